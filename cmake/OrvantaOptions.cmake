@@ -1,0 +1,61 @@
+# Build switches shared by every folder.
+#
+# Three builds come out of one tree:
+#  - the native build (default): everything, with Qt, the application and the sim platform;
+#  - the sanitizer build (ORVANTA_SANITIZE=thread|address): the Qt-free parts and their tests;
+#  - the Windows cross build (mingw-w64 toolchain file): the Qt-free host code, the real
+#    win32 platform layer and the tests that run under wine.
+
+option(ORVANTA_BUILD_TESTS "Build the tests" ON)
+option(ORVANTA_BUILD_BENCHMARKS "Build the benchmarks (not run by ctest)" ON)
+set(ORVANTA_SANITIZE "" CACHE STRING "Sanitizer for this build: empty, thread or address")
+
+if(WIN32)
+  set(ORVANTA_PLATFORM "win32")
+else()
+  set(ORVANTA_PLATFORM "sim")
+endif()
+
+# Qt is the application's toolkit; the host's tunnel logic must build without it.
+if(WIN32 OR ORVANTA_SANITIZE)
+  set(_orvanta_qt_default OFF)
+else()
+  set(_orvanta_qt_default ON)
+endif()
+option(ORVANTA_WITH_QT "Build the Qt parts (application library, event-loop glue)" ${_orvanta_qt_default})
+
+if(ORVANTA_SANITIZE OR WIN32)
+  set(ORVANTA_BUILD_BENCHMARKS OFF)
+endif()
+
+if(ORVANTA_SANITIZE)
+  add_compile_options(-fsanitize=${ORVANTA_SANITIZE} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${ORVANTA_SANITIZE})
+endif()
+
+find_package(Threads REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  # The build machine's nlohmann-json is header-only: the cross build gets a folder that
+  # holds only it, never the rest of the build machine's /usr/include.
+  set(_orvanta_header_only "${CMAKE_BINARY_DIR}/header-only")
+  file(MAKE_DIRECTORY "${_orvanta_header_only}")
+  file(CREATE_LINK /usr/include/nlohmann "${_orvanta_header_only}/nlohmann" SYMBOLIC)
+  add_library(nlohmann_json INTERFACE)
+  add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+  target_include_directories(nlohmann_json SYSTEM INTERFACE "${_orvanta_header_only}")
+else()
+  find_package(nlohmann_json 3.11 REQUIRED)
+endif()
+
+if(ORVANTA_WITH_QT)
+  set(CMAKE_AUTOMOC ON)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test)
+  find_package(QCoro6 REQUIRED COMPONENTS Core Network)
+  find_package(OpenSSL 3 REQUIRED)
+  find_package(ZLIB REQUIRED)
+endif()
+
+# Warnings on, for our own targets only.
+function(orvanta_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
