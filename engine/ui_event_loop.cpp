@@ -1,0 +1,32 @@
+#include "engine/ui_event_loop.h"
+
+namespace engine {
+
+UiEventLoop::UiEventLoop() {
+  queue_.SetWaker([this] {
+    {
+      std::lock_guard lock(mutex_);
+      ++pending_wakes_;
+    }
+    wake_.notify_one();
+  });
+}
+
+bool UiEventLoop::RunUntil(const std::function<bool()>& done,
+                           std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  queue_.RunQueued();
+  while (!done()) {
+    {
+      std::unique_lock lock(mutex_);
+      if (!wake_.wait_until(lock, deadline, [this] { return pending_wakes_ > 0; })) {
+        return done();
+      }
+      pending_wakes_ = 0;
+    }
+    queue_.RunQueued();
+  }
+  return true;
+}
+
+}  // namespace engine

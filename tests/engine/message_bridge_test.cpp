@@ -1,0 +1,134 @@
+#include "engine/message_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/method_channel.h"
+#include "engine/ui_event_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::EncodableList;
+using engine::EncodableValue;
+using engine::MethodCall;
+using engine::MethodChannel;
+using engine::MethodError;
+using engine::MethodReply;
+using engine::MethodResult;
+using engine::NotImplementedReply;
+
+class MessageBridgeTest : public ::testing::Test {
+ protected:
+  engine::UiEventLoop loop;
+  std::optional<engine::MessageBridge> bridge{std::in_place, loop.Poster()};
+};
+
+TEST_F(MessageBridgeTest, DeliversACopyOnTheUiThreadAndRepliesOnce) {
+  const auto ui_thread = std::this_thread::get_id();
+  std::vector<uint8_t> received;
+  bridge->host().SetMessageHandler("ch", [&](const uint8_t* m, size_t n, engine::BinaryReply r) {
+    EXPECT_EQ(std::this_thread::get_id(), ui_thread);
+    received.assign(m, m + n);
+    const uint8_t answer[] = {9};
+    r(answer, 1);
+    r(answer, 1);  // a second answer is ignored
+  });
+  std::vector<uint8_t> message{1, 2, 3};
+  int replies = 0;
+  bridge->app().Send("ch", message.data(), message.size(), [&](const uint8_t* d, size_t n) {
+    ++replies;
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(d[0], 9);
+  });
+  message.assign({7, 7, 7});  // the messenger copied the bytes at Send
+  EXPECT_TRUE(loop.RunUntil([&] { return replies == 1; }, 5s));
+  loop.RunPending();
+  EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(replies, 1);
+}
+
+TEST_F(MessageBridgeTest, UnhandledChannelAndDroppedReplyAnswerWithNoBytes) {
+  std::vector<size_t> sizes;
+  auto record = [&](const uint8_t*, size_t n) { sizes.push_back(n); };
+  bridge->app().Send("nobody", nullptr, 0, record);
+  bridge->host().SetMessageHandler("drops", [](const uint8_t*, size_t, engine::BinaryReply) {});
+  bridge->app().Send("drops", nullptr, 0, record);
+  EXPECT_TRUE(loop.RunUntil([&] { return sizes.size() == 2; }, 5s));
+  EXPECT_EQ(sizes, (std::vector<size_t>{0, 0}));
+}
+
+TEST_F(MessageBridgeTest, AcceptsAReplyFromAnotherThread) {
+  std::thread worker;
+  bridge->host().SetMessageHandler("slow", [&](const uint8_t*, size_t, engine::BinaryReply r) {
+    worker = std::thread([r] {
+      const uint8_t answer[] = {5};
+      r(answer, 1);
+    });
+  });
+  const auto ui_thread = std::this_thread::get_id();
+  bool replied = false;
+  bridge->app().Send("slow", nullptr, 0, [&](const uint8_t*, size_t) {
+    EXPECT_EQ(std::this_thread::get_id(), ui_thread);
+    replied = true;
+  });
+  EXPECT_TRUE(loop.RunUntil([&] { return replied; }, 5s));
+  worker.join();
+}
+
+TEST_F(MessageBridgeTest, ReplyAfterTheMessengerIsGoneIsDropped) {
+  engine::BinaryReply kept;
+  bridge->host().SetMessageHandler("late", [&](const uint8_t*, size_t, engine::BinaryReply r) {
+    kept = std::move(r);
+  });
+  bool replied = false;
+  bridge->app().Send("late", nullptr, 0, [&](const uint8_t*, size_t) { replied = true; });
+  EXPECT_TRUE(loop.RunUntil([&] { return static_cast<bool>(kept); }, 5s));
+  bridge.reset();
+  std::thread([&] {
+    const uint8_t answer[] = {1};
+    kept(answer, 1);
+    kept = nullptr;
+  }).join();
+  loop.RunPending();
+  EXPECT_FALSE(replied);
+}
+
+TEST_F(MessageBridgeTest, MethodChannelCarriesEveryKindOfReply) {
+  MethodChannel host_side(bridge->host(), "quillet/channeling");
+  MethodChannel app_side(bridge->app(), "quillet/channeling");
+  host_side.SetMethodCallHandler([](const MethodCall& call, std::unique_ptr<MethodResult> r) {
+    if (call.method == "ok") r->Success(EncodableList{int64_t{1}, int64_t{2}});
+    if (call.method == "fail") r->Error("bad_args", "expects [x]");
+    // anything else: the dropped result answers "not implemented"
+  });
+  std::vector<MethodReply> replies;
+  for (const char* m : {"ok", "fail", "other"}) {
+    app_side.InvokeMethod(m, {}, [&](MethodReply r) { replies.push_back(std::move(r)); });
+  }
+  ASSERT_TRUE(loop.RunUntil([&] { return replies.size() == 3; }, 5s));
+  EXPECT_EQ(std::get<EncodableValue>(replies[0]), EncodableValue(EncodableList{int64_t{1}, int64_t{2}}));
+  EXPECT_EQ(std::get<MethodError>(replies[1]).message, "expects [x]");
+  EXPECT_TRUE(std::holds_alternative<NotImplementedReply>(replies[2]));
+}
+
+TEST_F(MessageBridgeTest, MalformedCallIsAnsweredNotImplemented) {
+  MethodChannel host_side(bridge->host(), "c");
+  bool handler_ran = false;
+  host_side.SetMethodCallHandler(
+      [&](const MethodCall&, std::unique_ptr<MethodResult>) { handler_ran = true; });
+  std::optional<size_t> reply_size;
+  const uint8_t junk[] = {42, 42};
+  bridge->app().Send("c", junk, sizeof junk, [&](const uint8_t*, size_t n) { reply_size = n; });
+  ASSERT_TRUE(loop.RunUntil([&] { return reply_size.has_value(); }, 5s));
+  EXPECT_EQ(*reply_size, 0u);
+  EXPECT_FALSE(handler_ran);
+}
+
+}  // namespace
