@@ -1,0 +1,40 @@
+#include "host/state_emitter.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/standard_codec.h"
+
+namespace host {
+
+void StateEmitter::Attach(engine::BinaryMessenger* messenger, UiThreadPoster poster) {
+  std::lock_guard lock(mutex_);
+  messenger_ = messenger;
+  poster_ = std::move(poster);
+}
+
+void StateEmitter::EmitConnectionState(ConnectionStateCode code) {
+  ChannelLog(log_, "emit state " + std::to_string(code));
+  UiThreadPoster poster;
+  {
+    std::lock_guard lock(mutex_);
+    poster = poster_;
+  }
+  if (!poster) return;
+  poster([weak = weak_from_this(), code] {
+    if (auto self = weak.lock()) self->SendConnectionStateEvent(code);
+  });
+}
+
+void StateEmitter::SendConnectionStateEvent(ConnectionStateCode code) {
+  engine::BinaryMessenger* messenger;
+  {
+    std::lock_guard lock(mutex_);
+    messenger = messenger_;
+  }
+  if (!messenger) return;
+  auto bytes = engine::StandardMethodCodec::EncodeSuccessEnvelope(engine::EncodableValue(code));
+  messenger->Send(kStateEventChannel, bytes.data(), bytes.size());
+}
+
+}  // namespace host

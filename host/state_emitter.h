@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "engine/binary_messenger.h"
+#include "host/connection_state.h"
+#include "host/native_log.h"
+
+namespace host {
+
+using UiTask = std::function<void()>;
+using UiThreadPoster = std::function<void(UiTask)>;
+
+// Sends connection states to the application as messages on "v2ray_events". Any thread may
+// emit; the message itself is always sent from the UI thread, in the order of emission.
+// Create it with std::make_shared: posted sends hold it weakly.
+class StateEmitter : public std::enable_shared_from_this<StateEmitter> {
+ public:
+  explicit StateEmitter(NativeLog& log) : log_(log) {}
+
+  void Attach(engine::BinaryMessenger* messenger, UiThreadPoster poster);
+
+  // Logs and posts the send to the UI thread; returns at once. Before a poster is attached it
+  // only logs.
+  void EmitConnectionState(ConnectionStateCode code);
+
+  // UI thread only.
+  void SendConnectionStateEvent(ConnectionStateCode code);
+
+ private:
+  NativeLog& log_;
+  std::mutex mutex_;  // guards the two below against a late re-registration
+  engine::BinaryMessenger* messenger_ = nullptr;
+  UiThreadPoster poster_;
+};
+
+inline constexpr const char* kStateEventChannel = "v2ray_events";
+
+}  // namespace host

@@ -1,0 +1,300 @@
+#include "host/tunnel_control_channel.h"
+
+#include <utility>
+
+#include "host/connect_envelope.h"
+#include "host/secure_wipe.h"
+
+namespace host {
+
+using engine::EncodableList;
+using engine::EncodableValue;
+using engine::MethodCall;
+using engine::MethodResult;
+
+// What the channel's workers share; each worker keeps it alive until it ends.
+struct TunnelChannelCore {
+  TunnelChannelCore(NativeLog& l, TunnelEngines e, TunnelMonitor::Sleeper s)
+      : log(l),
+        engines(e),
+        sleep(std::move(s)),
+        emitter(std::make_shared<StateEmitter>(l)),
+        monitor(e, state, *emitter) {}
+
+  void Emit(ConnectionStateCode code) { emitter->EmitConnectionState(code); }
+
+  NativeLog& log;
+  TunnelEngines engines;
+  TunnelMonitor::Sleeper sleep;
+  TunnelState state;
+  std::shared_ptr<StateEmitter> emitter;
+  TunnelMonitor monitor;
+  WorkerThreads workers;
+  WorkerThreads monitor_thread;
+  std::atomic<bool> monitor_started{false};
+  std::stop_source monitor_stop;
+  std::unique_ptr<engine::MethodChannel> channel;
+};
+
+namespace {
+
+using CorePtr = std::shared_ptr<TunnelChannelCore>;
+using ResultHandle = std::shared_ptr<MethodResult>;
+
+constexpr int32_t kPingFailed = 10000;
+
+const EncodableValue* Item(const EncodableValue& arguments, size_t index) {
+  const auto* list = arguments.As<EncodableList>();
+  if (!list || list->size() <= index) return nullptr;
+  return &(*list)[index];
+}
+
+const std::string* TextItem(const EncodableValue& arguments, size_t index) {
+  const auto* item = Item(arguments, index);
+  return item ? item->As<std::string>() : nullptr;
+}
+
+// Starts a detached worker that keeps the core alive while it runs.
+template <class Body>
+bool StartWorker(const CorePtr& core, Body body) {
+  return core->workers.Start([core, body = std::move(body)]() mutable { body(*core); });
+}
+
+ConnectionStateCallback EmitterOf(TunnelChannelCore& core) {
+  return [emitter = core.emitter](ConnectionStateCode code) {
+    emitter->EmitConnectionState(code);
+  };
+}
+
+void XrayConnectWorker(TunnelChannelCore& core, std::string envelope) {
+  std::unique_lock lock(core.state.connect_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    ChannelLog(core.log, "BUSY: another connect/disconnect still in flight; ignoring");
+    core.Emit(kStateFailed);
+  } else {
+    std::string error;
+    if (!core.engines.xray.Connect(envelope, EmitterOf(core), &error)) core.Emit(kStateFailed);
+  }
+  SecureWipe(envelope);
+}
+
+void OpenVpnConnectWorker(TunnelChannelCore& core, std::string envelope) {
+  std::unique_lock lock(core.state.connect_mutex, std::try_to_lock);
+  // Busy: dropped without a word; the running operation's states tell the story.
+  if (lock.owns_lock()) {
+    std::string error;
+    if (!core.engines.openvpn.Connect(envelope, EmitterOf(core), &error)) core.Emit(kStateFailed);
+  }
+  SecureWipe(envelope);
+}
+
+void AwgConnectWorker(TunnelChannelCore& core, std::string config) {
+  std::unique_lock lock(core.state.connect_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    ChannelLog(core.log, "BUSY: another connect/disconnect still in flight; ignoring AWG");
+    core.Emit(kStateFailed);
+  } else if (!core.engines.awg.Connect(config, EmitterOf(core))) {
+    core.Emit(kStateFailed);
+  }
+  SecureWipe(config);
+}
+
+void RealPingWorker(TunnelChannelCore& core, std::string config, std::string url,
+                    ResultHandle result) {
+  int32_t delay = core.engines.xray.RealPing(config, url);
+  result->Success(EncodableValue(delay));
+  SecureWipe(config);
+}
+
+void HotspotEnableWorker(TunnelChannelCore& core, bool enable) {
+  if (!enable) {
+    core.engines.hotspot.StopHotspot();
+  } else if (core.engines.xray.IsRunning()) {
+    std::string ignored;
+    core.engines.hotspot.StartHotspot(kTunnelAdapterAlias, &ignored);
+  } else {
+    ChannelLog(core.log, "hotspot enable ignored: no tunnel running");
+  }
+}
+
+void ConfigureHotspotWorker(TunnelChannelCore& core, std::string ssid, std::string passphrase) {
+  core.engines.hotspot.ConfigureHotspot(ssid, passphrase);
+  SecureWipe(passphrase);
+}
+
+// A worker that cannot be started leaves a trace; for a connect the application also gets 32,
+// since the success reply has already gone.
+void ReportNoWorker(TunnelChannelCore& core, const char* what, bool is_connect) {
+  ChannelLog(core.log, std::string("could not start a worker thread for ") + what);
+  if (is_connect) core.Emit(kStateFailed);
+}
+
+void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
+                             MethodResult& result);
+
+void StartDisconnect(const CorePtr& core, MethodResult& result) {
+  ChannelLog(core->log, "disconnect received");
+  result.Success();
+  bool started = StartWorker(core, [](TunnelChannelCore& c) {
+    DisconnectAll(c.engines, c.state, *c.emitter, c.log);
+  });
+  if (!started) ReportNoWorker(*core, "the disconnect", false);
+}
+
+void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
+                               std::unique_ptr<MethodResult> result) {
+  const std::string& method = call.method;
+  const bool logged = method != "getTunTraffic";
+  if (logged) core->log.Enqueue("[orvanta/chan] >> " + method);
+
+  if (method == "amneziaConnect") {
+    const std::string* envelope = TextItem(call.arguments, 0);
+    if (envelope && !envelope->empty()) {
+      DispatchConnectEnvelope(core, *envelope, *result);
+    } else {
+      result->Error("bad_args", "amneziaConnect expects [envelopeJson]");
+    }
+  } else if (method == "stopVpnTunnel" || method == "amneziaDisconnect") {
+    StartDisconnect(core, *result);
+  } else if (method == "amneziaRequestStatus") {
+    core->Emit(core->state.current_connection_state);
+    result->Success();
+  } else if (method == "getTunTraffic") {
+    result->Success(EncodableList{EncodableValue(core->state.traffic_rx_bytes.load()),
+                                  EncodableValue(core->state.traffic_tx_bytes.load())});
+  } else if (method == "getRealPing") {
+    const std::string* config = TextItem(call.arguments, 1);
+    const std::string* url = TextItem(call.arguments, 2);
+    if (config && !config->empty()) {
+      ResultHandle shared(std::move(result));
+      bool started = StartWorker(core, [config = *config, url = url ? *url : std::string(),
+                                        shared](TunnelChannelCore& c) mutable {
+        RealPingWorker(c, std::move(config), std::move(url), std::move(shared));
+      });
+      if (!started) {
+        ReportNoWorker(*core, "getRealPing", false);
+        shared->Success(EncodableValue(kPingFailed));
+      }
+    } else {
+      result->Success(EncodableValue(kPingFailed));
+    }
+  } else if (method == "setNotificationLabels") {
+    result->Success();
+  } else if (method == "networkConnectionCheck") {
+    result->Success(EncodableValue(true));
+  } else if (method == "getHotspotStatus") {
+    auto& hotspot = core->engines.hotspot;
+    result->Success(EncodableList{EncodableValue(hotspot.HotspotStatus()),
+                                  EncodableValue(hotspot.HotspotSsid()),
+                                  EncodableValue(hotspot.HotspotPassphrase())});
+  } else if (method == "setHotspotEnabled") {
+    const EncodableValue* item = Item(call.arguments, 0);
+    const bool* flag = item ? item->As<bool>() : nullptr;
+    bool enable = flag && *flag;
+    result->Success();
+    if (!StartWorker(core, [enable](TunnelChannelCore& c) { HotspotEnableWorker(c, enable); }))
+      ReportNoWorker(*core, "setHotspotEnabled", false);
+  } else if (method == "configureHotspot") {
+    const std::string* ssid = TextItem(call.arguments, 0);
+    const std::string* passphrase = TextItem(call.arguments, 1);
+    if (ssid && passphrase) {
+      result->Success();
+      bool started = StartWorker(core, [ssid = *ssid, passphrase = *passphrase](
+                                           TunnelChannelCore& c) mutable {
+        ConfigureHotspotWorker(c, std::move(ssid), std::move(passphrase));
+      });
+      if (!started) ReportNoWorker(*core, "configureHotspot", false);
+    } else {
+      result->Error("bad_args", "configureHotspot expects [ssid, pass]");
+    }
+  } else {
+    result->NotImplemented();
+  }
+
+  if (logged) core->log.Enqueue("[orvanta/chan] << " + method);
+}
+
+void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
+                             MethodResult& result) {
+  ChannelLog(core->log, "amneziaConnect received");
+  const std::string protocol = ReadEnvelopeProtocol(envelope);
+  if (protocol == "OPENVPN") {
+    result.Success();
+    if (!StartWorker(core, [copy = envelope](TunnelChannelCore& c) mutable {
+          OpenVpnConnectWorker(c, std::move(copy));
+        }))
+      ReportNoWorker(*core, "the OpenVPN connect", true);
+  } else if (protocol == "XRAY") {
+    ChannelLog(core->log, "dispatching XRAY");
+    result.Success();
+    if (!StartWorker(core, [copy = envelope](TunnelChannelCore& c) mutable {
+          XrayConnectWorker(c, std::move(copy));
+        }))
+      ReportNoWorker(*core, "the XRAY connect", true);
+  } else if (protocol == "AWG") {
+    ChannelLog(core->log, "dispatching AWG");
+    std::string config, reason;
+    if (core->engines.awg.BuildAwgConfig(envelope, &config, &reason)) {
+      result.Success();
+      core->Emit(kStateConnecting);
+      if (!StartWorker(core, [config = std::move(config)](TunnelChannelCore& c) mutable {
+            AwgConnectWorker(c, std::move(config));
+          }))
+        ReportNoWorker(*core, "the AWG connect", true);
+    } else {
+      SecureWipe(config);
+      core->log.Enqueue("[orvanta/chan] AWG config rejected: " + reason);
+      result.Error("bad_config", reason);
+    }
+  } else {
+    result.Error("unsupported_protocol", "protocol '" + protocol +
+                                             "' is not supported on Windows (AWG, OPENVPN "
+                                             "and XRAY are)");
+  }
+}
+
+}  // namespace
+
+TunnelControlChannel::TunnelControlChannel(NativeLog& log, TunnelEngines engines,
+                                           TunnelMonitor::Sleeper sleep)
+    : core_(std::make_shared<TunnelChannelCore>(log, engines, std::move(sleep))) {}
+
+TunnelControlChannel::~TunnelControlChannel() {
+  // The messenger may be gone already: the handler it holds only sees the core weakly.
+  core_->monitor_stop.request_stop();
+  core_->monitor_thread.WaitForIdle(TunnelMonitor::kTickInterval * 5);
+}
+
+void TunnelControlChannel::Register(engine::BinaryMessenger& messenger, UiThreadPoster poster) {
+  auto& core = *core_;
+  core.emitter->Attach(&messenger, std::move(poster));
+  if (!core.monitor_started.exchange(true)) {
+    bool started = core.monitor_thread.Start(
+        [core = core_, stop = core.monitor_stop.get_token()] { core->monitor.Run(core->sleep, stop); });
+    if (!started) {
+      core.monitor_started = false;
+      ChannelLog(core.log, "could not start the tunnel monitor");
+    }
+  }
+  if (!StartWorker(core_, [](TunnelChannelCore& c) {
+        StartupCleanup(c.engines, c.state, c.log);
+      }))
+    ChannelLog(core.log, "could not start the startup cleanup");
+  if (!core.channel) core.channel = std::make_unique<engine::MethodChannel>(messenger, kTunnelChannelName);
+  core.channel->SetMethodCallHandler(
+      [weak = std::weak_ptr<TunnelChannelCore>(core_)](const MethodCall& call,
+                                                       std::unique_ptr<MethodResult> result) {
+        if (auto c = weak.lock()) DispatchTunnelControlCall(c, call, std::move(result));
+      });
+}
+
+void TunnelControlChannel::EmitConnectionState(ConnectionStateCode code) { core_->Emit(code); }
+
+bool TunnelControlChannel::WaitForWorkers(std::chrono::milliseconds timeout, int remaining) {
+  return core_->workers.WaitForIdle(timeout, remaining);
+}
+
+TunnelState& TunnelControlChannel::state() { return core_->state; }
+TunnelMonitor& TunnelControlChannel::monitor() { return core_->monitor; }
+
+}  // namespace host

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "host/native_log.h"
+#include "host/state_emitter.h"
+#include "host/tunnel_engines.h"
+#include "host/tunnel_monitor.h"
+#include "host/tunnel_state.h"
+#include "host/worker_threads.h"
+
+namespace host {
+
+inline constexpr const char* kTunnelChannelName = "quillet/channeling";
+
+struct TunnelChannelCore;
+
+// The native end of "quillet/channeling": answers every tunnel command at once on the UI thread,
+// runs what takes time on detached workers, and reports the outcome of connects and disconnects
+// only as states on "v2ray_events".
+class TunnelControlChannel {
+ public:
+  TunnelControlChannel(NativeLog& log, TunnelEngines engines, TunnelMonitor::Sleeper sleep);
+  // The process keeps its channel to the end. A test's channel stops the monitor; wait for the
+  // workers with WaitForWorkers first.
+  ~TunnelControlChannel();
+  TunnelControlChannel(const TunnelControlChannel&) = delete;
+  TunnelControlChannel& operator=(const TunnelControlChannel&) = delete;
+
+  // UI thread. Starts the monitor (once) and the start-up cleanup (every time), creates the
+  // channel on the first call and installs the handler.
+  void Register(engine::BinaryMessenger& messenger, UiThreadPoster poster);
+
+  // Any thread; returns at once.
+  void EmitConnectionState(ConnectionStateCode code);
+
+  // True when at most `remaining` workers still run before the time-out.
+  bool WaitForWorkers(std::chrono::milliseconds timeout, int remaining = 0);
+  TunnelState& state();
+  TunnelMonitor& monitor();
+
+ private:
+  std::shared_ptr<TunnelChannelCore> core_;
+};
+
+}  // namespace host

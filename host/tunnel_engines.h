@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/connection_state.h"
+
+namespace host {
+
+// What the tunnel channel and its monitor need of each engine. Each engine guards its own state;
+// every operation may be called from any thread.
+
+class XrayTunnelEngine {
+ public:
+  virtual ~XrayTunnelEngine() = default;
+  virtual bool Connect(const std::string& envelope, ConnectionStateCallback on_state,
+                       std::string* error) = 0;
+  virtual bool IsRunning() = 0;
+  // The delay in milliseconds, 10000 on any failure.
+  virtual int32_t RealPing(const std::string& config, const std::string& url) = 0;
+  // Received and sent octets of the tunnel adapter; 0 when it cannot be read.
+  virtual void AdapterCounters(int64_t* received, int64_t* sent) = 0;
+  // Safe when idle.
+  virtual void Stop() = 0;
+};
+
+class OpenVpnEngine {
+ public:
+  virtual ~OpenVpnEngine() = default;
+  virtual bool Connect(const std::string& envelope, ConnectionStateCallback on_state,
+                       std::string* error) = 0;
+  virtual bool IsRunning() = 0;
+  virtual void Counters(int64_t* received, int64_t* sent) = 0;
+  virtual void Stop() = 0;
+};
+
+// AmneziaWG: the configuration builder and the tunnel service.
+class AwgTunnel {
+ public:
+  enum ServiceState { kServiceAbsentOrStopped = 0, kServicePending = 1, kServiceRunning = 2 };
+
+  virtual ~AwgTunnel() = default;
+  // Turns the envelope into the configuration text, or gives the reason it is rejected.
+  virtual bool BuildAwgConfig(const std::string& envelope, std::string* config,
+                              std::string* reason) = 0;
+  // The connect worker's work once it holds the connect lock: writes the configuration,
+  // installs and starts the service. Reports 31 itself when the adapter is up; false means
+  // failed (the caller reports 32).
+  virtual bool Connect(const std::string& config, ConnectionStateCallback on_state) = 0;
+  virtual ServiceState QueryTunnelServiceState() = 0;
+  virtual bool QueryAwgTraffic(int64_t* received, int64_t* sent) = 0;
+  // A missing service counts as removed.
+  virtual bool RemoveTunnelService(std::string* error) = 0;
+  // Removes a service and configuration file left by an earlier run, silently.
+  virtual void RemoveLeftoverTunnel() = 0;
+};
+
+class HotspotControl {
+ public:
+  virtual ~HotspotControl() = default;
+  // 0 off, 1 starting, 2 on, 3 start failed.
+  virtual int32_t HotspotStatus() = 0;
+  virtual std::string HotspotSsid() = 0;
+  virtual std::string HotspotPassphrase() = 0;
+  virtual bool StartHotspot(const std::string& adapter_alias, std::string* error) = 0;
+  virtual void StopHotspot() = 0;
+  // The body of the configure worker.
+  virtual void ConfigureHotspot(const std::string& ssid, const std::string& passphrase) = 0;
+};
+
+class ExclusionRoutes {
+ public:
+  virtual ~ExclusionRoutes() = default;
+  virtual void RemoveServerExclusionRoutes() = 0;
+};
+
+// The engines of one process, owned elsewhere.
+struct TunnelEngines {
+  XrayTunnelEngine& xray;
+  OpenVpnEngine& openvpn;
+  AwgTunnel& awg;
+  HotspotControl& hotspot;
+  ExclusionRoutes& routes;
+};
+
+// The name of the tunnel adapter, and the alias under which Windows lists it.
+inline constexpr const char* kTunnelAdapterAlias = "Orvanta";
+
+}  // namespace host

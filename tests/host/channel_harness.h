@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/message_bridge.h"
+#include "engine/method_channel.h"
+#include "engine/standard_codec.h"
+#include "engine/ui_event_loop.h"
+#include "host/tunnel_control_channel.h"
+#include "tests/host/capturing_log.h"
+#include "tests/host/gate.h"
+#include "tests/host/scripted_engines.h"
+
+namespace host_test {
+
+using namespace std::chrono_literals;
+
+// Records the states that arrive at the application on "v2ray_events".
+class StateRecorder {
+ public:
+  void Listen(engine::BinaryMessenger& app_side) {
+    app_side.SetMessageHandler(host::kStateEventChannel,
+                               [this](const uint8_t* data, size_t size, engine::BinaryReply) {
+                                 auto reply = engine::StandardMethodCodec::DecodeEnvelope(data, size);
+                                 const auto* value =
+                                     reply ? std::get_if<engine::EncodableValue>(&*reply) : nullptr;
+                                 const auto* code = value ? value->As<int32_t>() : nullptr;
+                                 states.push_back(code ? *code : -999);
+                               });
+  }
+  std::vector<int32_t> states;
+};
+
+// The channel registered on a real messenger, the test's thread playing the UI thread. The
+// monitor thread parks after each tick at `monitor_gate`, so tests tick it by hand.
+class ChannelHarness {
+ public:
+  ChannelHarness() {
+    bridge.emplace(loop.Poster());
+    recorder.Listen(bridge->app());
+    channel.emplace(logs.log, engines.engines(),
+                    [this](std::chrono::milliseconds) { monitor_gate.Pass(); });
+    channel->Register(bridge->host(), loop.Poster());
+    app_side.emplace(bridge->app(), host::kTunnelChannelName);
+    monitor_gate.WaitForArrivals(1);
+    Settle();
+  }
+
+  ~ChannelHarness() {
+    channel->WaitForWorkers(10s);
+    monitor_gate.Open();
+    channel.reset();
+    loop.Shutdown();
+  }
+
+  engine::MethodReply Call(const std::string& method, engine::EncodableValue args = {}) {
+    std::optional<engine::MethodReply> reply;
+    app_side->InvokeMethod(method, std::move(args), [&](engine::MethodReply r) { reply = std::move(r); });
+    loop.RunUntil([&] { return reply.has_value(); }, 10s);
+    if (!reply) return engine::MethodError{"test_timeout", "no reply", {}};
+    return *reply;
+  }
+
+  // Lets every worker finish and delivers what they sent.
+  void Settle() {
+    channel->WaitForWorkers(10s);
+    for (int i = 0; i < 4; ++i) loop.RunPending();
+  }
+
+  void Tick() {
+    channel->monitor().Tick();
+    Settle();
+  }
+
+  std::vector<int32_t>& states() { return recorder.states; }
+
+  engine::UiEventLoop loop;
+  CapturingLog logs;
+  ScriptedEngines engines;
+  Gate monitor_gate;
+  StateRecorder recorder;
+  std::optional<engine::MessageBridge> bridge;
+  std::optional<host::TunnelControlChannel> channel;
+  std::optional<engine::MethodChannel> app_side;
+};
+
+}  // namespace host_test
