@@ -44,6 +44,16 @@ class CapturingLog {
     });
   }
 
+  // Waits until `line` has been written at least `count` times.
+  bool WaitForCount(const std::string& line, int count,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    const std::string full = "2024/03/05 09:07:02.045 " + line + "\n";
+    return changed_.wait_for(lock, timeout, [&] {
+      return std::count(written_.begin(), written_.end(), full) >= count;
+    });
+  }
+
   int CountLines(const std::string& line) {
     auto lines = Lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));

@@ -1,0 +1,211 @@
+// Hammers the tunnel channel from several threads with random calls while the engines fail and
+// stall at random. Bounded in time; the seed is printed so a failure can be replayed with
+// ORVANTA_STRESS_SEED.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "tests/host/channel_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::EncodableList;
+using engine::EncodableValue;
+using engine::MethodReply;
+
+// A thread-safe source of small random decisions.
+class Dice {
+ public:
+  explicit Dice(uint64_t seed) : engine_(seed) {}
+  int Roll(int sides) {
+    std::lock_guard lock(mutex_);
+    return std::uniform_int_distribution<int>(0, sides - 1)(engine_);
+  }
+  void MaybeStall() {
+    if (Roll(4) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(Roll(5)));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::mt19937_64 engine_;
+};
+
+// The monitor's sleep: short while the test hammers, parked once the test pauses it.
+class MonitorPacer {
+ public:
+  void Sleep() {
+    std::unique_lock lock(mutex_);
+    if (!paused_) {
+      lock.unlock();
+      std::this_thread::sleep_for(1ms);
+      return;
+    }
+    parked_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !paused_; });
+    parked_ = false;
+  }
+  void PauseAndWait() {
+    std::unique_lock lock(mutex_);
+    paused_ = true;
+    changed_.wait(lock, [this] { return parked_; });
+  }
+  void Resume() {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool paused_ = false;
+  bool parked_ = false;
+};
+
+uint64_t StressSeed() {
+  if (const char* s = std::getenv("ORVANTA_STRESS_SEED")) return std::strtoull(s, nullptr, 10);
+  return std::random_device{}();
+}
+
+TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
+  const uint64_t seed = StressSeed();
+  std::cout << "stress seed: " << seed << std::endl;
+  RecordProperty("seed", std::to_string(seed));
+  Dice dice(seed);
+
+  engine::UiEventLoop loop;
+  host_test::CapturingLog logs;
+  host_test::ScriptedEngines engines;
+  MonitorPacer pacer;
+  host_test::StateRecorder recorder;
+  std::optional<engine::MessageBridge> bridge(std::in_place, loop.Poster());
+  recorder.Listen(bridge->app());
+
+  auto chaos = [&] { dice.MaybeStall(); };
+  engines.xray.during_connect = [&] {
+    chaos();
+    engines.xray.connect_succeeds = dice.Roll(3) != 0;
+  };
+  engines.xray.during_ping = chaos;
+  engines.openvpn.during_connect = [&] {
+    chaos();
+    engines.openvpn.connect_succeeds = dice.Roll(3) != 0;
+  };
+  engines.openvpn.during_stop = chaos;
+  engines.awg.during_connect = [&] {
+    chaos();
+    engines.awg.connect_succeeds = dice.Roll(3) != 0;
+  };
+
+  std::optional<host::TunnelControlChannel> channel(
+      std::in_place, logs.log, engines.engines(), [&](std::chrono::milliseconds) { pacer.Sleep(); });
+  channel->Register(bridge->host(), loop.Poster());
+  engine::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
+
+  constexpr int kCallers = 4;
+  constexpr int kMaxCallsEach = 2000;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const std::vector<std::pair<std::string, EncodableValue>> menu = {
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"XRAY\"}"}},
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"AWG\"}"}},
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"OPENVPN\"}"}},
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"awg\"}"}},
+      {"amneziaConnect", {}},
+      {"stopVpnTunnel", {}},
+      {"amneziaDisconnect", {}},
+      {"getTunTraffic", {}},
+      {"getRealPing", EncodableList{"v2", "{}", "https://t"}},
+      {"getRealPing", {}},
+      {"amneziaRequestStatus", {}},
+      {"setHotspotEnabled", EncodableList{true}},
+      {"setHotspotEnabled", EncodableList{false}},
+      {"configureHotspot", EncodableList{"n", "p"}},
+      {"getHotspotStatus", {}},
+      {"networkConnectionCheck", {}},
+      {"unknownMethod", {}},
+  };
+
+  std::mutex sent_mutex;
+  std::map<int, std::chrono::steady_clock::time_point> sent_at;
+  std::map<int, int> replies;  // UI thread only
+  std::chrono::steady_clock::duration slowest{};
+  std::atomic<int> next_id{0}, stops{0};
+  std::atomic<int> callers_done{0};
+
+  // Each caller waits for its call's reply before the next, so latency measures the channel,
+  // not a queue the callers overfilled.
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < kMaxCallsEach && std::chrono::steady_clock::now() < deadline; ++i) {
+        const auto& [method, args] = menu[dice.Roll(static_cast<int>(menu.size()))];
+        if (method == "stopVpnTunnel" || method == "amneziaDisconnect") ++stops;
+        int id = next_id++;
+        auto answered = std::make_shared<std::promise<void>>();
+        auto done = answered->get_future();
+        {
+          std::lock_guard lock(sent_mutex);
+          sent_at[id] = std::chrono::steady_clock::now();
+        }
+        app_side.InvokeMethod(method, args, [&, id, answered](MethodReply) {
+          std::lock_guard lock(sent_mutex);
+          if (++replies[id] == 1) answered->set_value();
+          slowest = std::max(slowest, std::chrono::steady_clock::now() - sent_at[id]);
+        });
+        if (done.wait_for(15s) != std::future_status::ready) break;
+      }
+      ++callers_done;
+    });
+  }
+
+  auto all_answered = [&] {
+    std::lock_guard lock(sent_mutex);
+    return callers_done == kCallers && replies.size() == static_cast<size_t>(next_id.load());
+  };
+  const bool answered = loop.RunUntil(all_answered, 30s);
+  for (auto& t : callers) t.join();
+  ASSERT_TRUE(answered) << "some calls were never answered";
+  EXPECT_LT(slowest, 10s) << "a call waited past its bound";
+  for (const auto& [id, count] : replies) EXPECT_EQ(count, 1) << "call " << id;
+
+  // Quiesce: one last stop, every worker done, then one tick of the parked monitor.
+  ++stops;
+  std::optional<MethodReply> last;
+  app_side.InvokeMethod("stopVpnTunnel", {}, [&](MethodReply r) { last = std::move(r); });
+  loop.RunUntil([&] { return last.has_value(); }, 10s);
+  ASSERT_TRUE(channel->WaitForWorkers(30s));
+  pacer.PauseAndWait();
+  channel->monitor().Tick();
+  for (int i = 0; i < 4; ++i) loop.RunPending();
+
+  EXPECT_EQ(channel->state().current_connection_state, 41);
+  EXPECT_EQ(channel->state().traffic_rx_bytes, 0);
+  EXPECT_EQ(channel->state().traffic_tx_bytes, 0);
+
+  const std::set<int32_t> allowed{3, 31, 32, 41};
+  for (int32_t s : recorder.states) EXPECT_TRUE(allowed.count(s)) << "unexpected state " << s;
+  ASSERT_FALSE(recorder.states.empty());
+  EXPECT_EQ(recorder.states.back(), 41);
+  EXPECT_GE(std::count(recorder.states.begin(), recorder.states.end(), 41), stops.load());
+  // Every stop ran its disconnect to the end.
+  logs.WaitForCount("[orvanta/chan] disconnect complete", stops);
+  EXPECT_EQ(logs.CountLines("[orvanta/chan] disconnect complete"), stops.load());
+
+  pacer.Resume();
+  channel.reset();
+  loop.Shutdown();
+}
+
+}  // namespace

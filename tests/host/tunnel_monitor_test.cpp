@@ -1,0 +1,142 @@
+#include "host/tunnel_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "engine/message_bridge.h"
+#include "engine/ui_event_loop.h"
+#include "tests/host/capturing_log.h"
+#include "tests/host/channel_harness.h"
+#include "tests/host/gate.h"
+#include "tests/host/scripted_engines.h"
+
+namespace {
+
+using host::AwgTunnel;
+using States = std::vector<int32_t>;
+
+// The monitor driven tick by tick, its states delivered through a real messenger.
+class MonitorTest : public ::testing::Test {
+ protected:
+  MonitorTest() {
+    recorder.Listen(bridge.app());
+    emitter->Attach(&bridge.host(), loop.Poster());
+  }
+
+  void Tick() {
+    monitor.Tick();
+    for (int i = 0; i < 3; ++i) loop.RunPending();
+  }
+  int64_t rx() const { return state.traffic_rx_bytes; }
+  int64_t tx() const { return state.traffic_tx_bytes; }
+
+  engine::UiEventLoop loop;
+  engine::MessageBridge bridge{loop.Poster()};
+  host_test::StateRecorder recorder;
+  host_test::CapturingLog logs;
+  host_test::ScriptedEngines engines;
+  host::TunnelState state;
+  std::shared_ptr<host::StateEmitter> emitter = std::make_shared<host::StateEmitter>(logs.log);
+  host::TunnelMonitor monitor{engines.engines(), state, *emitter};
+};
+
+TEST_F(MonitorTest, FreshStartSendsNothing) {
+  Tick();
+  EXPECT_TRUE(recorder.states.empty());
+  EXPECT_EQ(state.current_connection_state, 41);
+  EXPECT_EQ(rx(), 0);
+}
+
+TEST_F(MonitorTest, FollowsTheTunnelServiceThroughItsStates) {
+  struct Step {
+    AwgTunnel::ServiceState service;
+    bool traffic_readable;
+    int64_t counter;
+    int32_t state;
+    int64_t total;
+  };
+  const std::vector<Step> steps = {
+      {AwgTunnel::kServicePending, true, 0, 3, 0},
+      {AwgTunnel::kServiceRunning, true, 500, 31, 500},
+      {AwgTunnel::kServiceRunning, false, 0, 31, 500},  // an unreadable pipe keeps the totals
+      {AwgTunnel::kServiceRunning, true, 200, 31, 500},  // counters that restart never lower them
+      {AwgTunnel::kServiceAbsentOrStopped, true, 900, 41, 0},  // stop-pending or gone: idle
+  };
+  for (const auto& s : steps) {
+    engines.awg.service = s.service;
+    engines.awg.traffic_readable = s.traffic_readable;
+    engines.awg.rx = s.counter;
+    engines.awg.tx = s.counter / 2;
+    Tick();
+    EXPECT_EQ(state.current_connection_state, s.state);
+    EXPECT_EQ(rx(), s.total);
+    EXPECT_EQ(tx(), s.total / 2);
+  }
+  EXPECT_EQ(recorder.states, (States{3, 31, 41}));
+}
+
+TEST_F(MonitorTest, OpenVpnComesBeforeXrayAndTotalsSurviveASwitch) {
+  engines.openvpn.running = true;
+  engines.openvpn.rx = 700;
+  engines.openvpn.tx = 70;
+  engines.xray.running = true;
+  engines.xray.rx = 5;
+  engines.xray.tx = 5;
+  Tick();
+  EXPECT_EQ(rx(), 700);
+  EXPECT_EQ(tx(), 70);
+  engines.openvpn.running = false;  // Xray takes over without an idle tick in between
+  Tick();
+  EXPECT_EQ(rx(), 700);
+  engines.xray.rx = 800;
+  Tick();
+  EXPECT_EQ(rx(), 800);
+  EXPECT_EQ(recorder.states, States{31});
+}
+
+TEST_F(MonitorTest, HeldConnectLockDefersTheStateToALaterTick) {
+  host_test::Gate release;
+  std::thread holder([&] {
+    std::lock_guard lock(state.connect_mutex);
+    release.Pass();
+  });
+  ASSERT_TRUE(release.WaitForArrivals(1));
+  engines.xray.running = true;
+  Tick();
+  EXPECT_TRUE(recorder.states.empty());
+  EXPECT_EQ(state.current_connection_state, 31) << "the state is stored even when not sent";
+  release.Open();
+  holder.join();
+  Tick();
+  EXPECT_EQ(recorder.states, States{31});
+}
+
+// Running at the first look, gone once the lock is taken: a whole disconnect slipped in.
+struct VanishingXray : host_test::ScriptedXray {
+  int looks = 0;
+  bool IsRunning() override { return ++looks == 1; }
+};
+
+TEST(TunnelMonitor, ReReadsTheEnginesAfterTakingTheConnectLock) {
+  engine::UiEventLoop loop;
+  engine::MessageBridge bridge{loop.Poster()};
+  host_test::StateRecorder recorder;
+  recorder.Listen(bridge.app());
+  host_test::CapturingLog logs;
+  host_test::ScriptedEngines engines;
+  VanishingXray xray;
+  host::TunnelEngines set{xray, engines.openvpn, engines.awg, engines.hotspot, engines.routes};
+  host::TunnelState state;
+  auto emitter = std::make_shared<host::StateEmitter>(logs.log);
+  emitter->Attach(&bridge.host(), loop.Poster());
+  host::TunnelMonitor monitor(set, state, *emitter);
+
+  monitor.Tick();
+  for (int i = 0; i < 3; ++i) loop.RunPending();
+  EXPECT_TRUE(recorder.states.empty()) << "no stale 31 after the disconnect's 41";
+  EXPECT_EQ(state.current_connection_state, 41);
+}
+
+}  // namespace
