@@ -2,8 +2,8 @@
 
 namespace host {
 
-bool Win32ErrorText(platform::Platform& platform, std::string* error_text,
-                    std::string_view message, bool add_last_error) {
+bool Win32ErrorText(platform::Platform& platform, std::string* error_text, std::string_view message,
+                    bool add_last_error) {
   if (error_text == nullptr) return false;
   const std::uint32_t error = add_last_error ? platform.LastError() : 0;
   error_text->assign(message);

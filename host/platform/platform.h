@@ -57,8 +57,7 @@ class Platform {
   // descriptor never survives; a file or folder that is a reparse point is refused. After a
   // partial write the file is deleted. On failure the thread's last error is the result's
   // error.
-  virtual ProtectedFileResult WriteProtectedFile(const std::u16string& path,
-                                                 std::string_view sddl,
+  virtual ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                                  std::string_view content) = 0;
 
   // The full path of the running program's module; empty when Windows returns nothing.

@@ -110,17 +110,16 @@ TEST_P(ProtectedConfigFailureTest, ReportsTheStepAndLeavesNoPartialFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ProtectedConfigFailureTest,
-    testing::Values(
-        FailureCase{"descriptor", SimFault::kSecurityDescriptor, 1336, 0,
-                    "building config DACL failed (win32 error 1336)", true},
-        FailureCase{"delete_old", SimFault::kDeleteFile, 32, 0,
-                    "could not create tunnel config (win32 error 32)", true},
-        FailureCase{"create", SimFault::kCreateFile, 5, 0,
-                    "could not create tunnel config (win32 error 5)", false},
-        FailureCase{"write_nothing", SimFault::kWriteFile, 112, 0,
-                    "could not write tunnel config (win32 error 112)", false},
-        FailureCase{"write_partly", SimFault::kWriteFile, 112, 10,
-                    "could not write tunnel config (win32 error 112)", false}),
+    testing::Values(FailureCase{"descriptor", SimFault::kSecurityDescriptor, 1336, 0,
+                                "building config DACL failed (win32 error 1336)", true},
+                    FailureCase{"delete_old", SimFault::kDeleteFile, 32, 0,
+                                "could not create tunnel config (win32 error 32)", true},
+                    FailureCase{"create", SimFault::kCreateFile, 5, 0,
+                                "could not create tunnel config (win32 error 5)", false},
+                    FailureCase{"write_nothing", SimFault::kWriteFile, 112, 0,
+                                "could not write tunnel config (win32 error 112)", false},
+                    FailureCase{"write_partly", SimFault::kWriteFile, 112, 10,
+                                "could not write tunnel config (win32 error 112)", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,8 +25,8 @@ bool IsWellFormedSddl(std::string_view sddl) {
     if (component == 'O' || component == 'G') {
       if (sddl.substr(i, 2) == "S-") {
         const std::size_t start = i;
-        while (i < sddl.size() && (sddl[i] == 'S' || sddl[i] == '-' ||
-                                   (sddl[i] >= '0' && sddl[i] <= '9'))) {
+        while (i < sddl.size() &&
+               (sddl[i] == 'S' || sddl[i] == '-' || (sddl[i] >= '0' && sddl[i] <= '9'))) {
           ++i;
         }
         if (i - start < 3) return false;
@@ -37,8 +37,7 @@ bool IsWellFormedSddl(std::string_view sddl) {
         return false;
       }
     } else if (component == 'D' || component == 'S') {
-      while (i < sddl.size() && sddl[i] != '(' &&
-             !(i + 1 < sddl.size() && sddl[i + 1] == ':')) {
+      while (i < sddl.size() && sddl[i] != '(' && !(i + 1 < sddl.size() && sddl[i + 1] == ':')) {
         if (!is_upper(sddl[i]) && sddl[i] != '_') return false;
         ++i;
       }
@@ -58,8 +57,7 @@ bool IsWellFormedSddl(std::string_view sddl) {
 
 }  // namespace
 
-SimWindows::SimWindows()
-    : local_app_data_(kDefaultLocalAppData), module_path_(kDefaultModulePath) {
+SimWindows::SimWindows() : local_app_data_(kDefaultLocalAppData), module_path_(kDefaultModulePath) {
   files_.CreateFolders(kDefaultLocalAppData);
   files_.CreateFolders(SimFileSystem::Parent(kDefaultModulePath));
   SetLocalTime({2024, 3, 5, 9, 7, 2, 45});

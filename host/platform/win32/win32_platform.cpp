@@ -99,16 +99,15 @@ ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path
   attributes.bInheritHandle = FALSE;
   // CREATE_NEW: whatever appeared at the path since the delete is not opened.
   HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD create_error = GetLastError();
   LocalFree(descriptor);
   if (file == INVALID_HANDLE_VALUE) return Failed(ProtectedFileStep::kCreate, create_error);
 
   DWORD written = 0;
   const bool fits = content.size() <= std::numeric_limits<DWORD>::max();
-  const BOOL wrote =
-      fits && WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
-                        nullptr);
+  const BOOL wrote = fits && WriteFile(file, content.data(), static_cast<DWORD>(content.size()),
+                                       &written, nullptr);
   if (!wrote || written != content.size()) {
     DWORD error = !fits ? static_cast<DWORD>(ERROR_INVALID_PARAMETER)
                         : (wrote ? static_cast<DWORD>(ERROR_WRITE_FAULT) : GetLastError());
@@ -140,7 +139,7 @@ void Win32Platform::DebugOutput(std::string_view text) {
 LocalTime Win32Platform::Now() {
   SYSTEMTIME time{};
   GetLocalTime(&time);
-  return {time.wYear, time.wMonth,  time.wDay,         time.wHour,
+  return {time.wYear,   time.wMonth,  time.wDay,         time.wHour,
           time.wMinute, time.wSecond, time.wMilliseconds};
 }
 
