@@ -5,7 +5,7 @@
 
 namespace host {
 
-std::string FormatLogTimestamp(const LocalTimestamp& t) {
+std::string FormatLogTimestamp(const platform::LocalTime& t) {
   char text[64];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day,
                 t.hour, t.minute, t.second, t.millisecond);

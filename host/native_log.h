@@ -10,26 +10,18 @@
 #include <string_view>
 #include <thread>
 
+#include "host/platform/platform.h"
+
 namespace host {
 
-struct LocalTimestamp {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-};
-
 // "%04d/%02d/%02d %02d:%02d:%02d.%03d"
-std::string FormatLogTimestamp(const LocalTimestamp& t);
+std::string FormatLogTimestamp(const platform::LocalTime& t);
 
 // What the log's writer thread uses of the outside world.
 struct NativeLogOutput {
   std::function<void(std::string_view)> write;  // the standard error stream
   std::function<void()> flush;
-  std::function<LocalTimestamp()> local_time;
+  std::function<platform::LocalTime()> local_time;
   std::function<void()> on_writer_start;  // makes sure the "Orvanta" folder exists
 };
 

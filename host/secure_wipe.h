@@ -4,12 +4,9 @@
 
 namespace host {
 
-// Overwrites a text that held a configuration or key before its memory is given back.
-inline void SecureWipe(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-  text.clear();
-  text.shrink_to_fit();
-}
+// Overwrites every byte the string owns (its whole capacity) with zeros, in a way the
+// compiler may not drop, and leaves it empty. For buffers that held configuration text.
+void SecureWipe(std::string& text);
+void SecureWipe(std::u16string& text);
 
 }  // namespace host

@@ -21,7 +21,7 @@ class CapturingLog {
               written_.emplace_back(text);
               changed_.notify_all();
             },
-            [] {}, [] { return host::LocalTimestamp{2024, 3, 5, 9, 7, 2, 45}; }, nullptr}) {}
+            [] {}, [] { return host::platform::LocalTime{2024, 3, 5, 9, 7, 2, 45}; }, nullptr}) {}
 
   // Every line written so far, without stamp and line break.
   std::vector<std::string> Lines() {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/native_log_output.h"
+#include "host/platform/sim/sim_windows.h"
 #include "tests/host/gate.h"
 
 namespace {
@@ -33,7 +35,7 @@ class StallableOutput {
           batches_.emplace_back();
           changed_.notify_all();
         },
-        [] { return host::LocalTimestamp{2024, 3, 5, 9, 7, 2, 45}; },
+        [] { return host::platform::LocalTime{2024, 3, 5, 9, 7, 2, 45}; },
         [this] { ++writer_starts; }};
   }
 
@@ -157,6 +159,24 @@ TEST(NativeLog, ManyWritersNeverOverfillTearOrReorderLines) {
     }
     EXPECT_LE(lines_in_batch, host::NativeLog::kMaxQueuedLines);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeLog, RealOutputWritesToStdErrAndMakesTheOrvantaFolder) {
+  host::platform::SimWindows windows;
+  windows.SetLocalTime({2024, 3, 5, 9, 7, 2, 45});
+  const std::u16string folder = std::u16string(host::platform::SimWindows::kDefaultLocalAppData) + u"\\Orvanta";
+  ASSERT_FALSE(windows.Exists(folder));
+  host::NativeLog log(host::MakeNativeLogOutput(windows));
+  host::ChannelLog(log, "startup cleanup: begin");
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (windows.StdErrFlushCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(windows.StdErrFlushed(), "2024/03/05 09:07:02.045 [orvanta/chan] startup cleanup: begin\n");
+  EXPECT_TRUE(windows.Exists(folder));
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "host/native_log_output.h"
+
+namespace host {
+
+NativeLogOutput MakeNativeLogOutput(platform::Platform& platform) {
+  NativeLogOutput output;
+  output.write = [&platform](std::string_view text) { platform.WriteStdErr(text); };
+  output.flush = [&platform] { platform.FlushStdErr(); };
+  output.local_time = [&platform] { return platform.Now(); };
+  output.on_writer_start = [&platform] {
+    if (auto folder = platform.LocalAppDataFolder()) {
+      platform.CreateFolder(*folder + u"\\Orvanta");  // usually there already
+    }
+  };
+  return output;
+}
+
+}  // namespace host

@@ -1,0 +1,108 @@
+#include "host/platform/sim/sim_file_system.h"
+
+#include "host/platform/sim/sim_errors.h"
+
+namespace host::platform {
+namespace {
+
+// Simulated files may hold configuration text: clear the bytes before they are freed.
+void Wipe(std::string& bytes) {
+  volatile char* p = bytes.data();
+  for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+  bytes.clear();
+}
+
+}  // namespace
+
+std::u16string SimFileSystem::Key(const std::u16string& path) {
+  std::u16string key = path;
+  for (auto& c : key) {
+    if (c == u'/') c = u'\\';
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  while (key.size() > 1 && key.back() == u'\\') key.pop_back();
+  return key;
+}
+
+bool SimFileSystem::IsDriveRoot(const std::u16string& key) {
+  return key.size() == 2 && key[1] == u':';
+}
+
+std::u16string SimFileSystem::Parent(const std::u16string& path) {
+  const std::u16string key = Key(path);
+  const auto cut = key.find_last_of(u'\\');
+  return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut);
+}
+
+bool SimFileSystem::FolderExists(const std::u16string& key) const {
+  if (IsDriveRoot(key)) return true;
+  const auto it = entries_.find(key);
+  // A reparse point standing for a folder (a junction) leads somewhere: treat it as one.
+  return it != entries_.end() && it->second.kind != Entry::Kind::kFile;
+}
+
+const SimFileSystem::Entry* SimFileSystem::Find(const std::u16string& path) const {
+  const auto it = entries_.find(Key(path));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+SimFileSystem::Entry* SimFileSystem::FindMutable(const std::u16string& path) {
+  const auto it = entries_.find(Key(path));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::uint32_t SimFileSystem::CreateFolder(const std::u16string& path) {
+  const std::u16string key = Key(path);
+  if (key.empty()) return sim_error::kPathNotFound;
+  if (IsDriveRoot(key) || entries_.count(key)) return sim_error::kAlreadyExists;
+  if (!FolderExists(Key(Parent(path)))) return sim_error::kPathNotFound;
+  entries_[key] = Entry{Entry::Kind::kFolder, path, {}, {}, {}};
+  return 0;
+}
+
+std::uint32_t SimFileSystem::CreateFolders(const std::u16string& path) {
+  const std::u16string parent = Parent(path);
+  if (!parent.empty() && !FolderExists(Key(parent))) {
+    if (const auto error = CreateFolders(parent); error != 0) return error;
+  }
+  const auto error = CreateFolder(path);
+  return error == sim_error::kAlreadyExists && FolderExists(Key(path)) ? 0 : error;
+}
+
+std::uint32_t SimFileSystem::CreateNewFile(const std::u16string& path, std::string security) {
+  const std::u16string key = Key(path);
+  if (key.empty() || IsDriveRoot(key)) return sim_error::kAccessDenied;
+  if (entries_.count(key)) return sim_error::kFileExists;
+  if (!FolderExists(Key(Parent(path)))) return sim_error::kPathNotFound;
+  entries_[key] = Entry{Entry::Kind::kFile, path, {}, std::move(security), {}};
+  return 0;
+}
+
+std::uint32_t SimFileSystem::RemoveFile(const std::u16string& path) {
+  const auto it = entries_.find(Key(path));
+  if (it == entries_.end()) {
+    return FolderExists(Key(Parent(path))) ? sim_error::kFileNotFound : sim_error::kPathNotFound;
+  }
+  if (it->second.kind == Entry::Kind::kFolder) return sim_error::kAccessDenied;
+  Wipe(it->second.content);
+  entries_.erase(it);
+  return 0;
+}
+
+std::uint32_t SimFileSystem::AddReparsePoint(const std::u16string& path, std::u16string target) {
+  const std::u16string key = Key(path);
+  if (key.empty() || IsDriveRoot(key) || entries_.count(key)) return sim_error::kAlreadyExists;
+  if (!FolderExists(Key(Parent(path)))) return sim_error::kPathNotFound;
+  entries_[key] = Entry{Entry::Kind::kReparsePoint, path, {}, {}, std::move(target)};
+  return 0;
+}
+
+std::uint32_t SimFileSystem::Append(const std::u16string& path, std::string_view bytes) {
+  Entry* entry = FindMutable(path);
+  if (entry == nullptr) return sim_error::kFileNotFound;
+  if (entry->kind != Entry::Kind::kFile) return sim_error::kAccessDenied;
+  entry->content.append(bytes);
+  return 0;
+}
+
+}  // namespace host::platform

@@ -1,0 +1,159 @@
+// The protected configuration file written through the real Windows calls.
+#include "host/protected_config_file.h"
+
+// clang-format off
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "host/platform/win32/win32_platform.h"
+
+namespace host {
+namespace {
+
+const wchar_t* W(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+std::optional<std::string> ReadWhole(const std::u16string& path) {
+  HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    content.append(buffer, read);
+  }
+  CloseHandle(file);
+  return content;
+}
+
+// The file's access list as SDDL text, read back from the file system.
+std::string DaclOf(const std::u16string& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(W(path), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "<unreadable>";
+  }
+  LPWSTR text = nullptr;
+  std::string result = "<unconvertible>";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    result.clear();
+    for (const wchar_t* c = text; *c; ++c) result += static_cast<char>(*c);
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+// GA is mapped to the file's full access when the descriptor lands on a file.
+bool IsProtectedDacl(const std::string& dacl) {
+  return dacl == "D:P(A;;GA;;;SY)(A;;GA;;;BA)" || dacl == "D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+}
+
+// Wine 8 keeps a file's security as Unix mode bits and reads back LocalSystem and the owner
+// with full access, plus Everyone when the mode lets others read.
+bool IsWineOwnerOnlyDacl(const std::string& dacl) {
+  return dacl.rfind("D:(A;;FA;;;SY)(A;;FA;;;", 0) == 0 &&
+         dacl.find(";;;WD)") == std::string::npos && std::count(dacl.begin(), dacl.end(), '(') == 2;
+}
+
+bool CreateFileWithDescriptor(const std::u16string& path, const wchar_t* sddl,
+                              std::string_view content) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+  HANDLE file = CreateFileW(W(path), GENERIC_WRITE, 0, &attributes, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  LocalFree(descriptor);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+      written == content.size();
+  CloseHandle(file);
+  return ok;
+}
+
+class ProtectedConfigFileWin32Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto local = windows_.LocalAppDataFolder();
+    ASSERT_TRUE(local) << "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed";
+    folder_ = *local + u"\\Orvanta";
+    path_ = folder_ + u"\\tunnel.conf";
+    DeleteFileW(W(path_));
+  }
+  void TearDown() override { DeleteFileW(W(path_)); }
+
+  platform::Win32Platform windows_;
+  std::u16string folder_;
+  std::u16string path_;
+  std::string message_;
+};
+
+TEST_F(ProtectedConfigFileWin32Test, WritesTheFileWithTheProtectedDescriptor) {
+  RemoveDirectoryW(W(folder_));
+  const std::string content = "[Interface]\r\nPrivateKey = c2VjcmV0\r\n";
+  ASSERT_EQ(WriteProtectedConfigFile(windows_, content, &message_), path_) << message_;
+  EXPECT_EQ(ReadWhole(path_), content);
+  const std::string dacl = DaclOf(path_);
+  if (!IsProtectedDacl(dacl)) {
+    ASSERT_TRUE(IsWineOwnerOnlyDacl(dacl)) << dacl;
+    GTEST_SKIP() << "wine keeps file security as Unix mode bits, so the exact access list "
+                    "cannot be read back; it shows the owner-only form "
+                 << dacl;
+  }
+}
+
+TEST_F(ProtectedConfigFileWin32Test, ReplacesAnExistingFileWholeAndDropsItsOldDescriptor) {
+  CreateDirectoryW(W(folder_), nullptr);
+  ASSERT_TRUE(CreateFileWithDescriptor(path_, L"D:P(A;;GA;;;WD)", std::string(3000, 'o')));
+  const std::string old_dacl = DaclOf(path_);
+  ASSERT_NE(old_dacl.find(";;;WD)"), std::string::npos)
+      << "the old file's access for Everyone is not visible: " << old_dacl;
+
+  ASSERT_EQ(WriteProtectedConfigFile(windows_, "new", &message_), path_) << message_;
+  EXPECT_EQ(ReadWhole(path_), "new");
+  const std::string dacl = DaclOf(path_);
+  EXPECT_TRUE(IsProtectedDacl(dacl) || IsWineOwnerOnlyDacl(dacl))
+      << "old descriptor kept: " << dacl;
+
+  ASSERT_EQ(WriteProtectedConfigFile(windows_, "", &message_), path_) << message_;
+  EXPECT_EQ(ReadWhole(path_), "");
+}
+
+TEST_F(ProtectedConfigFileWin32Test, RefusesASymbolicLinkAtThePath) {
+  CreateDirectoryW(W(folder_), nullptr);
+  const std::u16string target = folder_ + u"\\elsewhere.txt";
+  ASSERT_TRUE(CreateFileWithDescriptor(target, L"D:(A;;GA;;;WD)", "untouched"));
+  const bool linked = CreateSymbolicLinkW(W(path_), W(target), 0);
+  const DWORD attributes = GetFileAttributesW(W(path_));
+  if (!linked || attributes == INVALID_FILE_ATTRIBUTES ||
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    DeleteFileW(W(target));
+    GTEST_SKIP() << "no reparse point can be made here: CreateSymbolicLinkW "
+                 << (linked ? "reports success but creates nothing (a stub in wine 8)" : "failed");
+  }
+
+  EXPECT_EQ(WriteProtectedConfigFile(windows_, "secret", &message_), u"");
+  EXPECT_EQ(message_, "could not create tunnel config (win32 error 1920)");
+  EXPECT_EQ(ReadWhole(target), "untouched");
+  DeleteFileW(W(target));
+}
+
+}  // namespace
+}  // namespace host
