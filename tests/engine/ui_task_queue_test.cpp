@@ -67,3 +67,30 @@ TEST(UiTaskQueue, KeepsEachThreadsOrderUnderConcurrentPosts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The waker stands for posting to the window: once Shutdown has returned (the window is being
+// destroyed), no post may reach it any more, whatever other threads are doing.
+TEST(UiTaskQueue, NoWakeUpReachesTheWindowAfterShutdown) {
+  for (int round = 0; round < 50; ++round) {
+    engine::UiTaskQueue queue;
+    std::atomic<bool> window_gone{false};
+    std::atomic<int> late_wakes{0};
+    queue.SetWaker([&] {
+      if (window_gone) ++late_wakes;
+    });
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t) {
+      posters.emplace_back([&] {
+        for (int i = 0; i < 200; ++i) queue.Post([] {});
+      });
+    }
+    queue.Shutdown();
+    window_gone = true;
+    for (auto& p : posters) p.join();
+    EXPECT_EQ(late_wakes, 0);
+  }
+}
+
+}  // namespace
