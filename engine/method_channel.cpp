@@ -9,14 +9,13 @@ void MethodChannel::SetMethodCallHandler(MethodCallHandler handler) {
     messenger_.SetMessageHandler(name_, nullptr);
     return;
   }
-  messenger_.SetMessageHandler(
-      name_, [handler = std::move(handler)](const uint8_t* message, size_t size,
-                                            BinaryReply reply) {
-        auto result = std::make_unique<MethodResult>(std::move(reply));
-        auto call = StandardMethodCodec::DecodeMethodCall(message, size);
-        if (!call) return;  // `result` answers "not implemented" as it goes
-        handler(*call, std::move(result));
-      });
+  messenger_.SetMessageHandler(name_, [handler = std::move(handler)](
+                                          const uint8_t* message, size_t size, BinaryReply reply) {
+    auto result = std::make_unique<MethodResult>(std::move(reply));
+    auto call = StandardMethodCodec::DecodeMethodCall(message, size);
+    if (!call) return;  // `result` answers "not implemented" as it goes
+    handler(*call, std::move(result));
+  });
 }
 
 void MethodChannel::InvokeMethod(const std::string& method, EncodableValue arguments,

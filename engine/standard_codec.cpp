@@ -317,8 +317,8 @@ std::optional<MethodReply> StandardMethodCodec::DecodeEnvelope(const uint8_t* da
       return std::nullopt;
     if (!reader.Value(details) || !reader.AtEnd()) return std::nullopt;
     const auto* text = message.As<std::string>();
-    return MethodReply(MethodError{*code.As<std::string>(), text ? *text : std::string(),
-                                   std::move(details)});
+    return MethodReply(
+        MethodError{*code.As<std::string>(), text ? *text : std::string(), std::move(details)});
   }
   return std::nullopt;
 }

@@ -12,8 +12,7 @@ UiEventLoop::UiEventLoop() {
   });
 }
 
-bool UiEventLoop::RunUntil(const std::function<bool()>& done,
-                           std::chrono::milliseconds timeout) {
+bool UiEventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   queue_.RunQueued();
   while (!done()) {

@@ -61,9 +61,7 @@ bool StartWorker(const CorePtr& core, Body body) {
 }
 
 ConnectionStateCallback EmitterOf(TunnelChannelCore& core) {
-  return [emitter = core.emitter](ConnectionStateCode code) {
-    emitter->EmitConnectionState(code);
-  };
+  return [emitter = core.emitter](ConnectionStateCode code) { emitter->EmitConnectionState(code); };
 }
 
 void XrayConnectWorker(TunnelChannelCore& core, std::string envelope) {
@@ -132,12 +130,20 @@ void ReportNoWorker(TunnelChannelCore& core, const char* what, bool is_connect) 
 void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
                              MethodResult& result);
 
+// Hands the worker its own copy of the text (an envelope or a configuration).
+void StartConnectWorker(const CorePtr& core, std::string text,
+                        void (*worker)(TunnelChannelCore&, std::string), const char* what) {
+  bool started = StartWorker(core, [worker, text = std::move(text)](TunnelChannelCore& c) mutable {
+    worker(c, std::move(text));
+  });
+  if (!started) ReportNoWorker(*core, what, true);
+}
+
 void StartDisconnect(const CorePtr& core, MethodResult& result) {
   ChannelLog(core->log, "disconnect received");
   result.Success();
-  bool started = StartWorker(core, [](TunnelChannelCore& c) {
-    DisconnectAll(c.engines, c.state, *c.emitter, c.log);
-  });
+  bool started = StartWorker(
+      core, [](TunnelChannelCore& c) { DisconnectAll(c.engines, c.state, *c.emitter, c.log); });
   if (!started) ReportNoWorker(*core, "the disconnect", false);
 }
 
@@ -199,10 +205,10 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
     const std::string* passphrase = TextItem(call.arguments, 1);
     if (ssid && passphrase) {
       result->Success();
-      bool started = StartWorker(core, [ssid = *ssid, passphrase = *passphrase](
-                                           TunnelChannelCore& c) mutable {
-        ConfigureHotspotWorker(c, std::move(ssid), std::move(passphrase));
-      });
+      bool started =
+          StartWorker(core, [ssid = *ssid, passphrase = *passphrase](TunnelChannelCore& c) mutable {
+            ConfigureHotspotWorker(c, std::move(ssid), std::move(passphrase));
+          });
       if (!started) ReportNoWorker(*core, "configureHotspot", false);
     } else {
       result->Error("bad_args", "configureHotspot expects [ssid, pass]");
@@ -220,27 +226,18 @@ void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
   const std::string protocol = ReadEnvelopeProtocol(envelope);
   if (protocol == "OPENVPN") {
     result.Success();
-    if (!StartWorker(core, [copy = envelope](TunnelChannelCore& c) mutable {
-          OpenVpnConnectWorker(c, std::move(copy));
-        }))
-      ReportNoWorker(*core, "the OpenVPN connect", true);
+    StartConnectWorker(core, envelope, OpenVpnConnectWorker, "the OpenVPN connect");
   } else if (protocol == "XRAY") {
     ChannelLog(core->log, "dispatching XRAY");
     result.Success();
-    if (!StartWorker(core, [copy = envelope](TunnelChannelCore& c) mutable {
-          XrayConnectWorker(c, std::move(copy));
-        }))
-      ReportNoWorker(*core, "the XRAY connect", true);
+    StartConnectWorker(core, envelope, XrayConnectWorker, "the XRAY connect");
   } else if (protocol == "AWG") {
     ChannelLog(core->log, "dispatching AWG");
     std::string config, reason;
     if (core->engines.awg.BuildAwgConfig(envelope, &config, &reason)) {
       result.Success();
       core->Emit(kStateConnecting);
-      if (!StartWorker(core, [config = std::move(config)](TunnelChannelCore& c) mutable {
-            AwgConnectWorker(c, std::move(config));
-          }))
-        ReportNoWorker(*core, "the AWG connect", true);
+      StartConnectWorker(core, std::move(config), AwgConnectWorker, "the AWG connect");
     } else {
       SecureWipe(config);
       core->log.Enqueue("[orvanta/chan] AWG config rejected: " + reason);
@@ -269,18 +266,18 @@ void TunnelControlChannel::Register(engine::BinaryMessenger& messenger, UiThread
   auto& core = *core_;
   core.emitter->Attach(&messenger, std::move(poster));
   if (!core.monitor_started.exchange(true)) {
-    bool started = core.monitor_thread.Start(
-        [core = core_, stop = core.monitor_stop.get_token()] { core->monitor.Run(core->sleep, stop); });
+    bool started = core.monitor_thread.Start([core = core_, stop = core.monitor_stop.get_token()] {
+      core->monitor.Run(core->sleep, stop);
+    });
     if (!started) {
       core.monitor_started = false;
       ChannelLog(core.log, "could not start the tunnel monitor");
     }
   }
-  if (!StartWorker(core_, [](TunnelChannelCore& c) {
-        StartupCleanup(c.engines, c.state, c.log);
-      }))
+  if (!StartWorker(core_, [](TunnelChannelCore& c) { StartupCleanup(c.engines, c.state, c.log); }))
     ChannelLog(core.log, "could not start the startup cleanup");
-  if (!core.channel) core.channel = std::make_unique<engine::MethodChannel>(messenger, kTunnelChannelName);
+  if (!core.channel)
+    core.channel = std::make_unique<engine::MethodChannel>(messenger, kTunnelChannelName);
   core.channel->SetMethodCallHandler(
       [weak = std::weak_ptr<TunnelChannelCore>(core_)](const MethodCall& call,
                                                        std::unique_ptr<MethodResult> result) {

@@ -9,7 +9,8 @@ Context::~Context() {
 }
 
 void Context::store(std::type_index type, std::shared_ptr<void> object) {
-  if (objects_.count(type)) throw std::logic_error(std::string("Context: already holds ") + type.name());
+  if (objects_.count(type))
+    throw std::logic_error(std::string("Context: already holds ") + type.name());
   objects_.emplace(type, std::move(object));
   creationOrder_.push_back(type);
 }

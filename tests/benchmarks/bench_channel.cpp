@@ -24,11 +24,11 @@ void BM_GetTunTrafficRoundTrip(benchmark::State& state) {
   std::mutex park_mutex;
   std::condition_variable park;
   bool done = false;
-  std::optional<host::TunnelControlChannel> channel(
-      std::in_place, log, engines.engines(), [&](std::chrono::milliseconds) {
-        std::unique_lock lock(park_mutex);
-        park.wait(lock, [&] { return done; });
-      });
+  std::optional<host::TunnelControlChannel> channel(std::in_place, log, engines.engines(),
+                                                    [&](std::chrono::milliseconds) {
+                                                      std::unique_lock lock(park_mutex);
+                                                      park.wait(lock, [&] { return done; });
+                                                    });
   channel->Register(bridge->host(), loop.Poster());
   channel->WaitForWorkers(std::chrono::seconds(10));
   engine::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);

@@ -84,9 +84,8 @@ TEST_F(MessageBridgeTest, AcceptsAReplyFromAnotherThread) {
 
 TEST_F(MessageBridgeTest, ReplyAfterTheMessengerIsGoneIsDropped) {
   engine::BinaryReply kept;
-  bridge->host().SetMessageHandler("late", [&](const uint8_t*, size_t, engine::BinaryReply r) {
-    kept = std::move(r);
-  });
+  bridge->host().SetMessageHandler(
+      "late", [&](const uint8_t*, size_t, engine::BinaryReply r) { kept = std::move(r); });
   bool replied = false;
   bridge->app().Send("late", nullptr, 0, [&](const uint8_t*, size_t) { replied = true; });
   EXPECT_TRUE(loop.RunUntil([&] { return static_cast<bool>(kept); }, 5s));
@@ -113,7 +112,8 @@ TEST_F(MessageBridgeTest, MethodChannelCarriesEveryKindOfReply) {
     app_side.InvokeMethod(m, {}, [&](MethodReply r) { replies.push_back(std::move(r)); });
   }
   ASSERT_TRUE(loop.RunUntil([&] { return replies.size() == 3; }, 5s));
-  EXPECT_EQ(std::get<EncodableValue>(replies[0]), EncodableValue(EncodableList{int64_t{1}, int64_t{2}}));
+  EXPECT_EQ(std::get<EncodableValue>(replies[0]),
+            EncodableValue(EncodableList{int64_t{1}, int64_t{2}}));
   EXPECT_EQ(std::get<MethodError>(replies[1]).message, "expects [x]");
   EXPECT_TRUE(std::holds_alternative<NotImplementedReply>(replies[2]));
 }

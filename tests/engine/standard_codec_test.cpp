@@ -37,9 +37,11 @@ TEST(StandardMessageCodec, EncodesAndDecodesGoldenBytes) {
       {"empty text", "", {7, 0}},
       {"bytes", ByteList{1, 2}, {8, 2, 1, 2}},
       {"list", EncodableList{int32_t{1}, "a"}, {12, 2, 3, 1, 0, 0, 0, 7, 1, 'a'}},
-      {"map keeps order", EncodableMap{{"b", true}, {"a", EncodableValue()}},
+      {"map keeps order",
+       EncodableMap{{"b", true}, {"a", EncodableValue()}},
        {13, 2, 7, 1, 'b', 1, 7, 1, 'a', 0}},
-      {"double inside a list", EncodableList{2.5},
+      {"double inside a list",
+       EncodableList{2.5},
        {12, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0x40}},
   };
   for (const auto& c : cases) {
@@ -101,8 +103,8 @@ TEST(StandardMethodCodec, RoundTripsMethodCalls) {
   EXPECT_EQ(decoded->arguments, call.arguments);
 
   auto no_args = StandardMethodCodec::EncodeMethodCall({"stopVpnTunnel", {}});
-  EXPECT_EQ(no_args, (Bytes{7, 13, 's', 't', 'o', 'p', 'V', 'p', 'n', 'T', 'u', 'n', 'n', 'e',
-                            'l', 0}));
+  EXPECT_EQ(no_args,
+            (Bytes{7, 13, 's', 't', 'o', 'p', 'V', 'p', 'n', 'T', 'u', 'n', 'n', 'e', 'l', 0}));
 
   const Bytes not_a_name{3, 1, 0, 0, 0, 0};
   EXPECT_FALSE(StandardMethodCodec::DecodeMethodCall(not_a_name.data(), not_a_name.size()));

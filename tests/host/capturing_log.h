@@ -29,7 +29,8 @@ class CapturingLog {
     std::vector<std::string> lines;
     for (const auto& w : written_) {
       const std::string prefix = "2024/03/05 09:07:02.045 ";
-      if (w.rfind(prefix, 0) == 0) lines.push_back(w.substr(prefix.size(), w.size() - prefix.size() - 1));
+      if (w.rfind(prefix, 0) == 0)
+        lines.push_back(w.substr(prefix.size(), w.size() - prefix.size() - 1));
     }
     return lines;
   }
@@ -49,9 +50,8 @@ class CapturingLog {
                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
     const std::string full = "2024/03/05 09:07:02.045 " + line + "\n";
-    return changed_.wait_for(lock, timeout, [&] {
-      return std::count(written_.begin(), written_.end(), full) >= count;
-    });
+    return changed_.wait_for(
+        lock, timeout, [&] { return std::count(written_.begin(), written_.end(), full) >= count; });
   }
 
   int CountLines(const std::string& line) {

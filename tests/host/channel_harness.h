@@ -23,14 +23,13 @@ using namespace std::chrono_literals;
 class StateRecorder {
  public:
   void Listen(engine::BinaryMessenger& app_side) {
-    app_side.SetMessageHandler(host::kStateEventChannel,
-                               [this](const uint8_t* data, size_t size, engine::BinaryReply) {
-                                 auto reply = engine::StandardMethodCodec::DecodeEnvelope(data, size);
-                                 const auto* value =
-                                     reply ? std::get_if<engine::EncodableValue>(&*reply) : nullptr;
-                                 const auto* code = value ? value->As<int32_t>() : nullptr;
-                                 states.push_back(code ? *code : -999);
-                               });
+    app_side.SetMessageHandler(
+        host::kStateEventChannel, [this](const uint8_t* data, size_t size, engine::BinaryReply) {
+          auto reply = engine::StandardMethodCodec::DecodeEnvelope(data, size);
+          const auto* value = reply ? std::get_if<engine::EncodableValue>(&*reply) : nullptr;
+          const auto* code = value ? value->As<int32_t>() : nullptr;
+          states.push_back(code ? *code : -999);
+        });
   }
   std::vector<int32_t> states;
 };
@@ -59,7 +58,8 @@ class ChannelHarness {
 
   engine::MethodReply Call(const std::string& method, engine::EncodableValue args = {}) {
     std::optional<engine::MethodReply> reply;
-    app_side->InvokeMethod(method, std::move(args), [&](engine::MethodReply r) { reply = std::move(r); });
+    app_side->InvokeMethod(method, std::move(args),
+                           [&](engine::MethodReply r) { reply = std::move(r); });
     loop.RunUntil([&] { return reply.has_value(); }, 10s);
     if (!reply) return engine::MethodError{"test_timeout", "no reply", {}};
     return *reply;

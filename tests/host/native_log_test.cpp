@@ -23,20 +23,19 @@ using namespace std::chrono_literals;
 class StallableOutput {
  public:
   host::NativeLogOutput Make() {
-    return host::NativeLogOutput{
-        [this](std::string_view text) {
-          if (stall_next_write_.exchange(false)) stall.Pass();
-          std::lock_guard lock(mutex_);
-          batches_.back().emplace_back(text);
-          changed_.notify_all();
-        },
-        [this] {
-          std::lock_guard lock(mutex_);
-          batches_.emplace_back();
-          changed_.notify_all();
-        },
-        [] { return host::platform::LocalTime{2024, 3, 5, 9, 7, 2, 45}; },
-        [this] { ++writer_starts; }};
+    return host::NativeLogOutput{[this](std::string_view text) {
+                                   if (stall_next_write_.exchange(false)) stall.Pass();
+                                   std::lock_guard lock(mutex_);
+                                   batches_.back().emplace_back(text);
+                                   changed_.notify_all();
+                                 },
+                                 [this] {
+                                   std::lock_guard lock(mutex_);
+                                   batches_.emplace_back();
+                                   changed_.notify_all();
+                                 },
+                                 [] { return host::platform::LocalTime{2024, 3, 5, 9, 7, 2, 45}; },
+                                 [this] { ++writer_starts; }};
   }
 
   void StallNextWrite() { stall_next_write_ = true; }
@@ -83,7 +82,8 @@ TEST(NativeLog, StampsEachLineWithTheTimeOfWriting) {
   EXPECT_EQ(out.writer_starts, 1);
   auto batches = out.Batches();
   ASSERT_EQ(batches.size(), 1u);
-  EXPECT_EQ(batches[0], std::vector<std::string>{"2024/03/05 09:07:02.045 [orvanta/chan] emit state 31\n"});
+  EXPECT_EQ(batches[0],
+            std::vector<std::string>{"2024/03/05 09:07:02.045 [orvanta/chan] emit state 31\n"});
 }
 
 TEST(NativeLog, StalledConsoleDropsTheOldestAndReportsHowMany) {
@@ -125,17 +125,18 @@ TEST(NativeLog, ManyWritersNeverOverfillTearOrReorderLines) {
   out.stall.Open();
 
   const std::regex line_shape(R"(2024/03/05 09:07:02\.045 \[orvanta/chan\] t(\d+) n(\d+)\n)");
-  const std::regex drop_shape(R"(\[orvanta/log\] (\d+) lines dropped while the console was stalled\n)");
+  const std::regex drop_shape(
+      R"(\[orvanta/log\] (\d+) lines dropped while the console was stalled\n)");
+  // Every writer finished before the console came back, so one batch holds what survived.
+  ASSERT_TRUE(out.WaitForBatches(2));
   uint64_t written = 0, dropped = 0;
-  // Wait until every line is accounted for: written or reported dropped.
-  for (int attempt = 0; attempt < 200 && written + dropped < kThreads * kLinesEach; ++attempt) {
-    out.WaitForWrites(1 + 4096 + 1, 50ms);
-    written = dropped = 0;
-    for (const auto& batch : out.Batches()) {
-      for (const auto& text : batch) {
-        std::smatch m;
-        if (std::regex_match(text, m, drop_shape)) dropped += std::stoull(m[1]);
-        else if (std::regex_match(text, line_shape)) ++written;
+  for (const auto& batch : out.Batches()) {
+    for (const auto& text : batch) {
+      std::smatch m;
+      if (std::regex_match(text, m, drop_shape)) {
+        dropped += std::stoull(m[1]);
+      } else if (std::regex_match(text, line_shape)) {
+        ++written;
       }
     }
   }
@@ -168,14 +169,16 @@ namespace {
 TEST(NativeLog, RealOutputWritesToStdErrAndMakesTheOrvantaFolder) {
   host::platform::SimWindows windows;
   windows.SetLocalTime({2024, 3, 5, 9, 7, 2, 45});
-  const std::u16string folder = std::u16string(host::platform::SimWindows::kDefaultLocalAppData) + u"\\Orvanta";
+  const std::u16string folder =
+      std::u16string(host::platform::SimWindows::kDefaultLocalAppData) + u"\\Orvanta";
   ASSERT_FALSE(windows.Exists(folder));
   host::NativeLog log(host::MakeNativeLogOutput(windows));
   host::ChannelLog(log, "startup cleanup: begin");
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (windows.StdErrFlushCount() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
-  EXPECT_EQ(windows.StdErrFlushed(), "2024/03/05 09:07:02.045 [orvanta/chan] startup cleanup: begin\n");
+  EXPECT_EQ(windows.StdErrFlushed(),
+            "2024/03/05 09:07:02.045 [orvanta/chan] startup cleanup: begin\n");
   EXPECT_TRUE(windows.Exists(folder));
 }
 

@@ -110,7 +110,8 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
   };
 
   std::optional<host::TunnelControlChannel> channel(
-      std::in_place, logs.log, engines.engines(), [&](std::chrono::milliseconds) { pacer.Sleep(); });
+      std::in_place, logs.log, engines.engines(),
+      [&](std::chrono::milliseconds) { pacer.Sleep(); });
   channel->Register(bridge->host(), loop.Poster());
   engine::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
 

@@ -28,7 +28,8 @@ struct ReplyCase {
 };
 
 std::string Describe(const MethodReply& reply) {
-  if (const auto* e = std::get_if<MethodError>(&reply)) return "error " + e->code + ": " + e->message;
+  if (const auto* e = std::get_if<MethodError>(&reply))
+    return "error " + e->code + ": " + e->message;
   if (std::holds_alternative<NotImplementedReply>(reply)) return "not implemented";
   return "success";
 }
@@ -66,11 +67,15 @@ TEST(TunnelControlChannel, AnswersEveryMethodAsItsTableSays) {
        EncodableValue(int32_t{10000})},
       {"ping with config", "getRealPing", EncodableList{"v2", "{}", "https://t"},
        EncodableValue(int32_t{42})},
-      {"traffic before any tunnel", "getTunTraffic", {},
+      {"traffic before any tunnel",
+       "getTunTraffic",
+       {},
        EncodableValue(EncodableList{int64_t{0}, int64_t{0}})},
       {"labels", "setNotificationLabels", EncodableList{"{\"a\":\"b\"}"}, EncodableValue()},
       {"network check", "networkConnectionCheck", {}, EncodableValue(true)},
-      {"hotspot status", "getHotspotStatus", {},
+      {"hotspot status",
+       "getHotspotStatus",
+       {},
        EncodableValue(EncodableList{int32_t{0}, "OrvantaNet", "s3cret-pass"})},
       {"hotspot enable without argument", "setHotspotEnabled", {}, EncodableValue()},
       {"configure with one text", "configureHotspot", EncodableList{"net"}, bad_hotspot},
@@ -101,7 +106,9 @@ TEST(TunnelControlChannel, LogsEntryAndExitOfEveryMethodButTraffic) {
   h.Call("getTunTraffic");
   EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] << amneziaConnect"));
   auto lines = h.logs.Lines();
-  auto pos = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
+  auto pos = [&](const std::string& l) {
+    return std::find(lines.begin(), lines.end(), l) - lines.begin();
+  };
   EXPECT_LT(pos("[orvanta/chan] >> somethingElse"), pos("[orvanta/chan] << somethingElse"));
   EXPECT_LT(pos("[orvanta/chan] >> amneziaConnect"), pos("[orvanta/chan] << amneziaConnect"));
   for (const auto& l : lines) EXPECT_EQ(l.find("getTunTraffic"), std::string::npos) << l;
@@ -115,7 +122,8 @@ TEST(TunnelControlChannel, RejectedAwgConfigAnswersBadConfigAndStartsNothing) {
   h.Settle();
   EXPECT_TRUE(h.states().empty());
   EXPECT_EQ(h.engines.awg.connects, 0);
-  EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] AWG config rejected: missing [Interface] private key"));
+  EXPECT_TRUE(
+      h.logs.WaitForLine("[orvanta/chan] AWG config rejected: missing [Interface] private key"));
 }
 
 TEST(TunnelControlChannel, ConnectsReportTheirStatesPerProtocol) {
@@ -164,8 +172,11 @@ TEST(TunnelControlChannel, BusyConnectLockDropsConnects) {
     const char* busy_line;
   };
   for (const auto& c : std::vector<Case>{
-           {"XRAY", {32}, "[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring"},
-           {"AWG", {3, 32},
+           {"XRAY",
+            {32},
+            "[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring"},
+           {"AWG",
+            {3, 32},
             "[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring AWG"},
            {"OPENVPN", {}, nullptr}}) {
     SCOPED_TRACE(c.protocol);
@@ -249,7 +260,8 @@ TEST(TunnelControlChannel, RequestStatusResendsTheMonitorsState) {
 TEST(TunnelControlChannel, PingMeasuresWithTheGivenConfigAndUrl) {
   ChannelHarness h;
   h.engines.xray.ping = 87;
-  ExpectReply(h.Call("getRealPing", EncodableList{int32_t{9}, "{cfg}"}), EncodableValue(int32_t{87}));
+  ExpectReply(h.Call("getRealPing", EncodableList{int32_t{9}, "{cfg}"}),
+              EncodableValue(int32_t{87}));
   ExpectReply(h.Call("getRealPing", EncodableList{"v2", "{cfg}", "https://t"}),
               EncodableValue(int32_t{87}));
   h.Settle();

@@ -60,7 +60,7 @@ TEST_F(MonitorTest, FollowsTheTunnelServiceThroughItsStates) {
   const std::vector<Step> steps = {
       {AwgTunnel::kServicePending, true, 0, 3, 0},
       {AwgTunnel::kServiceRunning, true, 500, 31, 500},
-      {AwgTunnel::kServiceRunning, false, 0, 31, 500},  // an unreadable pipe keeps the totals
+      {AwgTunnel::kServiceRunning, false, 0, 31, 500},   // an unreadable pipe keeps the totals
       {AwgTunnel::kServiceRunning, true, 200, 31, 500},  // counters that restart never lower them
       {AwgTunnel::kServiceAbsentOrStopped, true, 900, 41, 0},  // stop-pending or gone: idle
   };
