@@ -36,6 +36,8 @@ struct GoldenCase {
   const char* hex;
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
 class GoldenFrames : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenFrames, EncodeAndDecode) {

@@ -84,6 +84,8 @@ struct RecoveryCase {
   qint64 size;
 };
 
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
+
 class BoxRecovery : public BoxStoreTest, public ::testing::WithParamInterface<RecoveryCase> {};
 
 TEST_P(BoxRecovery, OpensWithTheGoodFrames) {

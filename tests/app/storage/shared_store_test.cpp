@@ -177,6 +177,8 @@ struct Row {
   std::optional<int> splitTunnelMode;  // getSplitTunnelMode afterwards
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 const std::vector<Seed> kEverything = {
     {"username", "u"}, {"password", "p"}, {"authDataKey", "a"}, {"isCurrentConfigFastestKey", "1"},
     {"loginRpKey", "00"}, {"selectedCountry", "DE"}, {"selectedProtocol", "00"},

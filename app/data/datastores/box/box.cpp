@@ -42,7 +42,7 @@ void Box::open() {
   }
   file_.setFileName(data);
   // Read-write, never append: writes go at explicit offsets so that a failed one can be undone.
-  if (!file_.open(QIODevice::ReadWrite))
+  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
     throw BoxError("box " + name_ + ": cannot open " + data.toStdString());
   if (!lock_.acquire(path(".lock"))) {
     file_.close();
@@ -150,7 +150,6 @@ void Box::write(const std::vector<std::pair<BoxKey, std::optional<std::string>>>
   if (ok) ok = file_.flush();
   if (!ok) {
     const QString reason = file_.errorString();
-    file_.flush();
     if (!file_.resize(oldEnd)) qDebug() << "box" << name_.c_str() << ": undo failed";
     file_.seek(oldEnd);
     throw BoxError("box " + name_ + ": write failed: " + reason.toStdString());
@@ -210,7 +209,7 @@ void Box::compact() {
   file_.close();
   std::error_code ec;
   std::filesystem::rename(fsPath(compactPath), fsPath(path(".box")), ec);
-  if (!file_.open(QIODevice::ReadWrite))
+  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
     throw BoxError("box " + name_ + ": cannot reopen after compaction");
   if (ec) throw BoxError("box " + name_ + ": compaction rename failed");
   for (std::size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];
