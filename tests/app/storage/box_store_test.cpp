@@ -111,22 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecoveryCase{"CutShortLastFrame",
                      [](BoxStoreTest& t) { t.writeBytes(".box", t.bytes().left(3 * kFrame - 5)); },
-                     {"k1", "k2"}, 2 * kFrame},
+                     {"k1", "k2"},
+                     2 * kFrame},
         RecoveryCase{"FlippedCrcBitInTheMiddle",
                      [](BoxStoreTest& t) {
                        QByteArray b = t.bytes();
                        b[2 * kFrame - 1] = static_cast<char>(b[2 * kFrame - 1] ^ 0x80);
                        t.writeBytes(".box", b);
                      },
-                     {"k1"}, kFrame},
-        RecoveryCase{"CompactionFileAlone",
-                     [](BoxStoreTest& t) {
-                       ASSERT_TRUE(QFile::rename(t.file(".box"), t.file(".boxc")));
-                     },
-                     {"k1", "k2", "k3"}, 3 * kFrame},
+                     {"k1"},
+                     kFrame},
+        RecoveryCase{
+            "CompactionFileAlone",
+            [](BoxStoreTest& t) { ASSERT_TRUE(QFile::rename(t.file(".box"), t.file(".boxc"))); },
+            {"k1", "k2", "k3"},
+            3 * kFrame},
         RecoveryCase{"CompactionFileBesideTheDataFile",
                      [](BoxStoreTest& t) { t.writeBytes(".boxc", QByteArray("stale")); },
-                     {"k1", "k2", "k3"}, 3 * kFrame}),
+                     {"k1", "k2", "k3"},
+                     3 * kFrame}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 100 live keys and `extra` more, then one call deletes the extra ones.
@@ -141,7 +144,8 @@ TEST_P(BoxCompaction, RunsWhenMoreThan60AndMoreThan15PercentAreDeleted) {
     char key[16];
     std::snprintf(key, sizeof key, "k%03d", i);
     entries.emplace_back(std::string(key), "value " + std::to_string(i));
-    if (i % 2 == 1 && static_cast<int>(doomed.size()) < extra) doomed.emplace_back(std::in_place_type<std::string>, key);
+    if (i % 2 == 1 && static_cast<int>(doomed.size()) < extra)
+      doomed.emplace_back(std::in_place_type<std::string>, key);
   }
   box().putAll(entries);
   const auto sizeBefore = bytes().size();

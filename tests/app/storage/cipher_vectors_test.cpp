@@ -38,8 +38,8 @@ TEST(StoredValueCipher, MatchesOpensslVectors) {
 
 TEST(StoredValueCipher, CounterCarriesAcrossAll128Bits) {
   for (const auto& v : vectors()["counter"]) {
-    EXPECT_EQ(crypto::toHexLower(*crypto::aesCtr(unhex(v["keyHex"]), unhex(v["ivHex"]),
-                                                 unhex(v["plainHex"]))),
+    EXPECT_EQ(crypto::toHexLower(
+                  *crypto::aesCtr(unhex(v["keyHex"]), unhex(v["ivHex"]), unhex(v["plainHex"]))),
               v["cipherHex"].get<std::string>());
   }
 }
@@ -79,9 +79,9 @@ TEST(SaltedFormat, MatchesOpensslVectors) {
 KeyMaterial vectorMaterial() {
   const auto& m = vectors()["keyMaterial"];
   auto pieces = [&](const char* name) { return m[name].get<KeyMaterial::Pieces>(); };
-  return KeyMaterial{pieces("encryptKey"),        pieces("encryptKeyIv"),
-                     pieces("encryptKeyToken"),   pieces("encryptKeyIvToken"),
-                     pieces("encryptKeyConfig"),  pieces("superKey"),
+  return KeyMaterial{pieces("encryptKey"),       pieces("encryptKeyIv"),
+                     pieces("encryptKeyToken"),  pieces("encryptKeyIvToken"),
+                     pieces("encryptKeyConfig"), pieces("superKey"),
                      std::string(32, 'b')};
 }
 

@@ -1,11 +1,10 @@
-#include "app/data/datastores/local_storage_provider.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "app/core/config/key_provider.h"
+#include "app/data/datastores/local_storage_provider.h"
 #include "app/data/datastores/process_values.h"
 #include "tests/app/storage/storage_fixture.h"
 
@@ -84,10 +83,10 @@ TEST_F(LocalStorageTest, MigratesTheOlderEncryptedBox) {
   EXPECT_EQ(rawToken->size(), 32u);
   EXPECT_EQ(store().getLanguage(), "en");
   EXPECT_EQ(store().get(keys::kLoginRp), loginRpHex);  // copied unchanged
-  EXPECT_EQ(store().getAppName(), "Kept");            // empty older values copy nothing
-  EXPECT_EQ(store().getCacheVersion(), "2.4.0");      // a non-empty older value wins
-  for (const char* gone : {"username", "password", "sudoPassKey", "authDataKey",
-                           "listCustomV2ray", "notMoved"})
+  EXPECT_EQ(store().getAppName(), "Kept");             // empty older values copy nothing
+  EXPECT_EQ(store().getCacheVersion(), "2.4.0");       // a non-empty older value wins
+  for (const char* gone :
+       {"username", "password", "sudoPassKey", "authDataKey", "listCustomV2ray", "notMoved"})
     EXPECT_FALSE(prefs().contains(gone)) << gone;
   EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.box"));
   EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.lock"));

@@ -134,8 +134,9 @@ TEST(SharedStoreFormats, RealsInTheirShortestForm) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {{0, "0.0"},   {1234, "1234.0"},  {-3, "-3.0"},       {0.1, "0.1"},
-               {12.5, "12.5"}, {1e21, "1e+21"}, {1.5e-7, "1.5e-07"}, {123456789.125, "123456789.125"}};
+  } cases[] = {
+      {0, "0.0"},     {1234, "1234.0"}, {-3, "-3.0"},        {0.1, "0.1"},
+      {12.5, "12.5"}, {1e21, "1e+21"},  {1.5e-7, "1.5e-07"}, {123456789.125, "123456789.125"}};
   for (const auto& c : cases) EXPECT_EQ(SharedStore::formatDouble(c.value), c.text);
 }
 
@@ -170,9 +171,9 @@ struct Row {
   const char* name;
   std::vector<Seed> seed;
   std::function<void(SharedStore&)> run;
-  Keys changed;             // keys written or removed, in order
-  Keys kept;                // keys still present afterwards
-  const char* token;        // the process-wide token afterwards
+  Keys changed;       // keys written or removed, in order
+  Keys kept;          // keys still present afterwards
+  const char* token;  // the process-wide token afterwards
   int hookCalls;
   std::optional<int> splitTunnelMode;  // getSplitTunnelMode afterwards
 };
@@ -180,15 +181,18 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<Seed> kEverything = {
-    {"username", "u"}, {"password", "p"}, {"authDataKey", "a"}, {"isCurrentConfigFastestKey", "1"},
-    {"loginRpKey", "00"}, {"selectedCountry", "DE"}, {"selectedProtocol", "00"},
-    {"selectedVpnService", "00"}, {"appTheme", "dark"}, {"appDescriptionKey", "d"},
-    {"warpIdentityKey", "00"}, {"internetProviderTypeKey", "00"}, {"currentLanguage", "en"}};
+    {"username", "u"},          {"password", "p"},
+    {"authDataKey", "a"},       {"isCurrentConfigFastestKey", "1"},
+    {"loginRpKey", "00"},       {"selectedCountry", "DE"},
+    {"selectedProtocol", "00"}, {"selectedVpnService", "00"},
+    {"appTheme", "dark"},       {"appDescriptionKey", "d"},
+    {"warpIdentityKey", "00"},  {"internetProviderTypeKey", "00"},
+    {"currentLanguage", "en"}};
 
 const Keys kIdentity = {"username", "password", "tokenKey", "authDataKey"};
-const Keys kCache = {"isCurrentConfigFastestKey", "loginRpKey", "selectedCountry",
-                     "selectedProtocol", "selectedVpnService", "appTheme", "appDescriptionKey",
-                     "warpIdentityKey"};
+const Keys kCache = {"isCurrentConfigFastestKey", "loginRpKey",         "selectedCountry",
+                     "selectedProtocol",          "selectedVpnService", "appTheme",
+                     "appDescriptionKey",         "warpIdentityKey"};
 
 Keys join(Keys a, const Keys& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -214,39 +218,102 @@ TEST_P(ClearingAndModes, Table) {
   for (const auto& k : row.kept) EXPECT_TRUE(prefs().contains(k)) << k;
   EXPECT_EQ(ctx->get<ProcessValues>().token(), row.token);
   EXPECT_EQ(hooks.calls, row.hookCalls);
-  if (row.splitTunnelMode) EXPECT_EQ(store().getSplitTunnelMode(), *row.splitTunnelMode);
+  if (row.splitTunnelMode) {
+    EXPECT_EQ(store().getSplitTunnelMode(), *row.splitTunnelMode);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClearingAndModes,
-    ::testing::Values(
-        Row{"ClearUserIdentity", kEverything, [](SharedStore& s) { s.clearUserIdentity(); },
-            kIdentity, {"loginRpKey", "appTheme", "currentLanguage"}, "", 0, {}},
-        Row{"ClearCache", kEverything, [](SharedStore& s) { s.clearCache(); },
-            join(kIdentity, kCache), {"internetProviderTypeKey", "currentLanguage"}, "", 1, {}},
-        Row{"ClearCacheKeepingIdentities", kEverything,
-            [](SharedStore& s) { s.clearCache(true); }, kCache,
-            {"tokenKey", "username", "internetProviderTypeKey"}, "the-token", 1, {}},
-        Row{"ClearVpnCache", kEverything, [](SharedStore& s) { s.clearVpnCache(); },
-            {"loginRpKey", "selectedVpnService", "internetProviderTypeKey", "selectedProtocol",
-             "warpIdentityKey"},
-            {"tokenKey", "appTheme", "selectedCountry", "isCurrentConfigFastestKey"}, "the-token",
-            0, {}},
-        Row{"SetModeOne", {}, [](SharedStore& s) { s.setSplitTunnelMode(1); },
-            {"splitTunnelModeKey", "directSelectedAppKey"}, {}, "the-token", 0, 1},
-        Row{"SetModeZero", {{"directSelectedAppKey", "1"}},
-            [](SharedStore& s) { s.setSplitTunnelMode(0); },
-            {"splitTunnelModeKey", "directSelectedAppKey"}, {}, "the-token", 0, 0},
-        Row{"ModeNotAnInteger", {{"splitTunnelModeKey", "abc"}, {"directSelectedAppKey", "1"}},
-            [](SharedStore&) {}, {}, {}, "the-token", 0, 0},
-        Row{"ModeEmptyWithOlderFlag", {{"splitTunnelModeKey", ""}, {"directSelectedAppKey", "1"}},
-            [](SharedStore&) {}, {}, {}, "the-token", 0, 2},
-        Row{"ModeAbsentWithOlderFlag", {{"directSelectedAppKey", "1"}}, [](SharedStore&) {}, {},
-            {}, "the-token", 0, 2},
-        Row{"ModeAbsentWithoutOlderFlag", {{"directSelectedAppKey", "0"}}, [](SharedStore&) {},
-            {}, {}, "the-token", 0, 0},
-        Row{"ModeStoredWins", {{"splitTunnelModeKey", "1"}, {"directSelectedAppKey", "0"}},
-            [](SharedStore&) {}, {}, {}, "the-token", 0, 1}),
+    ::testing::Values(Row{"ClearUserIdentity",
+                          kEverything,
+                          [](SharedStore& s) { s.clearUserIdentity(); },
+                          kIdentity,
+                          {"loginRpKey", "appTheme", "currentLanguage"},
+                          "",
+                          0,
+                          {}},
+                      Row{"ClearCache",
+                          kEverything,
+                          [](SharedStore& s) { s.clearCache(); },
+                          join(kIdentity, kCache),
+                          {"internetProviderTypeKey", "currentLanguage"},
+                          "",
+                          1,
+                          {}},
+                      Row{"ClearCacheKeepingIdentities",
+                          kEverything,
+                          [](SharedStore& s) { s.clearCache(true); },
+                          kCache,
+                          {"tokenKey", "username", "internetProviderTypeKey"},
+                          "the-token",
+                          1,
+                          {}},
+                      Row{"ClearVpnCache",
+                          kEverything,
+                          [](SharedStore& s) { s.clearVpnCache(); },
+                          {"loginRpKey", "selectedVpnService", "internetProviderTypeKey",
+                           "selectedProtocol", "warpIdentityKey"},
+                          {"tokenKey", "appTheme", "selectedCountry", "isCurrentConfigFastestKey"},
+                          "the-token",
+                          0,
+                          {}},
+                      Row{"SetModeOne",
+                          {},
+                          [](SharedStore& s) { s.setSplitTunnelMode(1); },
+                          {"splitTunnelModeKey", "directSelectedAppKey"},
+                          {},
+                          "the-token",
+                          0,
+                          1},
+                      Row{"SetModeZero",
+                          {{"directSelectedAppKey", "1"}},
+                          [](SharedStore& s) { s.setSplitTunnelMode(0); },
+                          {"splitTunnelModeKey", "directSelectedAppKey"},
+                          {},
+                          "the-token",
+                          0,
+                          0},
+                      Row{"ModeNotAnInteger",
+                          {{"splitTunnelModeKey", "abc"}, {"directSelectedAppKey", "1"}},
+                          [](SharedStore&) {},
+                          {},
+                          {},
+                          "the-token",
+                          0,
+                          0},
+                      Row{"ModeEmptyWithOlderFlag",
+                          {{"splitTunnelModeKey", ""}, {"directSelectedAppKey", "1"}},
+                          [](SharedStore&) {},
+                          {},
+                          {},
+                          "the-token",
+                          0,
+                          2},
+                      Row{"ModeAbsentWithOlderFlag",
+                          {{"directSelectedAppKey", "1"}},
+                          [](SharedStore&) {},
+                          {},
+                          {},
+                          "the-token",
+                          0,
+                          2},
+                      Row{"ModeAbsentWithoutOlderFlag",
+                          {{"directSelectedAppKey", "0"}},
+                          [](SharedStore&) {},
+                          {},
+                          {},
+                          "the-token",
+                          0,
+                          0},
+                      Row{"ModeStoredWins",
+                          {{"splitTunnelModeKey", "1"}, {"directSelectedAppKey", "0"}},
+                          [](SharedStore&) {},
+                          {},
+                          {},
+                          "the-token",
+                          0,
+                          1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SharedStoreTest, ProcessValuesAreReadOnceAtFirstUse) {
