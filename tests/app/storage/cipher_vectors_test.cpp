@@ -55,10 +55,13 @@ TEST(StoredValueCipher, DamagedTextsGiveNone) {
   EXPECT_EQ(stored_value_cipher::decrypt(hex.substr(0, 30), key, iv), std::nullopt);
   EXPECT_EQ(stored_value_cipher::decrypt(hex, "wrong key of 16b", iv), std::nullopt);
   EXPECT_EQ(stored_value_cipher::encrypt("x", "short", iv), std::nullopt);
-  // A well-padded block whose bytes are not UTF-8.
-  const std::string notUtf8 =
-      crypto::toHexLower(*crypto::aesCtr(key, iv, crypto::pkcs7Pad("\xC3\x28")));
-  EXPECT_EQ(stored_value_cipher::decrypt(notUtf8, key, iv), std::nullopt);
+  // Well-padded blocks whose bytes are not UTF-8: a bad continuation, a cut sequence, a
+  // surrogate.
+  for (const char* bad : {"\xC3\x28", "ok\xE2\x82", "\xED\xA0\x80"}) {
+    const std::string hexOfBad =
+        crypto::toHexLower(*crypto::aesCtr(key, iv, crypto::pkcs7Pad(bad)));
+    EXPECT_EQ(stored_value_cipher::decrypt(hexOfBad, key, iv), std::nullopt) << hexOfBad;
+  }
 }
 
 TEST(SaltedFormat, MatchesOpensslVectors) {
