@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/datastores/interface_adapter_mode.h"
+
 namespace app {
 
 // State of a backend request and of the tunnel (SUCCESS = connected).
@@ -18,8 +20,6 @@ enum class ProtocolType { v2ray_protocol, amneziawg_protocol, openvpn_protocol, 
 // Build flavours; the position of the one the build sets chooses the built-in API host.
 enum class Flavor { production, staging };
 
-// How Xray traffic is taken: TUN adapter or system proxy; stored by its name.
-enum class InterfaceAdapterMode { TUNNEL, PROXY };
 
 // Value names, as stored and sent.
 std::string_view name(ReqStatus value);

@@ -1,22 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "app/data/datastores/process_values.h"
 
 namespace app {
 
 class Context;
-
-// Process-wide values that reading the dashboard sets and other parts read. Held by Context.
-struct SessionValues {
-  // Set by reading a user whose "username" is exactly ""; nothing clears it.
-  bool usernameEmpty = false;
-  // Test address of the delay measurement, from the dashboard's "v2ray_ping_test_link".
-  std::string v2rayPingTestLink;
-  // The app name; start-up sets the built-in one, the dashboard's "App Name" replaces it.
-  std::string currentAppName;
-};
 
 // Calls that reading a dashboard makes outward, to the settings store and the image cache.
 class DashboardHooks {
@@ -38,15 +31,16 @@ class CrashReporterUser {
   virtual void clearUser() = 0;
 };
 
-// What model readers reach outside the model.
+// What model readers reach outside the model. Reading a dashboard sets `usernameEmpty`,
+// `v2rayPingTestLink` and `currentAppName` of the process values.
 struct ModelEnv {
-  SessionValues& values;
+  ProcessValues& values;
   DashboardHooks& hooks;
   CrashReporterUser& crashReporter;
 };
 
-// The environment of the given context: its SessionValues, and the DashboardHooks and
-// CrashReporterUser placed in it (hooks that do nothing when none were placed).
+// The environment of the given context: its ProcessValues, the DashboardHooks placed in it (else
+// StoreDashboardHooks) and the CrashReporterUser placed in it (else one that does nothing).
 ModelEnv modelEnv(Context& context);
 
 // Hooks that do nothing; for readers whose side effects nobody wants (and for tests).
@@ -55,6 +49,21 @@ class NoDashboardHooks final : public DashboardHooks {
   void setAppName(const std::string&) override {}
   void setSendTrafficTime(std::int64_t) override {}
   void preCacheImage(const std::string&) override {}
+};
+
+// The production hooks: the app name and the traffic-report interval go to the SharedStore; the
+// image pre-cache goes to `preCache` when the view layer has set one.
+class StoreDashboardHooks final : public DashboardHooks {
+ public:
+  explicit StoreDashboardHooks(Context& context) : context_(context) {}
+  void setAppName(const std::string& name) override;
+  void setSendTrafficTime(std::int64_t minutes) override;
+  void preCacheImage(const std::string& url) override;
+
+  std::function<void(const std::string&)> preCache;
+
+ private:
+  Context& context_;
 };
 
 class NoCrashReporterUser final : public CrashReporterUser {

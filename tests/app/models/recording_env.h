@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/context.h"
 #include "app/data/models/json_access.h"
 #include "app/data/models/model_env.h"
 
@@ -33,7 +34,8 @@ struct RecordingCrashReporter : CrashReporterUser {
 
 // A fresh process-wide state and recording hooks per test.
 struct RecordingEnv {
-  SessionValues values;
+  Context context;
+  ProcessValues values{context};
   RecordingHooks hooks;
   RecordingCrashReporter crash;
   ModelEnv env{values, hooks, crash};
