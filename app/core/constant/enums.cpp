@@ -4,10 +4,14 @@ namespace app {
 
 std::string_view name(ReqStatus value) {
   switch (value) {
-    case ReqStatus::INITIAL: return "INITIAL";
-    case ReqStatus::LOADING: return "LOADING";
-    case ReqStatus::SUCCESS: return "SUCCESS";
-    case ReqStatus::FAILED: return "FAILED";
+    case ReqStatus::INITIAL:
+      return "INITIAL";
+    case ReqStatus::LOADING:
+      return "LOADING";
+    case ReqStatus::SUCCESS:
+      return "SUCCESS";
+    case ReqStatus::FAILED:
+      return "FAILED";
   }
   return {};
 }
@@ -18,10 +22,14 @@ std::string_view name(AppButtonType value) {
 
 std::string_view name(ProtocolType value) {
   switch (value) {
-    case ProtocolType::v2ray_protocol: return "v2ray_protocol";
-    case ProtocolType::amneziawg_protocol: return "amneziawg_protocol";
-    case ProtocolType::openvpn_protocol: return "openvpn_protocol";
-    case ProtocolType::unknown: return "unknown";
+    case ProtocolType::v2ray_protocol:
+      return "v2ray_protocol";
+    case ProtocolType::amneziawg_protocol:
+      return "amneziawg_protocol";
+    case ProtocolType::openvpn_protocol:
+      return "openvpn_protocol";
+    case ProtocolType::unknown:
+      return "unknown";
   }
   return {};
 }

@@ -20,7 +20,6 @@ enum class ProtocolType { v2ray_protocol, amneziawg_protocol, openvpn_protocol, 
 // Build flavours; the position of the one the build sets chooses the built-in API host.
 enum class Flavor { production, staging };
 
-
 // Value names, as stored and sent.
 std::string_view name(ReqStatus value);
 std::string_view name(AppButtonType value);
