@@ -34,10 +34,6 @@ std::string_view name(ProtocolType value) {
   return {};
 }
 
-std::string_view name(Flavor value) {
-  return value == Flavor::production ? "production" : "staging";
-}
-
 std::string_view name(InterfaceAdapterMode value) {
   return value == InterfaceAdapterMode::TUNNEL ? "TUNNEL" : "PROXY";
 }
@@ -45,7 +41,6 @@ std::string_view name(InterfaceAdapterMode value) {
 std::string toText(ReqStatus value) { return "ReqStatus." + std::string(name(value)); }
 std::string toText(AppButtonType value) { return "AppButtonType." + std::string(name(value)); }
 std::string toText(ProtocolType value) { return "ProtocolType." + std::string(name(value)); }
-std::string toText(Flavor value) { return "Flavor." + std::string(name(value)); }
 std::string toText(InterfaceAdapterMode value) {
   return "InterfaceAdapterMode." + std::string(name(value));
 }

@@ -95,6 +95,9 @@ TEST(Requests, WrittenInOrder) {
   EXPECT_EQ(
       json::dump(LoginRq{"sara", "pw"}.toJson("Windows 11")),
       R"({"username":"sara","password":"pw","device_name":"Windows 11","device_os":"Windows"})");
+  UtilServices services;
+  services.windowsProductName = [] { return std::optional<std::string>("Windows 10 Pro"); };
+  EXPECT_EQ((LoginRq{"a", "b"}.toJson(services)["device_name"]), "Windows 10");
   EXPECT_EQ(json::dump(ChangePasswordRq{"a", "b", "c"}.toJson()),
             R"({"current_password":"a","password":"b","password_confirmation":"c"})");
   EXPECT_EQ(json::dump(AppUpdateRq{"WINDOWS", "2.7.3"}.toJson()),
