@@ -12,6 +12,8 @@ namespace app {
 class KeyProvider {
  public:
   explicit KeyProvider(const KeyMaterial& material = builtInKeyMaterial()) : m_(material) {}
+  // It keeps a reference: the material must outlive it.
+  explicit KeyProvider(const KeyMaterial&& material) = delete;
 
   std::string ENCRYPT_KEY() const;
   std::string ENCRYPT_KEY_IV() const;

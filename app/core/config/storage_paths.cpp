@@ -27,8 +27,8 @@ QString roamingAppDataFolder() {
 }
 
 QString programName() {
-  const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                    : QString();
+  const QString path =
+      QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
   return QFileInfo(path).completeBaseName();
 }
 

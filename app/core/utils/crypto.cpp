@@ -18,29 +18,32 @@ struct CtxDeleter {
 
 const EVP_CIPHER* aesCipher(std::size_t keyLength, bool ctr) {
   switch (keyLength) {
-    case 16: return ctr ? EVP_aes_128_ctr() : EVP_aes_128_cbc();
-    case 24: return ctr ? EVP_aes_192_ctr() : EVP_aes_192_cbc();
-    case 32: return ctr ? EVP_aes_256_ctr() : EVP_aes_256_cbc();
-    default: return nullptr;
+    case 16:
+      return ctr ? EVP_aes_128_ctr() : EVP_aes_128_cbc();
+    case 24:
+      return ctr ? EVP_aes_192_ctr() : EVP_aes_192_cbc();
+    case 32:
+      return ctr ? EVP_aes_256_ctr() : EVP_aes_256_cbc();
+    default:
+      return nullptr;
   }
 }
 
 std::optional<std::string> run(const EVP_CIPHER* cipher, bool encrypt, bool padding,
-                               std::string_view key, std::string_view iv,
-                               std::string_view input) {
+                               std::string_view key, std::string_view iv, std::string_view input) {
   if (!cipher || iv.size() != 16) return std::nullopt;
   std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return std::nullopt;
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
   const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
-  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0) != 1) return std::nullopt;
+  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0) != 1)
+    return std::nullopt;
   EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
   std::string out(input.size() + 32, '\0');
   int written = 0;
   int total = 0;
   auto* o = reinterpret_cast<unsigned char*>(out.data());
-  if (EVP_CipherUpdate(ctx.get(), o, &written,
-                       reinterpret_cast<const unsigned char*>(input.data()),
+  if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.data()),
                        static_cast<int>(input.size())) != 1)
     return std::nullopt;
   total = written;
@@ -97,8 +100,8 @@ std::string sha256(std::string_view data) { return digest(EVP_sha256(), data); }
 
 std::string randomBytes(std::size_t count) {
   std::string out(count, '\0');
-  if (count && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()),
-                          static_cast<int>(count)) != 1)
+  if (count &&
+      RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
     throw std::runtime_error("secure random source failed");
   return out;
 }
@@ -146,9 +149,9 @@ std::optional<std::string> fromHex(std::string_view text) {
 }
 
 std::optional<std::string> fromBase64(std::string_view text) {
-  const auto result = QByteArray::fromBase64Encoding(
-      QByteArray(text.data(), static_cast<qsizetype>(text.size())),
-      QByteArray::AbortOnBase64DecodingErrors);
+  const auto result =
+      QByteArray::fromBase64Encoding(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                                     QByteArray::AbortOnBase64DecodingErrors);
   if (!result) return std::nullopt;
   return result.decoded.toStdString();
 }

@@ -20,9 +20,8 @@ void LocalStorageProvider::init(const StoragePaths& paths) {
   paths_ = paths;
   boxes_ = std::make_unique<BoxStore>(paths_.boxFolder, random_, writeLimit_);
   boxes_->open(kAppBox, KeyProvider().boxKey());
-  openBox(kNotificationsBox);
-  openBox(kDirectedAppBox);
-  openBox(kDirectedDomainBox);
+  for (const char* name : {kNotificationsBox, kDirectedAppBox, kDirectedDomainBox})
+    boxes_->open(name);
 
   auto prefs = std::make_unique<PreferencesStore>(paths_.preferencesFile);
   prefs->open();
@@ -32,7 +31,7 @@ void LocalStorageProvider::init(const StoragePaths& paths) {
   ctx_.get<SharedStore>().migrates();
 }
 
-Box& LocalStorageProvider::openBox(const char* name) { return boxes_->open(name); }
+Box& LocalStorageProvider::openBox(const char* name) { return boxes().open(name); }
 
 PreferencesStore& LocalStorageProvider::prefs() {
   if (!prefs_) throw std::logic_error("local storage is not initialised");

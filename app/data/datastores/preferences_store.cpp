@@ -84,11 +84,13 @@ bool PreferencesStore::setBool(std::string_view key, bool value) { return put(ke
 
 bool PreferencesStore::remove(std::string_view key) {
   doc_.erase(member(key));
+  if (observer_) observer_(key);
   return write();
 }
 
 bool PreferencesStore::put(std::string_view key, nlohmann::ordered_json value) {
   doc_[member(key)] = std::move(value);
+  if (observer_) observer_(key);
   return write();
 }
 

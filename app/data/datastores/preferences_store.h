@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -41,12 +42,18 @@ class PreferencesStore {
   bool setBool(std::string_view key, bool value);
   bool remove(std::string_view key);
 
+  // Called with each key that a set or remove changes, before the file is written.
+  void setChangeObserver(std::function<void(std::string_view key)> observer) {
+    observer_ = std::move(observer);
+  }
+
  private:
   bool put(std::string_view key, nlohmann::ordered_json value);
   bool write();
 
   QString path_;
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
+  std::function<void(std::string_view)> observer_;
 };
 
 }  // namespace app

@@ -109,8 +109,8 @@ std::optional<nlohmann::ordered_json> SharedStore::getEncryptedJson(std::string_
 }
 
 bool SharedStore::setEncryptedJson(std::string_view key, const nlohmann::ordered_json& value) {
-  return setEncrypted(key, value.dump(-1, ' ', false,
-                                      nlohmann::ordered_json::error_handler_t::replace));
+  return setEncrypted(key,
+                      value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 std::optional<nlohmann::ordered_json> SharedStore::getJson(std::string_view key) const {
@@ -179,9 +179,7 @@ std::string SharedStore::getDomainRoutingMode() const {
 std::string SharedStore::getSplitRoutingMode() const {
   return get(keys::kSplitRoutingMode, "Exclusive");
 }
-std::optional<std::string> SharedStore::getVpnStartTime() const {
-  return get(keys::kVpnStartTime);
-}
+std::optional<std::string> SharedStore::getVpnStartTime() const { return get(keys::kVpnStartTime); }
 
 bool SharedStore::setShareVpnKey(std::string v) { return set(keys::kShareVpn, std::move(v)); }
 bool SharedStore::setSelectedDns(std::string v) { return set(keys::kSelectedDns, std::move(v)); }
@@ -209,8 +207,7 @@ std::string SharedStore::getLanguage() const { return get(keys::kCurrentLanguage
 std::optional<std::string> SharedStore::getLanguage(
     const nlohmann::ordered_json& translations) const {
   if (!translations.is_object()) return std::nullopt;
-  if (const auto it = translations.find(getLanguage());
-      it != translations.end() && it->is_string())
+  if (const auto it = translations.find(getLanguage()); it != translations.end() && it->is_string())
     return it->get<std::string>();
   if (const auto en = translations.find("en"); en != translations.end() && en->is_string())
     return en->get<std::string>();
@@ -219,7 +216,7 @@ std::optional<std::string> SharedStore::getLanguage(
 
 InterfaceAdapterMode SharedStore::getInterfaceAdapter() const {
   return get(keys::kInterfaceAdapter, "TUNNEL") == "PROXY" ? InterfaceAdapterMode::PROXY
-                                                            : InterfaceAdapterMode::TUNNEL;
+                                                           : InterfaceAdapterMode::TUNNEL;
 }
 
 bool SharedStore::setInterfaceAdapter(InterfaceAdapterMode mode) {

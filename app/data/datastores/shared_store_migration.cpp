@@ -11,12 +11,18 @@ namespace {
 
 // The keys moved from the older encrypted box, in this order.
 constexpr std::string_view kMovedKeys[] = {
-    "selectedNode",      "listCustomV2ray",         "currentLanguage", "selectedVpnService",
-    "selectedProtocol",  "loginRpKey",              "appColorsKey",    "vpnStartTime",
-    "authDataKey",       "uuidKey",                 "selectedCountry", "sellerId",
-    "optionalState",     "appTheme",                "appIsFullyRun",   "integrationPathKey",
-    "batterOptimizeKey", "receivedNotificationKey", "killSwitchKey",   "selectedDnsKey",
-    "sudoPassKey",       "isShowedHelpKey",         "appNameKey",      "cacheVersionKey",
+    "selectedNode",      "listCustomV2ray",
+    "currentLanguage",   "selectedVpnService",
+    "selectedProtocol",  "loginRpKey",
+    "appColorsKey",      "vpnStartTime",
+    "authDataKey",       "uuidKey",
+    "selectedCountry",   "sellerId",
+    "optionalState",     "appTheme",
+    "appIsFullyRun",     "integrationPathKey",
+    "batterOptimizeKey", "receivedNotificationKey",
+    "killSwitchKey",     "selectedDnsKey",
+    "sudoPassKey",       "isShowedHelpKey",
+    "appNameKey",        "cacheVersionKey",
 };
 
 // Keys that nothing reads and that must not sit in the clear-text preferences file.

@@ -17,8 +17,7 @@ std::optional<std::string> encrypt(std::string_view plain, std::string_view key,
 
 // None when the text is not hexadecimal, the padding is malformed or the plain text is not
 // UTF-8. An odd last digit is ignored.
-std::optional<std::string> decrypt(std::string_view hex, std::string_view key,
-                                   std::string_view iv);
+std::optional<std::string> decrypt(std::string_view hex, std::string_view key, std::string_view iv);
 
 }  // namespace stored_value_cipher
 }  // namespace app

@@ -42,7 +42,7 @@ void Box::open() {
   }
   file_.setFileName(data);
   // Read-write, never append: writes go at explicit offsets so that a failed one can be undone.
-  if (!file_.open(QIODevice::ReadWrite))
+  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
     throw BoxError("box " + name_ + ": cannot open " + data.toStdString());
   if (!lock_.acquire(path(".lock"))) {
     file_.close();
@@ -150,7 +150,6 @@ void Box::write(const std::vector<std::pair<BoxKey, std::optional<std::string>>>
   if (ok) ok = file_.flush();
   if (!ok) {
     const QString reason = file_.errorString();
-    file_.flush();
     if (!file_.resize(oldEnd)) qDebug() << "box" << name_.c_str() << ": undo failed";
     file_.seek(oldEnd);
     throw BoxError("box " + name_ + ": write failed: " + reason.toStdString());
@@ -173,7 +172,14 @@ void Box::write(const std::vector<std::pair<BoxKey, std::optional<std::string>>>
 }
 
 void Box::compactIfNeeded() {
-  if (deleted_ > 60 && deleted_ > 0.15 * static_cast<double>(entries_.size())) compact();
+  if (deleted_ <= 60 || deleted_ <= 0.15 * static_cast<double>(entries_.size())) return;
+  // The write itself has succeeded; a failed compaction leaves the data file as it was and is
+  // tried again after the next write.
+  try {
+    compact();
+  } catch (const BoxError& e) {
+    qDebug() << "box" << name_.c_str() << ": compaction failed:" << e.what();
+  }
 }
 
 void Box::compact() {
@@ -184,33 +190,35 @@ void Box::compact() {
 
   const QString compactPath = path(".boxc");
   QFile out(compactPath);
+  // Until the rename, a failure leaves the data file and the offsets as they were.
+  auto fail = [&](const char* what) {
+    out.close();
+    QFile::remove(compactPath);
+    throw BoxError("box " + name_ + ": " + what);
+  };
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw BoxError("box " + name_ + ": cannot create the compaction file");
+    fail("cannot create the compaction file");
   std::vector<qint64> newOffsets;
   newOffsets.reserve(live.size());
-  QByteArray chunk;
   qint64 written = 0;
   for (Entry* e : live) {
-    if (!file_.seek(e->offset)) throw BoxError("box " + name_ + ": cannot read a frame");
-    qint64 left = e->length;
-    while (left > 0) {
-      chunk = file_.read(std::min(left, kCopyBufferSize));
-      if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-        out.close();
-        QFile::remove(compactPath);
-        throw BoxError("box " + name_ + ": a frame could not be read completely");
-      }
+    if (!file_.seek(e->offset)) fail("a frame could not be read completely");
+    for (qint64 left = e->length; left > 0;) {
+      const QByteArray chunk = file_.read(std::min(left, kCopyBufferSize));
+      if (chunk.isEmpty()) fail("a frame could not be read completely");
+      if (out.write(chunk) != chunk.size()) fail("compaction write failed");
       left -= chunk.size();
     }
     newOffsets.push_back(written);
     written += e->length;
   }
-  if (!out.flush()) throw BoxError("box " + name_ + ": compaction write failed");
+  if (!out.flush()) fail("compaction write failed");
   out.close();
   file_.close();
   std::error_code ec;
   std::filesystem::rename(fsPath(compactPath), fsPath(path(".box")), ec);
-  if (!file_.open(QIODevice::ReadWrite))
+  if (ec) QFile::remove(compactPath);
+  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
     throw BoxError("box " + name_ + ": cannot reopen after compaction");
   if (ec) throw BoxError("box " + name_ + ": compaction rename failed");
   for (std::size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];

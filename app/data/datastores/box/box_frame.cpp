@@ -45,8 +45,8 @@ BoxValue decodeValue(std::string_view v) {
   const auto type = static_cast<std::uint8_t>(v[0]);
   const std::string_view payload = v.substr(1);
   auto need = [&](std::size_t n) {
-    if (payload.size() < n) throw BoxFormatError("box value of type " + std::to_string(type) +
-                                                 " runs past its frame");
+    if (payload.size() < n)
+      throw BoxFormatError("box value of type " + std::to_string(type) + " runs past its frame");
   };
   switch (type) {
     case kTypeNull:
