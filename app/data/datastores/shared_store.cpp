@@ -1,10 +1,12 @@
 #include "app/data/datastores/shared_store.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "app/core/config/key_provider.h"
 #include "app/core/context.h"
+#include "app/core/utils/date_time.h"
 #include "app/data/datastores/local_storage_provider.h"
 #include "app/data/datastores/preferences_store.h"
 #include "app/data/datastores/process_values.h"
@@ -273,17 +275,15 @@ std::string SharedStore::formatDouble(double value) {
 // --- Times -----------------------------------------------------------------------------------
 
 std::string SharedStore::formatTime(const QDateTime& time) {
-  QString text = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-  if (time.timeSpec() == Qt::UTC) text += QLatin1Char('Z');
-  return text.toStdString();
+  return DateTime::fromQDateTime(time).toIso8601();
 }
 
 std::optional<QDateTime> SharedStore::parseTime(std::string_view text) {
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-  if (s.isEmpty()) return std::nullopt;
-  QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!t.isValid()) return std::nullopt;
-  return t;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  auto parsed = DateTime::parseIso(text);
+  if (!parsed) return std::nullopt;
+  return parsed->toQDateTime();
 }
 
 std::optional<QDateTime> SharedStore::getProxyTrafficLastSyncTime() const {
