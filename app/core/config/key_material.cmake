@@ -1,0 +1,37 @@
+# Embeds the build-time key material (key_material.json beside this file) into the
+# application library as a generated source.
+set(_km_json "${CMAKE_CURRENT_LIST_DIR}/key_material.json")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_km_json}")
+file(READ "${_km_json}" _km)
+
+function(_km_pieces member out)
+  set(_list "")
+  foreach(i RANGE 3)
+    string(JSON _p GET "${_km}" ${member} ${i})
+    if(NOT _p MATCHES "^[A-Za-z0-9+/=]*$")
+      message(FATAL_ERROR "key_material.json: ${member}[${i}] is not Base64")
+    endif()
+    list(APPEND _list "\"${_p}\"")
+  endforeach()
+  list(JOIN _list ", " _joined)
+  set(${out} "{${_joined}}" PARENT_SCOPE)
+endfunction()
+
+_km_pieces(encryptKey KM_ENCRYPT_KEY)
+_km_pieces(encryptKeyIv KM_ENCRYPT_KEY_IV)
+_km_pieces(encryptKeyToken KM_ENCRYPT_KEY_TOKEN)
+_km_pieces(encryptKeyIvToken KM_ENCRYPT_KEY_IV_TOKEN)
+_km_pieces(encryptKeyConfig KM_ENCRYPT_KEY_CONFIG)
+_km_pieces(superKey KM_SUPER_KEY)
+string(JSON KM_BOX_KEY GET "${_km}" boxKey)
+if(NOT KM_BOX_KEY MATCHES "^[A-Za-z0-9]+$")
+  message(FATAL_ERROR "key_material.json: boxKey must be letters and digits")
+endif()
+string(LENGTH "${KM_BOX_KEY}" _len)
+if(NOT _len EQUAL 32)
+  message(FATAL_ERROR "key_material.json: boxKey must have 32 characters")
+endif()
+
+configure_file("${CMAKE_CURRENT_LIST_DIR}/key_material.cpp.in"
+               "${CMAKE_CURRENT_BINARY_DIR}/generated/key_material.cpp" @ONLY)
+target_sources(orvanta_app_lib PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/key_material.cpp")

@@ -1,0 +1,95 @@
+#include "app/data/datastores/local_storage_provider.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "app/core/config/key_provider.h"
+#include "app/core/context.h"
+#include "app/data/datastores/shared_store.h"
+
+namespace app {
+
+void LocalStorageProvider::setBoxSeams(RandomSource random, BoxWriteLimit writeLimit) {
+  random_ = std::move(random);
+  writeLimit_ = std::move(writeLimit);
+}
+
+void LocalStorageProvider::init(const StoragePaths& paths) {
+  paths_ = paths;
+  boxes_ = std::make_unique<BoxStore>(paths_.boxFolder, random_, writeLimit_);
+  boxes_->open(kAppBox, KeyProvider().boxKey());
+  for (const char* name : {kNotificationsBox, kDirectedAppBox, kDirectedDomainBox})
+    boxes_->open(name);
+
+  auto prefs = std::make_unique<PreferencesStore>(paths_.preferencesFile);
+  prefs->open();
+  prefs_ = std::move(prefs);
+
+  reIntegrateWindowsConfig();
+  ctx_.get<SharedStore>().migrates();
+}
+
+Box& LocalStorageProvider::openBox(const char* name) { return boxes().open(name); }
+
+PreferencesStore& LocalStorageProvider::prefs() {
+  if (!prefs_) throw std::logic_error("local storage is not initialised");
+  return *prefs_;
+}
+
+BoxStore& LocalStorageProvider::boxes() {
+  if (!boxes_ || !prefs_) throw std::logic_error("local storage is not initialised");
+  return *boxes_;
+}
+
+Box* LocalStorageProvider::appBox() { return boxes().find(kAppBox); }
+
+Box& LocalStorageProvider::notificationsBox() { return openBox(kNotificationsBox); }
+
+Box& LocalStorageProvider::directedAppBox() { return openBox(kDirectedAppBox); }
+
+Box& LocalStorageProvider::directedDomainBox() { return openBox(kDirectedDomainBox); }
+
+void LocalStorageProvider::reIntegrateWindowsConfig() {
+  PreferencesStore& store = prefs();
+  const QString path = paths_.olderSettingsFile;
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+
+  QFile file(path);
+  nlohmann::ordered_json doc;
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    file.close();
+    doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  }
+  if (!doc.is_object()) {
+    // Not importable: keep it aside rather than fail start-up or try again at every start.
+    qDebug() << "preferences: the earlier settings file is not a JSON object; skipped";
+    QFile::remove(path + QStringLiteral(".bad"));
+    QFile::rename(path, path + QStringLiteral(".bad"));
+    return;
+  }
+
+  static constexpr std::string_view kPrefix = PreferencesStore::kPrefix;
+  for (const auto& [name, value] : doc.items()) {
+    std::string_view key = name;
+    if (const auto at = key.find(kPrefix); at != std::string_view::npos) {
+      key = key.substr(at + kPrefix.size());
+      if (const auto second = key.find(kPrefix); second != std::string_view::npos)
+        key = key.substr(0, second);
+    }
+    if (store.contains(key)) continue;
+    if (value.is_number_integer()) {
+      if (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX) continue;
+      store.setInt(key, value.get<std::int64_t>());
+    } else if (value.is_string()) {
+      store.setString(key, value.get<std::string>());
+    } else if (value.is_boolean()) {
+      store.setBool(key, value.get<bool>());
+    }
+  }
+  QFile::remove(path);
+}
+
+}  // namespace app

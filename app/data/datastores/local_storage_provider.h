@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+#include "app/core/config/storage_paths.h"
+#include "app/data/datastores/box/box_store.h"
+#include "app/data/datastores/preferences_store.h"
+
+namespace app {
+
+class Context;
+
+// The storage handles opened at start-up and kept for the whole process: the boxes
+// "appConfig" (encrypted, only for the migration), "notifications", "directedAppBox",
+// "directedDomainBox", and the preferences store behind SharedStore. Lives in the Context.
+class LocalStorageProvider {
+ public:
+  static constexpr char kAppBox[] = "appConfig";
+  static constexpr char kNotificationsBox[] = "notifications";
+  static constexpr char kDirectedAppBox[] = "directedAppBox";
+  static constexpr char kDirectedDomainBox[] = "directedDomainBox";
+
+  explicit LocalStorageProvider(Context& ctx) : ctx_(ctx) {}
+
+  // Test seams for the box store: the IV source and the write-failure limit.
+  void setBoxSeams(RandomSource random, BoxWriteLimit writeLimit);
+
+  // Opens the boxes, then the preferences, imports the earlier build's settings file and runs
+  // the migration of the older encrypted box. Throws BoxLockedError when another process holds
+  // a box.
+  void init(const StoragePaths& paths = StoragePaths::standard());
+  bool initialized() const { return prefs_ != nullptr; }
+
+  // Each throws std::logic_error before init.
+  PreferencesStore& prefs();
+  BoxStore& boxes();
+  // Null once the migration has deleted it.
+  Box* appBox();
+  Box& notificationsBox();
+  Box& directedAppBox();
+  Box& directedDomainBox();
+  const StoragePaths& paths() const { return paths_; }
+
+  // Imports the earlier build's preferences file once and deletes it.
+  void reIntegrateWindowsConfig();
+
+ private:
+  Box& openBox(const char* name);
+
+  Context& ctx_;
+  StoragePaths paths_;
+  RandomSource random_;
+  BoxWriteLimit writeLimit_;
+  std::unique_ptr<BoxStore> boxes_;
+  std::unique_ptr<PreferencesStore> prefs_;
+};
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+class Context;
+
+// The process-wide values kept in memory. The first five are read from the settings store at
+// their first use; afterwards only their own setters change them. Lives in the Context.
+class ProcessValues {
+ public:
+  explicit ProcessValues(Context& ctx) : ctx_(ctx) {}
+
+  const std::string& token();
+  void setToken(std::string value);
+  const std::string& remoteBase();
+  void setRemoteBase(std::string value);
+  const std::string& selectedDns();
+  void setSelectedDns(std::string value);
+  bool isConnectedToForceVpn();
+  bool isConnectedNormalVpn();
+  // Set the flag and store it.
+  void setIsConnectedToForceVpn(bool value);
+  void setIsConnectedNormalVpn(bool value);
+
+  // Set while a dashboard is read.
+  bool usernameEmpty = false;
+  std::string v2rayPingTestLink;
+  std::string currentAppName;
+
+ private:
+  Context& ctx_;
+  std::optional<std::string> token_;
+  std::optional<std::string> remoteBase_;
+  std::optional<std::string> selectedDns_;
+  std::optional<bool> forceVpn_;
+  std::optional<bool> normalVpn_;
+};
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/data/datastores/box/box_store.h"
+
+namespace app {
+namespace {
+
+int probe(const QString& folder) {
+  QProcess p;
+  p.start(QStringLiteral(BOX_LOCK_PROBE), {folder, QStringLiteral("Things")});
+  if (!p.waitForFinished(30000)) return -1;
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+}
+
+TEST(BoxLock, RefusesAnotherProcessWhileOpen) {
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  {
+    BoxStore store(folder);
+    store.open("things").put(std::string("k"), "v");
+    EXPECT_EQ(probe(folder), 3);
+  }
+  // Closed: the other process may open it.
+  EXPECT_EQ(probe(folder), 0);
+}
+
+}  // namespace
+}  // namespace app

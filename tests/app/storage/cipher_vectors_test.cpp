@@ -1,0 +1,124 @@
+// Known answers made by vectors/make_vectors.sh with the openssl command line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/core/config/key_provider.h"
+#include "app/core/utils/crypto.h"
+#include "app/data/datastores/aes256.h"
+#include "app/data/datastores/stored_value_cipher.h"
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+
+const json& vectors() {
+  static const json v = [] {
+    std::ifstream in(STORAGE_VECTORS);
+    return json::parse(in);
+  }();
+  return v;
+}
+
+std::string unhex(const std::string& hex) { return *crypto::fromHex(hex); }
+
+TEST(StoredValueCipher, MatchesOpensslVectors) {
+  for (const auto& v : vectors()["storedValue"]) {
+    SCOPED_TRACE(v["plain"].get<std::string>());
+    const auto key = v["key"].get<std::string>();
+    const auto iv = v["iv"].get<std::string>();
+    EXPECT_EQ(stored_value_cipher::encrypt(v["plain"].get<std::string>(), key, iv),
+              v["hex"].get<std::string>());
+    EXPECT_EQ(stored_value_cipher::decrypt(v["hex"].get<std::string>(), key, iv),
+              v["plain"].get<std::string>());
+  }
+}
+
+TEST(StoredValueCipher, CounterCarriesAcrossAll128Bits) {
+  for (const auto& v : vectors()["counter"]) {
+    EXPECT_EQ(crypto::toHexLower(
+                  *crypto::aesCtr(unhex(v["keyHex"]), unhex(v["ivHex"]), unhex(v["plainHex"]))),
+              v["cipherHex"].get<std::string>());
+  }
+}
+
+TEST(StoredValueCipher, DamagedTextsGiveNone) {
+  const auto& v = vectors()["storedValue"][0];
+  const auto key = v["key"].get<std::string>();
+  const auto iv = v["iv"].get<std::string>();
+  const std::string hex = v["hex"];
+  // An odd last digit is ignored.
+  EXPECT_EQ(stored_value_cipher::decrypt(hex + "7", key, iv), v["plain"].get<std::string>());
+  EXPECT_EQ(stored_value_cipher::decrypt(hex.substr(0, 30) + "zz", key, iv), std::nullopt);
+  EXPECT_EQ(stored_value_cipher::decrypt(hex.substr(0, 30), key, iv), std::nullopt);
+  EXPECT_EQ(stored_value_cipher::decrypt(hex, "wrong key of 16b", iv), std::nullopt);
+  EXPECT_EQ(stored_value_cipher::encrypt("x", "short", iv), std::nullopt);
+  // Well-padded blocks whose bytes are not UTF-8: a bad continuation, a cut sequence, a
+  // surrogate.
+  for (const char* bad : {"\xC3\x28", "ok\xE2\x82", "\xED\xA0\x80"}) {
+    const std::string hexOfBad =
+        crypto::toHexLower(*crypto::aesCtr(key, iv, crypto::pkcs7Pad(bad)));
+    EXPECT_EQ(stored_value_cipher::decrypt(hexOfBad, key, iv), std::nullopt) << hexOfBad;
+  }
+}
+
+TEST(SaltedFormat, MatchesOpensslVectors) {
+  for (const auto& v : vectors()["salted"]) {
+    SCOPED_TRACE(v["plain"].get<std::string>());
+    EXPECT_EQ(Aes256::decryptSalted(v["base64"].get<std::string>(), v["pass"].get<std::string>()),
+              v["plain"].get<std::string>());
+  }
+  const auto& v = vectors()["salted"][0];
+  const std::string b64 = v["base64"];
+  const std::string pass = v["pass"];
+  EXPECT_EQ(Aes256::decryptSalted(b64, "another pass"), std::nullopt);
+  EXPECT_EQ(Aes256::decryptSalted("bm90IHNhbHRlZCBhdCBhbGwgLi4u", pass), std::nullopt);
+  EXPECT_EQ(Aes256::decryptSalted("", pass), std::nullopt);
+  EXPECT_EQ(Aes256::decryptSalted("%%%", pass), std::nullopt);
+}
+
+KeyMaterial vectorMaterial() {
+  const auto& m = vectors()["keyMaterial"];
+  auto pieces = [&](const char* name) { return m[name].get<KeyMaterial::Pieces>(); };
+  return KeyMaterial{pieces("encryptKey"),       pieces("encryptKeyIv"),
+                     pieces("encryptKeyToken"),  pieces("encryptKeyIvToken"),
+                     pieces("encryptKeyConfig"), pieces("superKey"),
+                     std::string(32, 'b')};
+}
+
+TEST(KeyProvider, DerivesTheKeysFromThePieces) {
+  const auto& m = vectors()["keyMaterial"];
+  const KeyMaterial material = vectorMaterial();
+  const KeyProvider keys(material);
+  EXPECT_EQ(keys.getSuperKey(), m["superKeyText"].get<std::string>());
+  EXPECT_EQ(keys.ENCRYPT_KEY(), m["encryptKeyText"].get<std::string>());
+  EXPECT_EQ(keys.ENCRYPT_KEY_IV(), m["encryptKeyIvText"].get<std::string>());
+  EXPECT_EQ(keys.ENCRYPT_KEY_TOKEN(), m["encryptKeyTokenText"].get<std::string>());
+  EXPECT_EQ(keys.ENCRYPT_KEY_IV_TOKEN(), m["encryptKeyIvTokenText"].get<std::string>());
+  EXPECT_EQ(keys.ENCRYPT_KEY_CONFIG(), m["encryptKeyConfigText"].get<std::string>());
+}
+
+TEST(KeyProvider, UnderivableKeyIsEmpty) {
+  KeyMaterial material = vectorMaterial();
+  material.encryptKey[1] = "!!";
+  material.encryptKeyIv[0] = "AAAA";
+  EXPECT_EQ(KeyProvider(material).ENCRYPT_KEY(), "");
+  EXPECT_EQ(KeyProvider(material).ENCRYPT_KEY_IV(), "");
+}
+
+TEST(KeyProvider, BuiltInMaterialGivesKeysOfTheStatedLengths) {
+  const KeyProvider keys;
+  EXPECT_EQ(keys.ENCRYPT_KEY().size(), 32u);
+  EXPECT_EQ(keys.ENCRYPT_KEY_IV().size(), 16u);
+  EXPECT_EQ(keys.ENCRYPT_KEY_TOKEN().size(), 32u);
+  EXPECT_EQ(keys.ENCRYPT_KEY_IV_TOKEN().size(), 16u);
+  EXPECT_FALSE(keys.ENCRYPT_KEY_CONFIG().empty());
+  EXPECT_FALSE(keys.getSuperKey().empty());
+  EXPECT_EQ(keys.boxKey().size(), 32u);
+  EXPECT_NE(keys.ENCRYPT_KEY(), keys.ENCRYPT_KEY_TOKEN());
+}
+
+}  // namespace
+}  // namespace app

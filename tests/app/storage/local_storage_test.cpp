@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/core/config/key_provider.h"
+#include "app/data/datastores/local_storage_provider.h"
+#include "app/data/datastores/process_values.h"
+#include "tests/app/storage/storage_fixture.h"
+
+namespace app {
+namespace {
+
+namespace keys = storage_keys;
+
+class LocalStorageTest : public ::testing::Test, public test::StorageFixture {
+ protected:
+  void writeFile(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  }
+  // The older encrypted box, as an earlier build left it.
+  void writeOlderBox(const std::vector<std::pair<BoxKey, std::string>>& entries) {
+    BoxStore boxes(paths.boxFolder);
+    boxes.open("appConfig", KeyProvider().boxKey()).putAll(entries);
+  }
+  PreferencesStore& prefs() { return storage().prefs(); }
+};
+
+TEST_F(LocalStorageTest, InitOpensTheBoxesAndThePreferences) {
+  start();
+  EXPECT_TRUE(storage().initialized());
+  storage().directedDomainBox().put(std::string("example.com"), R"({"direct":true})");
+  EXPECT_TRUE(QFile::exists(paths.boxFolder + "/notifications.box"));
+  EXPECT_TRUE(QFile::exists(paths.boxFolder + "/directedappbox.box"));
+  EXPECT_TRUE(QFile::exists(paths.boxFolder + "/directeddomainbox.lock"));
+  // The migration deleted the older box that opening had created.
+  EXPECT_EQ(storage().appBox(), nullptr);
+  EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.box"));
+  store().setLanguage("en");
+  restart();
+  EXPECT_EQ(store().getLanguage(), "en");
+  EXPECT_EQ(storage().directedDomainBox().getText(std::string("example.com")),
+            R"({"direct":true})");
+}
+
+TEST_F(LocalStorageTest, EveryOperationFailsBeforeInit) {
+  Context c;
+  EXPECT_THROW(c.get<SharedStore>().get("currentLanguage"), std::logic_error);
+  EXPECT_THROW(c.get<SharedStore>().setLanguage("en"), std::logic_error);
+  EXPECT_THROW(c.get<LocalStorageProvider>().notificationsBox(), std::logic_error);
+}
+
+TEST_F(LocalStorageTest, SecondProcessOnTheSameProfileIsRefused) {
+  start();
+  Context other;
+  EXPECT_THROW(other.get<LocalStorageProvider>().init(paths), BoxLockedError);
+}
+
+TEST_F(LocalStorageTest, MigratesTheOlderEncryptedBox) {
+  writeFile(paths.preferencesFile,
+            R"({"prefs.username":"u","prefs.password":"p","prefs.appNameKey":"Kept",)"
+            R"("prefs.cacheVersionKey":"1.0","prefs.sudoPassKey":"old","keep":1})");
+  const std::string loginRpHex = "00ff10";
+  writeOlderBox({{std::string("tokenKey"), "older-token"},
+                 {std::string("currentLanguage"), "en"},
+                 {std::string("loginRpKey"), loginRpHex},
+                 {std::string("appNameKey"), ""},
+                 {std::string("cacheVersionKey"), "2.4.0"},
+                 {std::string("sudoPassKey"), "secret"},
+                 {std::string("authDataKey"), "auth"},
+                 {std::string("listCustomV2ray"), "[]"},
+                 {std::string("notMoved"), "x"},
+                 {7u, "integer key"}});
+  start();
+
+  EXPECT_EQ(store().getEncryptedToken(), "older-token");
+  EXPECT_EQ(ctx->get<ProcessValues>().token(), "older-token");
+  const auto rawToken = store().get(keys::kToken);
+  ASSERT_TRUE(rawToken);
+  EXPECT_EQ(rawToken->size(), 32u);
+  EXPECT_EQ(store().getLanguage(), "en");
+  EXPECT_EQ(store().get(keys::kLoginRp), loginRpHex);  // copied unchanged
+  EXPECT_EQ(store().getAppName(), "Kept");             // empty older values copy nothing
+  EXPECT_EQ(store().getCacheVersion(), "2.4.0");       // a non-empty older value wins
+  for (const char* gone :
+       {"username", "password", "sudoPassKey", "authDataKey", "listCustomV2ray", "notMoved"})
+    EXPECT_FALSE(prefs().contains(gone)) << gone;
+  EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.box"));
+  EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.lock"));
+
+  // Nothing secret reached the clear-text file, and foreign members stayed.
+  QFile file(paths.preferencesFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  for (const char* secret : {"older-token", "secret", "auth"})
+    EXPECT_FALSE(text.contains(secret)) << secret;
+  EXPECT_TRUE(text.contains(R"("keep":1)"));
+}
+
+TEST_F(LocalStorageTest, ImportsTheEarlierSettingsFileOnce) {
+  writeFile(paths.preferencesFile, R"({"prefs.appTheme":"dark"})");
+  writeFile(paths.olderSettingsFile,
+            R"({"flutter.prefs.currentLanguage":"tr","prefs.a.prefs.b":"cut","selectedDnsKey":3,)"
+            R"("prefs.appTheme":"light","prefs.shareVpnKey":true,"prefs.real":1.5,)"
+            R"("prefs.list":["x"],"prefs.none":null})");
+  start();
+
+  EXPECT_EQ(store().getLanguage(), "tr");
+  EXPECT_EQ(store().get("a."), "cut");
+  EXPECT_TRUE(prefs().value("selectedDnsKey")->is_number_integer());
+  EXPECT_EQ(store().getSelectedDns(), "3");
+  EXPECT_EQ(store().getTheme(), "dark");  // the store had it: skipped
+  EXPECT_TRUE(prefs().value("shareVpnKey")->is_boolean());
+  EXPECT_EQ(store().getShareVPN(), "true");
+  for (const char* skipped : {"real", "list", "none"})
+    EXPECT_FALSE(prefs().contains(skipped)) << skipped;
+  EXPECT_FALSE(QFile::exists(paths.olderSettingsFile));
+}
+
+TEST_F(LocalStorageTest, EarlierSettingsFileThatIsNotAnObjectIsSkipped) {
+  writeFile(paths.olderSettingsFile, "[\"prefs.currentLanguage\"]");
+  start();
+  EXPECT_TRUE(prefs().keys().empty());
+  EXPECT_FALSE(QFile::exists(paths.olderSettingsFile));
+  EXPECT_TRUE(QFile::exists(paths.olderSettingsFile + ".bad"));
+}
+
+TEST_F(LocalStorageTest, UnreadablePreferencesDoNotStopStartUp) {
+  writeFile(paths.preferencesFile, "{\"prefs.currentLanguage\":");
+  ASSERT_NO_THROW(start());
+  EXPECT_EQ(store().getLanguage(), "fa");
+  EXPECT_TRUE(QFile::exists(paths.preferencesFile + ".bad"));
+}
+
+}  // namespace
+}  // namespace app
