@@ -1,0 +1,185 @@
+#include "app/core/utils/common_util.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <algorithm>
+#include <cctype>
+
+#include "app/core/context.h"
+#include "app/data/datastores/process_values.h"
+#include "app/data/datastores/shared_store.h"
+#include "app/data/models/login_rp.h"
+
+namespace app {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+const AppData* findAppData(const LoginRp* dashboard, std::string_view name) {
+  if (!dashboard || !dashboard->data || !dashboard->data->appData) return nullptr;
+  for (const AppData& item : *dashboard->data->appData) {
+    if (item.name == name) return &item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool isLanguageRTL(std::string_view language) { return language == "fa" || language == "ar"; }
+bool isLanguageRTL(Context& context) {
+  return isLanguageRTL(context.get<SharedStore>().getLanguage());
+}
+
+std::string lngToLocale(std::string_view language) {
+  for (auto known : {languageFa, languageEn, languageAr, languageEs, languageZi, languageTu}) {
+    if (language == known) return std::string(known);
+  }
+  return std::string(languageEn);
+}
+std::string lngToLocale(Context& context) {
+  return lngToLocale(context.get<SharedStore>().getLanguage());
+}
+
+bool isDebugApi() { return false; }
+bool isInternetAvailableForMobile() { return true; }
+
+std::string getCurrentExeDir() {
+  QFileInfo exe(QCoreApplication::applicationFilePath());
+  return exe.canonicalPath().toStdString();
+}
+
+std::string getDeviceName(const UtilServices& services) {
+  std::optional<std::string> product;
+  try {
+    product = services.windowsProductName ? services.windowsProductName() : std::nullopt;
+  } catch (...) {
+    product.reset();
+  }
+  if (!product) return "Windows";
+  for (const char* name :
+       {"Windows 11", "Windows 10", "Windows 8.1", "Windows 8", "Windows 7", "Windows Vista"}) {
+    if (product->find(name) != std::string::npos) return name;
+  }
+  return "";
+}
+
+bool checkWindowsIsOlderThan10(const UtilServices& services) {
+  const std::string name = lower(getDeviceName(services));
+  for (const char* old : {"windows 8", "windows 8.1", "windows vista", "windows 7"}) {
+    if (name.find(old) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string getDeviceLocalIp(const UtilServices& services) {
+  try {
+    const auto interfaces = services.networkInterfaces();
+    for (const char* preferred : {"wlan0", "wlan", "wlan1", "ap0", "en0", "eth0"}) {
+      auto it = std::find_if(interfaces.begin(), interfaces.end(),
+                             [&](const NetworkInterfaceInfo& i) { return i.name == preferred; });
+      if (it != interfaces.end() && !it->addresses.empty()) {
+        return it->addresses.front().toString().toStdString();
+      }
+    }
+    for (const auto& iface : interfaces) {
+      for (const QHostAddress& address : iface.addresses) {
+        if (!address.isLoopback()) return address.toString().toStdString();
+      }
+    }
+  } catch (...) {
+    // Any failure gives the loopback address.
+  }
+  return "127.0.0.1";
+}
+
+std::string getOSImage(const std::optional<std::string>& name,
+                       const std::optional<std::string>& os) {
+  const std::string n = lower(name.value_or(""));
+  const std::string o = lower(os.value_or(""));
+  const std::pair<const char*, const char*> images[] = {
+      {"macos", "assets/images/macos.png"},
+      {"linux", "assets/images/linux.png"},
+      {"windows", "assets/images/windows.png"},
+      {"ios", "assets/images/ios.png"},
+  };
+  for (const auto& [word, image] : images) {
+    if (n.find(word) != std::string::npos || o.find(word) != std::string::npos) return image;
+  }
+  return "assets/images/android.png";
+}
+
+std::optional<std::string> generateLastUpdateServersText(
+    const std::optional<QDateTime>& lastUpdate, const UtilServices& services) {
+  if (!lastUpdate || !lastUpdate->isValid()) return services.translate("updateConnections");
+  const qint64 seconds = lastUpdate->secsTo(services.now());
+  const qint64 hours = seconds / 3600;
+  if (hours < 6) return std::nullopt;
+  const qint64 days = seconds / 86400;
+  qint64 n;
+  const char* unit;
+  if (days >= 365) {
+    n = days / 365;
+    unit = n == 1 ? "year" : "years";
+  } else if (days >= 30) {
+    n = days / 30;
+    unit = n == 1 ? "month" : "months";
+  } else if (days >= 7) {
+    n = days / 7;
+    unit = n == 1 ? "week" : "weeks";
+  } else if (days >= 1) {
+    n = days;
+    unit = n == 1 ? "day" : "days";
+  } else {
+    n = hours;
+    unit = "hours";
+  }
+  return services.translate("lastUpdated") + " " + std::to_string(n) + " " +
+         services.translate(unit) + " " + services.translate("ago");
+}
+
+std::optional<std::string> generateLastUpdateServersText(Context& context) {
+  return generateLastUpdateServersText(context.get<SharedStore>().getLastUpdateServers(),
+                                       context.get<UtilServices>());
+}
+
+bool isRenewLinkExist(const LoginRp* dashboard) {
+  if (!dashboard || !dashboard->data || !dashboard->data->appData) return false;
+  for (const AppData& item : *dashboard->data->appData) {
+    if (item.name == "Account renewal" && item.value && !item.value->empty()) return true;
+  }
+  return false;
+}
+
+void openRenewLink(const LoginRp* dashboard, const UtilServices& services) {
+  try {
+    const AppData* item = findAppData(dashboard, "Account renewal");
+    if (!item || !item->value) return;
+    QUrl url(QString::fromStdString(*item->value), QUrl::StrictMode);
+    // Only web addresses: a server-given value must not start other handlers.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) return;
+    if (services.openUrl) services.openUrl(url);
+  } catch (...) {
+    // Ignored, as any failure to open the link.
+  }
+}
+
+void setIsConnectedToForceVpn(Context& context, bool value) {
+  qInfo().noquote() << (value ? "isForceVPN: true" : "isForceVPN: false");
+  context.get<ProcessValues>().setIsConnectedToForceVpn(value);
+}
+
+void setIsConnectedNormalVpn(Context& context, bool value) {
+  qInfo().noquote() << (value ? "isNormalVPN: true" : "isNormalVPN: false");
+  context.get<ProcessValues>().setIsConnectedNormalVpn(value);
+}
+
+bool isNullOrEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+}  // namespace app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// One network interface with its addresses (loopback and link-local addresses left out).
+struct NetworkInterfaceInfo {
+  std::string name;
+  std::vector<QHostAddress> addresses;
+};
+
+// The outside services the shared helpers use, held by the Context. Production values are set
+// by the constructor; tests replace them.
+struct UtilServices {
+  UtilServices();
+
+  // The current time.
+  std::function<QDateTime()> now;
+  // The Windows product name ("Windows 10 Pro", ...); none when it cannot be read.
+  std::function<std::optional<std::string>()> windowsProductName;
+  // The machine's network interfaces in the system's order.
+  std::function<std::vector<NetworkInterfaceInfo>()> networkInterfaces;
+  // Opens an address in the default browser; false when it could not. Unset until the desktop
+  // URL launcher is wired in, which counts as a failure.
+  std::function<bool(const QUrl&)> openUrl;
+  // The translation of a key in the current language; the key itself until the translation
+  // tables are wired in.
+  std::function<std::string(std::string_view key)> translate;
+};
+
+}  // namespace app

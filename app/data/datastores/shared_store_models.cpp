@@ -1,0 +1,74 @@
+#include "app/data/datastores/shared_store_models.h"
+
+#include "app/core/context.h"
+#include "app/data/datastores/shared_store.h"
+#include "app/data/datastores/storage_keys.h"
+#include "app/data/models/model_env.h"
+
+namespace app {
+
+namespace {
+
+// Format errors mean "nothing usable stored"; type errors reach the caller.
+template <class Read>
+auto readStored(const std::optional<Json>& stored, Read read)
+    -> std::optional<decltype(read(std::declval<const Json&>()))> {
+  if (!stored) return std::nullopt;
+  try {
+    return read(*stored);
+  } catch (const JsonFormatError&) {
+    return std::nullopt;
+  }
+}
+
+SharedStore& store(Context& context) { return context.get<SharedStore>(); }
+
+}  // namespace
+
+std::optional<LoginRp> getDashboard(Context& context) {
+  ModelEnv env = modelEnv(context);
+  return readStored(store(context).getEncryptedJson(storage_keys::kLoginRp),
+                    [&env](const Json& j) { return LoginRp::fromJson(j, env); });
+}
+
+bool setDashboard(Context& context, const LoginRp& dashboard) {
+  return store(context).setEncryptedJson(storage_keys::kLoginRp, dashboard.toJson());
+}
+
+std::optional<VpnService> getSelectedVpnService(Context& context) {
+  ModelEnv env = modelEnv(context);
+  return readStored(store(context).getEncryptedJson(storage_keys::kSelectedVpnService),
+                    [&env](const Json& j) { return VpnService::fromJson(j, env); });
+}
+
+bool setSelectedVpnService(Context& context, const VpnService& server) {
+  return store(context).setEncryptedJson(storage_keys::kSelectedVpnService, server.toJson());
+}
+
+std::optional<Protocols> getSelectedProtocol(Context& context) {
+  ModelEnv env = modelEnv(context);
+  return readStored(store(context).getEncryptedJson(storage_keys::kSelectedProtocol),
+                    [&env](const Json& j) { return Protocols::fromJson(j, env); });
+}
+
+bool setSelectedProtocol(Context& context, const Protocols& protocol) {
+  return store(context).setEncryptedJson(storage_keys::kSelectedProtocol, protocol.toJson());
+}
+
+std::optional<ISP> getInternetProviderType(Context& context) {
+  return readStored(store(context).getEncryptedJson(storage_keys::kInternetProviderType), ISP::fromJson);
+}
+
+bool setInternetProviderType(Context& context, const ISP& provider) {
+  return store(context).setEncryptedJson(storage_keys::kInternetProviderType, provider.toJson());
+}
+
+std::optional<AppColors> getAppColors(Context& context) {
+  return readStored(store(context).getJson(storage_keys::kAppColors), AppColors::fromJson);
+}
+
+bool setAppColors(Context& context, const AppColors& colors) {
+  return store(context).setJson(storage_keys::kAppColors, colors.toJson());
+}
+
+}  // namespace app

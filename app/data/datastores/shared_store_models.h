@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+
+#include "app/data/models/app_colors.h"
+#include "app/data/models/dashboard_items.h"
+#include "app/data/models/login_rp.h"
+#include "app/data/models/protocols.h"
+#include "app/data/models/vpn_service.h"
+
+namespace app {
+
+class Context;
+
+// The models kept in the settings store of the context. A setter stores the model's toJson text
+// (encrypted, except the colour set) and returns true once the file is written. A getter returns
+// none when nothing is stored or the value is damaged, not JSON or holds an unreadable number or
+// colour; a value of the wrong kind throws JsonTypeError to the caller. Reading repeats the
+// side effects of reading the model (see Data::fromJson).
+std::optional<LoginRp> getDashboard(Context& context);
+bool setDashboard(Context& context, const LoginRp& dashboard);
+
+// Read back without country values.
+std::optional<VpnService> getSelectedVpnService(Context& context);
+bool setSelectedVpnService(Context& context, const VpnService& server);
+
+std::optional<Protocols> getSelectedProtocol(Context& context);
+bool setSelectedProtocol(Context& context, const Protocols& protocol);
+
+std::optional<ISP> getInternetProviderType(Context& context);
+bool setInternetProviderType(Context& context, const ISP& provider);
+
+// Stored as plain JSON text.
+std::optional<AppColors> getAppColors(Context& context);
+bool setAppColors(Context& context, const AppColors& colors);
+
+}  // namespace app

@@ -1,0 +1,103 @@
+#include "app/data/models/json_access.h"
+
+namespace app::json {
+
+namespace {
+
+const char* kindName(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "a list";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a real number";
+    default: return "a binary value";
+  }
+}
+
+[[noreturn]] void wrongKind(std::string_view key, std::string_view wanted, const Json& v) {
+  throw JsonTypeError("\"" + std::string(key) + "\" should be " + std::string(wanted) + " but is " +
+                      kindName(v));
+}
+
+}  // namespace
+
+Json parse(std::string_view text) {
+  Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) throw JsonFormatError("not a JSON document");
+  return value;
+}
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string dumpStrict(const Json& value) {
+  try {
+    return value.dump();
+  } catch (const Json::exception& e) {
+    throw JsonFormatError(e.what());
+  }
+}
+
+const Json& requireObject(const Json& value, std::string_view what) {
+  if (!value.is_object()) wrongKind(what, "an object", value);
+  return value;
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) wrongKind("document", "an object", object);
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::optional<std::string> optString(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) wrongKind(key, "a text", *v);
+  return v->get_ref<const std::string&>();
+}
+
+std::optional<std::int64_t> optInt(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (!v) return std::nullopt;
+  if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<std::int64_t>();
+  if (v->is_number_unsigned()) {
+    auto u = v->get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
+  }
+  wrongKind(key, "an integer", *v);
+}
+
+std::optional<bool> optBool(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_boolean()) wrongKind(key, "a boolean", *v);
+  return v->get<bool>();
+}
+
+std::optional<Json> optObject(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_object()) wrongKind(key, "an object", *v);
+  return *v;
+}
+
+std::optional<Json> optList(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_array()) wrongKind(key, "a list", *v);
+  return *v;
+}
+
+std::optional<Json> optAny(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+}  // namespace app::json

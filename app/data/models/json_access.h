@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+
+using Json = nlohmann::ordered_json;
+
+// A value of another kind than the model expects (a text where an integer belongs, 5.0 for an
+// integer field, a list item that is not an object).
+class JsonTypeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A value of the right kind whose contents cannot be read (a number text, a colour text, a
+// document that is not JSON at all).
+class JsonFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Strict readers over a JSON object: a missing or null member is absent; a member of another
+// kind throws JsonTypeError. Nothing is converted silently.
+namespace json {
+
+// Parses JSON text without exceptions from the parser; throws JsonFormatError when the text is
+// not one JSON document.
+Json parse(std::string_view text);
+
+// Compact JSON text; invalid UTF-8 is replaced rather than thrown on.
+std::string dump(const Json& value);
+
+// Compact JSON text; throws JsonFormatError on text that is not valid UTF-8.
+std::string dumpStrict(const Json& value);
+
+// Throws JsonTypeError unless `value` is an object; `what` names the model in the message.
+const Json& requireObject(const Json& value, std::string_view what);
+
+// The member, or nullptr when it is missing or null. `object` must be an object.
+const Json* member(const Json& object, std::string_view key);
+
+std::optional<std::string> optString(const Json& object, std::string_view key);
+std::optional<std::int64_t> optInt(const Json& object, std::string_view key);
+std::optional<bool> optBool(const Json& object, std::string_view key);
+// An object member, kept as read.
+std::optional<Json> optObject(const Json& object, std::string_view key);
+// A list member, kept as read (items of any kind).
+std::optional<Json> optList(const Json& object, std::string_view key);
+// Any non-null value, kept as read.
+std::optional<Json> optAny(const Json& object, std::string_view key);
+
+// A list whose items must all be objects, each read with `read`.
+template <class T, class Read>
+std::optional<std::vector<T>> optObjectList(const Json& object, std::string_view key, Read read) {
+  const Json* list = member(object, key);
+  if (!list) return std::nullopt;
+  if (!list->is_array()) throw JsonTypeError(std::string("\"") + std::string(key) + "\" is not a list");
+  std::vector<T> out;
+  out.reserve(list->size());
+  for (const Json& item : *list) {
+    if (!item.is_object()) {
+      throw JsonTypeError(std::string("an item of \"") + std::string(key) + "\" is not an object");
+    }
+    out.push_back(read(item));
+  }
+  return out;
+}
+
+// Writers: an absent value is written as null.
+template <class T>
+void put(Json& object, const char* key, const std::optional<T>& value) {
+  if (value) {
+    object[key] = *value;
+  } else {
+    object[key] = nullptr;
+  }
+}
+
+template <class T, class Write>
+Json listToJson(const std::vector<T>& items, Write write) {
+  Json list = Json::array();
+  for (const T& item : items) list.push_back(write(item));
+  return list;
+}
+
+}  // namespace json
+}  // namespace app

@@ -1,0 +1,120 @@
+#include "app/data/models/login_rp.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+template <class T>
+Json listJson(const std::vector<T>& items) {
+  return json::listToJson(items, [](const T& item) { return item.toJson(); });
+}
+
+template <class T>
+std::optional<T> optModel(const Json& object, std::string_view key, T (*read)(const Json&)) {
+  auto value = json::optObject(object, key);
+  if (!value) return std::nullopt;
+  return read(*value);
+}
+
+// Countries with an empty server list go, then groups left with an empty country list.
+void dropEmptyGroups(std::vector<Protocols>& groups) {
+  for (Protocols& group : groups) {
+    if (!group.countries) continue;
+    std::erase_if(*group.countries,
+                  [](const CountryServices& c) { return c.servers && c.servers->empty(); });
+  }
+  std::erase_if(groups, [](const Protocols& g) { return g.countries && g.countries->empty(); });
+}
+
+}  // namespace
+
+Data Data::fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGetToken) {
+  json::requireObject(object, "dashboard");
+  Data d;
+  if (json::member(object, "token") && onGetToken) {
+    onGetToken(*json::optString(object, "token"));
+  }
+  d.services = json::optObjectList<Protocols>(
+      object, "Services", [&env](const Json& item) { return Protocols::fromJson(item, env); });
+  if (d.services) dropEmptyGroups(*d.services);
+
+  if (auto user = json::optObject(object, "User")) d.user = User::fromJson(*user, env);
+  d.appColors = optModel<AppColors>(object, "appColors", AppColors::fromJson);
+  d.activePlan = optModel<ActivePlan>(object, "activePlan", ActivePlan::fromJson);
+  d.plans = json::optObjectList<Plans>(object, "Plans", Plans::fromJson);
+
+  d.appData = json::optObjectList<AppData>(object, "appData", [&env](const Json& item) {
+    AppData entry = AppData::fromJson(item);
+    if (!entry.name) throw JsonTypeError("an \"appData\" item has no name");
+    if (*entry.name == "App Name") {
+      if (!entry.value) throw JsonTypeError("the \"App Name\" item has no value");
+      env.values.currentAppName = *entry.value;
+      env.hooks.setAppName(*entry.value);
+    }
+    return entry;
+  });
+
+  d.metaData = json::optObjectList<AppData>(object, "metaData", AppData::fromJson);
+  d.notifications =
+      json::optObjectList<InAppNotification>(object, "notifications", InAppNotification::fromJson);
+  d.simIsps = json::optObjectList<ISP>(object, "sim_isps", ISP::fromJson);
+  d.globalV2rayServiceConfig = optModel<GlobalV2rayServiceConfig>(
+      object, "global_v2ray_service_config", GlobalV2rayServiceConfig::fromJson);
+  d.pingConfig = optModel<PingConfig>(object, "pingConfig", PingConfig::fromJson);
+  d.inQueuePlans = json::optObjectList<InQueuePlan>(object, "in_queue_plans", InQueuePlan::fromJson);
+
+  if (auto link = json::optString(object, "v2ray_ping_test_link")) {
+    env.values.v2rayPingTestLink = *link;
+    d.v2rayPingTestLink = *link;
+  }
+  if (auto minutes = json::optInt(object, "send_external_config_traffic_in_minutes")) {
+    env.hooks.setSendTrafficTime(*minutes);
+    d.sendExternalConfigTrafficInMinutes = *minutes;
+  }
+  d.backgroundPattren = json::optString(object, "backgroundPattren");
+  return d;
+}
+
+Json Data::toJson() const {
+  Json out = Json::object();
+  if (services) out["Services"] = listJson(*services);
+  if (user) out["User"] = user->toJson();
+  if (appColors) out["appColors"] = appColors->toJson();
+  if (plans) out["Plans"] = listJson(*plans);
+  if (appData) out["appData"] = listJson(*appData);
+  if (metaData) out["metaData"] = listJson(*metaData);
+  if (globalV2rayServiceConfig) out["global_v2ray_service_config"] = globalV2rayServiceConfig->toJson();
+  if (pingConfig) out["pingConfig"] = pingConfig->toJson();
+  if (activePlan) out["activePlan"] = activePlan->toJson();
+  if (notifications) out["notifications"] = listJson(*notifications);
+  if (simIsps) out["sim_isps"] = listJson(*simIsps);
+  if (inQueuePlans) out["in_queue_plans"] = listJson(*inQueuePlans);
+  out["v2ray_ping_test_link"] = v2rayPingTestLink;
+  json::put(out, "backgroundPattren", backgroundPattren);
+  out["send_external_config_traffic_in_minutes"] = sendExternalConfigTrafficInMinutes;
+  return out;
+}
+
+LoginRp LoginRp::fromJson(const Json& object, ModelEnv& env) {
+  json::requireObject(object, "LoginRp");
+  LoginRp rp;
+  if (json::member(object, "error")) {
+    rp.error = true;
+    rp.message = json::optString(object, "message");
+    return rp;
+  }
+  rp.error = false;
+  if (auto data = json::optObject(object, "data")) rp.data = Data::fromJson(*data, env);
+  rp.token = json::optString(object, "token");
+  return rp;
+}
+
+Json LoginRp::toJson() const {
+  Json out = Json::object();
+  if (data) out["data"] = data->toJson();
+  return out;
+}
+
+}  // namespace app

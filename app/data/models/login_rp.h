@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/models/app_colors.h"
+#include "app/data/models/base_model.h"
+#include "app/data/models/dashboard_items.h"
+#include "app/data/models/json_access.h"
+#include "app/data/models/model_env.h"
+#include "app/data/models/plans.h"
+#include "app/data/models/protocols.h"
+#include "app/data/models/user.h"
+#include "app/data/models/v2ray_core_config.h"
+
+namespace app {
+
+// The dashboard.
+struct Data {
+  std::optional<std::vector<Protocols>> services;
+  std::optional<User> user;
+  std::optional<AppColors> appColors;
+  std::optional<std::vector<Plans>> plans;
+  std::optional<std::vector<AppData>> appData;
+  std::optional<std::vector<AppData>> metaData;
+  std::optional<GlobalV2rayServiceConfig> globalV2rayServiceConfig;
+  std::optional<PingConfig> pingConfig;
+  std::optional<ActivePlan> activePlan;
+  std::optional<std::vector<InAppNotification>> notifications;
+  std::optional<std::vector<ISP>> simIsps;
+  std::optional<std::vector<InQueuePlan>> inQueuePlans;
+  std::string v2rayPingTestLink;  // "" when absent
+  std::optional<std::string> backgroundPattren;
+  std::int64_t sendExternalConfigTrafficInMinutes = 60;
+
+  using TokenCallback = std::function<void(const std::string&)>;
+
+  // Reads in a fixed order: the token (handed to onGetToken), the groups (then empty countries
+  // and groups are filtered out), the user, the colours, the plans, "appData" (an "App Name"
+  // item sets the app name), the rest, the ping test link and the traffic-report interval.
+  static Data fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGetToken = {});
+  Json toJson() const;
+  bool operator==(const Data&) const = default;
+};
+
+// The result of sign-in and of a dashboard request.
+struct LoginRp : BaseModel {
+  std::optional<Data> data;
+  std::optional<std::string> token;
+
+  // The stored form: a non-null "error" makes an error result with "message" as its message.
+  static LoginRp fromJson(const Json& object, ModelEnv& env);
+  // {"data": ...} when there is a dashboard, else {}.
+  Json toJson() const;
+};
+
+}  // namespace app

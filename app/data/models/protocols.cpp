@@ -1,0 +1,77 @@
+#include "app/data/models/protocols.h"
+
+namespace app {
+
+CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) {
+  json::requireObject(object, "country");
+  CountryServices c;
+  c.id = json::optString(object, "id");
+  c.code = json::optString(object, "code");
+  c.name = json::optString(object, "name");
+  c.icon = json::optString(object, "icon");
+  c.iconPath = json::optString(object, "icon_path");
+  c.countryNameTranslations = json::optObject(object, "country_name_translations");
+  if (auto list = json::optList(object, "servers")) {
+    const CountryValues values{c.iconPath, c.code, c.countryNameTranslations};
+    std::vector<VpnService> servers;
+    servers.reserve(list->size());
+    for (const Json& item : *list) {
+      if (!item.is_object()) throw JsonTypeError("an item of \"servers\" is not an object");
+      if (!json::member(item, "authorization_string") || !json::member(item, "protocol_type")) {
+        continue;
+      }
+      try {
+        servers.push_back(VpnService::fromJson(item, env, values));
+      } catch (const std::exception&) {
+        // A server that cannot be read is left out; the rest of the country stays.
+      }
+    }
+    c.servers = std::move(servers);
+  }
+  if (c.iconPath) env.hooks.preCacheImage(*c.iconPath);
+  return c;
+}
+
+Json CountryServices::toJson() const {
+  Json out = Json::object();
+  json::put(out, "id", id);
+  json::put(out, "code", code);
+  json::put(out, "name", name);
+  json::put(out, "icon", icon);
+  json::put(out, "icon_path", iconPath);
+  json::put(out, "country_name_translations", countryNameTranslations);
+  if (servers) {
+    out["servers"] = json::listToJson(*servers, [](const VpnService& s) { return s.toJson(); });
+  }
+  return out;
+}
+
+Protocols Protocols::fromJson(const Json& object, ModelEnv& env) {
+  json::requireObject(object, "protocol group");
+  Protocols p;
+  p.id = json::optString(object, "id");
+  p.name = json::optString(object, "name");
+  p.index = json::optInt(object, "index");
+  p.icon = json::optString(object, "icon");
+  p.iconPath = json::optString(object, "icon_path");
+  p.countries = json::optObjectList<CountryServices>(
+      object, "countries", [&env](const Json& item) { return CountryServices::fromJson(item, env); });
+  if (p.iconPath) env.hooks.preCacheImage(*p.iconPath);
+  return p;
+}
+
+Json Protocols::toJson() const {
+  Json out = Json::object();
+  json::put(out, "id", id);
+  json::put(out, "name", name);
+  json::put(out, "index", index);
+  json::put(out, "icon", icon);
+  json::put(out, "icon_path", iconPath);
+  if (countries) {
+    out["countries"] =
+        json::listToJson(*countries, [](const CountryServices& c) { return c.toJson(); });
+  }
+  return out;
+}
+
+}  // namespace app

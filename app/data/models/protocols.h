@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/models/json_access.h"
+#include "app/data/models/model_env.h"
+#include "app/data/models/vpn_service.h"
+
+namespace app {
+
+// One country within a protocol group.
+struct CountryServices {
+  std::optional<std::string> id;
+  std::optional<std::string> code;
+  std::optional<std::string> name;
+  std::optional<std::string> icon;
+  std::optional<std::string> iconPath;
+  std::optional<Json> countryNameTranslations;
+  std::optional<std::vector<VpnService>> servers;
+
+  // Skips servers without "authorization_string" or "protocol_type", and servers that fail to
+  // read; starts the image pre-cache of "icon_path".
+  static CountryServices fromJson(const Json& object, ModelEnv& env);
+  Json toJson() const;
+  bool operator==(const CountryServices&) const = default;
+};
+
+// One protocol group, an item of "Services".
+struct Protocols {
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  std::optional<std::int64_t> index;
+  std::optional<std::string> icon;
+  std::optional<std::string> iconPath;
+  std::optional<std::vector<CountryServices>> countries;
+
+  static Protocols fromJson(const Json& object, ModelEnv& env);
+  Json toJson() const;
+  bool operator==(const Protocols&) const = default;
+};
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "app/data/models/json_access.h"
+
+namespace app {
+
+struct LoginRq {
+  std::string username;
+  std::string password;
+
+  // `deviceName` is the Windows version name (getDeviceName); the device OS is "Windows".
+  Json toJson(const std::string& deviceName) const;
+};
+
+struct ChangePasswordRq {
+  std::string currentPassword;
+  std::string password;
+  std::string passwordConfirmation;
+
+  Json toJson() const;
+};
+
+// Sent as the query parameters of the update check.
+struct AppUpdateRq {
+  std::string type;
+  Json version;  // the running version's text
+
+  Json toJson() const;
+};
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/models/json_access.h"
+#include "app/data/models/model_env.h"
+
+namespace app {
+
+// One signed-in device.
+struct Devices {
+  std::optional<std::string> id;
+  std::optional<std::string> deviceName;
+  std::optional<std::string> deviceOs;
+  std::optional<std::string> loggedInAt;
+  std::optional<bool> isActive;
+
+  static Devices fromJson(const Json& object);
+  Json toJson() const;
+  bool operator==(const Devices&) const = default;
+};
+
+// The account.
+struct User {
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  std::optional<std::string> email;
+  std::optional<std::string> username;  // "" means the account has none
+  std::optional<std::string> expireDate;
+  std::optional<bool> isExpired;
+  std::optional<std::int64_t> remainsDays;
+  std::optional<bool> isChildProtectionEnabled;
+  std::optional<std::vector<Devices>> devices;
+
+  // An empty user name sets usernameEmpty; every read sets the crash reporter's user.
+  static User fromJson(const Json& object, ModelEnv& env);
+  Json toJson() const;
+  bool operator==(const User&) const = default;
+};
+
+// The body of the device-limit answer (HTTP 403) to sign-in or the dashboard.
+struct OverflowDevices {
+  std::optional<std::string> token;
+  std::optional<std::string> message;
+  std::optional<std::int64_t> allowedDeviceCount;
+  std::vector<Devices> devices;  // empty, not absent, when the key is missing
+
+  static OverflowDevices fromJson(const Json& object);
+  Json toJson() const;
+  bool operator==(const OverflowDevices&) const = default;
+};
+
+}  // namespace app

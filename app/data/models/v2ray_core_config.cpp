@@ -1,0 +1,50 @@
+#include "app/data/models/v2ray_core_config.h"
+
+namespace app {
+
+Json V2rayCoreConfig::toJson(bool forRunning) const {
+  if (!forRunning) {
+    Json out = Json::object();
+    out["customOutbounds"] = customOutbounds;
+    if (customRouting) out["customRouting"] = *customRouting;
+    return out;
+  }
+  Json decoded = json::parse(customOutbounds);
+  if (decoded.is_object()) return decoded;
+  Json out = Json::object();
+  out["outbounds"] = std::move(decoded);
+  return out;
+}
+
+std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const Json& value) {
+  try {
+    return V2rayCoreConfig{json::dumpStrict(value), std::nullopt};
+  } catch (const JsonFormatError&) {
+    return std::nullopt;
+  }
+}
+
+PingConfig PingConfig::fromJson(const Json& object) {
+  json::requireObject(object, "pingConfig");
+  PingConfig p;
+  p.destination = json::optString(object, "destination");
+  p.connectivity = json::optString(object, "connectivity");
+  p.interval = json::optString(object, "interval");
+  p.timeout = json::optString(object, "timeout");
+  p.balancerStrategyType = json::optString(object, "balancer_strategy_type");
+  p.sampling = json::optInt(object, "sampling");
+  return p;
+}
+
+Json PingConfig::toJson() const {
+  Json out = Json::object();
+  if (destination) out["destination"] = *destination;
+  if (connectivity) out["connectivity"] = *connectivity;
+  if (interval) out["interval"] = *interval;
+  if (timeout) out["timeout"] = *timeout;
+  if (balancerStrategyType) out["balancer_strategy_type"] = *balancerStrategyType;
+  if (sampling) out["sampling"] = *sampling;
+  return out;
+}
+
+}  // namespace app

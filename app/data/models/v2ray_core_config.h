@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/data/models/json_access.h"
+
+namespace app {
+
+// A V2Ray server's Xray configuration: made from its "authorization_string" while the dashboard
+// is read, completed by the configuration builder before a connect.
+struct V2rayCoreConfig {
+  // JSON text of a whole Xray configuration object or of a bare list of outbounds.
+  std::string customOutbounds;
+  // JSON text of a "routing" object to use when the configuration has none.
+  std::optional<std::string> customRouting;
+
+  // forRunning false: {"customOutbounds", "customRouting" (only when set)}.
+  // forRunning true: the decoded configuration when it is an object, else {"outbounds": list}.
+  Json toJson(bool forRunning = false) const;
+
+  bool operator==(const V2rayCoreConfig&) const = default;
+};
+
+// A record whose customOutbounds is the JSON text of `value`; nothing when it cannot be encoded.
+std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const Json& value);
+
+// The dashboard's "pingConfig": the settings of the fast-connect balancer.
+struct PingConfig {
+  std::optional<std::string> destination;
+  std::optional<std::string> connectivity;
+  std::optional<std::string> interval;
+  std::optional<std::string> timeout;
+  std::optional<std::string> balancerStrategyType;
+  std::optional<std::int64_t> sampling;
+
+  static PingConfig fromJson(const Json& object);
+  // Only the values that are set.
+  Json toJson() const;
+
+  bool operator==(const PingConfig&) const = default;
+};
+
+}  // namespace app

@@ -1,0 +1,130 @@
+#include "app/data/models/vpn_service.h"
+
+#include "app/core/utils/exts.h"
+
+namespace app {
+
+namespace {
+
+// A flag the backend sends as a boolean or as an integer (1 is true).
+std::optional<bool> boolOrInt(const Json& object, std::string_view key) {
+  const Json* v = json::member(object, key);
+  if (!v) return std::nullopt;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number_integer()) return v->get<std::int64_t>() == 1;
+  throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
+}
+
+}  // namespace
+
+Config Config::fromJson(const Json& object) {
+  json::requireObject(object, "config");
+  Config c;
+  c.requiredPfs = json::optBool(object, "required_pfs");
+  c.sni = json::optString(object, "sni").value_or(kDefaultSni);
+  c.ruleId = json::optString(object, "rule_id");
+  c.memoryLimit = json::optBool(object, "memory_limit");
+  c.host = json::optString(object, "host");
+  c.serverCertKey = json::optString(object, "serverCertKey");
+  if (const Json* routing = json::member(object, "routing")) {
+    try {
+      c.routing = json::dumpStrict(*routing);
+    } catch (const JsonFormatError&) {
+      // Not encodable: the routing stays absent.
+    }
+  }
+  return c;
+}
+
+Json Config::toJson() const {
+  Json out = Json::object();
+  json::put(out, "required_pfs", requiredPfs);
+  json::put(out, "sni", sni);
+  json::put(out, "rule_id", ruleId);
+  json::put(out, "memory_limit", memoryLimit);
+  json::put(out, "host", host);
+  json::put(out, "serverCertKey", serverCertKey);
+  out["routing"] = routing ? json::parse(*routing) : Json(nullptr);
+  return out;
+}
+
+VpnService VpnService::fromJson(const Json& object, const ModelEnv& env,
+                                const CountryValues& country) {
+  json::requireObject(object, "server");
+  VpnService s;
+  s.id = json::optString(object, "id");
+  s.name = json::optString(object, "name");
+  if (s.name && env.values.usernameEmpty) {
+    if (auto colon = s.name->find(':'); colon != std::string::npos) s.name->resize(colon);
+  }
+  s.type = json::optString(object, "type");
+  s.ipType = json::optString(object, "ip_type");
+  s.statusColor = json::optString(object, "status_color");
+  s.isRecommended = json::optInt(object, "is_recommended");
+  s.index = json::optInt(object, "index");
+  s.ping = json::optInt(object, "ping");
+  s.address = json::optString(object, "address");
+  s.iconPath = json::optString(object, "icon_path");
+  s.code = json::optString(object, "code");
+  if (auto protocol = json::optString(object, "protocol_type")) {
+    s.protocolType = selectedProtocolType(protocol);
+  }
+  if (auto config = json::optObject(object, "config")) {
+    s.config = Config::fromJson(*config);
+  } else {
+    // Also the default server name here, so that the written form reads back the same.
+    s.config = Config{};
+    s.config.sni = kDefaultSni;
+  }
+  s.authorizationString = json::optAny(object, "authorization_string");
+  s.countryNameTranslations = json::optObject(object, "country_name_translations");
+  s.statusColorTranslations = json::optObject(object, "status_color_translations");
+  s.memoryLimit = json::optBool(object, "memory_limit");
+  s.isReadyToApply = boolOrInt(object, "is_ready_to_apply");
+  s.needToSendTrafficUsage = boolOrInt(object, "need_to_send_traffic_usage");
+  s.isps = json::optObject(object, "isps");
+  s.testIsps = json::optObject(object, "test_isps");
+  s.tags = json::optList(object, "tags");
+  (void)json::optObject(object, "ip_type_translations");  // checked, not kept
+
+  if (s.protocolType == ProtocolType::v2ray_protocol) {
+    if (!s.config.coreConfig) {
+      s.config.coreConfig = wrapCustomFieldToV2rayCore(s.authorizationString.value_or(Json(nullptr)));
+    }
+    if (s.config.routing && s.config.coreConfig) s.config.coreConfig->customRouting = s.config.routing;
+  }
+
+  if (country.iconPath) s.iconPath = country.iconPath;
+  if (country.code) s.code = country.code;
+  if (country.countryNameTranslations) s.countryNameTranslations = country.countryNameTranslations;
+  return s;
+}
+
+Json VpnService::toJson() const {
+  Json out = Json::object();
+  json::put(out, "id", id);
+  json::put(out, "name", name);
+  json::put(out, "type", type);
+  json::put(out, "ip_type", ipType);
+  json::put(out, "status_color", statusColor);
+  json::put(out, "is_recommended", isRecommended);
+  json::put(out, "index", index);
+  json::put(out, "ping", ping);
+  json::put(out, "address", address);
+  json::put(out, "icon_path", iconPath);
+  json::put(out, "code", code);
+  out["protocol_type"] = protocolType ? Json(std::string(app::name(*protocolType))) : Json(nullptr);
+  out["config"] = config.toJson();
+  json::put(out, "authorization_string", authorizationString);
+  json::put(out, "country_name_translations", countryNameTranslations);
+  json::put(out, "status_color_translations", statusColorTranslations);
+  json::put(out, "memory_limit", memoryLimit);
+  json::put(out, "is_ready_to_apply", isReadyToApply);
+  json::put(out, "need_to_send_traffic_usage", needToSendTrafficUsage);
+  json::put(out, "isps", isps);
+  json::put(out, "test_isps", testIsps);
+  json::put(out, "tags", tags);
+  return out;
+}
+
+}  // namespace app

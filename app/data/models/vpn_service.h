@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/core/constant/enums.h"
+#include "app/data/models/json_access.h"
+#include "app/data/models/model_env.h"
+#include "app/data/models/v2ray_core_config.h"
+
+namespace app {
+
+// TLS server name used when a server gives none.
+inline constexpr const char* kDefaultSni = "www.speedtest.net";
+
+// A server's transport settings.
+struct Config {
+  std::optional<bool> requiredPfs;
+  std::optional<std::string> sni;  // kDefaultSni when the server gives none
+  std::optional<std::string> ruleId;
+  std::optional<bool> memoryLimit;
+  std::optional<std::string> host;
+  std::optional<std::string> serverCertKey;
+  std::optional<std::string> routing;  // JSON text of the "routing" value
+  // The server's Xray configuration, made while a V2Ray server is read; never read from or
+  // written to JSON.
+  std::optional<V2rayCoreConfig> coreConfig;
+
+  static Config fromJson(const Json& object);
+  Json toJson() const;
+  bool operator==(const Config&) const = default;
+};
+
+// The country values that a country group hands to its servers; they win over the server's own.
+struct CountryValues {
+  std::optional<std::string> iconPath;
+  std::optional<std::string> code;
+  std::optional<Json> countryNameTranslations;
+};
+
+// One server.
+struct VpnService {
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  std::optional<std::string> type;
+  std::optional<std::string> ipType;
+  std::optional<std::string> statusColor;
+  std::optional<std::int64_t> isRecommended;
+  std::optional<std::int64_t> index;
+  std::optional<std::int64_t> ping;
+  std::optional<std::string> address;
+  std::optional<std::string> iconPath;
+  std::optional<std::string> code;
+  std::optional<ProtocolType> protocolType;
+  Config config;
+  std::optional<Json> authorizationString;
+  std::optional<Json> countryNameTranslations;
+  std::optional<Json> statusColorTranslations;
+  std::optional<bool> memoryLimit;
+  std::optional<bool> isReadyToApply;
+  std::optional<bool> needToSendTrafficUsage;
+  std::optional<Json> isps;
+  std::optional<Json> testIsps;
+  std::optional<Json> tags;
+
+  // The name is cut before its first ":" once a user without a user name has been read. A V2Ray
+  // server gets its Xray configuration from "authorization_string" and the routing text.
+  static VpnService fromJson(const Json& object, const ModelEnv& env,
+                             const CountryValues& country = {});
+  Json toJson() const;
+  bool operator==(const VpnService&) const = default;
+};
+
+}  // namespace app

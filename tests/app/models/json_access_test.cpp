@@ -1,0 +1,94 @@
+#include "app/data/models/json_access.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+enum class Outcome { Value, Absent, TypeError };
+
+struct KindCase {
+  const char* document;  // {"v": ...}
+  const char* reader;    // string, int, bool, object, list, any
+  Outcome outcome;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.document << " as " << c.reader; }
+
+Outcome runReader(const KindCase& c) {
+  Json doc = json::parse(c.document);
+  std::string r = c.reader;
+  try {
+    bool present = false;
+    if (r == "string") present = json::optString(doc, "v").has_value();
+    if (r == "int") present = json::optInt(doc, "v").has_value();
+    if (r == "bool") present = json::optBool(doc, "v").has_value();
+    if (r == "object") present = json::optObject(doc, "v").has_value();
+    if (r == "list") present = json::optList(doc, "v").has_value();
+    if (r == "any") present = json::optAny(doc, "v").has_value();
+    return present ? Outcome::Value : Outcome::Absent;
+  } catch (const JsonTypeError&) {
+    return Outcome::TypeError;
+  }
+}
+
+class KindStrictness : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(KindStrictness, ReadsOnlyTheDeclaredKind) {
+  EXPECT_EQ(runReader(GetParam()), GetParam().outcome) << GetParam().document << " as "
+                                                       << GetParam().reader;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KindStrictness,
+    ::testing::Values(
+        KindCase{R"({"v": 5})", "int", Outcome::Value},
+        KindCase{R"({"v": 5.0})", "int", Outcome::TypeError},
+        KindCase{R"({"v": "5"})", "int", Outcome::TypeError},
+        KindCase{R"({"v": true})", "int", Outcome::TypeError},
+        KindCase{R"({"v": 18446744073709551615})", "int", Outcome::TypeError},
+        KindCase{R"({"v": -3})", "int", Outcome::Value},
+        KindCase{R"({})", "int", Outcome::Absent},
+        KindCase{R"({"v": null})", "int", Outcome::Absent},
+        KindCase{R"({"v": "x"})", "string", Outcome::Value},
+        KindCase{R"({"v": 1})", "string", Outcome::TypeError},
+        KindCase{R"({"v": null})", "string", Outcome::Absent},
+        KindCase{R"({"v": false})", "bool", Outcome::Value},
+        KindCase{R"({"v": 0})", "bool", Outcome::TypeError},
+        KindCase{R"({"v": "true"})", "bool", Outcome::TypeError},
+        KindCase{R"({"v": {}})", "object", Outcome::Value},
+        KindCase{R"({"v": []})", "object", Outcome::TypeError},
+        KindCase{R"({"v": []})", "list", Outcome::Value},
+        KindCase{R"({"v": {}})", "list", Outcome::TypeError},
+        KindCase{R"({"v": 1.5})", "any", Outcome::Value},
+        KindCase{R"({"v": null})", "any", Outcome::Absent}));
+
+TEST(JsonAccess, ObjectListsMustHoldObjects) {
+  auto readId = [](const Json& item) { return item.at("id").get<int>(); };
+  EXPECT_EQ(json::optObjectList<int>(json::parse(R"({"l": [{"id": 1}, {"id": 2}]})"), "l", readId),
+            (std::vector<int>{1, 2}));
+  EXPECT_FALSE(json::optObjectList<int>(json::parse(R"({"l": null})"), "l", readId));
+  EXPECT_THROW(json::optObjectList<int>(json::parse(R"({"l": [{"id": 1}, 2]})"), "l", readId),
+               JsonTypeError);
+  EXPECT_THROW(json::optObjectList<int>(json::parse(R"({"l": {"id": 1}})"), "l", readId),
+               JsonTypeError);
+}
+
+TEST(JsonAccess, ParseFailsWithFormatErrorAndWritersKeepOrder) {
+  EXPECT_THROW(json::parse(""), JsonFormatError);
+  EXPECT_THROW(json::parse("{\"a\":"), JsonFormatError);
+  Json out = Json::object();
+  out["z"] = 1;
+  json::put(out, "a", std::optional<int>{});
+  out["m"] = "x";
+  EXPECT_EQ(json::dump(out), R"({"z":1,"a":null,"m":"x"})");
+}
+
+TEST(JsonAccess, DumpReplacesInvalidUtf8AndStrictDumpRefusesIt) {
+  Json bad = std::string("a\xff" "b");
+  EXPECT_EQ(json::dump(bad), "\"a\xEF\xBF\xBD" "b\"");
+  EXPECT_THROW(json::dumpStrict(bad), JsonFormatError);
+}
+
+}  // namespace
+}  // namespace app

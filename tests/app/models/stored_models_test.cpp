@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "app/data/datastores/shared_store_models.h"
+#include "app/data/datastores/storage_keys.h"
+#include "tests/app/models/recording_env.h"
+#include "tests/app/storage/storage_fixture.h"
+
+namespace app {
+namespace {
+
+class StoredModels : public ::testing::Test {
+ protected:
+  void SetUp() override { fixture.start(); }
+  Context& context() { return *fixture.ctx; }
+  SharedStore& store() { return fixture.store(); }
+
+  test::StorageFixture fixture;
+};
+
+TEST_F(StoredModels, DashboardRoundTripIsByteIdentical) {
+  testing::RecordingEnv r;
+  LoginRp read;
+  read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  const std::string written = json::dump(read.toJson());
+
+  ASSERT_TRUE(setDashboard(context(), read));
+  const std::string stored = store().get(storage_keys::kLoginRp, "");
+  EXPECT_EQ(stored.find_first_not_of("0123456789abcdef"), std::string::npos);  // cipher text
+  EXPECT_EQ(stored.size() % 32, 0u);
+
+  fixture.restart();
+  auto back = getDashboard(context());
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->error);
+  EXPECT_EQ(json::dump(back->toJson()), written);
+  // Reading the stored copy repeats the side effects through the store.
+  EXPECT_EQ(store().getAppName(), "Orvanta Pro");
+  EXPECT_EQ(store().getSendTrafficTime(), 30);
+  EXPECT_EQ(context().get<ProcessValues>().v2rayPingTestLink,
+            "https://ping-test.example.test/generate_204");
+}
+
+TEST_F(StoredModels, MissingOrDamagedValuesReadAsNone) {
+  EXPECT_FALSE(getDashboard(context()));
+  EXPECT_FALSE(getSelectedVpnService(context()));
+  EXPECT_FALSE(getSelectedProtocol(context()));
+  EXPECT_FALSE(getInternetProviderType(context()));
+  EXPECT_FALSE(getAppColors(context()));
+
+  store().set(storage_keys::kLoginRp, "zz-not-hex");
+  EXPECT_FALSE(getDashboard(context()));
+  store().set(storage_keys::kAppColors, R"({"button": "#nothex"})");
+  EXPECT_FALSE(getAppColors(context()));  // a format error gives none
+  store().setEncrypted(storage_keys::kLoginRp,
+                       R"({"data": {"Plans": [{"traffic_amount": "ten"}]}})");
+  EXPECT_FALSE(getDashboard(context()));
+}
+
+TEST_F(StoredModels, WrongKindReachesTheCaller) {
+  store().setEncrypted(storage_keys::kSelectedVpnService, R"({"id": 5})");
+  EXPECT_THROW(getSelectedVpnService(context()), JsonTypeError);
+  store().set(storage_keys::kAppColors, R"({"button": 5})");
+  EXPECT_THROW(getAppColors(context()), JsonTypeError);
+}
+
+TEST_F(StoredModels, SelectionsRoundTrip) {
+  testing::RecordingEnv r;
+  Data d = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  const Protocols& group = d.services->at(0);
+  const VpnService& server = group.countries->at(0).servers->at(0);
+  const ISP& isp = d.simIsps->at(0);
+
+  ASSERT_TRUE(setSelectedProtocol(context(), group));
+  ASSERT_TRUE(setSelectedVpnService(context(), server));
+  ASSERT_TRUE(setInternetProviderType(context(), isp));
+  ASSERT_TRUE(setAppColors(context(), *d.appColors));
+  fixture.restart();
+
+  EXPECT_EQ(json::dump(getSelectedProtocol(context())->toJson()), json::dump(group.toJson()));
+  auto storedServer = getSelectedVpnService(context());
+  EXPECT_EQ(json::dump(storedServer->toJson()), json::dump(server.toJson()));
+  EXPECT_EQ(storedServer->config.coreConfig, server.config.coreConfig);  // rebuilt when read
+  EXPECT_EQ(getInternetProviderType(context()), isp);
+  EXPECT_EQ(getAppColors(context()), d.appColors);
+  EXPECT_EQ(store().get(storage_keys::kAppColors, ""),
+            R"({"backgroundGradient":"ff1a2b3c,80ffffff","button":"ff1a2b3c","exitButton":"80ffffff",)"
+            R"("homeHelpButtonColor":null,"homeCircleProgressIndicator":null})");
+}
+
+}  // namespace
+}  // namespace app
