@@ -3,10 +3,9 @@
 #include <QString>
 #include <vector>
 
-namespace app {
+#include "app/core/constant/enums.h"
 
-// The build's API flavour; only its position matters (it picks the built-in API host).
-enum class Flavor { production, productionMirror, beta, betaMirror, development };
+namespace app {
 
 // A built-in API host. Only `domain` is read; the other two fields take part in no check.
 struct AppDomain {
@@ -18,7 +17,7 @@ struct AppDomain {
 // Where the application's outside services live, and the start-up values that every request
 // carries. One per process, in the Context; tests point it at the loopback test backend.
 struct ApiEnvironment {
-  Flavor currentAppFlavor = Flavor::production;
+  Flavor currentAppFlavor = Flavor::production;  // only its position matters
   std::vector<AppDomain> baseUrls = {
       {QStringLiteral("api.orvanta.net"), {}},
       {QStringLiteral("api2.orvanta.net"), {}},

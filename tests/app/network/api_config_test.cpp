@@ -10,15 +10,15 @@ TEST(ApiEnvironmentTest, FlavourPicksTheBuiltInHost) {
   ApiEnvironment environment;
   environment.baseUrls = {{"one.test", {}}, {"two.test", {}}, {"three.test", {}}};
   environment.apiPathSegment = "api";
-  const std::pair<Flavor, const char*> cases[] = {
-      {Flavor::production, "https://one.test/api/client"},
-      {Flavor::productionMirror, "https://one.test/api/client"},
-      {Flavor::beta, "https://two.test/api/client"},
-      {Flavor::betaMirror, "https://two.test/api/client"},
-      {Flavor::development, "https://three.test/api/client"},
+  // Only the flavour's position counts: 0 and 1 the first host, 2 and 3 the second, 4 and
+  // above the third.
+  const std::pair<int, const char*> cases[] = {
+      {0, "https://one.test/api/client"},   {1, "https://one.test/api/client"},
+      {2, "https://two.test/api/client"},   {3, "https://two.test/api/client"},
+      {4, "https://three.test/api/client"}, {7, "https://three.test/api/client"},
   };
-  for (const auto& [flavor, url] : cases) {
-    environment.currentAppFlavor = flavor;
+  for (const auto& [index, url] : cases) {
+    environment.currentAppFlavor = static_cast<Flavor>(index);
     EXPECT_EQ(getApiWithFlavor(environment, ""), url);
   }
   EXPECT_EQ(getApiWithFlavor(environment, "127.0.0.1:8443"), "https://127.0.0.1:8443/api/client");
