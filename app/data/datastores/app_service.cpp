@@ -153,7 +153,8 @@ QCoro::Task<JustMessageRp> AppService::logout() {
 QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
   QUrlQuery query;
   try {
-    for (const auto& [key, value] : request.toJson().items())
+    const Json fields = request.toJson();
+    for (const auto& [key, value] : fields.items())
       query.addQueryItem(QString::fromStdString(key),
                          QString::fromStdString(value.is_string() ? value.get<std::string>()
                                                                   : json::dump(value)));
