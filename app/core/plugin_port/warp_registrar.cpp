@@ -2,7 +2,13 @@
 
 #include <QDateTime>
 
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
+#include "app/core/context.h"
 #include "app/core/plugin_port/wireguard_keys.h"
+#include "app/data/datastores/api_session.h"
+#include "app/data/datastores/http_transport.h"
+#include "app/data/datastores/shared_store.h"
 
 namespace app {
 
@@ -14,10 +20,6 @@ constexpr auto kPrivatePlaceholder = "$private_key";
 constexpr auto kPublicPlaceholder = "$public_key";
 
 }  // namespace
-
-WarpRegistrar::WarpRegistrar(EncryptedSettings& settings, const ApiEnvironment& environment,
-                             const NetTiming& timing, TlsTrust trust)
-    : settings_(settings), environment_(environment), timing_(timing), trust_(std::move(trust)) {}
 
 bool WarpRegistrar::needsWarpKeysText(const QString& text) {
   return text.contains(QLatin1String(kPrivatePlaceholder)) ||
@@ -66,16 +68,15 @@ QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity() {
 }
 
 std::optional<WarpIdentity> WarpRegistrar::loadCached() {
-  const QString stored = settings_.getEncrypted(QLatin1String(kIdentityKey));
-  if (stored.isEmpty()) return std::nullopt;
-  const json value = json::parse(stored.toStdString(), nullptr, false);
+  const std::string stored = ctx_.get<SharedStore>().getEncrypted(kIdentityKey);
+  if (stored.empty()) return std::nullopt;
+  const json value = json::parse(stored, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;
   return WarpIdentity::fromJson(value);
 }
 
 void WarpRegistrar::saveCached(const WarpIdentity& identity) {
-  settings_.setEncrypted(QLatin1String(kIdentityKey),
-                         QString::fromStdString(identity.toJson().dump()));
+  ctx_.get<SharedStore>().setEncrypted(kIdentityKey, identity.toJson().dump());
 }
 
 std::optional<QString> warpPeerPublicKey(const json& answer) {
@@ -104,8 +105,8 @@ QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
   };
   HttpRequest request;
   request.method = "POST";
-  request.url = QUrl(environment_.warpApi + QLatin1String(kRegistrationPath));
-  request.timeout = timing_.warpTimeout;
+  request.url = QUrl(ctx_.get<ApiEnvironment>().warpApi + QLatin1String(kRegistrationPath));
+  request.timeout = ctx_.get<NetTiming>().warpTimeout;
   request.headers = {{"CF-Client-Version", "a-7.21-0721"},
                      {"User-Agent", "okhttp/3.12.1"},
                      {"Content-Type", "application/json"},
@@ -113,7 +114,8 @@ QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
   request.body = QByteArray::fromStdString(body.dump());
 
   const HttpResponse response =
-      co_await sendHttp(std::make_shared<HttpTransport>(trust_), std::move(request));
+      co_await sendHttp(std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust),
+                        std::move(request));
   if (!response.isSuccess()) throw WarpError(response.errorText.toStdString());
 
   const auto peerKey =

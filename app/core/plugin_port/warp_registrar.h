@@ -5,13 +5,11 @@
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 
-#include "app/core/config/api_environment.h"
-#include "app/core/config/net_timing.h"
 #include "app/core/plugin_port/warp_identity.h"
-#include "app/data/datastores/encrypted_settings.h"
-#include "app/data/datastores/http_transport.h"
 
 namespace app {
+
+class Context;
 
 // A failed WARP registration; what() is the text the connect shows.
 class WarpError : public std::runtime_error {
@@ -20,14 +18,15 @@ class WarpError : public std::runtime_error {
 };
 
 // Registers one WARP device, keeps its identity encrypted under "warpIdentityKey" and fills
-// the "$private_key" / "$public_key" placeholders of server configurations with it.
+// the "$private_key" / "$public_key" placeholders of server configurations with it. Its host,
+// time-out and trusted authorities come from the Context (ApiEnvironment, NetTiming,
+// TrustedAuthorities).
 class WarpRegistrar {
  public:
   static constexpr const char* kIdentityKey = "warpIdentityKey";
   static constexpr const char* kRegistrationPath = "/v0a2158/reg";
 
-  WarpRegistrar(EncryptedSettings& settings, const ApiEnvironment& environment,
-                const NetTiming& timing, TlsTrust trust);
+  explicit WarpRegistrar(Context& ctx) : ctx_(ctx) {}
 
   static bool needsWarpKeysText(const QString& text);
   // Only the map's own text values are looked at, not nested ones.
@@ -44,10 +43,7 @@ class WarpRegistrar {
   QCoro::Task<WarpIdentity> registerDevice();
   static QString fill(QString text, const WarpIdentity& identity);
 
-  EncryptedSettings& settings_;
-  const ApiEnvironment& environment_;
-  const NetTiming& timing_;
-  TlsTrust trust_;
+  Context& ctx_;
 };
 
 // The WARP peer's public key in a registration answer, when there is one.

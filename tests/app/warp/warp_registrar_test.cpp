@@ -1,10 +1,14 @@
 #include "app/core/plugin_port/warp_registrar.h"
 
-#include <QMap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
 #include "app/core/plugin_port/wireguard_keys.h"
+#include "app/data/datastores/api_session.h"
+#include "app/data/datastores/shared_store.h"
+#include "tests/app/storage/storage_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 
 namespace app {
@@ -14,15 +18,6 @@ using json = nlohmann::ordered_json;
 using testing::CannedAnswer;
 using testing::TestBackend;
 using namespace std::chrono_literals;
-
-class MemorySettings : public EncryptedSettings {
- public:
-  QString getEncrypted(const QString& key) override { return values.value(key); }
-  void setEncrypted(const QString& key, const QString& value) override {
-    if (!value.isEmpty()) values[key] = value;
-  }
-  QMap<QString, QString> values;
-};
 
 constexpr auto kPeerKey = "bmXOC+F1FxEMF9dyiK2H5/1SUtzH0JuVo51h2wPfgyo=";
 constexpr auto kPath = TestBackend::kWarpRegistrationPath;
@@ -45,23 +40,25 @@ class WarpRegistrarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(backend.start(), 0);
-    environment.warpApi = backend.origin();
-    timing.warpTimeout = 2s;
+    storage.start();
+    ctx().put(std::make_unique<TrustedAuthorities>(
+        TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+    ctx().get<ApiEnvironment>().warpApi = backend.origin();
+    ctx().get<NetTiming>().warpTimeout = 2s;
     backend.answer(kPath, CannedAnswer::json(200, answerWithPeers({{{"public_key", kPeerKey}}})));
   }
 
-  WarpRegistrar registrar() {
-    return WarpRegistrar(settings, environment, timing, {{backend.authority().caCertificate()}});
-  }
+  Context& ctx() { return *storage.ctx; }
+  SharedStore& store() { return ctx().get<SharedStore>(); }
+  WarpRegistrar registrar() { return WarpRegistrar(ctx()); }
+  // The stored form, as the file holds it.
+  std::string rawStored() { return store().get("warpIdentityKey", ""); }
   WarpIdentity stored() {
-    return WarpIdentity::fromJson(
-        json::parse(settings.values.value("warpIdentityKey").toStdString(), nullptr, false));
+    return WarpIdentity::fromJson(json::parse(store().getEncrypted("warpIdentityKey"), nullptr, false));
   }
 
   TestBackend backend;
-  MemorySettings settings;
-  ApiEnvironment environment;
-  NetTiming timing;
+  app::test::StorageFixture storage;
 };
 
 TEST_F(WarpRegistrarTest, TextWithoutPlaceholdersNeedsNoRegistration) {
@@ -70,7 +67,7 @@ TEST_F(WarpRegistrarTest, TextWithoutPlaceholdersNeedsNoRegistration) {
   const json map = {{"a", "x"}, {"n", 1}};
   EXPECT_EQ(QCoro::waitFor(r.resolve(map)), map);
   EXPECT_TRUE(backend.requests().empty());
-  EXPECT_TRUE(settings.values.isEmpty());
+  EXPECT_EQ(rawStored(), "");
 }
 
 TEST_F(WarpRegistrarTest, RegistrationRequestHasTheExpectedShape) {
@@ -113,6 +110,10 @@ TEST_F(WarpRegistrarTest, PlaceholdersAreFilledFromOneStoredIdentity) {
   const WarpIdentity identity = stored();
   ASSERT_TRUE(identity.isValid());
   EXPECT_EQ(identity.serverPubKey, kPeerKey);
+  // Kept encrypted: lower-case hexadecimal that holds no key in clear.
+  const std::string raw = rawStored();
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]+$").match(QString::fromStdString(raw)).hasMatch());
+  EXPECT_EQ(raw.find(identity.privateKey.toStdString()), std::string::npos);
   EXPECT_EQ(text, QString(R"({"secretKey":"%1","peers":[{"publicKey":"%2"}]})")
                       .arg(identity.privateKey, kPeerKey));
 
@@ -149,7 +150,7 @@ TEST_F(WarpRegistrarTest, FailedRegistrationsStoreNothing) {
       {"not json", CannedAnswer::text(200, "hello"), noPeer.c_str()},
       {"no answer", CannedAnswer::never(), ""},
   };
-  timing.warpTimeout = 300ms;
+  ctx().get<NetTiming>().warpTimeout = 300ms;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     backend.answer(kPath, c.answer);
@@ -161,7 +162,7 @@ TEST_F(WarpRegistrarTest, FailedRegistrationsStoreNothing) {
     } else {
       EXPECT_FALSE(error->empty());
     }
-    EXPECT_TRUE(settings.values.isEmpty());
+    EXPECT_EQ(rawStored(), "");
   }
 }
 
@@ -175,7 +176,7 @@ TEST_F(WarpRegistrarTest, IncompleteOrBrokenStoredIdentityIsReplaced) {
   for (const auto& value : storedValues) {
     SCOPED_TRACE(value.toStdString());
     backend.clearLog();
-    settings.values["warpIdentityKey"] = value;
+    store().setEncrypted("warpIdentityKey", value.toStdString());
     auto r = registrar();
     const WarpIdentity identity = QCoro::waitFor(r.ensureIdentity());
     EXPECT_EQ(backend.requests().size(), 1u);
