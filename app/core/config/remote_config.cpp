@@ -26,9 +26,9 @@ QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseco
 QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
   const NetTiming& timing = ctx_.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
-    const QString text = co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().remoteHostUrl()),
-                                             ctx_.get<TrustedAuthorities>().trust,
-                                             timing.downloadTimeout);
+    const QString text =
+        co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().remoteHostUrl()),
+                            ctx_.get<TrustedAuthorities>().trust, timing.downloadTimeout);
     const QString trimmed = text.trimmed();
     std::optional<QString> host;
     if (text != QLatin1String("-1") && !trimmed.isEmpty()) host = acceptApiHost(trimmed);
@@ -57,9 +57,9 @@ QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
 QCoro::Task<> RemoteConfig::provideForceConfig(int retryCount) {
   const NetTiming& timing = ctx_.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
-    const QString text = co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().forceConfigUrl()),
-                                             ctx_.get<TrustedAuthorities>().trust,
-                                             timing.downloadTimeout);
+    const QString text =
+        co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().forceConfigUrl()),
+                            ctx_.get<TrustedAuthorities>().trust, timing.downloadTimeout);
     if (text == QLatin1String("-1")) {
       if (attempt >= timing.downloadRetries) co_return;
       co_await timing.sleep(timing.retryDelay);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <QUrl>
 #include <chrono>
-#include <qcoro/qcorotask.h>
 
 #include "app/data/datastores/http_transport.h"
 

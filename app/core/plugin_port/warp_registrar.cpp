@@ -113,13 +113,11 @@ QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
                      {"Accept", "application/json"}};
   request.body = QByteArray::fromStdString(body.dump());
 
-  const HttpResponse response =
-      co_await sendHttp(std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust),
-                        std::move(request));
+  const HttpResponse response = co_await sendHttp(
+      std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust), std::move(request));
   if (!response.isSuccess()) throw WarpError(response.errorText.toStdString());
 
-  const auto peerKey =
-      warpPeerPublicKey(json::parse(response.body.toStdString(), nullptr, false));
+  const auto peerKey = warpPeerPublicKey(json::parse(response.body.toStdString(), nullptr, false));
   if (!peerKey)
     throw WarpError(
         "WARP registration returned no peer public key \xE2\x80\x94 cannot build a tunnel config "

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 #include "app/core/plugin_port/warp_identity.h"

@@ -3,8 +3,7 @@
 namespace app {
 
 ApiClient::ApiClient(QString baseUrl, std::shared_ptr<HttpTransport> transport,
-                     std::shared_ptr<ApiInterceptor> interceptor,
-                     std::chrono::milliseconds timeout)
+                     std::shared_ptr<ApiInterceptor> interceptor, std::chrono::milliseconds timeout)
     : baseUrl_(std::move(baseUrl)),
       defaultHeaders_{{"Accept", "application/json"}},
       transport_(std::move(transport)),

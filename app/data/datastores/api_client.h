@@ -1,8 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 #include "app/data/datastores/http_transport.h"
 

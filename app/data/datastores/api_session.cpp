@@ -11,7 +11,8 @@ namespace app {
 
 PayloadKey PayloadKeySource::keyProviderPayloadKey() {
   const KeyProvider keys;
-  return {QString::fromStdString(keys.ENCRYPT_KEY()), QString::fromStdString(keys.ENCRYPT_KEY_IV())};
+  return {QString::fromStdString(keys.ENCRYPT_KEY()),
+          QString::fromStdString(keys.ENCRYPT_KEY_IV())};
 }
 
 std::shared_ptr<ApiClient> ApiSession::apiClient() {

@@ -155,9 +155,9 @@ QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
   try {
     const Json fields = request.toJson();
     for (const auto& [key, value] : fields.items())
-      query.addQueryItem(QString::fromStdString(key),
-                         QString::fromStdString(value.is_string() ? value.get<std::string>()
-                                                                  : json::dump(value)));
+      query.addQueryItem(
+          QString::fromStdString(key),
+          QString::fromStdString(value.is_string() ? value.get<std::string>() : json::dump(value)));
   } catch (const std::exception&) {
     co_return failure<AppUpdateRp>();
   }
@@ -191,8 +191,7 @@ QCoro::Task<JustMessageRp> AppService::refreshStatus() {
 }
 
 QCoro::Task<JustMessageRp> AppService::terminatedOtherSessions() {
-  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_OTHER_SESSION, {},
-                                               true);
+  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_OTHER_SESSION, {}, true);
 }
 
 QCoro::Task<JustMessageRp> AppService::terminateExactSession(std::string sessionId) {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QUrlQuery>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <string>
 
 #include "app/data/datastores/http_types.h"

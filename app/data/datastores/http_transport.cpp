@@ -1,5 +1,7 @@
 #include "app/data/datastores/http_transport.h"
 
+#include <qcoro/qcoronetworkreply.h>
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -8,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace app {
 
@@ -80,9 +81,9 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
 
   const QNetworkRequest networkRequest = toNetworkRequest(*transport, request);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-      request.body ? transport->manager().sendCustomRequest(networkRequest, request.method,
-                                                            *request.body)
-                   : transport->manager().sendCustomRequest(networkRequest, request.method));
+      request.body
+          ? transport->manager().sendCustomRequest(networkRequest, request.method, *request.body)
+          : transport->manager().sendCustomRequest(networkRequest, request.method));
   QMetaObject::Connection onCancel;
   if (token) {
     QPointer<QNetworkReply> guard(reply.get());

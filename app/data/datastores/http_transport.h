@@ -1,10 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 #include "app/data/datastores/http_types.h"
 

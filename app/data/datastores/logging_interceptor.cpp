@@ -19,8 +19,9 @@ bool isLogin(const HttpRequest& request) {
 
 void LoggingInterceptor::onRequest(HttpRequest& request) {
   if (!isLogin(request))
-    request.setHeader("Authorization",
-                      QByteArray("Bearer ") + QByteArray::fromStdString(ctx_.get<ProcessValues>().token()));
+    request.setHeader(
+        "Authorization",
+        QByteArray("Bearer ") + QByteArray::fromStdString(ctx_.get<ProcessValues>().token()));
   request.setHeader("platform", "Windows");
   request.setHeader("lang", QByteArray::fromStdString(ctx_.get<SharedStore>().getLanguage()));
   request.setHeader("app-version", ctx_.get<ApiEnvironment>().currentAppVersion.toUtf8());

@@ -64,8 +64,8 @@ QCoro::Task<> AppRepository::changePassword(ChangePasswordRq request, OnLoading 
   dispatch(co_await service_.changePassword(std::move(request)), onSuccess, onError);
 }
 
-QCoro::Task<> AppRepository::refreshStatus(OnLoading onLoading,
-                                           OnSuccess<JustMessageRp> onSuccess, OnError onError) {
+QCoro::Task<> AppRepository::refreshStatus(OnLoading onLoading, OnSuccess<JustMessageRp> onSuccess,
+                                           OnError onError) {
   loading(onLoading);
   dispatch(co_await service_.refreshStatus(), onSuccess, onError);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+
 #include <string>
 
 #include "app/data/datastores/app_service.h"
@@ -19,8 +20,7 @@ class AppRepository {
   // On success also keeps the new session token and re-arms the session-expiry handling.
   QCoro::Task<> login(LoginRq request, OnLoading onLoading, OnSuccess<LoginRp> onSuccess,
                       OnError onError);
-  QCoro::Task<> fetchDashboard(OnLoading onLoading, OnSuccess<LoginRp> onSuccess,
-                               OnError onError);
+  QCoro::Task<> fetchDashboard(OnLoading onLoading, OnSuccess<LoginRp> onSuccess, OnError onError);
   QCoro::Task<> logout(OnLoading onLoading, OnSuccess<JustMessageRp> onSuccess, OnError onError);
   QCoro::Task<> appUpdate(AppUpdateRq request, OnLoading onLoading,
                           OnSuccess<AppUpdateRp> onSuccess, OnError onError);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+
 #include <string>
 
 #include "app/data/datastores/app_service.h"

@@ -40,13 +40,25 @@ TEST(ApiHostTest, AcceptsHostNamesAndAddressesWithOptionalPort) {
 
 TEST(ApiHostTest, RefusesEverythingElse) {
   const char* refused[] = {
-      "",      "   ",
-      "https://api.example.com", "api.example.com/evil",  "user@api.example.com",
-      "api.example.com:0",       "api.example.com:65536", "api.example.com:",
-      "api..example.com",        "-api.example.com",      "api.example.com?x=1",
-      "::1",                     "[::1",                  "[not-v6]:80",
-      "1.2.3.999",               "<html>",                "api example.com",
-      "api.example.com#frag",    "a:1:2",
+      "",
+      "   ",
+      "https://api.example.com",
+      "api.example.com/evil",
+      "user@api.example.com",
+      "api.example.com:0",
+      "api.example.com:65536",
+      "api.example.com:",
+      "api..example.com",
+      "-api.example.com",
+      "api.example.com?x=1",
+      "::1",
+      "[::1",
+      "[not-v6]:80",
+      "1.2.3.999",
+      "<html>",
+      "api example.com",
+      "api.example.com#frag",
+      "a:1:2",
   };
   for (const char* text : refused) EXPECT_FALSE(acceptApiHost(text)) << text;
 }

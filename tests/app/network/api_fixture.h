@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
-#include <memory>
 #include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <memory>
 #include <vector>
 
 #include "app/core/config/api_environment.h"
@@ -83,8 +84,8 @@ class ApiFixture : public ::testing::Test {
     auto& services = c.get<UtilServices>();
     services.translate = [](std::string_view key) { return "tr:" + std::string(key); };
     services.windowsProductName = [] { return std::optional<std::string>("Windows 10 Pro"); };
-    main = &static_cast<RecordingMainController&>(c.put<MainControllerPort>(
-        std::make_unique<RecordingMainController>()));
+    main = &static_cast<RecordingMainController&>(
+        c.put<MainControllerPort>(std::make_unique<RecordingMainController>()));
     navigation = &static_cast<RecordingNavigation&>(
         c.put<NavigationPort>(std::make_unique<RecordingNavigation>()));
     rebuild = &static_cast<RecordingRebuild&>(
@@ -100,8 +101,9 @@ class ApiFixture : public ::testing::Test {
 
   // Serves the sign-in or the dashboard with a committed payload.
   void answerPayload(const QString& path, const char* payloadFile) {
-    backend.answer(api(path), testing::CannedAnswer::json(
-                                  200, R"({"data":")" + testing::payloadFile(payloadFile) + R"("})"));
+    backend.answer(api(path),
+                   testing::CannedAnswer::json(
+                       200, R"({"data":")" + testing::payloadFile(payloadFile) + R"("})"));
   }
 
   // Runs the event loop until the backend has logged `count` requests to the path.

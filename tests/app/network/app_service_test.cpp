@@ -2,9 +2,9 @@
 
 #include <QTcpServer>
 
+#include "app/data/datastores/shared_store.h"
 #include "app/data/repository/app_repository.h"
 #include "app/data/repository/notification_repository.h"
-#include "app/data/datastores/shared_store.h"
 #include "tests/app/network/api_fixture.h"
 
 namespace app::test {
@@ -68,9 +68,10 @@ TEST_F(AppServiceTest, SignInDecodesThePayloadAndKeepsTheToken) {
 
   const auto request = backend.requestsTo(api("/login")).front();
   EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(nlohmann::ordered_json::parse(request.body.toStdString()),
-            nlohmann::ordered_json::parse(
-                R"({"username":"demo","password":"secret","device_name":"Windows 10","device_os":"Windows"})"));
+  EXPECT_EQ(
+      nlohmann::ordered_json::parse(request.body.toStdString()),
+      nlohmann::ordered_json::parse(
+          R"({"username":"demo","password":"secret","device_name":"Windows 10","device_os":"Windows"})"));
 }
 
 TEST_F(AppServiceTest, HeaderRules) {
@@ -251,9 +252,8 @@ TEST_F(AppServiceTest, UnauthorizedUpdateCheckChangesNothing) {
 
 TEST_F(AppServiceTest, RequestShapes) {
   for (const char* path : {"/logout", "/change-password", "/refresh-status",
-                           "/terminate-other-session", "/terminate-exact-session",
-                           "/notifications", "/mark-notification-as-read",
-                           "/update-traffic-usage"})
+                           "/terminate-other-session", "/terminate-exact-session", "/notifications",
+                           "/mark-notification-as-read", "/update-traffic-usage"})
     backend.answer(api(path), CannedAnswer::json(200, R"({"message":"ok"})"));
   backend.answer(api("/app-updates"),
                  CannedAnswer::json(200, R"({"data":{"version":"2.8.0","is_optional":1}})"));
@@ -266,8 +266,7 @@ TEST_F(AppServiceTest, RequestShapes) {
   QCoro::waitFor(service().getAllNotifications());
   QCoro::waitFor(service().markNotificationAsRead("7"));
   QCoro::waitFor(service().sendTrafficToServer(1024, 2048.5));
-  const AppUpdateRp update =
-      QCoro::waitFor(service().appUpdate(AppUpdateRq{"windows", "2.7.3"}));
+  const AppUpdateRp update = QCoro::waitFor(service().appUpdate(AppUpdateRq{"windows", "2.7.3"}));
 
   const std::vector<std::tuple<const char*, const char*, const char*>> expected = {
       {"/logout", "POST", ""},
@@ -346,11 +345,12 @@ TEST_F(AppServiceTest, SmallAnswersAndTheirErrors) {
   // The traffic report has no loading callback.
   backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
   int sent = 0;
-  QCoro::waitFor(repository().sendTrafficToServer(1, 2, [](const BaseModel&) { FAIL(); },
-                                                  [&](const JustMessageRp& r) {
-                                                    EXPECT_EQ(r.message, "ok");
-                                                    ++sent;
-                                                  }));
+  QCoro::waitFor(repository().sendTrafficToServer(
+      1, 2, [](const BaseModel&) { FAIL(); },
+      [&](const JustMessageRp& r) {
+        EXPECT_EQ(r.message, "ok");
+        ++sent;
+      }));
   EXPECT_EQ(sent, 1);
 }
 
@@ -358,13 +358,12 @@ TEST_F(AppServiceTest, NotificationRepository) {
   NotificationRepository notifications(ctx());
   backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"message":"none"})"));
   int successes = 0;
-  QCoro::waitFor(notifications.getNotification(
-      [] {},
-      [&](const NotificationListRp& r) {
-        EXPECT_FALSE(r.notifications);
-        ++successes;
-      },
-      [](const BaseModel&) { FAIL(); }));
+  QCoro::waitFor(notifications.getNotification([] {},
+                                               [&](const NotificationListRp& r) {
+                                                 EXPECT_FALSE(r.notifications);
+                                                 ++successes;
+                                               },
+                                               [](const BaseModel&) { FAIL(); }));
   EXPECT_EQ(successes, 1);
 
   backend.answer(api("/mark-notification-as-read"), CannedAnswer::json(500, "{}"));

@@ -1,8 +1,9 @@
 #include "app/data/datastores/http_transport.h"
 
-#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+
+#include <QTcpServer>
 
 #include "tests/fixtures/test_backend/test_backend.h"
 

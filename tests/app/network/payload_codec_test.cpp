@@ -60,7 +60,8 @@ TEST(PayloadCodecTest, BytesThatAreNotUtf8FallBackToOneCharacterPerByte) {
 }
 
 TEST(PayloadCodecTest, TruncatedGzipIsRefused) {
-  const QByteArray zipped = QByteArray::fromBase64("H4sIAOkNIGsC/6tWSlSyUkpSqgUAnFz2awkAAAA=");  // {"a":"b"}
+  const QByteArray zipped =
+      QByteArray::fromBase64("H4sIAOkNIGsC/6tWSlSyUkpSqgUAnFz2awkAAAA=");  // {"a":"b"}
   ASSERT_EQ(gunzip(zipped), QByteArray(R"({"a":"b"})"));
   EXPECT_FALSE(gunzip(zipped.left(zipped.size() - 6)));
 }

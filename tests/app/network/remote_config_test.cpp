@@ -22,7 +22,8 @@ TEST_F(RemoteConfigTest, PlainGetGivesTheBodyOrMinusOne) {
   backend.answer("/created", CannedAnswer::text(201, "x"));
   backend.answer("/broken", CannedAnswer::text(500, "x"));
   const QString origin = backend.origin();
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), trust, 5s)), QString::fromUtf8("héllo"));
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), trust, 5s)),
+            QString::fromUtf8("héllo"));
   EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/created"), trust, 5s)), "-1");
   EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/broken"), trust, 5s)), "-1");
   EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), TlsTrust{}, 5s)), "-1");
@@ -42,8 +43,8 @@ TEST_F(RemoteConfigTest, FailingHostIsTriedElevenTimesThreeSecondsApart) {
 }
 
 TEST_F(RemoteConfigTest, AnswersThatAreNoHostCountAsFailures) {
-  for (const char* answer : {"https://evil.example/x", "a.example/path", "user@a.example",
-                             "<html>", "a.example:99999"}) {
+  for (const char* answer : {"https://evil.example/x", "a.example/path", "user@a.example", "<html>",
+                             "a.example:99999"}) {
     SCOPED_TRACE(answer);
     backend.clearLog();
     pauses.clear();
@@ -83,7 +84,8 @@ TEST_F(RemoteConfigTest, HostSwitchReachesTheNextRequest) {
 
   // The same host again changes nothing.
   auto client = session().apiClient();
-  backend.answer(TestBackend::kRemoteHostPath, CannedAnswer::text(200, second.hostAndPort().toUtf8()));
+  backend.answer(TestBackend::kRemoteHostPath,
+                 CannedAnswer::text(200, second.hostAndPort().toUtf8()));
   QCoro::waitFor(remote().getRemoteEndpointBaseUrl());
   EXPECT_EQ(session().apiClient(), client);
 }

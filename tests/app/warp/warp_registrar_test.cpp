@@ -1,7 +1,8 @@
 #include "app/core/plugin_port/warp_registrar.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
@@ -54,7 +55,8 @@ class WarpRegistrarTest : public ::testing::Test {
   // The stored form, as the file holds it.
   std::string rawStored() { return store().get("warpIdentityKey", ""); }
   WarpIdentity stored() {
-    return WarpIdentity::fromJson(json::parse(store().getEncrypted("warpIdentityKey"), nullptr, false));
+    return WarpIdentity::fromJson(
+        json::parse(store().getEncrypted("warpIdentityKey"), nullptr, false));
   }
 
   TestBackend backend;
@@ -128,7 +130,7 @@ TEST_F(WarpRegistrarTest, PlaceholdersAreFilledFromOneStoredIdentity) {
                          {"Nested", {{"k", "$private_key"}}}};
   EXPECT_EQ(resolved, expected);
   EXPECT_EQ(resolved.begin().key(), "PrivateKey");  // same order
-  EXPECT_EQ(backend.requests().size(), 1u);          // the second use read the stored one
+  EXPECT_EQ(backend.requests().size(), 1u);         // the second use read the stored one
 }
 
 struct FailureCase {

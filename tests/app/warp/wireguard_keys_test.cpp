@@ -1,7 +1,8 @@
 #include "app/core/plugin_port/wireguard_keys.h"
 
-#include <QByteArray>
 #include <gtest/gtest.h>
+
+#include <QByteArray>
 
 namespace app {
 namespace {
