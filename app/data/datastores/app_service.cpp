@@ -49,16 +49,23 @@ Rp readAnswer(const HttpResponse& response) {
 
 QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, QUrlQuery query,
                                            std::optional<Json> body, bool sharesCancelToken) {
-  auto& session = ctx_.get<ApiSession>();
-  auto client = session.apiClient();
-  HttpRequest request;
-  request.method = method;
-  QUrl url(session.baseLink + QLatin1String(path));
-  if (!query.isEmpty()) url.setQuery(query);
-  request.url = url;
-  if (body) request.body = QByteArray::fromStdString(json::dump(*body));
-  if (sharesCancelToken) request.cancelToken = session.cancelToken();
-  co_return co_await apiRequest(std::move(client), std::move(request));
+  try {
+    auto& session = ctx_.get<ApiSession>();
+    auto client = session.apiClient();
+    HttpRequest request;
+    request.method = method;
+    QUrl url(session.baseLink + QLatin1String(path));
+    if (!query.isEmpty()) url.setQuery(query);
+    request.url = url;
+    if (body) request.body = QByteArray::fromStdString(json::dump(*body));
+    if (sharesCancelToken) request.cancelToken = session.cancelToken();
+    co_return co_await apiRequest(std::move(client), std::move(request));
+  } catch (const std::exception&) {
+    // A step that failed (say, an upward call nobody provides) fails this request only.
+  }
+  HttpResponse failed;
+  failed.errorText = QStringLiteral("request failed");
+  co_return failed;
 }
 
 template <class Rp>

@@ -108,7 +108,10 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
       out.errorText = QStringLiteral("request timed out");
     }
     out.status = 0;
-  } else if (error != QNetworkReply::NoError && out.status == 0) {
+  } else if (error != QNetworkReply::NoError &&
+             (out.status == 0 || (out.status >= 200 && out.status < 300))) {
+    // No answer, or a 2xx answer cut short: either way no usable answer.
+    out.status = 0;
     out.errorText = reply->errorString();
   } else if (!out.isSuccess()) {
     out.errorText = QStringLiteral("HTTP status %1").arg(out.status);

@@ -381,5 +381,29 @@ TEST_F(AppServiceTest, SilentServerEndsInAFailureWithinTheTimeOut) {
   EXPECT_TRUE(result.error);
 }
 
+// Even when the session-expiry step itself fails (here: no controller is registered to
+// disconnect), the operation ends in an error result and the repository in onError.
+TEST(AppServiceWithoutControllerTest, FailingUpwardCallStillEndsInOnError) {
+  testing::TestBackend backend;
+  ASSERT_NE(backend.start(), 0);
+  backend.answer("/api/client/dashboard", CannedAnswer::json(401, "{}"));
+  StorageFixture storage;
+  storage.start();
+  Context& ctx = *storage.ctx;
+  ctx.put(std::make_unique<TrustedAuthorities>(
+      TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+  ctx.get<ApiEnvironment>().baseUrls = {{backend.hostAndPort(), {}}};
+  ctx.get<ApiEnvironment>().apiPathSegment = "api";
+
+  AppRepository repository(ctx);
+  int errors = 0;
+  QCoro::waitFor(repository.fetchDashboard([] {}, [](const LoginRp&) { FAIL(); },
+                                           [&](const BaseModel& r) {
+                                             EXPECT_TRUE(r.error);
+                                             ++errors;
+                                           }));
+  EXPECT_EQ(errors, 1);
+}
+
 }  // namespace
 }  // namespace app::test
