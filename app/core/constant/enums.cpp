@@ -4,10 +4,14 @@ namespace app {
 
 std::string_view name(ReqStatus value) {
   switch (value) {
-    case ReqStatus::INITIAL: return "INITIAL";
-    case ReqStatus::LOADING: return "LOADING";
-    case ReqStatus::SUCCESS: return "SUCCESS";
-    case ReqStatus::FAILED: return "FAILED";
+    case ReqStatus::INITIAL:
+      return "INITIAL";
+    case ReqStatus::LOADING:
+      return "LOADING";
+    case ReqStatus::SUCCESS:
+      return "SUCCESS";
+    case ReqStatus::FAILED:
+      return "FAILED";
   }
   return {};
 }
@@ -18,16 +22,16 @@ std::string_view name(AppButtonType value) {
 
 std::string_view name(ProtocolType value) {
   switch (value) {
-    case ProtocolType::v2ray_protocol: return "v2ray_protocol";
-    case ProtocolType::amneziawg_protocol: return "amneziawg_protocol";
-    case ProtocolType::openvpn_protocol: return "openvpn_protocol";
-    case ProtocolType::unknown: return "unknown";
+    case ProtocolType::v2ray_protocol:
+      return "v2ray_protocol";
+    case ProtocolType::amneziawg_protocol:
+      return "amneziawg_protocol";
+    case ProtocolType::openvpn_protocol:
+      return "openvpn_protocol";
+    case ProtocolType::unknown:
+      return "unknown";
   }
   return {};
-}
-
-std::string_view name(Flavor value) {
-  return value == Flavor::production ? "production" : "staging";
 }
 
 std::string_view name(InterfaceAdapterMode value) {
@@ -37,7 +41,6 @@ std::string_view name(InterfaceAdapterMode value) {
 std::string toText(ReqStatus value) { return "ReqStatus." + std::string(name(value)); }
 std::string toText(AppButtonType value) { return "AppButtonType." + std::string(name(value)); }
 std::string toText(ProtocolType value) { return "ProtocolType." + std::string(name(value)); }
-std::string toText(Flavor value) { return "Flavor." + std::string(name(value)); }
 std::string toText(InterfaceAdapterMode value) {
   return "InterfaceAdapterMode." + std::string(name(value));
 }

@@ -17,22 +17,18 @@ enum class AppButtonType { NORMAL, FORGOT_PASSWORD };
 // Tunnel technology of a server; stored by its name.
 enum class ProtocolType { v2ray_protocol, amneziawg_protocol, openvpn_protocol, unknown };
 
-// Build flavours; the position of the one the build sets chooses the built-in API host.
-enum class Flavor { production, staging };
-
+// The build flavours (Flavor) live with the API environment, which they configure.
 
 // Value names, as stored and sent.
 std::string_view name(ReqStatus value);
 std::string_view name(AppButtonType value);
 std::string_view name(ProtocolType value);
-std::string_view name(Flavor value);
 std::string_view name(InterfaceAdapterMode value);
 
 // "ReqStatus.SUCCESS" and the like.
 std::string toText(ReqStatus value);
 std::string toText(AppButtonType value);
 std::string toText(ProtocolType value);
-std::string toText(Flavor value);
 std::string toText(InterfaceAdapterMode value);
 
 // The value of that exact name, or nothing.

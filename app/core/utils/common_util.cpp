@@ -114,8 +114,8 @@ std::string getOSImage(const std::optional<std::string>& name,
   return "assets/images/android.png";
 }
 
-std::optional<std::string> generateLastUpdateServersText(
-    const std::optional<QDateTime>& lastUpdate, const UtilServices& services) {
+std::optional<std::string> generateLastUpdateServersText(const std::optional<QDateTime>& lastUpdate,
+                                                         const UtilServices& services) {
   if (!lastUpdate || !lastUpdate->isValid()) return services.translate("updateConnections");
   const qint64 seconds = lastUpdate->secsTo(services.now());
   const qint64 hours = seconds / 3600;

@@ -42,7 +42,8 @@ bool checkWindowsIsOlderThan10(const UtilServices& services);
 std::string getDeviceLocalIp(const UtilServices& services);
 
 // The device icon asset for a device name and OS text.
-std::string getOSImage(const std::optional<std::string>& name, const std::optional<std::string>& os);
+std::string getOSImage(const std::optional<std::string>& name,
+                       const std::optional<std::string>& os);
 
 // The age text of the last server-list refresh; none when it is less than 6 hours old.
 std::optional<std::string> generateLastUpdateServersText(Context& context);

@@ -149,12 +149,11 @@ std::optional<DateTime> DateTime::fromFields(int year, int month, int day, int h
 std::optional<DateTime> DateTime::parseIso(std::string_view text) {
   auto f = parseIsoFields(text);
   if (!f) return std::nullopt;
-  auto value = fromFields(f->year, f->month, f->day, f->hour, f->minute, f->second,
-                          f->millisecond, f->microsecond, f->offsetSeconds.has_value());
+  auto value = fromFields(f->year, f->month, f->day, f->hour, f->minute, f->second, f->millisecond,
+                          f->microsecond, f->offsetSeconds.has_value());
   if (!value || !f->offsetSeconds || *f->offsetSeconds == 0) return value;
   QDateTime utc(QDate(value->year, value->month, value->day),
-                QTime(value->hour, value->minute, value->second, value->millisecond),
-                Qt::UTC);
+                QTime(value->hour, value->minute, value->second, value->millisecond), Qt::UTC);
   DateTime shifted = fromQDateTime(utc.addSecs(-*f->offsetSeconds));
   shifted.microsecond = value->microsecond;
   return shifted;

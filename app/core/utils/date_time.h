@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <QDateTime>
 
 namespace app {
 

@@ -56,7 +56,8 @@ bool setSelectedProtocol(Context& context, const Protocols& protocol) {
 }
 
 std::optional<ISP> getInternetProviderType(Context& context) {
-  return readStored(store(context).getEncryptedJson(storage_keys::kInternetProviderType), ISP::fromJson);
+  return readStored(store(context).getEncryptedJson(storage_keys::kInternetProviderType),
+                    ISP::fromJson);
 }
 
 bool setInternetProviderType(Context& context, const ISP& provider) {

@@ -58,7 +58,8 @@ GlobalV2rayRouting GlobalV2rayRouting::fromJson(const Json& object) {
     if (const Json* id = json::member(object, "id")) {
       r.id = id->is_string() ? id->get<std::string>() : json::dumpStrict(*id);
     }
-    if (const Json* routing = json::member(object, "routing")) r.routing = json::dumpStrict(*routing);
+    if (const Json* routing = json::member(object, "routing"))
+      r.routing = json::dumpStrict(*routing);
   } catch (const JsonFormatError&) {
     // The routing stays absent.
   }
@@ -76,8 +77,8 @@ GlobalV2rayServiceConfig GlobalV2rayServiceConfig::fromJson(const Json& object) 
   json::requireObject(object, "global_v2ray_service_config");
   GlobalV2rayServiceConfig c;
   c.id = json::optString(object, "id");
-  c.globalRouting =
-      json::optObjectList<GlobalV2rayRouting>(object, "global_routing", GlobalV2rayRouting::fromJson);
+  c.globalRouting = json::optObjectList<GlobalV2rayRouting>(object, "global_routing",
+                                                            GlobalV2rayRouting::fromJson);
   return c;
 }
 

@@ -6,15 +6,23 @@ namespace {
 
 const char* kindName(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::string: return "a text";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::string:
+      return "a text";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a real number";
-    default: return "a binary value";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a real number";
+    default:
+      return "a binary value";
   }
 }
 
@@ -92,6 +100,18 @@ std::optional<Json> optList(const Json& object, std::string_view key) {
   if (!v) return std::nullopt;
   if (!v->is_array()) wrongKind(key, "a list", *v);
   return *v;
+}
+
+const Json* objectMember(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (v && !v->is_object()) wrongKind(key, "an object", *v);
+  return v;
+}
+
+const Json* listMember(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (v && !v->is_array()) wrongKind(key, "a list", *v);
+  return v;
 }
 
 std::optional<Json> optAny(const Json& object, std::string_view key) {

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace app {
 
@@ -55,6 +54,9 @@ std::optional<bool> optBool(const Json& object, std::string_view key);
 std::optional<Json> optObject(const Json& object, std::string_view key);
 // A list member, kept as read (items of any kind).
 std::optional<Json> optList(const Json& object, std::string_view key);
+// An object or list member without copying it (nullptr when absent).
+const Json* objectMember(const Json& object, std::string_view key);
+const Json* listMember(const Json& object, std::string_view key);
 // Any non-null value, kept as read.
 std::optional<Json> optAny(const Json& object, std::string_view key);
 
@@ -63,7 +65,8 @@ template <class T, class Read>
 std::optional<std::vector<T>> optObjectList(const Json& object, std::string_view key, Read read) {
   const Json* list = member(object, key);
   if (!list) return std::nullopt;
-  if (!list->is_array()) throw JsonTypeError(std::string("\"") + std::string(key) + "\" is not a list");
+  if (!list->is_array())
+    throw JsonTypeError(std::string("\"") + std::string(key) + "\" is not a list");
   std::vector<T> out;
   out.reserve(list->size());
   for (const Json& item : *list) {

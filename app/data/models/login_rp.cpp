@@ -13,7 +13,7 @@ Json listJson(const std::vector<T>& items) {
 
 template <class T>
 std::optional<T> optModel(const Json& object, std::string_view key, T (*read)(const Json&)) {
-  auto value = json::optObject(object, key);
+  const Json* value = json::objectMember(object, key);
   if (!value) return std::nullopt;
   return read(*value);
 }
@@ -40,7 +40,7 @@ Data Data::fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGe
       object, "Services", [&env](const Json& item) { return Protocols::fromJson(item, env); });
   if (d.services) dropEmptyGroups(*d.services);
 
-  if (auto user = json::optObject(object, "User")) d.user = User::fromJson(*user, env);
+  if (const Json* user = json::objectMember(object, "User")) d.user = User::fromJson(*user, env);
   d.appColors = optModel<AppColors>(object, "appColors", AppColors::fromJson);
   d.activePlan = optModel<ActivePlan>(object, "activePlan", ActivePlan::fromJson);
   d.plans = json::optObjectList<Plans>(object, "Plans", Plans::fromJson);
@@ -63,7 +63,8 @@ Data Data::fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGe
   d.globalV2rayServiceConfig = optModel<GlobalV2rayServiceConfig>(
       object, "global_v2ray_service_config", GlobalV2rayServiceConfig::fromJson);
   d.pingConfig = optModel<PingConfig>(object, "pingConfig", PingConfig::fromJson);
-  d.inQueuePlans = json::optObjectList<InQueuePlan>(object, "in_queue_plans", InQueuePlan::fromJson);
+  d.inQueuePlans =
+      json::optObjectList<InQueuePlan>(object, "in_queue_plans", InQueuePlan::fromJson);
 
   if (auto link = json::optString(object, "v2ray_ping_test_link")) {
     env.values.v2rayPingTestLink = *link;
@@ -85,7 +86,8 @@ Json Data::toJson() const {
   if (plans) out["Plans"] = listJson(*plans);
   if (appData) out["appData"] = listJson(*appData);
   if (metaData) out["metaData"] = listJson(*metaData);
-  if (globalV2rayServiceConfig) out["global_v2ray_service_config"] = globalV2rayServiceConfig->toJson();
+  if (globalV2rayServiceConfig)
+    out["global_v2ray_service_config"] = globalV2rayServiceConfig->toJson();
   if (pingConfig) out["pingConfig"] = pingConfig->toJson();
   if (activePlan) out["activePlan"] = activePlan->toJson();
   if (notifications) out["notifications"] = listJson(*notifications);
@@ -106,7 +108,7 @@ LoginRp LoginRp::fromJson(const Json& object, ModelEnv& env) {
     return rp;
   }
   rp.error = false;
-  if (auto data = json::optObject(object, "data")) rp.data = Data::fromJson(*data, env);
+  if (const Json* data = json::objectMember(object, "data")) rp.data = Data::fromJson(*data, env);
   rp.token = json::optString(object, "token");
   return rp;
 }

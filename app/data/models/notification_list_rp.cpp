@@ -31,7 +31,8 @@ NotificationListRp NotificationListRp::fromJson(const Json& object) {
 
 void NotificationListRp::readJson(const Json& object) {
   json::requireObject(object, "notification list");
-  notifications = json::optObjectList<Notifications>(object, "notifications", Notifications::fromJson);
+  notifications =
+      json::optObjectList<Notifications>(object, "notifications", Notifications::fromJson);
   error = false;
   message.reset();
 }

@@ -11,7 +11,7 @@ CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) {
   c.icon = json::optString(object, "icon");
   c.iconPath = json::optString(object, "icon_path");
   c.countryNameTranslations = json::optObject(object, "country_name_translations");
-  if (auto list = json::optList(object, "servers")) {
+  if (const Json* list = json::listMember(object, "servers")) {
     const CountryValues values{c.iconPath, c.code, c.countryNameTranslations};
     std::vector<VpnService> servers;
     servers.reserve(list->size());
@@ -54,8 +54,9 @@ Protocols Protocols::fromJson(const Json& object, ModelEnv& env) {
   p.index = json::optInt(object, "index");
   p.icon = json::optString(object, "icon");
   p.iconPath = json::optString(object, "icon_path");
-  p.countries = json::optObjectList<CountryServices>(
-      object, "countries", [&env](const Json& item) { return CountryServices::fromJson(item, env); });
+  p.countries = json::optObjectList<CountryServices>(object, "countries", [&env](const Json& item) {
+    return CountryServices::fromJson(item, env);
+  });
   if (p.iconPath) env.hooks.preCacheImage(*p.iconPath);
   return p;
 }

@@ -1,5 +1,7 @@
 #include "app/data/models/requests.h"
 
+#include "app/core/utils/common_util.h"
+
 namespace app {
 
 Json LoginRq::toJson(const std::string& deviceName) const {
@@ -10,6 +12,8 @@ Json LoginRq::toJson(const std::string& deviceName) const {
   out["device_os"] = "Windows";
   return out;
 }
+
+Json LoginRq::toJson(const UtilServices& services) const { return toJson(getDeviceName(services)); }
 
 Json ChangePasswordRq::toJson() const {
   Json out = Json::object();

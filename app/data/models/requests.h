@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/core/utils/util_services.h"
 #include "app/data/models/json_access.h"
 
 namespace app {
@@ -12,6 +13,8 @@ struct LoginRq {
 
   // `deviceName` is the Windows version name (getDeviceName); the device OS is "Windows".
   Json toJson(const std::string& deviceName) const;
+  // The same with the device name read through the services.
+  Json toJson(const UtilServices& services) const;
 };
 
 struct ChangePasswordRq {

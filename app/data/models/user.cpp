@@ -67,8 +67,8 @@ OverflowDevices OverflowDevices::fromJson(const Json& object) {
   o.token = json::optString(object, "token");
   o.message = json::optString(object, "message");
   o.allowedDeviceCount = json::optInt(object, "allowed_device_count");
-  o.devices =
-      json::optObjectList<Devices>(object, "devices", Devices::fromJson).value_or(std::vector<Devices>{});
+  o.devices = json::optObjectList<Devices>(object, "devices", Devices::fromJson)
+                  .value_or(std::vector<Devices>{});
   return o;
 }
 

@@ -69,7 +69,7 @@ VpnService VpnService::fromJson(const Json& object, const ModelEnv& env,
   if (auto protocol = json::optString(object, "protocol_type")) {
     s.protocolType = selectedProtocolType(protocol);
   }
-  if (auto config = json::optObject(object, "config")) {
+  if (const Json* config = json::objectMember(object, "config")) {
     s.config = Config::fromJson(*config);
   } else {
     // Also the default server name here, so that the written form reads back the same.
@@ -85,13 +85,15 @@ VpnService VpnService::fromJson(const Json& object, const ModelEnv& env,
   s.isps = json::optObject(object, "isps");
   s.testIsps = json::optObject(object, "test_isps");
   s.tags = json::optList(object, "tags");
-  (void)json::optObject(object, "ip_type_translations");  // checked, not kept
+  (void)json::objectMember(object, "ip_type_translations");  // checked, not kept
 
   if (s.protocolType == ProtocolType::v2ray_protocol) {
     if (!s.config.coreConfig) {
-      s.config.coreConfig = wrapCustomFieldToV2rayCore(s.authorizationString.value_or(Json(nullptr)));
+      s.config.coreConfig =
+          wrapCustomFieldToV2rayCore(s.authorizationString.value_or(Json(nullptr)));
     }
-    if (s.config.routing && s.config.coreConfig) s.config.coreConfig->customRouting = s.config.routing;
+    if (s.config.routing && s.config.coreConfig)
+      s.config.coreConfig->customRouting = s.config.routing;
   }
 
   if (country.iconPath) s.iconPath = country.iconPath;

@@ -6,8 +6,8 @@
 namespace app {
 namespace {
 
-using testing::RecordingEnv;
 using testing::readDataFile;
+using testing::RecordingEnv;
 
 class DashboardFixture : public ::testing::Test {
  protected:
@@ -146,7 +146,8 @@ class ReadyFlag : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(ReadyFlag, IntegersAndBooleans) {
   RecordingEnv r;
-  auto s = VpnService::fromJson(serverDoc((std::string(R"(,"is_ready_to_apply":)") + GetParam().value).c_str()), r.env);
+  auto s = VpnService::fromJson(
+      serverDoc((std::string(R"(,"is_ready_to_apply":)") + GetParam().value).c_str()), r.env);
   EXPECT_EQ(s.isReadyToApply, GetParam().expected) << GetParam().value;
 }
 
@@ -158,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadyFlag,
 
 TEST(VpnServiceRead, WrongKindsFail) {
   RecordingEnv r;
-  EXPECT_THROW(VpnService::fromJson(serverDoc(R"(,"is_ready_to_apply":1.0)"), r.env), JsonTypeError);
+  EXPECT_THROW(VpnService::fromJson(serverDoc(R"(,"is_ready_to_apply":1.0)"), r.env),
+               JsonTypeError);
   EXPECT_THROW(VpnService::fromJson(serverDoc(R"(,"index":5.0)"), r.env), JsonTypeError);
   EXPECT_THROW(VpnService::fromJson(serverDoc(R"(,"ip_type_translations":"x")"), r.env),
                JsonTypeError);
@@ -167,7 +169,8 @@ TEST(VpnServiceRead, WrongKindsFail) {
 
 TEST(VpnServiceRead, StoredServerKeepsItsOwnCountryValuesAndProtocolName) {
   RecordingEnv r;
-  auto s = VpnService::fromJson(serverDoc(R"(,"code":"FRA","protocol_type":"cloak_protocol")"), r.env);
+  auto s =
+      VpnService::fromJson(serverDoc(R"(,"code":"FRA","protocol_type":"cloak_protocol")"), r.env);
   EXPECT_EQ(s.code, "FRA");
   Json out = s.toJson();
   EXPECT_EQ(out["protocol_type"], "openvpn_protocol");
@@ -177,7 +180,8 @@ TEST(VpnServiceRead, StoredServerKeepsItsOwnCountryValuesAndProtocolName) {
 
 TEST(LoginRpRead, AnyNonNullErrorMakesAnErrorResult) {
   RecordingEnv r;
-  auto failed = LoginRp::fromJson(json::parse(R"({"error": false, "message": "m", "data": {}})"), r.env);
+  auto failed =
+      LoginRp::fromJson(json::parse(R"({"error": false, "message": "m", "data": {}})"), r.env);
   EXPECT_TRUE(failed.error);
   EXPECT_EQ(failed.message, "m");
   EXPECT_FALSE(failed.data);
@@ -220,9 +224,9 @@ TEST(DataRead, TrafficIntervalDefaultsTo60WithoutStoringIt) {
 
 TEST(DataRead, TrafficAmountFromTextOrNumber) {
   RecordingEnv r;
-  for (const char* doc : {R"({"Plans":[{"traffic_amount":"10.5"}]})",
-                          R"({"Plans":[{"traffic_amount":10.5}]})",
-                          R"({"Plans":[{"traffic_amount":" 10.5 "}]})"}) {
+  for (const char* doc :
+       {R"({"Plans":[{"traffic_amount":"10.5"}]})", R"({"Plans":[{"traffic_amount":10.5}]})",
+        R"({"Plans":[{"traffic_amount":" 10.5 "}]})"}) {
     EXPECT_EQ(Data::fromJson(json::parse(doc), r.env).plans->at(0).trafficAmount, 10.5) << doc;
   }
 }
@@ -234,7 +238,8 @@ struct PlanDateCase {
 };
 
 void PrintTo(const PlanDateCase& c, std::ostream* os) {
-  *os << (c.createdAt ? c.createdAt : "(none)") << " / " << (c.expireDate ? c.expireDate : "(none)");
+  *os << (c.createdAt ? c.createdAt : "(none)") << " / "
+      << (c.expireDate ? c.expireDate : "(none)");
 }
 
 class PlanDates : public ::testing::TestWithParam<PlanDateCase> {};
@@ -253,20 +258,26 @@ TEST_P(PlanDates, ReadTogether) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanDates,
-    ::testing::Values(
-        PlanDateCase{"1403-01-01 10:00:00", "2025-01-01", DateTime{2024, 3, 20, 10, 0, 0, 0, 0, false}},
-        PlanDateCase{"1403-12-30T23:59:59", "2025-01-01", DateTime{2025, 3, 20, 23, 59, 59, 0, 0, false}},
-        PlanDateCase{"1404-01-01", "2025-01-01", DateTime{2025, 3, 21, 0, 0, 0, 0, 0, false}},
-        PlanDateCase{"1403-02-31 08:30:00.250", "2025-01-01", DateTime{2024, 5, 20, 8, 30, 0, 0, 0, false}},
-        PlanDateCase{"1404-12-30", "2025-01-01", std::nullopt},  // 1404 is not leap
-        PlanDateCase{"2024-03-20T10:00:00Z", "2025-01-01", DateTime{2024, 3, 20, 10, 0, 0, 0, 0, true}},
-        PlanDateCase{"2024-03-20T13:30:00+03:30", "2025-01-01", DateTime{2024, 3, 20, 10, 0, 0, 0, 0, true}},
-        PlanDateCase{"2024-03-20T10:00:00Z", "abc", std::nullopt},
-        PlanDateCase{"2024-03-20T10:00:00Z", nullptr, std::nullopt},
-        PlanDateCase{"2023-02-29", "2025-01-01", std::nullopt}));
+    ::testing::Values(PlanDateCase{"1403-01-01 10:00:00", "2025-01-01",
+                                   DateTime{2024, 3, 20, 10, 0, 0, 0, 0, false}},
+                      PlanDateCase{"1403-12-30T23:59:59", "2025-01-01",
+                                   DateTime{2025, 3, 20, 23, 59, 59, 0, 0, false}},
+                      PlanDateCase{"1404-01-01", "2025-01-01",
+                                   DateTime{2025, 3, 21, 0, 0, 0, 0, 0, false}},
+                      PlanDateCase{"1403-02-31 08:30:00.250", "2025-01-01",
+                                   DateTime{2024, 5, 20, 8, 30, 0, 0, 0, false}},
+                      PlanDateCase{"1404-12-30", "2025-01-01", std::nullopt},  // 1404 is not leap
+                      PlanDateCase{"2024-03-20T10:00:00Z", "2025-01-01",
+                                   DateTime{2024, 3, 20, 10, 0, 0, 0, 0, true}},
+                      PlanDateCase{"2024-03-20T13:30:00+03:30", "2025-01-01",
+                                   DateTime{2024, 3, 20, 10, 0, 0, 0, 0, true}},
+                      PlanDateCase{"2024-03-20T10:00:00Z", "abc", std::nullopt},
+                      PlanDateCase{"2024-03-20T10:00:00Z", nullptr, std::nullopt},
+                      PlanDateCase{"2023-02-29", "2025-01-01", std::nullopt}));
 
 TEST(ActivePlanRead, DateOfAnotherKindLeavesBothAbsent) {
-  ActivePlan p = ActivePlan::fromJson(json::parse(R"({"created_at": 5, "expire_date": "2024-01-01"})"));
+  ActivePlan p =
+      ActivePlan::fromJson(json::parse(R"({"created_at": 5, "expire_date": "2024-01-01"})"));
   EXPECT_FALSE(p.createdAt);
   EXPECT_FALSE(p.expireDate);
 }
@@ -276,11 +287,11 @@ TEST(AppColorsRead, HexColorTable) {
     const char* text;
     std::optional<Argb> value;  // nothing: format error
   };
-  for (const Case& c : {Case{"#1a2b3c", 0xFF1A2B3Cu}, Case{"80FFFFFF", 0x80FFFFFFu},
-                        Case{"##ff0000", 0xFFFF0000u}, Case{"fff", 0x00000FFFu},
-                        Case{"", std::nullopt}, Case{"#", std::nullopt},
-                        Case{"12345G", std::nullopt}, Case{"1FF0000000", std::nullopt},
-                        Case{" #ff0000", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"#1a2b3c", 0xFF1A2B3Cu}, Case{"80FFFFFF", 0x80FFFFFFu}, Case{"##ff0000", 0xFFFF0000u},
+        Case{"fff", 0x00000FFFu}, Case{"", std::nullopt}, Case{"#", std::nullopt},
+        Case{"12345G", std::nullopt}, Case{"1FF0000000", std::nullopt},
+        Case{" #ff0000", std::nullopt}}) {
     if (c.value) {
       EXPECT_EQ(hexColor(c.text), *c.value) << c.text;
     } else {

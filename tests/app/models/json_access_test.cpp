@@ -35,33 +35,32 @@ Outcome runReader(const KindCase& c) {
 class KindStrictness : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(KindStrictness, ReadsOnlyTheDeclaredKind) {
-  EXPECT_EQ(runReader(GetParam()), GetParam().outcome) << GetParam().document << " as "
-                                                       << GetParam().reader;
+  EXPECT_EQ(runReader(GetParam()), GetParam().outcome)
+      << GetParam().document << " as " << GetParam().reader;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KindStrictness,
-    ::testing::Values(
-        KindCase{R"({"v": 5})", "int", Outcome::Value},
-        KindCase{R"({"v": 5.0})", "int", Outcome::TypeError},
-        KindCase{R"({"v": "5"})", "int", Outcome::TypeError},
-        KindCase{R"({"v": true})", "int", Outcome::TypeError},
-        KindCase{R"({"v": 18446744073709551615})", "int", Outcome::TypeError},
-        KindCase{R"({"v": -3})", "int", Outcome::Value},
-        KindCase{R"({})", "int", Outcome::Absent},
-        KindCase{R"({"v": null})", "int", Outcome::Absent},
-        KindCase{R"({"v": "x"})", "string", Outcome::Value},
-        KindCase{R"({"v": 1})", "string", Outcome::TypeError},
-        KindCase{R"({"v": null})", "string", Outcome::Absent},
-        KindCase{R"({"v": false})", "bool", Outcome::Value},
-        KindCase{R"({"v": 0})", "bool", Outcome::TypeError},
-        KindCase{R"({"v": "true"})", "bool", Outcome::TypeError},
-        KindCase{R"({"v": {}})", "object", Outcome::Value},
-        KindCase{R"({"v": []})", "object", Outcome::TypeError},
-        KindCase{R"({"v": []})", "list", Outcome::Value},
-        KindCase{R"({"v": {}})", "list", Outcome::TypeError},
-        KindCase{R"({"v": 1.5})", "any", Outcome::Value},
-        KindCase{R"({"v": null})", "any", Outcome::Absent}));
+INSTANTIATE_TEST_SUITE_P(Table, KindStrictness,
+                         ::testing::Values(KindCase{R"({"v": 5})", "int", Outcome::Value},
+                                           KindCase{R"({"v": 5.0})", "int", Outcome::TypeError},
+                                           KindCase{R"({"v": "5"})", "int", Outcome::TypeError},
+                                           KindCase{R"({"v": true})", "int", Outcome::TypeError},
+                                           KindCase{R"({"v": 18446744073709551615})", "int",
+                                                    Outcome::TypeError},
+                                           KindCase{R"({"v": -3})", "int", Outcome::Value},
+                                           KindCase{R"({})", "int", Outcome::Absent},
+                                           KindCase{R"({"v": null})", "int", Outcome::Absent},
+                                           KindCase{R"({"v": "x"})", "string", Outcome::Value},
+                                           KindCase{R"({"v": 1})", "string", Outcome::TypeError},
+                                           KindCase{R"({"v": null})", "string", Outcome::Absent},
+                                           KindCase{R"({"v": false})", "bool", Outcome::Value},
+                                           KindCase{R"({"v": 0})", "bool", Outcome::TypeError},
+                                           KindCase{R"({"v": "true"})", "bool", Outcome::TypeError},
+                                           KindCase{R"({"v": {}})", "object", Outcome::Value},
+                                           KindCase{R"({"v": []})", "object", Outcome::TypeError},
+                                           KindCase{R"({"v": []})", "list", Outcome::Value},
+                                           KindCase{R"({"v": {}})", "list", Outcome::TypeError},
+                                           KindCase{R"({"v": 1.5})", "any", Outcome::Value},
+                                           KindCase{R"({"v": null})", "any", Outcome::Absent}));
 
 TEST(JsonAccess, ObjectListsMustHoldObjects) {
   auto readId = [](const Json& item) { return item.at("id").get<int>(); };
@@ -85,8 +84,12 @@ TEST(JsonAccess, ParseFailsWithFormatErrorAndWritersKeepOrder) {
 }
 
 TEST(JsonAccess, DumpReplacesInvalidUtf8AndStrictDumpRefusesIt) {
-  Json bad = std::string("a\xff" "b");
-  EXPECT_EQ(json::dump(bad), "\"a\xEF\xBF\xBD" "b\"");
+  Json bad = std::string(
+      "a\xff"
+      "b");
+  EXPECT_EQ(json::dump(bad),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
   EXPECT_THROW(json::dumpStrict(bad), JsonFormatError);
 }
 

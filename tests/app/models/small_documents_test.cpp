@@ -32,7 +32,8 @@ TEST_P(ErrorShape, ChangePasswordAndJustMessageAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorShape,
-    ::testing::Values(ErrorShapeCase{R"({"error": "wrong password", "message": "m"})", true, "wrong password"},
+    ::testing::Values(ErrorShapeCase{R"({"error": "wrong password", "message": "m"})", true,
+                                     "wrong password"},
                       ErrorShapeCase{R"({"message": "done"})", false, "done"},
                       ErrorShapeCase{R"({"error": null, "message": "done"})", false, "done"},
                       ErrorShapeCase{R"({})", false, std::nullopt}));
@@ -61,9 +62,10 @@ TEST(AppUpdateRpRead, OptionalFlagDescriptionAndFlatWrite) {
           "direct_url": "https://d.test/x.exe", "is_optional": 1, "type": "WINDOWS",
           "version": "2.8.0", "description": "notes"}})"));
   EXPECT_EQ(rp.description, "notes");
-  EXPECT_EQ(json::dump(rp.toJson()),
-            R"({"id":"1","seller_id":"s","store_url":"https://s.test","direct_url":"https://d.test/x.exe",)"
-            R"("is_optional":true,"type":"WINDOWS","version":"2.8.0"})");
+  EXPECT_EQ(
+      json::dump(rp.toJson()),
+      R"({"id":"1","seller_id":"s","store_url":"https://s.test","direct_url":"https://d.test/x.exe",)"
+      R"("is_optional":true,"type":"WINDOWS","version":"2.8.0"})");
 }
 
 TEST(AppUpdateRpRead, ErrorAnswerNeedsNoDataButSuccessDoes) {
@@ -82,14 +84,20 @@ TEST(NotificationListRpRead, ListIsOptionalAndWrittenInOrder) {
   auto rp = NotificationListRp::fromJson(json::parse(
       R"({"notifications": [{"is_read": true, "id": "1", "title": "t", "body": "b", "created_at": "c"}]})"));
   ASSERT_EQ(rp.notifications->size(), 1u);
-  EXPECT_EQ(json::dump(rp.toJson()),
-            R"({"notifications":[{"id":"1","title":"t","body":"b","created_at":"c","is_read":true}]})");
-  EXPECT_THROW(NotificationListRp::fromJson(json::parse(R"({"notifications": [1]})")), JsonTypeError);
+  EXPECT_EQ(
+      json::dump(rp.toJson()),
+      R"({"notifications":[{"id":"1","title":"t","body":"b","created_at":"c","is_read":true}]})");
+  EXPECT_THROW(NotificationListRp::fromJson(json::parse(R"({"notifications": [1]})")),
+               JsonTypeError);
 }
 
 TEST(Requests, WrittenInOrder) {
-  EXPECT_EQ(json::dump(LoginRq{"sara", "pw"}.toJson("Windows 11")),
-            R"({"username":"sara","password":"pw","device_name":"Windows 11","device_os":"Windows"})");
+  EXPECT_EQ(
+      json::dump(LoginRq{"sara", "pw"}.toJson("Windows 11")),
+      R"({"username":"sara","password":"pw","device_name":"Windows 11","device_os":"Windows"})");
+  UtilServices services;
+  services.windowsProductName = [] { return std::optional<std::string>("Windows 10 Pro"); };
+  EXPECT_EQ((LoginRq{"a", "b"}.toJson(services)["device_name"]), "Windows 10");
   EXPECT_EQ(json::dump(ChangePasswordRq{"a", "b", "c"}.toJson()),
             R"({"current_password":"a","password":"b","password_confirmation":"c"})");
   EXPECT_EQ(json::dump(AppUpdateRq{"WINDOWS", "2.7.3"}.toJson()),

@@ -82,9 +82,31 @@ TEST_F(StoredModels, SelectionsRoundTrip) {
   EXPECT_EQ(storedServer->config.coreConfig, server.config.coreConfig);  // rebuilt when read
   EXPECT_EQ(getInternetProviderType(context()), isp);
   EXPECT_EQ(getAppColors(context()), d.appColors);
-  EXPECT_EQ(store().get(storage_keys::kAppColors, ""),
-            R"({"backgroundGradient":"ff1a2b3c,80ffffff","button":"ff1a2b3c","exitButton":"80ffffff",)"
-            R"("homeHelpButtonColor":null,"homeCircleProgressIndicator":null})");
+  EXPECT_EQ(
+      store().get(storage_keys::kAppColors, ""),
+      R"({"backgroundGradient":"ff1a2b3c,80ffffff","button":"ff1a2b3c","exitButton":"80ffffff",)"
+      R"("homeHelpButtonColor":null,"homeCircleProgressIndicator":null})");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(CrashReporterUserTest, SetAtEveryAccountReadAndClearedThroughTheContext) {
+  Context context;
+  auto& crash = static_cast<testing::RecordingCrashReporter&>(
+      context.put<CrashReporterUser>(std::make_unique<testing::RecordingCrashReporter>()));
+  context.put<DashboardHooks>(std::make_unique<NoDashboardHooks>());
+  ModelEnv env = modelEnv(context);
+  Data::fromJson(json::parse(R"({"User": {"id": "1", "username": "a"}})"), env);
+  Data::fromJson(json::parse(R"({"User": {"id": "2", "username": "b"}})"), env);
+  ASSERT_EQ(crash.users.size(), 2u);
+  EXPECT_EQ(crash.users[1].first, "2");
+  EXPECT_EQ(crash.users[1].second, "b");
+  modelEnv(context).crashReporter.clearUser();  // what sign-out does
+  EXPECT_EQ(crash.clears, 1);
 }
 
 }  // namespace

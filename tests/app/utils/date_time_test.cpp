@@ -26,8 +26,7 @@ DateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0,
 INSTANTIATE_TEST_SUITE_P(
     Table, IsoParse,
     ::testing::Values(
-        ParseCase{"2024-03-20", local(2024, 3, 20)},
-        ParseCase{"20240320", local(2024, 3, 20)},
+        ParseCase{"2024-03-20", local(2024, 3, 20)}, ParseCase{"20240320", local(2024, 3, 20)},
         ParseCase{"2024-03-20 10:00", local(2024, 3, 20, 10)},
         ParseCase{"2024-03-20T10", local(2024, 3, 20, 10)},
         ParseCase{"2024-03-20T10:05:07.123456Z", utc(2024, 3, 20, 10, 5, 7, 123, 456)},
@@ -37,15 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"2024-03-20T00:30:00+03:30", utc(2024, 3, 19, 21, 0)},
         ParseCase{"2024-03-20T23:00:00-0200", utc(2024, 3, 21, 1, 0)},
         ParseCase{"2024-03-20T10:00:00 +01", utc(2024, 3, 20, 9, 0)},
-        ParseCase{"+002024-03-20", local(2024, 3, 20)},
-        ParseCase{"2024-02-29", local(2024, 2, 29)},
-        ParseCase{"2023-02-29", std::nullopt},
-        ParseCase{"2024-13-01", std::nullopt},
+        ParseCase{"+002024-03-20", local(2024, 3, 20)}, ParseCase{"2024-02-29", local(2024, 2, 29)},
+        ParseCase{"2023-02-29", std::nullopt}, ParseCase{"2024-13-01", std::nullopt},
         ParseCase{"2024-03-20T24:00:00", std::nullopt},
-        ParseCase{"2024-03-20T10:00:00.", std::nullopt},
-        ParseCase{"2024-3-20", std::nullopt},
-        ParseCase{"abc", std::nullopt},
-        ParseCase{"", std::nullopt},
+        ParseCase{"2024-03-20T10:00:00.", std::nullopt}, ParseCase{"2024-3-20", std::nullopt},
+        ParseCase{"abc", std::nullopt}, ParseCase{"", std::nullopt},
         ParseCase{"2024-03-20T10:00:00Zx", std::nullopt}));
 
 TEST(IsoFormat, ExactText) {
@@ -53,8 +48,8 @@ TEST(IsoFormat, ExactText) {
   EXPECT_EQ(local(2024, 3, 20, 10, 5, 7, 12).toIso8601(), "2024-03-20T10:05:07.012");
   EXPECT_EQ(utc(2024, 3, 20, 10, 5, 7, 12, 5).toIso8601(), "2024-03-20T10:05:07.012005Z");
   EXPECT_EQ(local(987, 1, 2).toIso8601(), "0987-01-02T00:00:00.000");
-  for (const char* text : {"2024-03-20T10:05:07.012005Z", "1999-12-31T23:59:59.999",
-                           "2024-03-20T10:00:00.000Z"}) {
+  for (const char* text :
+       {"2024-03-20T10:05:07.012005Z", "1999-12-31T23:59:59.999", "2024-03-20T10:00:00.000Z"}) {
     EXPECT_EQ(DateTime::parseIso(text)->toIso8601(), text);
   }
 }

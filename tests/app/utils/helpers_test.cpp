@@ -34,7 +34,8 @@ TEST(ProtocolTexts, ExactMapping) {
       {"", ProtocolType::unknown},
       {std::nullopt, ProtocolType::unknown},
   };
-  for (const auto& [text, type] : cases) EXPECT_EQ(selectedProtocolType(text), type) << text.value_or("null");
+  for (const auto& [text, type] : cases)
+    EXPECT_EQ(selectedProtocolType(text), type) << text.value_or("null");
 }
 
 TEST(HostNames, Validation) {
@@ -95,7 +96,7 @@ TEST(DisplayTexts, CreditColourAndTestingText) {
   const auto orange = std::make_pair(0xFFF8733Au, 0xFFFFC500u);
   const auto red = std::make_pair(0xFFF42A26u, 0xFFF37F7Eu);
   const std::pair<double, std::pair<Argb, Argb>> colours[] = {
-      {100, green}, {70, green}, {69.9, orange}, {20, orange}, {19.9, red},
+      {100, green}, {70, green}, {69.9, orange}, {20, orange},         {19.9, red},
       {0.1, red},   {0, green},  {-5, green},    {std::nan(""), green}};
   for (const auto& [p, pair] : colours) EXPECT_EQ(getCreditColor(p), pair) << p;
 
@@ -123,15 +124,20 @@ TEST(DisplayTexts, DateTexts) {
 TEST(DeviceFacts, WindowsName) {
   UtilServices services;
   const std::pair<std::optional<std::string>, const char*> cases[] = {
-      {"Windows 11 Version 23H2", "Windows 11"}, {"Windows 10 Pro", "Windows 10"},
-      {"Windows 8.1", "Windows 8.1"},            {"Windows 7 SP1", "Windows 7"},
-      {"Windows Vista", "Windows Vista"},        {"Debian GNU/Linux 12", ""},
+      {"Windows 11 Version 23H2", "Windows 11"},
+      {"Windows 10 Pro", "Windows 10"},
+      {"Windows 8.1", "Windows 8.1"},
+      {"Windows 7 SP1", "Windows 7"},
+      {"Windows Vista", "Windows Vista"},
+      {"Debian GNU/Linux 12", ""},
       {std::nullopt, "Windows"}};
   for (const auto& [product, name] : cases) {
     services.windowsProductName = [p = product] { return p; };
     EXPECT_EQ(getDeviceName(services), name);
   }
-  services.windowsProductName = []() -> std::optional<std::string> { throw std::runtime_error("x"); };
+  services.windowsProductName = []() -> std::optional<std::string> {
+    throw std::runtime_error("x");
+  };
   EXPECT_EQ(getDeviceName(services), "Windows");
   services.windowsProductName = [] { return std::optional<std::string>("Windows 8.1 Pro"); };
   EXPECT_TRUE(checkWindowsIsOlderThan10(services));
@@ -196,11 +202,14 @@ TEST(RenewLink, OpensOnlyWebAddresses) {
     opened.push_back(url);
     return true;
   };
-  const std::pair<const char*, bool> cases[] = {
-      {"https://renew.example.test/?u=7", true}, {"HTTP://renew.example.test", true},
-      {"file:///C:/Windows/System32/calc.exe", false}, {"javascript:alert(1)", false},
-      {"mailto:a@example.test", false},                {"ms-settings:network", false},
-      {"not a url", false},                            {"https://", false}};
+  const std::pair<const char*, bool> cases[] = {{"https://renew.example.test/?u=7", true},
+                                                {"HTTP://renew.example.test", true},
+                                                {"file:///C:/Windows/System32/calc.exe", false},
+                                                {"javascript:alert(1)", false},
+                                                {"mailto:a@example.test", false},
+                                                {"ms-settings:network", false},
+                                                {"not a url", false},
+                                                {"https://", false}};
   for (const auto& [value, opens] : cases) {
     opened.clear();
     LoginRp rp = dashboardWithRenewal(value);

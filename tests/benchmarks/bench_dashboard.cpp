@@ -1,0 +1,119 @@
+// Reading a large dashboard from its text to the models, as a sign-in or refresh does.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/core/context.h"
+#include "app/data/datastores/process_values.h"
+#include "app/data/models/login_rp.h"
+
+namespace {
+
+using app::Json;
+
+Json server(int group, int country, int index) {
+  const std::string id =
+      std::to_string(group) + "-" + std::to_string(country) + "-" + std::to_string(index);
+  Json s = Json::object();
+  s["id"] = id;
+  s["name"] = "Server " + id + ":premium";
+  s["type"] = "vip";
+  s["ip_type"] = "v4";
+  s["status_color"] = "#00ff00";
+  s["is_recommended"] = index == 0 ? 1 : 0;
+  s["index"] = index;
+  s["ping"] = 40 + index;
+  s["address"] = "s" + id + ".example.test";
+  s["icon_path"] = "https://img.example.test/s.svg";
+  s["code"] = "DEU";
+  const bool v2ray = group % 2 == 0;
+  s["protocol_type"] = v2ray ? "v2ray_protocol" : "amneziawg_protocol";
+  s["config"] = Json::parse(R"({"required_pfs": false, "sni": "cdn.example.test",
+      "routing": {"domainStrategy": "AsIs", "rules": [{"type": "field", "outboundTag": "direct",
+      "domain": ["geosite:private"]}]}})");
+  s["authorization_string"] =
+      v2ray ? Json::parse(R"([{"protocol": "vless", "tag": "proxy", "settings": {"vnext": [
+                {"address": "s.example.test", "port": 443, "users": [{"id": "0b5e", "flow": ""}]}]},
+                "streamSettings": {"network": "ws", "security": "tls"}}])")
+            : Json::parse(R"({"interface": {"address": "10.0.0.2/32", "dns": "1.1.1.1",
+                "private_key": "$private_key"}, "peer": {"public_key": "$public_key",
+                "endpoint": "s.example.test:51820", "allowed_ips": "0.0.0.0/0"}})");
+  s["country_name_translations"] = Json::parse(R"({"en": "Germany", "fa": "آلمان"})");
+  s["status_color_translations"] = Json::parse(R"({"en": "good", "fa": "خوب"})");
+  s["memory_limit"] = false;
+  s["is_ready_to_apply"] = 1;
+  s["need_to_send_traffic_usage"] = true;
+  s["isps"] = Json::parse(R"({"mci": "1", "irancell": "1"})");
+  s["tags"] = Json::parse(R"(["fast", "stream"])");
+  return s;
+}
+
+std::string largeDashboard() {
+  Json services = Json::array();
+  for (int g = 0; g < 4; ++g) {
+    Json countries = Json::array();
+    for (int c = 0; c < 60; ++c) {
+      Json servers = Json::array();
+      for (int i = 0; i < 10; ++i) servers.push_back(server(g, c, i));
+      Json country = Json::object();
+      country["id"] = "c" + std::to_string(c);
+      country["code"] = "DEU";
+      country["name"] = "Country " + std::to_string(c);
+      country["icon_path"] = "https://img.example.test/c" + std::to_string(c) + ".svg";
+      country["country_name_translations"] = Json::parse(R"({"en": "Germany", "fa": "آلمان"})");
+      country["servers"] = std::move(servers);
+      countries.push_back(std::move(country));
+    }
+    Json group = Json::object();
+    group["id"] = "g" + std::to_string(g);
+    group["name"] = "Group " + std::to_string(g);
+    group["index"] = g;
+    group["icon"] = g % 2 == 0 ? "v2ray_protocol" : "amneziawg_protocol";
+    group["countries"] = std::move(countries);
+    services.push_back(std::move(group));
+  }
+  Json data = Json::object();
+  data["token"] = "token";
+  data["Services"] = std::move(services);
+  data["User"] = Json::parse(R"({"id": "u1", "username": "sara", "devices": []})");
+  data["appColors"] =
+      Json::parse(R"({"backgroundGradient": "#112233,#445566", "button": "#abcdef"})");
+  data["activePlan"] = Json::parse(R"({"created_at": "1403-01-01 10:00:00",
+      "expire_date": "2025-03-20T10:00:00Z", "plan_traffic_amount": 100})");
+  data["appData"] = Json::parse(R"([{"name": "App Name", "value": "Orvanta"}])");
+  data["v2ray_ping_test_link"] = "https://ping.example.test/generate_204";
+  data["send_external_config_traffic_in_minutes"] = 30;
+  return data.dump();
+}
+
+void BM_ReadLargeDashboard(benchmark::State& state) {
+  const std::string text = largeDashboard();
+  app::Context context;
+  app::NoDashboardHooks hooks;
+  app::NoCrashReporterUser crash;
+  app::ModelEnv env{context.get<app::ProcessValues>(), hooks, crash};
+  std::size_t servers = 0;
+  for (auto _ : state) {
+    Json document = app::json::parse(text);
+    app::Data data = app::Data::fromJson(document, env, [](const std::string&) {});
+    servers = data.services->front().countries->front().servers->size();
+    benchmark::DoNotOptimize(data);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["servers/country"] = static_cast<double>(servers);
+}
+BENCHMARK(BM_ReadLargeDashboard)->Unit(benchmark::kMillisecond);
+
+// The JSON parse alone, to tell the library's share from the models'.
+void BM_ParseOnly(benchmark::State& state) {
+  const std::string text = largeDashboard();
+  for (auto _ : state) {
+    Json document = app::json::parse(text);
+    benchmark::DoNotOptimize(document);
+  }
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
