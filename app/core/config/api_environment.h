@@ -3,9 +3,10 @@
 #include <QString>
 #include <vector>
 
-#include "app/core/constant/enums.h"
-
 namespace app {
+
+// The build's API flavour; only its position matters (it picks the built-in API host).
+enum class Flavor { production, productionMirror, beta, betaMirror, development };
 
 // A built-in API host. Only `domain` is read; the other two fields take part in no check.
 struct AppDomain {
