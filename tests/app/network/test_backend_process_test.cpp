@@ -34,8 +34,10 @@ class TestBackendProcessTest : public ::testing::Test {
     qputenv("ORVANTA_EXTRA_CA_FILE", caFile.toUtf8());
     ctx().put(std::make_unique<TrustedAuthorities>());  // read from the setting
     qunsetenv("ORVANTA_EXTRA_CA_FILE");
+    // Only the configuration host points at the backend (the built-in API host is a closed
+    // loopback port): its "/url" names the API host.
     auto& environment = ctx().get<ApiEnvironment>();
-    environment.baseUrls = {{host, {}}, {host, {}}, {host, {}}};
+    environment.baseUrls = {{"127.0.0.1:9", {}}, {"127.0.0.1:9", {}}, {"127.0.0.1:9", {}}};
     environment.configHost = "https://" + host;
     environment.warpApi = "https://" + host;
     ctx().put<MainControllerPort>(std::make_unique<RecordingMainController>());
@@ -56,6 +58,10 @@ class TestBackendProcessTest : public ::testing::Test {
 };
 
 TEST_F(TestBackendProcessTest, ServesTheDemoAccount) {
+  RemoteConfig remote(ctx());
+  QCoro::waitFor(remote.getRemoteEndpointBaseUrl());
+  EXPECT_EQ(QString::fromStdString(ctx().get<ProcessValues>().remoteBase()), host);
+
   AppRepository repository(ctx());
   std::optional<LoginRp> signedIn;
   QCoro::waitFor(repository.login(
@@ -73,7 +79,6 @@ TEST_F(TestBackendProcessTest, ServesTheDemoAccount) {
   const LoginRp refused = QCoro::waitFor(ctx().get<AppService>().login(LoginRq{"demo", "wrong"}));
   EXPECT_EQ(refused.code, 422);
 
-  RemoteConfig remote(ctx());
   QCoro::waitFor(remote.provideForceConfig());
   EXPECT_FALSE(ctx().get<ApiSession>().forceConfig.isEmpty());
 
