@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 
 #include "tests/fixtures/test_backend/test_backend.h"
@@ -42,6 +43,18 @@ TEST_F(HttpTransportTest, TrustedAuthorityGivesTheAnswer) {
   EXPECT_EQ(response.body, R"({"a":1})");
   ASSERT_EQ(backend.requestsTo("/hello").size(), 1u);
   EXPECT_FALSE(backend.requestsTo("/hello")[0].hasHeader("Cookie"));
+}
+
+TEST_F(HttpTransportTest, ApplicationProxyIsNotUsed) {
+  backend.answer("/hello", CannedAnswer::json(200, "{}"));
+  QTcpServer deadProxy;
+  ASSERT_TRUE(deadProxy.listen(QHostAddress::LocalHost));
+  QNetworkProxy::setApplicationProxy(
+      QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", deadProxy.serverPort()));
+  const HttpResponse response = get("/hello");
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+  EXPECT_TRUE(response.isSuccess()) << response.errorText.toStdString();
+  EXPECT_FALSE(deadProxy.hasPendingConnections());
 }
 
 TEST_F(HttpTransportTest, StatusOfAnErrorAnswerIsKept) {
