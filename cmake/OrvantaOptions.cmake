@@ -49,7 +49,7 @@ endif()
 
 if(ORVANTA_WITH_QT)
   set(CMAKE_AUTOMOC ON)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test HttpServer)
   find_package(QCoro6 REQUIRED COMPONENTS Core Network)
   find_package(OpenSSL 3 REQUIRED)
   find_package(ZLIB REQUIRED)

@@ -1,0 +1,75 @@
+#include "app/core/config/remote_config.h"
+
+#include <optional>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/config/api_host.h"
+#include "app/core/config/net_timing.h"
+#include "app/core/context.h"
+#include "app/data/datastores/api_ports.h"
+#include "app/data/datastores/api_session.h"
+#include "app/data/datastores/process_values.h"
+#include "app/data/datastores/shared_store.h"
+
+namespace app {
+
+QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseconds timeout) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.timeout = timeout;
+  const HttpResponse response =
+      co_await sendHttp(std::make_shared<HttpTransport>(trust), std::move(request));
+  if (response.status != 200 || !response.isSuccess()) co_return QStringLiteral("-1");
+  co_return QString::fromUtf8(response.body);
+}
+
+QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
+  const NetTiming& timing = ctx_.get<NetTiming>();
+  for (int attempt = retryCount;; ++attempt) {
+    const QString text =
+        co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().remoteHostUrl()),
+                            ctx_.get<TrustedAuthorities>().trust, timing.downloadTimeout);
+    const QString trimmed = text.trimmed();
+    std::optional<QString> host;
+    if (text != QLatin1String("-1") && !trimmed.isEmpty()) host = acceptApiHost(trimmed);
+    const bool failed = text == QLatin1String("-1") || (!trimmed.isEmpty() && !host);
+    if (failed) {
+      if (attempt >= timing.downloadRetries) co_return;
+      co_await timing.sleep(timing.retryDelay);
+      continue;
+    }
+
+    auto& values = ctx_.get<ProcessValues>();
+    if (trimmed.isEmpty()) {
+      ctx_.get<SharedStore>().setRemoteBaseUrl("");
+      values.setRemoteBase("");
+      co_return;
+    }
+    const std::string accepted = host->toStdString();
+    if (accepted == values.remoteBase()) co_return;
+    ctx_.get<SharedStore>().setRemoteBaseUrl(accepted);
+    values.setRemoteBase(accepted);
+    ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
+    co_return;
+  }
+}
+
+QCoro::Task<> RemoteConfig::provideForceConfig(int retryCount) {
+  const NetTiming& timing = ctx_.get<NetTiming>();
+  for (int attempt = retryCount;; ++attempt) {
+    const QString text =
+        co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().forceConfigUrl()),
+                            ctx_.get<TrustedAuthorities>().trust, timing.downloadTimeout);
+    if (text == QLatin1String("-1")) {
+      if (attempt >= timing.downloadRetries) co_return;
+      co_await timing.sleep(timing.retryDelay);
+      continue;
+    }
+    ctx_.get<ApiSession>().forceConfig = text;
+    ctx_.get<MainControllerPort>().notifyListeners();
+    ctx_.get<AppRebuildPort>().forceAppRebuild();
+    co_return;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,128 @@
+#include "app/core/plugin_port/warp_registrar.h"
+
+#include <QDateTime>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
+#include "app/core/context.h"
+#include "app/core/plugin_port/wireguard_keys.h"
+#include "app/data/datastores/api_session.h"
+#include "app/data/datastores/http_transport.h"
+#include "app/data/datastores/shared_store.h"
+
+namespace app {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr auto kPrivatePlaceholder = "$private_key";
+constexpr auto kPublicPlaceholder = "$public_key";
+
+}  // namespace
+
+bool WarpRegistrar::needsWarpKeysText(const QString& text) {
+  return text.contains(QLatin1String(kPrivatePlaceholder)) ||
+         text.contains(QLatin1String(kPublicPlaceholder));
+}
+
+bool WarpRegistrar::needsWarpKeys(const json& map) {
+  if (!map.is_object()) return false;
+  for (const auto& [key, value] : map.items())
+    if (value.is_string() && needsWarpKeysText(QString::fromStdString(value.get<std::string>())))
+      return true;
+  return false;
+}
+
+QString WarpRegistrar::fill(QString text, const WarpIdentity& identity) {
+  text.replace(QLatin1String(kPrivatePlaceholder), identity.privateKey);
+  text.replace(QLatin1String(kPublicPlaceholder), identity.serverPubKey);
+  return text;
+}
+
+QCoro::Task<QString> WarpRegistrar::resolveText(QString text) {
+  if (!needsWarpKeysText(text)) co_return text;
+  const WarpIdentity identity = co_await ensureIdentity();
+  co_return fill(std::move(text), identity);
+}
+
+QCoro::Task<json> WarpRegistrar::resolve(json map) {
+  if (!needsWarpKeys(map)) co_return map;
+  const WarpIdentity identity = co_await ensureIdentity();
+  json out = json::object();
+  for (const auto& [key, value] : map.items()) {
+    if (value.is_string())
+      out[key] = fill(QString::fromStdString(value.get<std::string>()), identity).toStdString();
+    else
+      out[key] = value;
+  }
+  co_return out;
+}
+
+QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity() {
+  if (auto cached = loadCached(); cached && cached->isValid()) co_return *cached;
+  const WarpIdentity identity = co_await registerDevice();
+  if (!identity.isValid()) throw WarpError("WARP registration returned an incomplete identity");
+  saveCached(identity);
+  co_return identity;
+}
+
+std::optional<WarpIdentity> WarpRegistrar::loadCached() {
+  const std::string stored = ctx_.get<SharedStore>().getEncrypted(kIdentityKey);
+  if (stored.empty()) return std::nullopt;
+  const json value = json::parse(stored, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return WarpIdentity::fromJson(value);
+}
+
+void WarpRegistrar::saveCached(const WarpIdentity& identity) {
+  ctx_.get<SharedStore>().setEncrypted(kIdentityKey, identity.toJson().dump());
+}
+
+std::optional<QString> warpPeerPublicKey(const json& answer) {
+  if (!answer.is_object()) return std::nullopt;
+  const auto config = answer.find("config");
+  if (config == answer.end() || !config->is_object()) return std::nullopt;
+  const auto peers = config->find("peers");
+  if (peers == config->end() || !peers->is_array() || peers->empty()) return std::nullopt;
+  const json& first = peers->front();
+  if (!first.is_object()) return std::nullopt;
+  const auto key = first.find("public_key");
+  if (key == first.end() || !key->is_string() || key->get<std::string>().empty())
+    return std::nullopt;
+  return QString::fromStdString(key->get<std::string>());
+}
+
+QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
+  const WireguardKeypair keys = WireguardKeys::generateKeypair();
+  const json body = {
+      {"key", keys.publicKey.toStdString()},
+      {"tos", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
+      {"type", "PC"},
+      {"model", "standalone-app"},
+      {"name", "quillet"},
+      {"locale", "en_US"},
+  };
+  HttpRequest request;
+  request.method = "POST";
+  request.url = QUrl(ctx_.get<ApiEnvironment>().warpApi + QLatin1String(kRegistrationPath));
+  request.timeout = ctx_.get<NetTiming>().warpTimeout;
+  request.headers = {{"CF-Client-Version", "a-7.21-0721"},
+                     {"User-Agent", "okhttp/3.12.1"},
+                     {"Content-Type", "application/json"},
+                     {"Accept", "application/json"}};
+  request.body = QByteArray::fromStdString(body.dump());
+
+  const HttpResponse response = co_await sendHttp(
+      std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust), std::move(request));
+  if (!response.isSuccess()) throw WarpError(response.errorText.toStdString());
+
+  const auto peerKey = warpPeerPublicKey(json::parse(response.body.toStdString(), nullptr, false));
+  if (!peerKey)
+    throw WarpError(
+        "WARP registration returned no peer public key \xE2\x80\x94 cannot build a tunnel config "
+        "without the real server key");
+  co_return WarpIdentity{keys.privateKey, keys.publicKey, *peerKey};
+}
+
+}  // namespace app

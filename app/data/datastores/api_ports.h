@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace app {
+
+struct OverflowDevices;
+
+// Calls from the backend client up to the connection controller. The controller's issue
+// registers the implementation in the Context; tests place recording fakes there.
+class MainControllerPort {
+ public:
+  virtual ~MainControllerPort() = default;
+  // The tunnel status is SUCCESS (connected).
+  virtual bool isVpnConnected() = 0;
+  // Toggles with its defaults; while connected this disconnects.
+  virtual void toggleVpn() = 0;
+  // The device-limit answer: disconnect when connected, keep its token, open the limit screen.
+  virtual void goForceToRestrictDevice(const OverflowDevices& devices) = 0;
+  // Tells the controller's listeners to rebuild.
+  virtual void notifyListeners() = 0;
+};
+
+// Named-route navigation.
+class NavigationPort {
+ public:
+  virtual ~NavigationPort() = default;
+  // Replaces every route by the named one.
+  virtual void offAllNamed(const std::string& route) = 0;
+};
+
+// The application's root view.
+class AppRebuildPort {
+ public:
+  virtual ~AppRebuildPort() = default;
+  // Forces a rebuild of the whole user interface.
+  virtual void forceAppRebuild() = 0;
+};
+
+}  // namespace app

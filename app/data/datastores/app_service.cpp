@@ -1,0 +1,230 @@
+#include "app/data/datastores/app_service.h"
+
+#include "app/core/config/api_environment.h"
+#include "app/core/context.h"
+#include "app/core/utils/common_util.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/datastores/api_ports.h"
+#include "app/data/datastores/api_session.h"
+#include "app/data/datastores/end_points.h"
+#include "app/data/datastores/payload_codec.h"
+#include "app/data/models/model_env.h"
+#include "app/data/models/user.h"
+
+namespace app {
+
+namespace {
+
+// Method names as pointers: GCC 12 cannot keep a string-literal array across a co_await.
+constexpr const char* kGet = "GET";
+constexpr const char* kPost = "POST";
+
+std::optional<Json> parseObject(const QByteArray& body) {
+  Json value = Json::parse(body.toStdString(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return value;
+}
+
+// A generic failure result of the operation's own class: error set, no message, no code.
+template <class Rp>
+Rp failure() {
+  Rp result;
+  result.error = true;
+  return result;
+}
+
+// A model read from a 2xx answer; a body of the wrong shape gives a generic failure.
+template <class Rp>
+Rp readAnswer(const HttpResponse& response) {
+  const auto object = parseObject(response.body);
+  if (!object) return failure<Rp>();
+  try {
+    return Rp::fromJson(*object);
+  } catch (const std::exception&) {
+    return failure<Rp>();
+  }
+}
+
+}  // namespace
+
+QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, QUrlQuery query,
+                                           std::optional<Json> body, bool sharesCancelToken) {
+  try {
+    auto& session = ctx_.get<ApiSession>();
+    auto client = session.apiClient();
+    HttpRequest request;
+    request.method = method;
+    QUrl url(session.baseLink + QLatin1String(path));
+    if (!query.isEmpty()) url.setQuery(query);
+    request.url = url;
+    if (body) request.body = QByteArray::fromStdString(json::dump(*body));
+    if (sharesCancelToken) request.cancelToken = session.cancelToken();
+    co_return co_await apiRequest(std::move(client), std::move(request));
+  } catch (const std::exception&) {
+    // A step that failed (say, an upward call nobody provides) fails this request only.
+  }
+  HttpResponse failed;
+  failed.errorText = QStringLiteral("request failed");
+  co_return failed;
+}
+
+template <class Rp>
+QCoro::Task<Rp> AppService::simpleCall(QByteArray method, const char* path,
+                                       std::optional<Json> body, bool sharesCancelToken) {
+  const HttpResponse response =
+      co_await call(std::move(method), path, {}, std::move(body), sharesCancelToken);
+  if (!response.isSuccess()) co_return failure<Rp>();
+  co_return readAnswer<Rp>(response);
+}
+
+LoginRp AppService::dashboardResult(const HttpResponse& response) {
+  try {
+    const auto object = parseObject(response.body);
+    if (!object) return failure<LoginRp>();
+    const auto data = object->find("data");
+    if (data == object->end() || !data->is_string()) return failure<LoginRp>();
+    const auto key = ctx_.get<PayloadKeySource>().current();
+    const auto dashboard = decodePayload(QString::fromStdString(data->get<std::string>()), key);
+    if (!dashboard) return failure<LoginRp>();
+    LoginRp result;
+    result.error = false;
+    result.message = "";
+    ModelEnv env = modelEnv(ctx_);
+    result.data = Data::fromJson(*dashboard, env,
+                                 [&result](const std::string& token) { result.token = token; });
+    return result;
+  } catch (const std::exception&) {
+    return failure<LoginRp>();
+  }
+}
+
+QCoro::Task<LoginRp> AppService::login(LoginRq request) {
+  std::optional<Json> body;
+  try {
+    body = request.toJson(getDeviceName(ctx_.get<UtilServices>()));
+  } catch (const std::exception&) {
+    co_return failure<LoginRp>();
+  }
+  const HttpResponse response = co_await call(kPost, EndPoints::LOGIN, {}, body, true);
+  if (response.isSuccess()) co_return dashboardResult(response);
+
+  LoginRp result = failure<LoginRp>();
+  if (!response.hasAnswer()) {
+    result.message = "Network error";
+    co_return result;
+  }
+  result.code = response.status;
+  if (response.status == 403) {
+    if (const auto object = parseObject(response.body)) {
+      try {
+        const OverflowDevices devices = OverflowDevices::fromJson(*object);
+        ctx_.get<MainControllerPort>().goForceToRestrictDevice(devices);
+        result.message = "overFlowDevicesState";
+        co_return result;
+      } catch (const std::exception&) {
+      }
+    }
+    result.message = "Network error";
+  } else if (response.status == 422) {
+    result.message = ctx_.get<UtilServices>().translate("emailOrPassInvalid");
+  } else {
+    result.message = "Network error";
+  }
+  co_return result;
+}
+
+QCoro::Task<LoginRp> AppService::fetchDashboard() {
+  QUrlQuery query;
+  query.addQueryItem("fcm_token", ctx_.get<ApiEnvironment>().fcmToken);
+  const HttpResponse response = co_await call(kGet, EndPoints::DASHBOARD, query, {}, true);
+  if (response.isSuccess()) co_return dashboardResult(response);
+  if (response.status == 403) {
+    if (const auto object = parseObject(response.body)) {
+      try {
+        const OverflowDevices devices = OverflowDevices::fromJson(*object);
+        ctx_.get<MainControllerPort>().goForceToRestrictDevice(devices);
+        LoginRp result = failure<LoginRp>();
+        result.message = "overFlowDevicesState";
+        co_return result;
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  co_return failure<LoginRp>();
+}
+
+QCoro::Task<JustMessageRp> AppService::logout() {
+  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::LOGOUT, {}, false);
+}
+
+QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
+  QUrlQuery query;
+  try {
+    const Json fields = request.toJson();
+    for (const auto& [key, value] : fields.items())
+      query.addQueryItem(
+          QString::fromStdString(key),
+          QString::fromStdString(value.is_string() ? value.get<std::string>() : json::dump(value)));
+  } catch (const std::exception&) {
+    co_return failure<AppUpdateRp>();
+  }
+  const HttpResponse response = co_await call(kGet, EndPoints::APP_UPDATES, query, {}, true);
+  if (!response.isSuccess()) co_return failure<AppUpdateRp>();
+  AppUpdateRp result = readAnswer<AppUpdateRp>(response);
+  result.code = response.status;
+  co_return result;
+}
+
+QCoro::Task<ChangePasswordRp> AppService::changePassword(ChangePasswordRq request) {
+  const HttpResponse response =
+      co_await call(kPost, EndPoints::CHANGE_PASSWORD, {}, request.toJson(), true);
+  if (response.isSuccess()) co_return readAnswer<ChangePasswordRp>(response);
+  ChangePasswordRp result = failure<ChangePasswordRp>();
+  if (const auto object = parseObject(response.body)) {
+    const auto message = object->find("message");
+    if (message != object->end() && message->is_string())
+      result.message = message->get<std::string>();
+  }
+  co_return result;
+}
+
+QCoro::Task<JustMessageRp> AppService::refreshStatus() {
+  const HttpResponse response = co_await call(kPost, EndPoints::REFRESH_STATUS, {}, {}, false);
+  if (!response.isSuccess()) co_return failure<JustMessageRp>();
+  JustMessageRp result;
+  result.error = response.status != 200;
+  result.message = response.status == 200 ? "Okay" : "Nokay";
+  co_return result;
+}
+
+QCoro::Task<JustMessageRp> AppService::terminatedOtherSessions() {
+  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_OTHER_SESSION, {}, true);
+}
+
+QCoro::Task<JustMessageRp> AppService::terminateExactSession(std::string sessionId) {
+  Json body = Json::object();
+  body["session_id"] = sessionId;
+  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_EXACT_SESSION,
+                                               std::move(body), true);
+}
+
+QCoro::Task<NotificationListRp> AppService::getAllNotifications() {
+  co_return co_await simpleCall<NotificationListRp>(kGet, EndPoints::NOTIFICATIONS, {}, true);
+}
+
+QCoro::Task<JustMessageRp> AppService::markNotificationAsRead(std::string notificationId) {
+  Json body = Json::object();
+  body["notification_id"] = notificationId;
+  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::MARK_NOTIFICATION_AS_READ,
+                                               std::move(body), true);
+}
+
+QCoro::Task<JustMessageRp> AppService::sendTrafficToServer(double up, double down) {
+  Json body = Json::object();
+  body["used_uplink_traffic_amount"] = up;
+  body["used_downlink_traffic_amount"] = down;
+  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::UPDATE_TRAFFIC_USAGE,
+                                               std::move(body), false);
+}
+
+}  // namespace app

@@ -1,0 +1,1 @@
+#include "app/data/datastores/cancel_token.h"

@@ -1,0 +1,122 @@
+#include "app/data/datastores/http_transport.h"
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace app {
+
+namespace {
+
+class RefusingCookieJar : public QNetworkCookieJar {
+ public:
+  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+}  // namespace
+
+TlsTrust TlsTrust::fromEnvironment() {
+  TlsTrust trust;
+  const QString path = qEnvironmentVariable("ORVANTA_EXTRA_CA_FILE");
+  if (path.isEmpty()) return trust;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly))
+    trust.extraAuthorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+  return trust;
+}
+
+HttpTransport::HttpTransport(const TlsTrust& trust)
+    : manager_(std::make_unique<QNetworkAccessManager>()),
+      ssl_(QSslConfiguration::defaultConfiguration()) {
+  manager_->setProxy(QNetworkProxy::NoProxy);
+  manager_->setCookieJar(new RefusingCookieJar);  // the manager takes ownership
+  manager_->setAutoDeleteReplies(false);
+  if (!trust.extraAuthorities.isEmpty()) ssl_.addCaCertificates(trust.extraAuthorities);
+  ssl_.setPeerVerifyMode(QSslSocket::VerifyPeer);
+}
+
+HttpTransport::~HttpTransport() = default;
+
+namespace {
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* reply) const {
+    if (reply) reply->deleteLater();
+  }
+};
+
+QNetworkRequest toNetworkRequest(const HttpTransport& transport, const HttpRequest& request) {
+  QNetworkRequest out(request.url);
+  out.setSslConfiguration(transport.ssl());
+  // Cookies are neither sent nor kept.
+  out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  for (const auto& [name, value] : request.headers) out.setRawHeader(name, value);
+  if (request.body && out.rawHeader("Content-Type").isEmpty())
+    out.setRawHeader("Content-Type", "application/json");
+  out.setTransferTimeout(static_cast<int>(request.timeout.count()));
+  return out;
+}
+
+}  // namespace
+
+QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, HttpRequest request) {
+  HttpResponse out;
+  const auto token = request.cancelToken;
+  if (token && token->isCancelled()) {
+    out.cancelled = true;
+    out.errorText = QStringLiteral("request cancelled: ") + token->reason();
+    co_return out;
+  }
+
+  const QNetworkRequest networkRequest = toNetworkRequest(*transport, request);
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+      request.body
+          ? transport->manager().sendCustomRequest(networkRequest, request.method, *request.body)
+          : transport->manager().sendCustomRequest(networkRequest, request.method));
+  QMetaObject::Connection onCancel;
+  if (token) {
+    QPointer<QNetworkReply> guard(reply.get());
+    onCancel = QObject::connect(token.get(), &CancelToken::cancelled, reply.get(), [guard] {
+      if (guard) guard->abort();
+    });
+  }
+
+  co_await qCoro(reply.get()).waitForFinished();
+  if (onCancel) QObject::disconnect(onCancel);
+
+  out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->isOpen()) out.body = reply->readAll();
+  out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+  const auto error = reply->error();
+  if (error == QNetworkReply::OperationCanceledError) {
+    if (token && token->isCancelled()) {
+      out.cancelled = true;
+      out.errorText = QStringLiteral("request cancelled: ") + token->reason();
+    } else {
+      out.timedOut = true;
+      out.errorText = QStringLiteral("request timed out");
+    }
+    out.status = 0;
+  } else if (error != QNetworkReply::NoError &&
+             (out.status == 0 || (out.status >= 200 && out.status < 300))) {
+    // No answer, or a 2xx answer cut short: either way no usable answer.
+    out.status = 0;
+    out.errorText = reply->errorString();
+  } else if (!out.isSuccess()) {
+    out.errorText = QStringLiteral("HTTP status %1").arg(out.status);
+  }
+  co_return out;
+}
+
+}  // namespace app

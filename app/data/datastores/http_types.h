@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/data/datastores/cancel_token.h"
+
+namespace app {
+
+using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+  QByteArray method = "GET";
+  QUrl url;
+  HttpHeaders headers;
+  std::optional<QByteArray> body;  // sent as given, with the JSON content type
+  // Longest wait for the next bytes of the exchange; zero waits for ever.
+  std::chrono::milliseconds timeout{0};
+  std::shared_ptr<CancelToken> cancelToken;
+
+  void setHeader(const QByteArray& name, const QByteArray& value);
+  QByteArray header(const QByteArray& name) const;
+};
+
+struct HttpResponse {
+  int status = 0;  // the HTTP status; 0 when no answer arrived
+  QByteArray body;
+  QByteArray contentType;
+  bool cancelled = false;  // aborted through the request's cancellation token
+  bool timedOut = false;
+  QString errorText;  // empty for a 2xx answer
+
+  bool hasAnswer() const { return status != 0; }
+  bool isSuccess() const { return status >= 200 && status < 300 && !cancelled && !timedOut; }
+};
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#include "app/data/datastores/logging_interceptor.h"
+
+#include "app/core/config/api_environment.h"
+#include "app/core/context.h"
+#include "app/data/datastores/api_ports.h"
+#include "app/data/datastores/api_session.h"
+#include "app/data/datastores/process_values.h"
+#include "app/data/datastores/shared_store.h"
+
+namespace app {
+
+namespace {
+
+bool isLogin(const HttpRequest& request) {
+  return request.url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment).endsWith("/login");
+}
+
+}  // namespace
+
+void LoggingInterceptor::onRequest(HttpRequest& request) {
+  if (!isLogin(request))
+    request.setHeader(
+        "Authorization",
+        QByteArray("Bearer ") + QByteArray::fromStdString(ctx_.get<ProcessValues>().token()));
+  request.setHeader("platform", "Windows");
+  request.setHeader("lang", QByteArray::fromStdString(ctx_.get<SharedStore>().getLanguage()));
+  request.setHeader("app-version", ctx_.get<ApiEnvironment>().currentAppVersion.toUtf8());
+}
+
+void LoggingInterceptor::onError(const HttpRequest& request, const HttpResponse& response) {
+  // A 401 to the sign-in itself means wrong credentials, not an expired session.
+  if (response.status != 401 || request.url.path().contains("app-updates") || isLogin(request))
+    return;
+  if (ctx_.get<ApiSession>().sessionExpiring) return;
+  expireSession();
+}
+
+void LoggingInterceptor::expireSession() {
+  auto& session = ctx_.get<ApiSession>();
+  session.sessionExpiring = true;
+  session.cancelAndRenewToken(QStringLiteral("session_expired"));
+  ctx_.get<SharedStore>().clearCache();
+  auto& main = ctx_.get<MainControllerPort>();
+  if (main.isVpnConnected()) main.toggleVpn();
+  ctx_.get<NavigationPort>().offAllNamed("/");
+}
+
+}  // namespace app

@@ -1,0 +1,114 @@
+#include "app/data/datastores/payload_codec.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <QStringDecoder>
+#include <memory>
+
+namespace app {
+
+std::optional<QByteArray> strictBase64(const QByteArray& text) {
+  const auto result =
+      QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!result) return std::nullopt;
+  return result.decoded;
+}
+
+std::optional<QByteArray> gunzip(const QByteArray& bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  QByteArray out;
+  char chunk[16384];
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof chunk;
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    out.append(chunk, static_cast<qsizetype>(sizeof chunk - stream.avail_out));
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+QString utf8OrLatin1(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return QString::fromLatin1(bytes);
+  return text;
+}
+
+namespace {
+
+const EVP_CIPHER* cbcFor(qsizetype keyLength) {
+  switch (keyLength) {
+    case 16:
+      return EVP_aes_128_cbc();
+    case 24:
+      return EVP_aes_192_cbc();
+    case 32:
+      return EVP_aes_256_cbc();
+    default:
+      return nullptr;
+  }
+}
+
+std::optional<QByteArray> aesCbcDecrypt(const QByteArray& data, const QByteArray& key,
+                                        const QByteArray& iv) {
+  const EVP_CIPHER* cipher = cbcFor(key.size());
+  if (!cipher || iv.size() != 16) return std::nullopt;
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                      EVP_CIPHER_CTX_free);
+  if (!ctx) return std::nullopt;
+  if (EVP_DecryptInit_ex(ctx.get(), cipher, nullptr,
+                         reinterpret_cast<const unsigned char*>(key.constData()),
+                         reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
+    return std::nullopt;
+  QByteArray out(data.size() + 16, Qt::Uninitialized);
+  int written = 0;
+  int last = 0;
+  if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                        reinterpret_cast<const unsigned char*>(data.constData()),
+                        static_cast<int>(data.size())) != 1)
+    return std::nullopt;
+  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written,
+                          &last) != 1)
+    return std::nullopt;  // bad padding or a length that is no multiple of the block
+  out.resize(written + last);
+  return out;
+}
+
+}  // namespace
+
+std::optional<QString> decryptPayload(const QString& text, const PayloadKey& key) {
+  const auto encrypted = strictBase64(text.toLatin1());
+  if (!encrypted || encrypted->isEmpty()) return std::nullopt;
+  const auto plain = aesCbcDecrypt(*encrypted, key.key.toUtf8(), key.iv.toUtf8());
+  if (!plain) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString result = decoder.decode(*plain);
+  if (decoder.hasError()) return std::nullopt;
+  return result;
+}
+
+std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text) {
+  const auto zipped = strictBase64(text.toLatin1());
+  if (!zipped) return std::nullopt;
+  const auto bytes = gunzip(*zipped);
+  if (!bytes) return std::nullopt;
+  auto value = nlohmann::ordered_json::parse(utf8OrLatin1(*bytes).toStdString(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return value;
+}
+
+std::optional<nlohmann::ordered_json> decodePayload(const QString& text, const PayloadKey& key) {
+  const auto decrypted = decryptPayload(text, key);
+  if (!decrypted) return std::nullopt;
+  return decompressDashboard(*decrypted);
+}
+
+}  // namespace app

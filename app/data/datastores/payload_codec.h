@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace app {
+
+// The AES key and IV of the backend's payloads, as texts whose UTF-8 bytes they are.
+struct PayloadKey {
+  QString key;  // 16, 24 or 32 bytes
+  QString iv;   // 16 bytes
+};
+
+// Base64 text -> AES-CBC with PKCS#7 -> UTF-8 text. None when any step fails.
+std::optional<QString> decryptPayload(const QString& text, const PayloadKey& key);
+
+// The decrypted text -> Base64 -> gunzip -> JSON, which must be an object. The unzipped bytes
+// are read as UTF-8, and only when they are not valid UTF-8 as one character per byte.
+std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text);
+
+// Both steps: the member "data" of a sign-in or dashboard answer to the dashboard object.
+std::optional<nlohmann::ordered_json> decodePayload(const QString& text, const PayloadKey& key);
+
+// Building blocks, exposed for their own tests.
+std::optional<QByteArray> strictBase64(const QByteArray& text);
+std::optional<QByteArray> gunzip(const QByteArray& bytes);
+QString utf8OrLatin1(const QByteArray& bytes);
+
+}  // namespace app

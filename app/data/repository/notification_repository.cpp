@@ -1,0 +1,34 @@
+#include "app/data/repository/notification_repository.h"
+
+#include "app/core/context.h"
+
+namespace app {
+
+NotificationRepository::NotificationRepository(Context& ctx) : service_(ctx.get<AppService>()) {}
+
+QCoro::Task<> NotificationRepository::getNotification(OnLoading onLoading,
+                                                      OnSuccess<NotificationListRp> onSuccess,
+                                                      OnError onError) {
+  if (onLoading) onLoading();
+  const NotificationListRp result = co_await service_.getAllNotifications();
+  if (!result.error) {
+    if (onSuccess) onSuccess(result);
+  } else if (onError) {
+    onError(result);
+  }
+}
+
+QCoro::Task<> NotificationRepository::markNotificationAsRead(std::string notificationId,
+                                                             OnLoading onLoading,
+                                                             OnSuccess<BaseModel> onSuccess,
+                                                             OnError onError) {
+  if (onLoading) onLoading();
+  const JustMessageRp result = co_await service_.markNotificationAsRead(std::move(notificationId));
+  if (!result.error) {
+    if (onSuccess) onSuccess(result);
+  } else if (onError) {
+    onError(result);
+  }
+}
+
+}  // namespace app
