@@ -90,9 +90,8 @@ std::string toSpecificLanguage(Context& context, std::string_view text) {
 std::string showDouble(std::string_view text) {
   const auto dot = text.find('.');
   if (dot == std::string_view::npos) return std::string(text);
-  std::string_view second = text.substr(dot + 1);
-  second = second.substr(0, second.find('.'));
-  if (second == "0") return std::string(text.substr(0, dot));
+  // Everything after the first point must be exactly "0": "12.0.3" is not a whole number.
+  if (text.substr(dot + 1) == "0") return std::string(text.substr(0, dot));
   return std::string(text);
 }
 

@@ -269,7 +269,13 @@ std::string SharedStore::formatDouble(double value) {
     return std::string(buf, r.ptr) + ".0";
   }
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
+  std::string out(buf, r.ptr);
+  // to_chars pads the exponent to two digits ("1.5e-07"); the shortest form has none.
+  if (const auto e = out.find('e'); e != std::string::npos) {
+    std::size_t digits = e + 2;  // past the exponent's sign
+    while (digits + 1 < out.size() && out[digits] == '0') out.erase(digits, 1);
+  }
+  return out;
 }
 
 // --- Times -----------------------------------------------------------------------------------
@@ -279,8 +285,10 @@ std::string SharedStore::formatTime(const QDateTime& time) {
 }
 
 std::optional<QDateTime> SharedStore::parseTime(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   auto parsed = DateTime::parseIso(text);
   if (!parsed) return std::nullopt;
   return parsed->toQDateTime();

@@ -134,10 +134,20 @@ TEST(SharedStoreFormats, RealsInTheirShortestForm) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {
-      {0, "0.0"},     {1234, "1234.0"}, {-3, "-3.0"},        {0.1, "0.1"},
-      {12.5, "12.5"}, {1e21, "1e+21"},  {1.5e-7, "1.5e-07"}, {123456789.125, "123456789.125"}};
-  for (const auto& c : cases) EXPECT_EQ(SharedStore::formatDouble(c.value), c.text);
+  } cases[] = {{0, "0.0"},
+               {1234, "1234.0"},
+               {-3, "-3.0"},
+               {0.1, "0.1"},
+               {12.5, "12.5"},
+               {1e21, "1e+21"},
+               {1.5e-7, "1.5e-7"},
+               {123456789.125, "123456789.125"},
+               {2.5e-300, "2.5e-300"},
+               {1e-5, "1e-5"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SharedStore::formatDouble(c.value), c.text);
+    EXPECT_EQ(std::stod(c.text), c.value) << c.text;  // reads back to the same number
+  }
 }
 
 TEST(SharedStoreFormats, TimesAsIso8601) {
