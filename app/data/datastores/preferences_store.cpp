@@ -16,13 +16,15 @@ std::string member(std::string_view key) {
 }
 
 // Moves an unusable file aside so that its content is not lost and start-up can go on.
-void moveAside(const QString& path) {
+bool moveAside(const QString& path) {
   const QString bad = path + QStringLiteral(".bad");
   QFile::remove(bad);
-  if (!QFile::rename(path, bad))
+  if (!QFile::rename(path, bad)) {
     qDebug() << "preferences: could not move aside" << path;
-  else
-    qDebug() << "preferences: unreadable file moved to" << bad;
+    return false;
+  }
+  qDebug() << "preferences: unreadable file moved to" << bad;
+  return true;
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ void PreferencesStore::open() {
   if (path_.isEmpty() || !QFileInfo::exists(path_)) return;
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) {
-    moveAside(path_);
+    keepUnusableFile_ = !moveAside(path_);
     return;
   }
   const QByteArray bytes = file.readAll();
@@ -42,7 +44,7 @@ void PreferencesStore::open() {
   if (bytes.trimmed().isEmpty()) return;
   auto parsed = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
-    moveAside(path_);
+    keepUnusableFile_ = !moveAside(path_);
     return;
   }
   doc_ = std::move(parsed);
@@ -95,6 +97,12 @@ bool PreferencesStore::put(std::string_view key, nlohmann::ordered_json value) {
 }
 
 bool PreferencesStore::write() {
+  if (keepUnusableFile_) {
+    // Replacing it would lose the only copy of the earlier settings: this session's changes
+    // stay in memory.
+    qDebug() << "preferences: an unusable file could not be moved aside; not overwriting it";
+    return false;
+  }
   if (path_.isEmpty()) {
     qDebug() << "preferences: no folder for the preferences file";
     return false;

@@ -52,6 +52,7 @@ class PreferencesStore {
   bool write();
 
   QString path_;
+  bool keepUnusableFile_ = false;  // an unreadable file that could not be moved aside
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
   std::function<void(std::string_view)> observer_;
 };

@@ -84,6 +84,17 @@ TEST_F(PreferencesStoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
   }
 }
 
+TEST_F(PreferencesStoreTest, UnusableFileThatCannotBeMovedAsideIsNeverOverwritten) {
+  // A folder in the way of the ".bad" name makes the move fail.
+  ASSERT_TRUE(QDir().mkpath(path() + ".bad/held"));
+  writeFile("{not json");
+  auto s = opened();
+  EXPECT_TRUE(s.keys().empty());
+  EXPECT_FALSE(s.setString("k", "v"));
+  EXPECT_EQ(s.getString("k"), "v") << "the change is kept in memory";
+  EXPECT_EQ(readFile(path()), "{not json");
+}
+
 TEST_F(PreferencesStoreTest, EmptyFileIsAnEmptyStore) {
   writeFile("");
   auto s = opened();
