@@ -115,16 +115,16 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   }
   result.code = response.status;
   if (response.status == 403) {
-    if (const auto object = parseObject(response.body)) {
-      try {
-        const OverflowDevices devices = OverflowDevices::fromJson(*object);
-        ctx_.get<MainControllerPort>().goForceToRestrictDevice(devices);
-        result.message = "overFlowDevicesState";
-        co_return result;
-      } catch (const std::exception&) {
-      }
+    // A device-limit answer that cannot be read is a body of the wrong shape: a generic failure.
+    const auto object = parseObject(response.body);
+    if (!object) co_return failure<LoginRp>();
+    try {
+      const OverflowDevices devices = OverflowDevices::fromJson(*object);
+      ctx_.get<MainControllerPort>().goForceToRestrictDevice(devices);
+    } catch (const std::exception&) {
+      co_return failure<LoginRp>();
     }
-    result.message = "Network error";
+    result.message = "overFlowDevicesState";
   } else if (response.status == 422) {
     result.message = ctx_.get<UtilServices>().translate("emailOrPassInvalid");
   } else {

@@ -142,8 +142,10 @@ TEST_F(AppServiceTest, SignInErrorsAreMapped) {
       {"wrong password answered 401", CannedAnswer::json(401, "{}"), "Network error", 401},
       {"device limit", CannedAnswer::json(403, R"({"token":"t2","devices":[{"id":"d1"}]})"),
        "overFlowDevicesState", 403},
-      {"device limit without a readable body", CannedAnswer::json(403, "nope"), "Network error",
-       403},
+      {"device limit without a readable body", CannedAnswer::json(403, "nope"), std::nullopt,
+       std::nullopt},
+      {"device limit with members of the wrong kind",
+       CannedAnswer::json(403, R"({"devices":"many"})"), std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
