@@ -9,18 +9,18 @@ MethodResult::~MethodResult() { NotImplemented(); }
 void MethodResult::Success(const EncodableValue& value) {
   if (!Claim()) return;
   auto bytes = StandardMethodCodec::EncodeSuccessEnvelope(value);
-  reply_(bytes.data(), bytes.size());
+  if (reply_) reply_(bytes.data(), bytes.size());
 }
 
 void MethodResult::Error(const std::string& code, const std::string& message) {
   if (!Claim()) return;
   auto bytes = StandardMethodCodec::EncodeErrorEnvelope(code, message);
-  reply_(bytes.data(), bytes.size());
+  if (reply_) reply_(bytes.data(), bytes.size());
 }
 
 void MethodResult::NotImplemented() {
   if (!Claim()) return;
-  reply_(nullptr, 0);
+  if (reply_) reply_(nullptr, 0);
 }
 
 }  // namespace engine
