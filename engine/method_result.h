@@ -22,8 +22,6 @@ class MethodResult {
   void Error(const std::string& code, const std::string& message);
   void NotImplemented();
 
-  bool Answered() const { return answered_; }
-
  private:
   bool Claim() { return !answered_.exchange(true); }
 

@@ -38,9 +38,4 @@ void UiTaskQueue::Shutdown() {
   // Destroyed outside the lock: a task's captures may post on destruction.
 }
 
-bool UiTaskQueue::IsShutDown() const {
-  std::lock_guard lock(mutex_);
-  return shut_down_;
-}
-
 }  // namespace engine

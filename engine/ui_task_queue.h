@@ -34,10 +34,8 @@ class UiTaskQueue {
   // Drops every queued task without running it and refuses later posts: the window is gone.
   void Shutdown();
 
-  bool IsShutDown() const;
-
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::deque<Task> tasks_;
   Waker waker_;
   bool shut_down_ = false;

@@ -285,8 +285,6 @@ void TunnelControlChannel::Register(engine::BinaryMessenger& messenger, UiThread
       });
 }
 
-void TunnelControlChannel::EmitConnectionState(ConnectionStateCode code) { core_->Emit(code); }
-
 bool TunnelControlChannel::WaitForWorkers(std::chrono::milliseconds timeout, int remaining) {
   return core_->workers.WaitForIdle(timeout, remaining);
 }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -37,9 +36,6 @@ class TunnelControlChannel {
   // UI thread. Starts the monitor (once) and the start-up cleanup (every time), creates the
   // channel on the first call and installs the handler.
   void Register(engine::BinaryMessenger& messenger, UiThreadPoster poster);
-
-  // Any thread; returns at once.
-  void EmitConnectionState(ConnectionStateCode code);
 
   // True when at most `remaining` workers still run before the time-out.
   bool WaitForWorkers(std::chrono::milliseconds timeout, int remaining = 0);
