@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/core/context.h"
-#include "app/data/datastores/process_values.h"
+#include "app/data/models/dashboard_values.h"
 #include "app/data/models/login_rp.h"
 
 namespace {
@@ -91,7 +91,7 @@ void BM_ReadLargeDashboard(benchmark::State& state) {
   app::Context context;
   app::NoDashboardHooks hooks;
   app::NoCrashReporterUser crash;
-  app::ModelEnv env{context.get<app::ProcessValues>(), hooks, crash};
+  app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
   std::size_t servers = 0;
   for (auto _ : state) {
     Json document = app::json::parse(text);

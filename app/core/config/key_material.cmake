@@ -34,4 +34,4 @@ endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/key_material.cpp.in"
                "${CMAKE_CURRENT_BINARY_DIR}/generated/key_material.cpp" @ONLY)
-target_sources(orvanta_app_lib PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/key_material.cpp")
+target_sources(orvanta_app_core PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/key_material.cpp")

@@ -1,7 +1,7 @@
 #include "app/core/config/key_provider.h"
 
+#include "app/core/utils/aes256.h"
 #include "app/core/utils/crypto.h"
-#include "app/data/datastores/aes256.h"
 
 namespace app {
 namespace {

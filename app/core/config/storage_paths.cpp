@@ -6,21 +6,15 @@
 #include <QStandardPaths>
 
 #ifdef _WIN32
-#include <shlobj.h>
-#include <windows.h>
+#include "app/core/config/known_folders.h"
 #endif
 
 namespace app {
 namespace {
 
-QString roamingAppDataFolder() {
+QString roamingFolder() {
 #ifdef _WIN32
-  PWSTR path = nullptr;
-  QString out;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path)))
-    out = QDir::fromNativeSeparators(QString::fromWCharArray(path));
-  CoTaskMemFree(path);
-  return out;
+  return QDir::fromNativeSeparators(QString::fromStdU16String(app::roamingAppDataFolder()));
 #else
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
@@ -73,7 +67,7 @@ StoragePaths StoragePaths::under(const QString& roamingAppData, const QString& d
 }
 
 StoragePaths StoragePaths::standard() {
-  return under(roamingAppDataFolder(),
+  return under(roamingFolder(),
                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 

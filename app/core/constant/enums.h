@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/data/datastores/interface_adapter_mode.h"
+#include "app/core/constant/interface_adapter_mode.h"
 
 namespace app {
 

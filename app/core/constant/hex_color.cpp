@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/data/models/json_access.h"
+#include "app/core/utils/json_errors.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/data/datastores/aes256.h"
+#include "app/core/utils/aes256.h"
 
 #include <openssl/evp.h>
 

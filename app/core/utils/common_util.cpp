@@ -1,15 +1,9 @@
 #include "app/core/utils/common_util.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileInfo>
 #include <algorithm>
 #include <cctype>
-
-#include "app/core/context.h"
-#include "app/data/datastores/process_values.h"
-#include "app/data/datastores/shared_store.h"
-#include "app/data/models/login_rp.h"
 
 namespace app {
 
@@ -21,29 +15,15 @@ std::string lower(std::string text) {
   return text;
 }
 
-const AppData* findAppData(const LoginRp* dashboard, std::string_view name) {
-  if (!dashboard || !dashboard->data || !dashboard->data->appData) return nullptr;
-  for (const AppData& item : *dashboard->data->appData) {
-    if (item.name == name) return &item;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool isLanguageRTL(std::string_view language) { return language == "fa" || language == "ar"; }
-bool isLanguageRTL(Context& context) {
-  return isLanguageRTL(context.get<SharedStore>().getLanguage());
-}
 
 std::string lngToLocale(std::string_view language) {
   for (auto known : {languageFa, languageEn, languageAr, languageEs, languageZi, languageTu}) {
     if (language == known) return std::string(known);
   }
   return std::string(languageEn);
-}
-std::string lngToLocale(Context& context) {
-  return lngToLocale(context.get<SharedStore>().getLanguage());
 }
 
 bool isDebugApi() { return false; }
@@ -141,43 +121,6 @@ std::optional<std::string> generateLastUpdateServersText(const std::optional<QDa
   }
   return services.translate("lastUpdated") + " " + std::to_string(n) + " " +
          services.translate(unit) + " " + services.translate("ago");
-}
-
-std::optional<std::string> generateLastUpdateServersText(Context& context) {
-  return generateLastUpdateServersText(context.get<SharedStore>().getLastUpdateServers(),
-                                       context.get<UtilServices>());
-}
-
-bool isRenewLinkExist(const LoginRp* dashboard) {
-  if (!dashboard || !dashboard->data || !dashboard->data->appData) return false;
-  for (const AppData& item : *dashboard->data->appData) {
-    if (item.name == "Account renewal" && item.value && !item.value->empty()) return true;
-  }
-  return false;
-}
-
-void openRenewLink(const LoginRp* dashboard, const UtilServices& services) {
-  try {
-    const AppData* item = findAppData(dashboard, "Account renewal");
-    if (!item || !item->value) return;
-    QUrl url(QString::fromStdString(*item->value), QUrl::StrictMode);
-    // Only web addresses: a server-given value must not start other handlers.
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) return;
-    if (services.openUrl) services.openUrl(url);
-  } catch (...) {
-    // Ignored, as any failure to open the link.
-  }
-}
-
-void setIsConnectedToForceVpn(Context& context, bool value) {
-  qInfo().noquote() << (value ? "isForceVPN: true" : "isForceVPN: false");
-  context.get<ProcessValues>().setIsConnectedToForceVpn(value);
-}
-
-void setIsConnectedNormalVpn(Context& context, bool value) {
-  qInfo().noquote() << (value ? "isNormalVPN: true" : "isNormalVPN: false");
-  context.get<ProcessValues>().setIsConnectedNormalVpn(value);
 }
 
 bool isNullOrEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }

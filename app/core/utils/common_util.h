@@ -8,9 +8,6 @@
 
 namespace app {
 
-class Context;
-struct LoginRp;
-
 inline constexpr std::string_view languageFa = "fa";
 inline constexpr std::string_view languageEn = "en";
 inline constexpr std::string_view languageAr = "ar";
@@ -20,11 +17,9 @@ inline constexpr std::string_view languageTu = "tr";
 
 // Whether a language is written right to left ("fa" and "ar").
 bool isLanguageRTL(std::string_view language);
-bool isLanguageRTL(Context& context);  // the stored language
 
 // The locale of a language: one of the six, anything else gives "en".
 std::string lngToLocale(std::string_view language);
-std::string lngToLocale(Context& context);
 
 bool isDebugApi();
 bool isInternetAvailableForMobile();
@@ -46,20 +41,8 @@ std::string getOSImage(const std::optional<std::string>& name,
                        const std::optional<std::string>& os);
 
 // The age text of the last server-list refresh; none when it is less than 6 hours old.
-std::optional<std::string> generateLastUpdateServersText(Context& context);
-// The same from an explicit stored time.
 std::optional<std::string> generateLastUpdateServersText(const std::optional<QDateTime>& lastUpdate,
                                                          const UtilServices& services);
-
-// Whether the dashboard has an "Account renewal" item with a non-empty value.
-bool isRenewLinkExist(const LoginRp* dashboard);
-// Opens the first "Account renewal" value in the browser when it is an http or https address;
-// every failure is ignored.
-void openRenewLink(const LoginRp* dashboard, const UtilServices& services);
-
-// Print "isForceVPN: ..." / "isNormalVPN: ...", set the process-wide flag and store it.
-void setIsConnectedToForceVpn(Context& context, bool value);
-void setIsConnectedNormalVpn(Context& context, bool value);
 
 bool isNullOrEmpty(const std::optional<std::string>& text);
 

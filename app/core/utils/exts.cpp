@@ -6,10 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/context.h"
-#include "app/core/utils/country/countries.h"
-#include "app/data/datastores/shared_store.h"
-
 namespace app {
 
 ProtocolType selectedProtocolType(const std::optional<std::string>& text) {
@@ -25,11 +21,6 @@ ProtocolType selectedProtocolType(const std::optional<std::string>& text) {
 
 bool isLoadingOrConnected(ReqStatus status) {
   return status == ReqStatus::LOADING || status == ReqStatus::SUCCESS;
-}
-
-const Country& getVpnServiceCountry(Context& context, const std::optional<std::string>& code) {
-  const std::string key = code ? *code : context.get<SharedStore>().getSelectedCountry();
-  return context.get<Countries>().byAlpha3Code(key);
 }
 
 std::string getHomeBackgroundImage(const std::optional<std::string>& pattern) {
@@ -81,10 +72,6 @@ bool isValidHostNameOrIP(const std::optional<std::string>& text) {
 std::string toSpecificLanguage(std::string_view text, std::string_view language) {
   const QString in = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   return persianDigits(in, language == "fa").toStdString();
-}
-
-std::string toSpecificLanguage(Context& context, std::string_view text) {
-  return toSpecificLanguage(text, context.get<SharedStore>().getLanguage());
 }
 
 std::string showDouble(std::string_view text) {

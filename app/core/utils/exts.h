@@ -12,18 +12,12 @@
 
 namespace app {
 
-class Context;
-struct Country;
-
 // The tunnel technology named by a server's "protocol_type" or a group's "icon" (exact match;
 // anything else, none included, is unknown).
 ProtocolType selectedProtocolType(const std::optional<std::string>& text);
 
 // LOADING or SUCCESS.
 bool isLoadingOrConnected(ReqStatus status);
-
-// The country record of an alpha-3 code; without a code, of the stored selected country.
-const Country& getVpnServiceCountry(Context& context, const std::optional<std::string>& code);
 
 // The picture of a background pattern name ("" for none).
 std::string getHomeBackgroundImage(const std::optional<std::string>& pattern);
@@ -34,7 +28,6 @@ bool isValidHostNameOrIP(const std::optional<std::string>& text);
 
 // For "fa", Latin digits become Persian digits; for any other language the reverse.
 std::string toSpecificLanguage(std::string_view text, std::string_view language);
-std::string toSpecificLanguage(Context& context, std::string_view text);
 
 // "12.0" gives "12"; any other text comes back unchanged.
 std::string showDouble(std::string_view text);

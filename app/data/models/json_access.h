@@ -9,23 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/utils/json_errors.h"
+
 namespace app {
 
 using Json = nlohmann::ordered_json;
-
-// A value of another kind than the model expects (a text where an integer belongs, 5.0 for an
-// integer field, a list item that is not an object).
-class JsonTypeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A value of the right kind whose contents cannot be read (a number text, a colour text, a
-// document that is not JSON at all).
-class JsonFormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Strict readers over a JSON object: a missing or null member is absent; a member of another
 // kind throws JsonTypeError. Nothing is converted silently.

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "app/data/datastores/process_values.h"
+#include "app/data/models/dashboard_values.h"
 
 namespace app {
-
-class Context;
 
 // Calls that reading a dashboard makes outward, to the settings store and the image cache.
 class DashboardHooks {
@@ -32,16 +29,12 @@ class CrashReporterUser {
 };
 
 // What model readers reach outside the model. Reading a dashboard sets `usernameEmpty`,
-// `v2rayPingTestLink` and `currentAppName` of the process values.
+// `v2rayPingTestLink` and `currentAppName` of the dashboard values.
 struct ModelEnv {
-  ProcessValues& values;
+  DashboardValues& values;
   DashboardHooks& hooks;
   CrashReporterUser& crashReporter;
 };
-
-// The environment of the given context: its ProcessValues, the DashboardHooks placed in it (else
-// StoreDashboardHooks) and the CrashReporterUser placed in it (else one that does nothing).
-ModelEnv modelEnv(Context& context);
 
 // Hooks that do nothing; for readers whose side effects nobody wants (and for tests).
 class NoDashboardHooks final : public DashboardHooks {
@@ -49,21 +42,6 @@ class NoDashboardHooks final : public DashboardHooks {
   void setAppName(const std::string&) override {}
   void setSendTrafficTime(std::int64_t) override {}
   void preCacheImage(const std::string&) override {}
-};
-
-// The production hooks: the app name and the traffic-report interval go to the SharedStore; the
-// image pre-cache goes to `preCache` when the view layer has set one.
-class StoreDashboardHooks final : public DashboardHooks {
- public:
-  explicit StoreDashboardHooks(Context& context) : context_(context) {}
-  void setAppName(const std::string& name) override;
-  void setSendTrafficTime(std::int64_t minutes) override;
-  void preCacheImage(const std::string& url) override;
-
-  std::function<void(const std::string&)> preCache;
-
- private:
-  Context& context_;
 };
 
 class NoCrashReporterUser final : public CrashReporterUser {

@@ -1,4 +1,4 @@
-#include "app/data/datastores/api_client.h"
+#include "app/data/network/api_client.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/data/datastores/http_transport.h"
+#include "app/data/network/http_transport.h"
 
 namespace app {
 

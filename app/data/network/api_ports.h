@@ -6,8 +6,9 @@ namespace app {
 
 struct OverflowDevices;
 
-// Calls from the backend client up to the connection controller. The controller's issue
-// registers the implementation in the Context; tests place recording fakes there.
+// Calls from the backend client up to the connection controller, which lies in a layer above
+// the network layer. The controller registers its implementation in the Context; tests place
+// recording fakes there.
 class MainControllerPort {
  public:
   virtual ~MainControllerPort() = default;

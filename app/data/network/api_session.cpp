@@ -1,11 +1,11 @@
-#include "app/data/datastores/api_session.h"
+#include "app/data/network/api_session.h"
 
 #include "app/core/config/api_environment.h"
 #include "app/core/config/key_provider.h"
 #include "app/core/config/net_timing.h"
 #include "app/core/context.h"
-#include "app/data/datastores/logging_interceptor.h"
-#include "app/data/datastores/process_values.h"
+#include "app/data/network/logging_interceptor.h"
+#include "app/data/storage/process_values.h"
 
 namespace app {
 

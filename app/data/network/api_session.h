@@ -4,10 +4,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/data/datastores/api_client.h"
-#include "app/data/datastores/cancel_token.h"
-#include "app/data/datastores/http_transport.h"
-#include "app/data/datastores/payload_codec.h"
+#include "app/data/network/api_client.h"
+#include "app/data/network/cancel_token.h"
+#include "app/data/network/http_transport.h"
+#include "app/data/network/payload_codec.h"
 
 namespace app {
 

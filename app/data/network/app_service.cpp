@@ -1,15 +1,15 @@
-#include "app/data/datastores/app_service.h"
+#include "app/data/network/app_service.h"
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
 #include "app/core/utils/common_util.h"
 #include "app/core/utils/util_services.h"
-#include "app/data/datastores/api_ports.h"
-#include "app/data/datastores/api_session.h"
-#include "app/data/datastores/end_points.h"
-#include "app/data/datastores/payload_codec.h"
-#include "app/data/models/model_env.h"
 #include "app/data/models/user.h"
+#include "app/data/network/api_ports.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/end_points.h"
+#include "app/data/network/payload_codec.h"
+#include "app/data/storage/stored_model_env.h"
 
 namespace app {
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/data/datastores/http_types.h"
 #include "app/data/models/app_update_rp.h"
 #include "app/data/models/base_model.h"
 #include "app/data/models/login_rp.h"
 #include "app/data/models/notification_list_rp.h"
 #include "app/data/models/requests.h"
+#include "app/data/network/http_types.h"
 
 namespace app {
 

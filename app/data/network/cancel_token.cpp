@@ -1,1 +1,1 @@
-#include "app/data/datastores/cancel_token.h"
+#include "app/data/network/cancel_token.h"

@@ -7,7 +7,7 @@
 #include <QSslConfiguration>
 #include <memory>
 
-#include "app/data/datastores/http_types.h"
+#include "app/data/network/http_types.h"
 
 class QNetworkAccessManager;
 

@@ -1,4 +1,4 @@
-#include "app/data/datastores/http_types.h"
+#include "app/data/network/http_types.h"
 
 namespace app {
 

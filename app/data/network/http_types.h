@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/data/datastores/cancel_token.h"
+#include "app/data/network/cancel_token.h"
 
 namespace app {
 

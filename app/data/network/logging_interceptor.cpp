@@ -1,11 +1,11 @@
-#include "app/data/datastores/logging_interceptor.h"
+#include "app/data/network/logging_interceptor.h"
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
-#include "app/data/datastores/api_ports.h"
-#include "app/data/datastores/api_session.h"
-#include "app/data/datastores/process_values.h"
-#include "app/data/datastores/shared_store.h"
+#include "app/data/network/api_ports.h"
+#include "app/data/network/api_session.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/shared_store.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/datastores/api_client.h"
+#include "app/data/network/api_client.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/data/datastores/payload_codec.h"
+#include "app/data/network/payload_codec.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>

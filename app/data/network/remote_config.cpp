@@ -1,4 +1,4 @@
-#include "app/core/config/remote_config.h"
+#include "app/data/network/remote_config.h"
 
 #include <optional>
 
@@ -6,10 +6,10 @@
 #include "app/core/config/api_host.h"
 #include "app/core/config/net_timing.h"
 #include "app/core/context.h"
-#include "app/data/datastores/api_ports.h"
-#include "app/data/datastores/api_session.h"
-#include "app/data/datastores/process_values.h"
-#include "app/data/datastores/shared_store.h"
+#include "app/data/network/api_ports.h"
+#include "app/data/network/api_session.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/shared_store.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <chrono>
 
-#include "app/data/datastores/http_transport.h"
+#include "app/data/network/http_transport.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "app/core/config/storage_paths.h"
-#include "app/data/datastores/box/box_store.h"
-#include "app/data/datastores/preferences_store.h"
+#include "app/data/storage/box/box_store.h"
+#include "app/data/storage/preferences_store.h"
 
 namespace app {
 

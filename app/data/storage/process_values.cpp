@@ -1,7 +1,7 @@
-#include "app/data/datastores/process_values.h"
+#include "app/data/storage/process_values.h"
 
 #include "app/core/context.h"
-#include "app/data/datastores/shared_store.h"
+#include "app/data/storage/shared_store.h"
 
 namespace app {
 

@@ -7,8 +7,8 @@ namespace app {
 
 class Context;
 
-// The process-wide values kept in memory. The first five are read from the settings store at
-// their first use; afterwards only their own setters change them. Lives in the Context.
+// The process-wide values kept in memory, read from the settings store at their first use;
+// afterwards only their own setters change them. Lives in the Context.
 class ProcessValues {
  public:
   explicit ProcessValues(Context& ctx) : ctx_(ctx) {}
@@ -24,11 +24,6 @@ class ProcessValues {
   // Set the flag and store it.
   void setIsConnectedToForceVpn(bool value);
   void setIsConnectedNormalVpn(bool value);
-
-  // Set while a dashboard is read.
-  bool usernameEmpty = false;
-  std::string v2rayPingTestLink;
-  std::string currentAppName;
 
  private:
   Context& ctx_;

@@ -1,4 +1,4 @@
-#include "app/data/datastores/shared_store.h"
+#include "app/data/storage/shared_store.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,11 +7,11 @@
 #include "app/core/config/key_provider.h"
 #include "app/core/context.h"
 #include "app/core/utils/date_time.h"
-#include "app/data/datastores/local_storage_provider.h"
-#include "app/data/datastores/preferences_store.h"
-#include "app/data/datastores/process_values.h"
-#include "app/data/datastores/storage_hooks.h"
-#include "app/data/datastores/stored_value_cipher.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/preferences_store.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/storage_hooks.h"
+#include "app/data/storage/stored_value_cipher.h"
 
 namespace app {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/data/datastores/interface_adapter_mode.h"
-#include "app/data/datastores/storage_keys.h"
+#include "app/core/constant/interface_adapter_mode.h"
+#include "app/data/storage/storage_keys.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 
 #include "app/core/config/key_provider.h"
 #include "app/core/context.h"
-#include "app/data/datastores/local_storage_provider.h"
-#include "app/data/datastores/shared_store.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store.h"
 
 namespace app {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/data/datastores/shared_store_models.h"
+#include "app/data/storage/shared_store_models.h"
 
 #include "app/core/context.h"
-#include "app/data/datastores/shared_store.h"
-#include "app/data/datastores/storage_keys.h"
-#include "app/data/models/model_env.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/storage_keys.h"
+#include "app/data/storage/stored_model_env.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
-#include "app/data/models/model_env.h"
+#include "app/data/storage/stored_model_env.h"
 
 #include "app/core/context.h"
-#include "app/data/datastores/shared_store.h"
+#include "app/data/storage/shared_store.h"
 
 namespace app {
 
@@ -10,7 +10,7 @@ ModelEnv modelEnv(Context& context) {
   if (!hooks) hooks = &context.get<StoreDashboardHooks>();
   CrashReporterUser* crash = context.find<CrashReporterUser>();
   if (!crash) crash = &context.get<NoCrashReporterUser>();
-  return ModelEnv{context.get<ProcessValues>(), *hooks, *crash};
+  return ModelEnv{context.get<DashboardValues>(), *hooks, *crash};
 }
 
 void StoreDashboardHooks::setAppName(const std::string& name) {

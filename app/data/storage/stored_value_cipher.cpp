@@ -1,4 +1,4 @@
-#include "app/data/datastores/stored_value_cipher.h"
+#include "app/data/storage/stored_value_cipher.h"
 
 #include "app/core/utils/crypto.h"
 

@@ -1,9 +1,9 @@
-#include "app/data/repository/app_repository.h"
+#include "app/data/network/repository/app_repository.h"
 
 #include "app/core/context.h"
-#include "app/data/datastores/api_session.h"
-#include "app/data/datastores/process_values.h"
-#include "app/data/datastores/shared_store.h"
+#include "app/data/network/api_session.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/shared_store.h"
 
 namespace app {
 

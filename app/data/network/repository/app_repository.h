@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/data/datastores/app_service.h"
-#include "app/data/repository/repository_callbacks.h"
+#include "app/data/network/app_service.h"
+#include "app/data/network/repository/repository_callbacks.h"
 
 namespace app {
 

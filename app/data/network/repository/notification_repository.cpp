@@ -1,4 +1,4 @@
-#include "app/data/repository/notification_repository.h"
+#include "app/data/network/repository/notification_repository.h"
 
 #include "app/core/context.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/plugin_port/warp_identity.h"
+#include "app/data/network/warp/warp_identity.h"
 
 namespace app {
 

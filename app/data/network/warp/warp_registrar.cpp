@@ -1,14 +1,14 @@
-#include "app/core/plugin_port/warp_registrar.h"
+#include "app/data/network/warp/warp_registrar.h"
 
 #include <QDateTime>
 
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
 #include "app/core/context.h"
-#include "app/core/plugin_port/wireguard_keys.h"
-#include "app/data/datastores/api_session.h"
-#include "app/data/datastores/http_transport.h"
-#include "app/data/datastores/shared_store.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/http_transport.h"
+#include "app/data/network/warp/wireguard_keys.h"
+#include "app/data/storage/shared_store.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "app/core/plugin_port/warp_identity.h"
+#include "app/data/network/warp/warp_identity.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/core/plugin_port/wireguard_keys.h"
+#include "app/data/network/warp/wireguard_keys.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

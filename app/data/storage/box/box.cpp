@@ -1,4 +1,4 @@
-#include "app/data/datastores/box/box.h"
+#include "app/data/storage/box/box.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -44,7 +44,7 @@ void Box::open() {
   // Read-write, never append: writes go at explicit offsets so that a failed one can be undone.
   if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
     throw BoxError("box " + name_ + ": cannot open " + data.toStdString());
-  if (!lock_.acquire(path(".lock"))) {
+  if (!lock_.acquire(fsPath(path(".lock")))) {
     file_.close();
     throw BoxLockedError("box " + name_ + " is locked by another process");
   }

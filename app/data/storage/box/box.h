@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/data/datastores/box/box_frame.h"
-#include "app/data/datastores/box/box_types.h"
-#include "app/data/datastores/box/file_lock.h"
+#include "app/data/storage/box/box_frame.h"
+#include "app/data/storage/box/box_types.h"
+#include "app/data/storage/box/file_lock.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/data/datastores/box/box_types.h"
+#include "app/data/storage/box/box_types.h"
 
 namespace app {
 

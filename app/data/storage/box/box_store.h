@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/data/datastores/box/box.h"
+#include "app/data/storage/box/box.h"
 
 namespace app {
 

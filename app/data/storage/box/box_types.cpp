@@ -1,4 +1,4 @@
-#include "app/data/datastores/box/box_types.h"
+#include "app/data/storage/box/box_types.h"
 
 #include <QString>
 

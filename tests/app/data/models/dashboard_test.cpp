@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data/models/login_rp.h"
-#include "tests/app/models/recording_env.h"
+#include "tests/app/data/models/recording_env.h"
 
 namespace app {
 namespace {

@@ -35,7 +35,7 @@ struct RecordingCrashReporter : CrashReporterUser {
 // A fresh process-wide state and recording hooks per test.
 struct RecordingEnv {
   Context context;
-  ProcessValues values{context};
+  DashboardValues values;
   RecordingHooks hooks;
   RecordingCrashReporter crash;
   ModelEnv env{values, hooks, crash};

@@ -10,12 +10,12 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
 #include "app/core/utils/util_services.h"
-#include "app/data/datastores/api_ports.h"
-#include "app/data/datastores/api_session.h"
-#include "app/data/datastores/app_service.h"
-#include "app/data/datastores/process_values.h"
 #include "app/data/models/user.h"
-#include "tests/app/storage/storage_fixture.h"
+#include "app/data/network/api_ports.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/app_service.h"
+#include "app/data/storage/process_values.h"
+#include "tests/app/data/storage/storage_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 
 namespace app::test {

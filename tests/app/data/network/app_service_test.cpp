@@ -1,11 +1,11 @@
-#include "app/data/datastores/app_service.h"
+#include "app/data/network/app_service.h"
 
 #include <QTcpServer>
 
-#include "app/data/datastores/shared_store.h"
-#include "app/data/repository/app_repository.h"
-#include "app/data/repository/notification_repository.h"
-#include "tests/app/network/api_fixture.h"
+#include "app/data/network/repository/app_repository.h"
+#include "app/data/network/repository/notification_repository.h"
+#include "app/data/storage/shared_store.h"
+#include "tests/app/data/network/api_fixture.h"
 
 namespace app::test {
 namespace {

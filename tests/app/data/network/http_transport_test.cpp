@@ -1,4 +1,4 @@
-#include "app/data/datastores/http_transport.h"
+#include "app/data/network/http_transport.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

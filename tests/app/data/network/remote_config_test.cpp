@@ -1,7 +1,7 @@
-#include "app/core/config/remote_config.h"
+#include "app/data/network/remote_config.h"
 
-#include "app/data/datastores/shared_store.h"
-#include "tests/app/network/api_fixture.h"
+#include "app/data/storage/shared_store.h"
+#include "tests/app/data/network/api_fixture.h"
 
 namespace app::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/core/config/remote_config.h"
-#include "app/core/plugin_port/warp_registrar.h"
-#include "app/data/repository/app_repository.h"
-#include "tests/app/network/api_fixture.h"
+#include "app/data/network/remote_config.h"
+#include "app/data/network/repository/app_repository.h"
+#include "app/data/network/warp/warp_registrar.h"
+#include "tests/app/data/network/api_fixture.h"
 
 namespace app::test {
 namespace {

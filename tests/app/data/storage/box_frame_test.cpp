@@ -1,4 +1,4 @@
-#include "app/data/datastores/box/box_frame.h"
+#include "app/data/storage/box/box_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // 4 on any other failure. Usage: box_lock_probe <folder> <box name>
 #include <cstdio>
 
-#include "app/data/datastores/box/box_store.h"
+#include "app/data/storage/box/box_store.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/data/datastores/box/box_store.h"
+#include "app/data/storage/box/box_store.h"
 
 namespace app {
 namespace {

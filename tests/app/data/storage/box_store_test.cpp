@@ -1,4 +1,4 @@
-#include "app/data/datastores/box/box_store.h"
+#include "app/data/storage/box/box_store.h"
 
 #include <gtest/gtest.h>
 

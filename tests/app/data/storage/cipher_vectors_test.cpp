@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/config/key_provider.h"
+#include "app/core/utils/aes256.h"
 #include "app/core/utils/crypto.h"
-#include "app/data/datastores/aes256.h"
-#include "app/data/datastores/stored_value_cipher.h"
+#include "app/data/storage/stored_value_cipher.h"
 
 namespace app {
 namespace {

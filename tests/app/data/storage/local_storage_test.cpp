@@ -4,9 +4,9 @@
 #include <QFile>
 
 #include "app/core/config/key_provider.h"
-#include "app/data/datastores/local_storage_provider.h"
-#include "app/data/datastores/process_values.h"
-#include "tests/app/storage/storage_fixture.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/process_values.h"
+#include "tests/app/data/storage/storage_fixture.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/data/datastores/preferences_store.h"
+#include "app/data/storage/preferences_store.h"
 
 #include <gtest/gtest.h>
 

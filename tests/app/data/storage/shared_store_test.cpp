@@ -1,12 +1,12 @@
-#include "app/data/datastores/shared_store.h"
+#include "app/data/storage/shared_store.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "app/data/datastores/process_values.h"
-#include "app/data/datastores/storage_hooks.h"
-#include "tests/app/storage/storage_fixture.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/storage_hooks.h"
+#include "tests/app/data/storage/storage_fixture.h"
 
 namespace app {
 namespace {

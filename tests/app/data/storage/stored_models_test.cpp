@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/data/datastores/shared_store_models.h"
-#include "app/data/datastores/storage_keys.h"
-#include "tests/app/models/recording_env.h"
-#include "tests/app/storage/storage_fixture.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/storage_keys.h"
+#include "app/data/storage/stored_model_env.h"
+#include "tests/app/data/models/recording_env.h"
+#include "tests/app/data/storage/storage_fixture.h"
 
 namespace app {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(StoredModels, DashboardRoundTripIsByteIdentical) {
   // Reading the stored copy repeats the side effects through the store.
   EXPECT_EQ(store().getAppName(), "Orvanta Pro");
   EXPECT_EQ(store().getSendTrafficTime(), 30);
-  EXPECT_EQ(context().get<ProcessValues>().v2rayPingTestLink,
+  EXPECT_EQ(context().get<DashboardValues>().v2rayPingTestLink,
             "https://ping-test.example.test/generate_204");
 }
 

@@ -1,4 +1,4 @@
-#include "app/core/plugin_port/warp_registrar.h"
+#include "app/data/network/warp/warp_registrar.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
-#include "app/core/plugin_port/wireguard_keys.h"
-#include "app/data/datastores/api_session.h"
-#include "app/data/datastores/shared_store.h"
-#include "tests/app/storage/storage_fixture.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/warp/wireguard_keys.h"
+#include "app/data/storage/shared_store.h"
+#include "tests/app/data/storage/storage_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 # Makes the known-answer vectors of the stored-value cipher, the salted format and the key
 # derivation with the openssl command line only, so that the code under test never makes its
 # own expected values. Writes vectors.json beside this script.
-# Usage: tests/app/storage/vectors/make_vectors.sh
+# Usage: tests/app/data/storage/vectors/make_vectors.sh
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -1,0 +1,40 @@
+# The application's layers: one static library per folder, linking only the layers below it,
+# with an include check that runs before the folder is compiled.
+
+set(ORVANTA_CHECK_LAYERS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake")
+
+# orvanta_app_layer(<target> FOLDER <folder under app/> [BELOW <folder>...] LIBS <lib>...)
+# Builds every .cpp below the folder except the per-operating-system files (*_win32.cpp,
+# *_posix.cpp, built by orvanta_app_os), and checks every source and header there.
+function(orvanta_app_layer target)
+  cmake_parse_arguments(L "" "FOLDER" "BELOW;LIBS" ${ARGN})
+  set(root "${CMAKE_CURRENT_SOURCE_DIR}/${L_FOLDER}")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "_(win32|posix)\\.cpp$")
+  file(GLOB_RECURSE checked CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.h")
+
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${L_LIBS})
+  orvanta_target_defaults(${target})
+
+  # The folders this layer may include: its own and the ones below it.
+  set(allowed "app/${L_FOLDER}/")
+  foreach(below IN LISTS L_BELOW)
+    list(APPEND allowed "app/${below}/")
+  endforeach()
+  list(JOIN allowed "|" allowed_arg)
+  list(JOIN checked "|" files_arg)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.layer-check")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} "-DLAYER=${L_FOLDER}" "-DALLOWED=${allowed_arg}"
+            "-DFILES=${files_arg}" "-DROOT=${PROJECT_SOURCE_DIR}"
+            -P "${ORVANTA_CHECK_LAYERS_SCRIPT}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS ${checked} "${ORVANTA_CHECK_LAYERS_SCRIPT}"
+    COMMENT "Checking the includes of the ${L_FOLDER} layer"
+    VERBATIM)
+  add_custom_target(${target}_layer_check DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}_layer_check)
+endfunction()
