@@ -3,11 +3,14 @@
 
 set(ORVANTA_CHECK_LAYERS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake")
 
-# orvanta_app_layer(<target> FOLDER <folder under app/> [BELOW <folder>...] LIBS <lib>...)
+# orvanta_app_layer(<target> FOLDER <folder under app/> [BELOW <folder>...]
+#                   [OUTSIDE <top folder>...] LIBS <lib>...)
 # Builds every .cpp below the folder except the per-operating-system files (*_win32.cpp,
-# *_posix.cpp, built by orvanta_app_os), and checks every source and header there.
+# *_posix.cpp, built by orvanta_app_os), and checks every source and header there. BELOW names
+# the application's lower layers; OUTSIDE the tree's other folders the layer may use (engine,
+# for the layers that speak over method channels; never host).
 function(orvanta_app_layer target)
-  cmake_parse_arguments(L "" "FOLDER" "BELOW;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "FOLDER" "BELOW;OUTSIDE;LIBS" ${ARGN})
   set(root "${CMAKE_CURRENT_SOURCE_DIR}/${L_FOLDER}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "_(win32|posix)\\.cpp$")
@@ -22,6 +25,9 @@ function(orvanta_app_layer target)
   set(allowed "app/${L_FOLDER}/")
   foreach(below IN LISTS L_BELOW)
     list(APPEND allowed "app/${below}/")
+  endforeach()
+  foreach(outside IN LISTS L_OUTSIDE)
+    list(APPEND allowed "${outside}/")
   endforeach()
   list(JOIN allowed "|" allowed_arg)
   list(JOIN checked "|" files_arg)
