@@ -1,5 +1,7 @@
 #include "app/data/models/json_access.h"
 
+#include "app/core/utils/json_limits.h"
+
 namespace app::json {
 
 namespace {
@@ -34,9 +36,9 @@ const char* kindName(const Json& v) {
 }  // namespace
 
 Json parse(std::string_view text) {
-  Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) throw JsonFormatError("not a JSON document");
-  return value;
+  std::optional<Json> value = parseBounded(text);
+  if (!value) throw JsonFormatError("not a JSON document within the limits");
+  return std::move(*value);
 }
 
 std::string dump(const Json& value) {

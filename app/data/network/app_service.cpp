@@ -3,6 +3,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
 #include "app/core/utils/common_util.h"
+#include "app/core/utils/json_limits.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/user.h"
 #include "app/data/network/api_ports.h"
@@ -20,8 +21,9 @@ constexpr const char* kGet = "GET";
 constexpr const char* kPost = "POST";
 
 std::optional<Json> parseObject(const QByteArray& body) {
-  Json value = Json::parse(body.toStdString(), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  auto value =
+      json::parseBounded(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+  if (!value || !value->is_object()) return std::nullopt;
   return value;
 }
 

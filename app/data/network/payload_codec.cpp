@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <memory>
 
+#include "app/core/utils/json_limits.h"
+
 namespace app {
 
 std::optional<QByteArray> strictBase64(const QByteArray& text) {
@@ -100,8 +102,8 @@ std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text) {
   if (!zipped) return std::nullopt;
   const auto bytes = gunzip(*zipped);
   if (!bytes) return std::nullopt;
-  auto value = nlohmann::ordered_json::parse(utf8OrLatin1(*bytes).toStdString(), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  auto value = json::parseBounded(utf8OrLatin1(*bytes).toStdString());
+  if (!value || !value->is_object()) return std::nullopt;
   return value;
 }
 

@@ -7,6 +7,8 @@
 
 #include "app/core/config/key_provider.h"
 #include "app/core/context.h"
+#include "app/core/utils/json_limits.h"
+#include "app/data/storage/move_aside.h"
 #include "app/data/storage/shared_store.h"
 
 namespace app {
@@ -57,21 +59,25 @@ void LocalStorageProvider::reIntegrateWindowsConfig() {
   if (path.isEmpty() || !QFileInfo::exists(path)) return;
 
   QFile file(path);
-  nlohmann::ordered_json doc;
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.readAll();
-    file.close();
-    doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  }
-  if (!doc.is_object()) {
-    // Not importable: keep it aside rather than fail start-up or try again at every start.
-    qDebug() << "preferences: the earlier settings file is not a JSON object; skipped";
-    QFile::remove(path + QStringLiteral(".bad"));
-    QFile::rename(path, path + QStringLiteral(".bad"));
+  if (!file.open(QIODevice::ReadOnly)) {
+    // Perhaps only for the moment: leave it for the next start.
+    qDebug() << "preferences: cannot read the earlier settings file; import skipped";
     return;
   }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  const auto parsed = json::parseBounded(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!parsed || !parsed->is_object()) {
+    // Not importable: keep it aside rather than fail start-up or try again at every start.
+    qDebug() << "preferences: the earlier settings file is not a JSON object; skipped";
+    moveAside(path);
+    return;
+  }
+  const nlohmann::ordered_json& doc = *parsed;
 
   static constexpr std::string_view kPrefix = PreferencesStore::kPrefix;
+  bool written = true;
   for (const auto& [name, value] : doc.items()) {
     std::string_view key = name;
     if (const auto at = key.find(kPrefix); at != std::string_view::npos) {
@@ -80,16 +86,22 @@ void LocalStorageProvider::reIntegrateWindowsConfig() {
         key = key.substr(0, second);
     }
     if (store.contains(key)) continue;
+    // Each write rewrites the whole file, so the last one tells whether all are on disk.
     if (value.is_number_integer()) {
       if (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX) continue;
-      store.setInt(key, value.get<std::int64_t>());
+      written = store.setInt(key, value.get<std::int64_t>());
     } else if (value.is_string()) {
-      store.setString(key, value.get<std::string>());
+      written = store.setString(key, value.get<std::string>());
     } else if (value.is_boolean()) {
-      store.setBool(key, value.get<bool>());
+      written = store.setBool(key, value.get<bool>());
     }
   }
-  QFile::remove(path);
+  // The only copy of the earlier values stays until they are in the preferences file.
+  if (written) {
+    QFile::remove(path);
+  } else {
+    qDebug() << "preferences: the earlier settings are not written yet; kept for the next start";
+  }
 }
 
 }  // namespace app

@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "app/core/utils/json_limits.h"
+#include "app/data/storage/move_aside.h"
 
 namespace app {
 namespace {
@@ -15,16 +21,22 @@ std::string member(std::string_view key) {
   return name;
 }
 
-// Moves an unusable file aside so that its content is not lost and start-up can go on.
-bool moveAside(const QString& path) {
-  const QString bad = path + QStringLiteral(".bad");
-  QFile::remove(bad);
-  if (!QFile::rename(path, bad)) {
-    qDebug() << "preferences: could not move aside" << path;
-    return false;
+// Reads the whole file; a file that cannot be opened for the moment (another program holds it)
+// is tried again a few times.
+std::optional<QByteArray> readWithRetries(const QString& path) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      QByteArray bytes = file.readAll();
+      if (file.error() == QFileDevice::NoError) return bytes;
+    }
+    if (attempt == kAttempts) {
+      qDebug() << "preferences: cannot read" << path << ":" << file.errorString();
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  qDebug() << "preferences: unreadable file moved to" << bad;
-  return true;
 }
 
 }  // namespace
@@ -33,21 +45,21 @@ PreferencesStore::PreferencesStore(QString filePath) : path_(std::move(filePath)
 
 void PreferencesStore::open() {
   doc_ = nlohmann::ordered_json::object();
+  keepUnusableFile_ = false;
   if (path_.isEmpty() || !QFileInfo::exists(path_)) return;
-  QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const std::optional<QByteArray> bytes = readWithRetries(path_);
+  if (!bytes) {
+    // Its content may be perfectly good: never move it aside or overwrite it.
+    keepUnusableFile_ = true;
+    return;
+  }
+  if (bytes->trimmed().isEmpty()) return;
+  auto parsed = json::parseBounded(std::string_view(bytes->constData(), bytes->size()));
+  if (!parsed || !parsed->is_object()) {
     keepUnusableFile_ = !moveAside(path_);
     return;
   }
-  const QByteArray bytes = file.readAll();
-  file.close();
-  if (bytes.trimmed().isEmpty()) return;
-  auto parsed = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    keepUnusableFile_ = !moveAside(path_);
-    return;
-  }
-  doc_ = std::move(parsed);
+  doc_ = std::move(*parsed);
 }
 
 bool PreferencesStore::contains(std::string_view key) const { return value(key) != nullptr; }
@@ -114,11 +126,13 @@ bool PreferencesStore::write() {
   }
   const std::string text =
       doc_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // QSaveFile::commit() ignores a failed flush of its buffer and would rename a cut-short file
+  // over the good one: every write and the flush are checked before the commit.
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) !=
           static_cast<qint64>(text.size()) ||
-      !file.commit()) {
+      !file.flush() || !file.commit()) {
     qDebug() << "preferences: write failed:" << file.errorString();
     file.cancelWriting();
     return false;

@@ -7,6 +7,7 @@
 #include "app/core/config/key_provider.h"
 #include "app/core/context.h"
 #include "app/core/utils/date_time.h"
+#include "app/core/utils/json_limits.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/preferences_store.h"
 #include "app/data/storage/process_values.h"
@@ -105,9 +106,7 @@ std::string SharedStore::getEncryptedToken() const { return decryptWith(keys::kT
 
 std::optional<nlohmann::ordered_json> SharedStore::getEncryptedJson(std::string_view key) const {
   const std::string text = getEncrypted(key);
-  auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (json.is_discarded()) return std::nullopt;
-  return json;
+  return json::parseBounded(text);
 }
 
 bool SharedStore::setEncryptedJson(std::string_view key, const nlohmann::ordered_json& value) {
@@ -117,9 +116,7 @@ bool SharedStore::setEncryptedJson(std::string_view key, const nlohmann::ordered
 
 std::optional<nlohmann::ordered_json> SharedStore::getJson(std::string_view key) const {
   const std::string text = get(key, "");
-  auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (json.is_discarded()) return std::nullopt;
-  return json;
+  return json::parseBounded(text);
 }
 
 bool SharedStore::setJson(std::string_view key, const nlohmann::ordered_json& value) {
@@ -128,7 +125,11 @@ bool SharedStore::setJson(std::string_view key, const nlohmann::ordered_json& va
 
 // --- Flags -----------------------------------------------------------------------------------
 
-bool SharedStore::flag(std::string_view key) const { return get(key, "0") == "1"; }
+bool SharedStore::flag(std::string_view key) const {
+  // The import of the older settings file keeps its flags as booleans.
+  if (const auto* raw = prefs().value(key); raw && raw->is_boolean()) return raw->get<bool>();
+  return get(key, "0") == "1";
+}
 
 bool SharedStore::setFlag(std::string_view key, bool value) { return set(key, value ? "1" : "0"); }
 
@@ -238,11 +239,11 @@ bool SharedStore::setSplitTunnelMode(int mode) {
   return setDirectSelectedApp(mode != 0) && stored;
 }
 
-int SharedStore::getSendTrafficTime() const {
-  return static_cast<int>(parseInt(get(keys::kSendTrafficTime, "0")).value_or(0));
+std::int64_t SharedStore::getSendTrafficTime() const {
+  return parseInt(get(keys::kSendTrafficTime, "0")).value_or(0);
 }
 
-bool SharedStore::setSendTrafficTime(int minutes) {
+bool SharedStore::setSendTrafficTime(std::int64_t minutes) {
   return set(keys::kSendTrafficTime, std::to_string(minutes));
 }
 

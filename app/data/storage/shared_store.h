@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -114,8 +115,8 @@ class SharedStore {
   int getSplitTunnelMode() const;
   bool setSplitTunnelMode(int mode);
   // Minutes between traffic reports; 0 when missing or not an integer.
-  int getSendTrafficTime() const;
-  bool setSendTrafficTime(int minutes);
+  std::int64_t getSendTrafficTime() const;
+  bool setSendTrafficTime(std::int64_t minutes);
   // Bytes not yet reported; 0 when missing or not a number.
   double getUsageTrafficUp() const;
   double getUsageTrafficDown() const;

@@ -18,7 +18,7 @@ void StoreDashboardHooks::setAppName(const std::string& name) {
 }
 
 void StoreDashboardHooks::setSendTrafficTime(std::int64_t minutes) {
-  context_.get<SharedStore>().setSendTrafficTime(static_cast<int>(minutes));
+  context_.get<SharedStore>().setSendTrafficTime(minutes);
 }
 
 void StoreDashboardHooks::preCacheImage(const std::string& url) {

@@ -5,6 +5,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
 #include "app/core/context.h"
+#include "app/core/utils/json_limits.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/http_transport.h"
 #include "app/data/network/warp/wireguard_keys.h"
@@ -14,7 +15,7 @@ namespace app {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 constexpr auto kPrivatePlaceholder = "$private_key";
 constexpr auto kPublicPlaceholder = "$public_key";
@@ -26,7 +27,7 @@ bool WarpRegistrar::needsWarpKeysText(const QString& text) {
          text.contains(QLatin1String(kPublicPlaceholder));
 }
 
-bool WarpRegistrar::needsWarpKeys(const json& map) {
+bool WarpRegistrar::needsWarpKeys(const OrderedJson& map) {
   if (!map.is_object()) return false;
   for (const auto& [key, value] : map.items())
     if (value.is_string() && needsWarpKeysText(QString::fromStdString(value.get<std::string>())))
@@ -46,10 +47,10 @@ QCoro::Task<QString> WarpRegistrar::resolveText(QString text) {
   co_return fill(std::move(text), identity);
 }
 
-QCoro::Task<json> WarpRegistrar::resolve(json map) {
+QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
   if (!needsWarpKeys(map)) co_return map;
   const WarpIdentity identity = co_await ensureIdentity();
-  json out = json::object();
+  OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : map.items()) {
     if (value.is_string())
       out[key] = fill(QString::fromStdString(value.get<std::string>()), identity).toStdString();
@@ -70,22 +71,22 @@ QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity() {
 std::optional<WarpIdentity> WarpRegistrar::loadCached() {
   const std::string stored = ctx_.get<SharedStore>().getEncrypted(kIdentityKey);
   if (stored.empty()) return std::nullopt;
-  const json value = json::parse(stored, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  return WarpIdentity::fromJson(value);
+  const auto value = app::json::parseBounded(stored);
+  if (!value || !value->is_object()) return std::nullopt;
+  return WarpIdentity::fromJson(*value);
 }
 
 void WarpRegistrar::saveCached(const WarpIdentity& identity) {
   ctx_.get<SharedStore>().setEncrypted(kIdentityKey, identity.toJson().dump());
 }
 
-std::optional<QString> warpPeerPublicKey(const json& answer) {
+std::optional<QString> warpPeerPublicKey(const OrderedJson& answer) {
   if (!answer.is_object()) return std::nullopt;
   const auto config = answer.find("config");
   if (config == answer.end() || !config->is_object()) return std::nullopt;
   const auto peers = config->find("peers");
   if (peers == config->end() || !peers->is_array() || peers->empty()) return std::nullopt;
-  const json& first = peers->front();
+  const OrderedJson& first = peers->front();
   if (!first.is_object()) return std::nullopt;
   const auto key = first.find("public_key");
   if (key == first.end() || !key->is_string() || key->get<std::string>().empty())
@@ -95,7 +96,7 @@ std::optional<QString> warpPeerPublicKey(const json& answer) {
 
 QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
   const WireguardKeypair keys = WireguardKeys::generateKeypair();
-  const json body = {
+  const OrderedJson body = {
       {"key", keys.publicKey.toStdString()},
       {"tos", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
       {"type", "PC"},
@@ -117,7 +118,9 @@ QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
       std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust), std::move(request));
   if (!response.isSuccess()) throw WarpError(response.errorText.toStdString());
 
-  const auto peerKey = warpPeerPublicKey(json::parse(response.body.toStdString(), nullptr, false));
+  const auto answer = app::json::parseBounded(
+      std::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())));
+  const auto peerKey = warpPeerPublicKey(answer ? *answer : OrderedJson());
   if (!peerKey)
     throw WarpError(
         "WARP registration returned no peer public key \xE2\x80\x94 cannot build a tunnel config "

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/core/utils/crypto.h"
+#include "app/data/storage/box/file_sync.h"
 
 namespace app {
 namespace {
@@ -80,6 +81,7 @@ void Box::open() {
 
 void Box::close() {
   if (file_.isOpen()) file_.close();
+  reopenPending_ = false;
   lock_.release();
 }
 
@@ -131,7 +133,7 @@ void Box::removeAll(const std::vector<BoxKey>& keys) {
 }
 
 void Box::write(const std::vector<std::pair<BoxKey, std::optional<std::string>>>& changes) {
-  if (!file_.isOpen()) throw BoxError("box " + name_ + " is closed");
+  requireOpen();
   if (changes.empty()) return;
   // Encode everything first: a key that cannot be written stops the call before any change.
   QByteArray buffer;
@@ -183,7 +185,7 @@ void Box::compactIfNeeded() {
 }
 
 void Box::compact() {
-  if (!file_.isOpen()) throw BoxError("box " + name_ + " is closed");
+  requireOpen();
   std::vector<Entry*> live;
   for (auto& [k, e] : entries_) live.push_back(&e);
   std::sort(live.begin(), live.end(), [](Entry* a, Entry* b) { return a->offset < b->offset; });
@@ -214,20 +216,36 @@ void Box::compact() {
   }
   if (!out.flush()) fail("compaction write failed");
   out.close();
+  // On disk before it replaces the data file, so that a crash cannot leave a short file.
+  if (!syncFileToDisk(fsPath(compactPath))) fail("compaction file could not be synced");
   file_.close();
   std::error_code ec;
   std::filesystem::rename(fsPath(compactPath), fsPath(path(".box")), ec);
-  if (ec) QFile::remove(compactPath);
-  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-    throw BoxError("box " + name_ + ": cannot reopen after compaction");
+  if (ec) {
+    QFile::remove(compactPath);
+  } else {
+    for (std::size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];
+    end_ = written;
+    deleted_ = 0;
+  }
+  // The data file is the old one or the new one, and the offsets match it: a failed reopen is
+  // tried again by the next operation rather than leaving the box closed for good.
+  if (!reopenData()) throw BoxError("box " + name_ + ": cannot reopen after compaction");
   if (ec) throw BoxError("box " + name_ + ": compaction rename failed");
-  for (std::size_t i = 0; i < live.size(); ++i) live[i]->offset = newOffsets[i];
-  end_ = written;
-  deleted_ = 0;
+}
+
+bool Box::reopenData() {
+  reopenPending_ = !file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+  return !reopenPending_;
+}
+
+void Box::requireOpen() {
+  if (reopenPending_ && reopenData()) return;
+  if (!file_.isOpen()) throw BoxError("box " + name_ + " is closed");
 }
 
 int Box::clear() {
-  if (!file_.isOpen()) throw BoxError("box " + name_ + " is closed");
+  requireOpen();
   if (!file_.resize(0)) throw BoxError("box " + name_ + ": cannot clear");
   const int removed = static_cast<int>(entries_.size());
   entries_.clear();

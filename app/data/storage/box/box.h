@@ -71,6 +71,8 @@ class Box {
   void close();
   void write(const std::vector<std::pair<BoxKey, std::optional<std::string>>>& changes);
   void compactIfNeeded();
+  bool reopenData();   // false when the data file could not be opened; tried again later
+  void requireOpen();  // throws BoxError when the data file is not open
   QString path(const char* extension) const;
   const BoxCipher* cipher() const { return cipher_ ? &*cipher_ : nullptr; }
 
@@ -83,6 +85,7 @@ class Box {
   qint64 end_ = 0;
   std::map<BoxKey, Entry, BoxKeyLess> entries_;
   int deleted_ = 0;
+  bool reopenPending_ = false;
 };
 
 }  // namespace app

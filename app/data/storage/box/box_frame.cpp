@@ -1,6 +1,7 @@
 #include "app/data/storage/box/box_frame.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -40,6 +41,122 @@ double getF64(const char* p) {
   return std::bit_cast<double>(bits);
 }
 
+// The store's other value types. Their payloads: a count (4 bytes), then per item a 64-bit
+// number (integer and real lists), a byte (byte and boolean lists), a counted text (text list),
+// a typed value (list), a typed key and value (map), or, for object references, a box name
+// (one byte of length) and then keys; a date-time is a 64-bit number, one with a time zone a
+// number and a byte; a big integer a byte of length and its decimal digits.
+constexpr std::uint8_t kTypeByteList = 5;
+constexpr std::uint8_t kTypeIntList = 6;
+constexpr std::uint8_t kTypeDoubleList = 7;
+constexpr std::uint8_t kTypeBoolList = 8;
+constexpr std::uint8_t kTypeStringList = 9;
+constexpr std::uint8_t kTypeList = 10;
+constexpr std::uint8_t kTypeMap = 11;
+constexpr std::uint8_t kTypeObjectRefs = 12;
+constexpr std::uint8_t kTypeDateTime = 16;
+constexpr std::uint8_t kTypeBigInt = 17;
+constexpr std::uint8_t kTypeDateTimeWithZone = 18;
+constexpr int kMaxValueDepth = 64;
+
+// Walks a typed value of the format from `pos`, checking that it lies within `v`; returns the
+// position after it.
+class ValueWalker {
+ public:
+  explicit ValueWalker(std::string_view v) : v_(v) {}
+
+  std::size_t typed(std::size_t pos, int depth) {
+    if (depth > kMaxValueDepth) throw BoxFormatError("box value nested too deeply");
+    need(pos, 1);
+    const auto type = static_cast<std::uint8_t>(v_[pos++]);
+    switch (type) {
+      case kTypeNull:
+        return pos;
+      case kTypeInt:
+      case kTypeDouble:
+      case kTypeDateTime:
+        return need(pos, 8);
+      case kTypeBool:
+        return need(pos, 1);
+      case kTypeString:
+        return text(pos);
+      case kTypeDateTimeWithZone:
+        return need(pos, 9);
+      case kTypeBigInt: {
+        need(pos, 1);
+        const auto n = static_cast<unsigned char>(v_[pos]);
+        return need(pos + 1, n);
+      }
+      case kTypeByteList:
+      case kTypeBoolList:
+        return items(pos, 1);
+      case kTypeIntList:
+      case kTypeDoubleList:
+        return items(pos, 8);
+      case kTypeStringList: {
+        const std::uint32_t n = count(pos);
+        pos += 4;
+        for (std::uint32_t i = 0; i < n; ++i) pos = text(pos);
+        return pos;
+      }
+      case kTypeList:
+      case kTypeMap: {
+        const std::uint32_t n = count(pos);
+        pos += 4;
+        for (std::uint32_t i = 0; i < n; ++i) {
+          pos = typed(pos, depth + 1);
+          if (type == kTypeMap) pos = typed(pos, depth + 1);
+        }
+        return pos;
+      }
+      case kTypeObjectRefs: {
+        const std::uint32_t n = count(pos);
+        pos += 4;
+        need(pos, 1);
+        const auto nameLength = static_cast<unsigned char>(v_[pos]);
+        pos = need(pos + 1, nameLength);
+        for (std::uint32_t i = 0; i < n; ++i) pos = key(pos);
+        return pos;
+      }
+      default:
+        throw BoxFormatError("unknown box value type " + std::to_string(type));
+    }
+  }
+
+ private:
+  // The position after `n` bytes at `pos`; throws when they run past the value.
+  std::size_t need(std::size_t pos, std::size_t n) const {
+    if (pos > v_.size() || v_.size() - pos < n)
+      throw BoxFormatError("box value runs past its frame");
+    return pos + n;
+  }
+  std::uint32_t count(std::size_t pos) const {
+    need(pos, 4);
+    return getU32(v_.data() + pos);
+  }
+  std::size_t text(std::size_t pos) const { return need(pos + 4, count(pos)); }
+  std::size_t items(std::size_t pos, std::size_t width) const {
+    const std::uint32_t n = count(pos);
+    if (n > (v_.size() - pos) / width) throw BoxFormatError("box value runs past its frame");
+    return need(pos + 4, static_cast<std::size_t>(n) * width);
+  }
+  std::size_t key(std::size_t pos) const {
+    need(pos, 1);
+    const auto kind = static_cast<std::uint8_t>(v_[pos]);
+    if (kind == kIntKey) return need(pos + 1, 4);
+    if (kind == kTextKey) {
+      need(pos + 1, 1);
+      return need(pos + 2, static_cast<unsigned char>(v_[pos + 1]));
+    }
+    throw BoxFormatError("unknown box key kind " + std::to_string(kind));
+  }
+
+  std::string_view v_;
+};
+
+// The largest magnitude a 64-bit integer kept as a double can have: 2^63.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
 BoxValue decodeValue(std::string_view v) {
   if (v.empty()) throw BoxFormatError("box value without a type");
   const auto type = static_cast<std::uint8_t>(v[0]);
@@ -51,9 +168,14 @@ BoxValue decodeValue(std::string_view v) {
   switch (type) {
     case kTypeNull:
       return std::monostate{};
-    case kTypeInt:
+    case kTypeInt: {
       need(8);
-      return static_cast<std::int64_t>(getF64(payload.data()));
+      const double d = getF64(payload.data());
+      // Converting anything outside the 64-bit range would be undefined.
+      if (!std::isfinite(d) || d < -kTwoTo63 || d >= kTwoTo63)
+        throw BoxFormatError("box integer outside the 64-bit range");
+      return static_cast<std::int64_t>(d);
+    }
     case kTypeDouble:
       need(8);
       return getF64(payload.data());
@@ -66,8 +188,10 @@ BoxValue decodeValue(std::string_view v) {
       need(4 + static_cast<std::size_t>(n));
       return std::string(payload.substr(4, n));
     }
-    default:
-      throw BoxFormatError("unknown box value type " + std::to_string(type));
+    default: {
+      const std::size_t end = ValueWalker(v).typed(0, 0);
+      return BoxOtherValue{type, std::string(v.substr(1, end - 1))};
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <cctype>
 
+#include "app/data/storage/move_aside.h"
+
 namespace app {
 
 std::string boxFileName(const std::string& name) {
@@ -27,8 +29,7 @@ Box& BoxStore::open(const std::string& name, std::optional<std::string> key) {
     // Keep the damaged file for inspection, and let start-up go on with an empty box.
     qDebug() << "box" << lower.c_str() << ":" << e.what() << "- moved aside, opening empty";
     const QString data = box->dataPath();
-    QFile::remove(data + QStringLiteral(".bad"));
-    if (!QFile::rename(data, data + QStringLiteral(".bad"))) throw;
+    if (!moveAside(data)) throw;
     box->open();
   }
   Box& ref = *box;

@@ -103,7 +103,8 @@ TEST(BoxFrame, UnderstoodOnlyWhenKindsAreKnown) {
       {"0103616263", ""},
       {"02036162630400000000", "unknown box key kind 2"},
       {"0109616263", "box key runs past its frame"},
-      {"010361626309", "unknown box value type 9"},
+      {"01036162630d", "unknown box value type 13"},
+      {"010361626309", "box value runs past its frame"},
       {"01036162630405000000787878", "runs past its frame"},
   };
   for (const auto& c : cases) {
@@ -132,6 +133,86 @@ TEST(BoxFrame, BadFramesEndTheReading) {
   for (const auto& bytes : cases) {
     SCOPED_TRACE(bytes.toHex().toStdString());
     EXPECT_FALSE(box_frame::decode(bytes, 0, nullptr));
+  }
+}
+
+TEST(BoxFrame, OtherValueTypesAreCheckedAndKept) {
+  // Inner frame bytes: the text key "abc", then the typed value.
+  struct Case {
+    const char* valueHex;
+    const char* message;  // empty: decodes to a kept value of that type
+  } cases[] = {
+      {"0503000000aabbcc", ""},            // byte list
+      {"06010000000000000000000840", ""},  // integer list [3]
+      {"0701000000000000000000f03f", ""},  // real list [1.0]
+      {"08020000000100", ""},              // boolean list
+      {"09020000000100000061"
+       "00000000",
+       ""},  // text list ["a", ""]
+      {"0a02000000040100000061"
+       "0301",
+       ""},  // list ["a", true]
+      {"0b01000000040100000061"
+       "010000000000000040",
+       ""},  // map {"a": 2}
+      {"0c010000000162"
+       "01016b",
+       ""},                          // references to b/"k"
+      {"100000000000000000", ""},    // date-time
+      {"12000000000000000001", ""},  // date-time with zone
+      {"11023132", ""},              // big integer 12
+      {"120000000000000000", "runs past its frame"},
+      {"110231", "runs past its frame"},
+      {"0a05000000040100000061", "runs past its frame"},  // five items, one there
+      {"0a01000000"
+       "0d",
+       "unknown box value type 13"},  // an unknown item type
+      {"0c010000000162"
+       "02016b",
+       "unknown box key kind 2"},
+      {"0605000000", "runs past its frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.valueHex);
+    const QByteArray value = fromHex(c.valueHex);
+    const QByteArray frame = frameAround(fromHex("0103616263") + value);
+    if (!*c.message) {
+      const auto decoded = box_frame::decode(frame, 0, nullptr);
+      ASSERT_TRUE(decoded && decoded->value);
+      const auto* other = std::get_if<BoxOtherValue>(&*decoded->value);
+      ASSERT_NE(other, nullptr);
+      EXPECT_EQ(other->type, static_cast<std::uint8_t>(value[0]));
+      EXPECT_EQ(other->payload, value.mid(1).toStdString());
+      continue;
+    }
+    try {
+      box_frame::decode(frame, 0, nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const BoxFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(BoxFrame, IntegersOutsideTheRangeAreDamage) {
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"0000000000000840", 3},
+      {"000000000000e0c3", INT64_MIN},     // -2^63
+      {"000000000000e043", std::nullopt},  // 2^63
+      {"000000000000f87f", std::nullopt},  // NaN
+      {"000000000000f07f", std::nullopt},  // infinity
+      {"000000000000f0ff", std::nullopt},  // minus infinity
+  };
+  for (const auto& [bits, expected] : cases) {
+    SCOPED_TRACE(bits);
+    const QByteArray frame = frameAround(fromHex("010361626301") + fromHex(bits));
+    if (expected) {
+      const auto decoded = box_frame::decode(frame, 0, nullptr);
+      ASSERT_TRUE(decoded && decoded->value);
+      EXPECT_EQ(std::get<std::int64_t>(*decoded->value), *expected);
+    } else {
+      EXPECT_THROW(box_frame::decode(frame, 0, nullptr), BoxFormatError);
+    }
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+
+#include "app/core/utils/crypto.h"
 
 namespace app {
 namespace {
@@ -132,15 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
                      3 * kFrame}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// 100 live keys and `extra` more, then one call deletes the extra ones.
-class BoxCompaction : public BoxStoreTest, public ::testing::WithParamInterface<int> {};
+// `live` live keys and `extra` more, then one call deletes the extra ones.
+struct CompactionCase {
+  int live;
+  int extra;
+  bool compacts;
+};
+class BoxCompaction : public BoxStoreTest, public ::testing::WithParamInterface<CompactionCase> {};
 
 TEST_P(BoxCompaction, RunsWhenMoreThan60AndMoreThan15PercentAreDeleted) {
-  const int extra = GetParam();
-  const bool compacts = extra > 60;
+  const int live = GetParam().live;
+  const int extra = GetParam().extra;
+  const bool compacts = GetParam().compacts;
   std::vector<std::pair<BoxKey, std::string>> entries;
   std::vector<BoxKey> doomed;
-  for (int i = 0; i < 100 + extra; ++i) {
+  for (int i = 0; i < live + extra; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "k%03d", i);
     entries.emplace_back(std::string(key), "value " + std::to_string(i));
@@ -152,7 +161,7 @@ TEST_P(BoxCompaction, RunsWhenMoreThan60AndMoreThan15PercentAreDeleted) {
   box().removeAll(doomed);
   const auto keys = box().keys();
   const auto values = box().values();
-  ASSERT_EQ(keys.size(), 100u);
+  ASSERT_EQ(keys.size(), static_cast<std::size_t>(live));
 
   EXPECT_EQ(box().deletedEntries(), compacts ? 0 : extra);
   if (compacts)
@@ -165,7 +174,12 @@ TEST_P(BoxCompaction, RunsWhenMoreThan60AndMoreThan15PercentAreDeleted) {
   EXPECT_EQ(box().deletedEntries(), compacts ? 0 : extra);
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheThreshold, BoxCompaction, ::testing::Values(60, 61));
+// 61 of 500 is more than 60 but under 15 %.
+INSTANTIATE_TEST_SUITE_P(AtTheThresholds, BoxCompaction,
+                         ::testing::Values(CompactionCase{100, 60, false},
+                                           CompactionCase{100, 61, true},
+                                           CompactionCase{500, 61, false},
+                                           CompactionCase{400, 61, true}));
 
 TEST_F(BoxStoreTest, FailedWriteLeavesFileAndKeysAsTheyWere) {
   bool fail = false;
@@ -241,6 +255,23 @@ TEST_F(BoxStoreTest, SecondOpenerIsRefusedWhileTheBoxIsOpen) {
   EXPECT_THROW(other.open("things"), BoxLockedError);
   closeAll();
   EXPECT_NO_THROW(other.open("things"));
+}
+
+TEST_F(BoxStoreTest, OtherValueTypesDoNotMoveTheBoxAside) {
+  // A map {"a": 2} under the key "m", as another writer of the format leaves it.
+  const QByteArray inner = QByteArray::fromHex("01016d0b01000000040100000061010000000000000040");
+  QByteArray frame;
+  const auto total = static_cast<std::uint32_t>(inner.size() + 8);
+  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((total >> (8 * i)) & 0xff));
+  frame += inner;
+  const std::uint32_t crc = crypto::crc32(std::string_view(frame.constData(), frame.size()));
+  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((crc >> (8 * i)) & 0xff));
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  writeBytes(".box", frame);
+  box().put(std::string("t"), "text");
+  EXPECT_TRUE(std::holds_alternative<BoxOtherValue>(*box().get(std::string("m"))));
+  EXPECT_EQ(box().getText(std::string("t")), "text");
+  EXPECT_FALSE(QFile::exists(file(".box.bad")));
 }
 
 }  // namespace

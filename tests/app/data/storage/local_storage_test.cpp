@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/core/config/key_provider.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/process_values.h"
+#include "app/data/storage/stored_model_env.h"
 #include "tests/app/data/storage/storage_fixture.h"
 
 namespace app {
@@ -53,7 +55,7 @@ TEST_F(LocalStorageTest, EveryOperationFailsBeforeInit) {
   EXPECT_THROW(c.get<LocalStorageProvider>().notificationsBox(), std::logic_error);
 }
 
-TEST_F(LocalStorageTest, SecondProcessOnTheSameProfileIsRefused) {
+TEST_F(LocalStorageTest, SecondStartOnTheSameProfileIsRefused) {
   start();
   Context other;
   EXPECT_THROW(other.get<LocalStorageProvider>().init(paths), BoxLockedError);
@@ -133,6 +135,30 @@ TEST_F(LocalStorageTest, UnreadablePreferencesDoNotStopStartUp) {
   ASSERT_NO_THROW(start());
   EXPECT_EQ(store().getLanguage(), "fa");
   EXPECT_TRUE(QFile::exists(paths.preferencesFile + ".bad"));
+}
+
+TEST_F(LocalStorageTest, EarlierSettingsStayUntilTheyAreWritten) {
+  writeFile(paths.olderSettingsFile, R"({"prefs.currentLanguage":"en"})");
+  // A file where the preferences folder belongs: no preferences write can succeed.
+  writeFile(QFileInfo(paths.preferencesFile).absolutePath(), "in the way");
+  start();
+  EXPECT_EQ(store().getLanguage(), "en");
+  EXPECT_TRUE(QFile::exists(paths.olderSettingsFile));
+}
+
+TEST_F(LocalStorageTest, ImportedBooleanFlagsReadAsSet) {
+  writeFile(paths.olderSettingsFile,
+            R"({"prefs.directDomainKey":true,"prefs.gpsSpoofingKey":false,"prefs.isExpire":"1"})");
+  start();
+  EXPECT_TRUE(store().isDirectDomain());
+  EXPECT_FALSE(store().isGpsSpoofingOn());
+  EXPECT_TRUE(store().getIsExpire());
+}
+
+TEST_F(LocalStorageTest, TrafficReportIntervalIsKeptWhole) {
+  start();
+  StoreDashboardHooks(*ctx).setSendTrafficTime(3'000'000'000);
+  EXPECT_EQ(store().getSendTrafficTime(), 3'000'000'000);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "app/data/storage/preferences_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
+
+#include "app/data/storage/move_aside.h"
 
 namespace app {
 namespace {
@@ -85,8 +92,10 @@ TEST_F(PreferencesStoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
 }
 
 TEST_F(PreferencesStoreTest, UnusableFileThatCannotBeMovedAsideIsNeverOverwritten) {
-  // A folder in the way of the ".bad" name makes the move fail.
+  // Folders in the way of every backup name make the move fail.
   ASSERT_TRUE(QDir().mkpath(path() + ".bad/held"));
+  for (int n = 2; n <= kMostBackups; ++n)
+    ASSERT_TRUE(QDir().mkpath(path() + ".bad-" + QString::number(n)));
   writeFile("{not json");
   auto s = opened();
   EXPECT_TRUE(s.keys().empty());
@@ -116,6 +125,46 @@ TEST_F(PreferencesStoreTest, FailedWriteKeepsTheMemoryCopy) {
   nowhere.open();
   EXPECT_FALSE(nowhere.setString("k", "v"));
   EXPECT_EQ(nowhere.getString("k"), "v");
+}
+
+TEST_F(PreferencesStoreTest, AWriteThatRunsOutOfSpaceLeavesTheFileAsItWas) {
+  // A child process whose files may not grow past 512 bytes stands in for a full disk.
+  const QByteArray before = R"({"prefs.a":")" + QByteArray(1000, 'x') + R"("})";
+  writeFile(before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    PreferencesStore s(path());
+    s.open();
+    _exit(s.setString("b", std::string(2000, 'y')) ? 10 : 20);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 20) << "the failed write must be reported";
+  EXPECT_EQ(readFile(path()), before);
+}
+
+TEST_F(PreferencesStoreTest, EveryUnusableFileKeepsItsOwnBackup) {
+  writeFile("{first");
+  opened();
+  writeFile("{second");
+  opened();
+  EXPECT_EQ(readFile(path() + ".bad"), "{first");
+  EXPECT_EQ(readFile(path() + ".bad-2"), "{second");
+}
+
+TEST_F(PreferencesStoreTest, AFileThatCannotBeReadIsNeitherMovedNorOverwritten) {
+  // A folder in the file's place cannot be opened for reading, as a file held by another
+  // program cannot: its content is unknown, not unusable.
+  ASSERT_TRUE(QDir().mkpath(path() + "/held"));
+  auto s = opened();
+  EXPECT_FALSE(s.setString("k", "v"));
+  EXPECT_TRUE(QFileInfo::exists(path() + "/held"));
+  EXPECT_FALSE(QFileInfo::exists(path() + ".bad"));
 }
 
 }  // namespace

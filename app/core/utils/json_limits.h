@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Bounds on every JSON text the application reads from outside (server answers, downloads) or
+// from its own files. Far above any real document; they keep a hostile one from exhausting the
+// stack (copying and dumping recurse), the memory or the time (an insertion-ordered object
+// checks each new key against all earlier ones).
+namespace json_limits {
+
+inline constexpr int kMaxDepth = 512;
+inline constexpr std::size_t kMaxObjectMembers = 10000;
+inline constexpr std::size_t kMaxTextBytes = 64u * 1024 * 1024;
+
+// Why the text exceeds a bound, or none. One linear pass; it does not check that the text is
+// JSON at all.
+std::optional<std::string> exceeded(std::string_view text);
+
+}  // namespace json_limits
+
+namespace json {
+
+// The document of the text, keeping member order; none when the text is not one JSON document
+// or exceeds a bound of json_limits. Never throws.
+std::optional<nlohmann::ordered_json> parseBounded(std::string_view text);
+
+}  // namespace json
+}  // namespace app
