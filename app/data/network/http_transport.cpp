@@ -3,6 +3,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <QFile>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -10,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 namespace app {
 
@@ -39,8 +41,18 @@ HttpTransport::HttpTransport(const TlsTrust& trust)
   manager_->setProxy(QNetworkProxy::NoProxy);
   manager_->setCookieJar(new RefusingCookieJar);  // the manager takes ownership
   manager_->setAutoDeleteReplies(false);
-  if (!trust.extraAuthorities.isEmpty()) ssl_.addCaCertificates(trust.extraAuthorities);
   ssl_.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  loopbackSsl_ = ssl_;
+  if (!trust.extraAuthorities.isEmpty()) loopbackSsl_.addCaCertificates(trust.extraAuthorities);
+}
+
+const QSslConfiguration& HttpTransport::sslFor(const QUrl& url) const {
+  const QString host = url.host();
+  const QHostAddress address(host);
+  const bool loopback = address.isNull()
+                            ? host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                            : address.isLoopback();
+  return loopback ? loopbackSsl_ : ssl_;
 }
 
 HttpTransport::~HttpTransport() = default;
@@ -55,7 +67,10 @@ struct ReplyDeleter {
 
 QNetworkRequest toNetworkRequest(const HttpTransport& transport, const HttpRequest& request) {
   QNetworkRequest out(request.url);
-  out.setSslConfiguration(transport.ssl());
+  out.setSslConfiguration(transport.sslFor(request.url));
+  // A redirect is an answer like any other 3xx: never followed, so no token or credentials
+  // reach another host and no POST turns into a GET.
+  out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   // Cookies are neither sent nor kept.
   out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -68,6 +83,17 @@ QNetworkRequest toNetworkRequest(const HttpTransport& transport, const HttpReque
   return out;
 }
 
+bool isSafeHeaderText(const QByteArray& text) {
+  return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+bool headersAreSafe(const HttpHeaders& headers) {
+  for (const auto& [name, value] : headers) {
+    if (name.isEmpty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, HttpRequest request) {
@@ -76,6 +102,13 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
   if (token && token->isCancelled()) {
     out.cancelled = true;
     out.errorText = QStringLiteral("request cancelled: ") + token->reason();
+    co_return out;
+  }
+
+  if (!headersAreSafe(request.headers)) {
+    // Sent as is, such a value would add lines of its own to the request.
+    out.refused = true;
+    out.errorText = QStringLiteral("request refused: a header holds a line break or NUL");
     co_return out;
   }
 
@@ -92,20 +125,49 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
     });
   }
 
+  // Until the request has been sent, the connect time-out applies; after that only the
+  // transfer time-out.
+  bool connectTimedOut = false;
+  bool tooLarge = false;
+  QTimer connectTimer;
+  connectTimer.setSingleShot(true);
+  QObject::connect(&connectTimer, &QTimer::timeout, reply.get(),
+                   [&connectTimedOut, r = reply.get()] {
+                     connectTimedOut = true;
+                     r->abort();
+                   });
+  QObject::connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                   [&tooLarge, r = reply.get(), limit = request.maxResponseBytes](qint64 received,
+                                                                                  qint64 total) {
+                     if (received > limit || total > limit) {
+                       tooLarge = true;
+                       r->abort();
+                     }
+                   });
+  if (request.connectTimeout.count() > 0)
+    connectTimer.start(static_cast<int>(request.connectTimeout.count()));
+
   co_await qCoro(reply.get()).waitForFinished();
+  connectTimer.stop();
   if (onCancel) QObject::disconnect(onCancel);
 
   out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->isOpen()) out.body = reply->readAll();
   out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
   const auto error = reply->error();
-  if (error == QNetworkReply::OperationCanceledError) {
+  if (tooLarge) {
+    out.status = 0;
+    out.body.clear();
+    out.errorText = QStringLiteral("answer larger than the limit");
+  } else if (error == QNetworkReply::OperationCanceledError) {
     if (token && token->isCancelled()) {
       out.cancelled = true;
       out.errorText = QStringLiteral("request cancelled: ") + token->reason();
     } else {
       out.timedOut = true;
-      out.errorText = QStringLiteral("request timed out");
+      out.errorText = connectTimedOut ? QStringLiteral("connection timed out")
+                                      : QStringLiteral("request timed out");
     }
     out.status = 0;
   } else if (error != QNetworkReply::NoError &&

@@ -13,9 +13,10 @@ class QNetworkAccessManager;
 
 namespace app {
 
-// Certificate authorities trusted in addition to the system's. Validation itself is always
-// the standard one; this only widens the set of roots, which is how a developer build trusts
-// the test backend's authority.
+// Certificate authorities trusted in addition to the system's, for loopback hosts only.
+// Validation itself is always the standard one; this only widens the set of roots for a server
+// on this machine, which is how a developer build trusts the test backend's authority. The
+// real API, configuration and WARP hosts are always checked against the system's roots alone.
 struct TlsTrust {
   QList<QSslCertificate> extraAuthorities;
 
@@ -23,8 +24,8 @@ struct TlsTrust {
   static TlsTrust fromEnvironment();
 };
 
-// One HTTPS connection pool: no cookie jar, no proxy (not even the system's), standard
-// certificate validation.
+// One HTTPS connection pool: no cookie jar, no proxy (not even the system's), no redirects,
+// standard certificate validation.
 class HttpTransport {
  public:
   explicit HttpTransport(const TlsTrust& trust = {});
@@ -33,15 +34,18 @@ class HttpTransport {
   HttpTransport& operator=(const HttpTransport&) = delete;
 
   QNetworkAccessManager& manager() { return *manager_; }
-  const QSslConfiguration& ssl() const { return ssl_; }
+  // The configuration for a request to the host: the extra authorities only for loopback.
+  const QSslConfiguration& sslFor(const QUrl& url) const;
 
  private:
   std::unique_ptr<QNetworkAccessManager> manager_;
   QSslConfiguration ssl_;
+  QSslConfiguration loopbackSsl_;
 };
 
 // Sends one request and waits for its answer. Never throws: every failure (no connection,
-// refused certificate, time-out, cancellation) comes back in the response. The transport is
+// refused certificate, time-out, cancellation, a redirect, a body over the request's limit, a
+// header value with CR, LF or NUL) comes back in the response. The transport is
 // held until the exchange ends, so the caller may drop its own reference meanwhile.
 QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, HttpRequest request);
 

@@ -22,6 +22,10 @@ struct HttpRequest {
   std::optional<QByteArray> body;  // sent as given, with the JSON content type
   // Longest wait for the next bytes of the exchange; zero waits for ever.
   std::chrono::milliseconds timeout{0};
+  // Longest wait until the request has been sent (connection and TLS handshake included).
+  std::chrono::milliseconds connectTimeout{10000};
+  // The largest answer body read; a larger one fails the request. Far above any real answer.
+  qint64 maxResponseBytes = 64ll * 1024 * 1024;
   std::shared_ptr<CancelToken> cancelToken;
 
   void setHeader(const QByteArray& name, const QByteArray& value);
@@ -34,7 +38,8 @@ struct HttpResponse {
   QByteArray contentType;
   bool cancelled = false;  // aborted through the request's cancellation token
   bool timedOut = false;
-  QString errorText;  // empty for a 2xx answer
+  bool refused = false;  // not sent: a header held CR, LF or NUL
+  QString errorText;     // empty for a 2xx answer
 
   bool hasAnswer() const { return status != 0; }
   bool isSuccess() const { return status >= 200 && status < 300 && !cancelled && !timedOut; }

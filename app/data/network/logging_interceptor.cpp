@@ -6,6 +6,7 @@
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
+#include "app/data/storage/stored_model_env.h"
 
 namespace app {
 
@@ -40,6 +41,8 @@ void LoggingInterceptor::expireSession() {
   session.sessionExpiring = true;
   session.cancelAndRenewToken(QStringLiteral("session_expired"));
   ctx_.get<SharedStore>().clearCache();
+  // Reports after the sign-out carry no account.
+  modelEnv(ctx_).crashReporter.clearUser();
   auto& main = ctx_.get<MainControllerPort>();
   if (main.isVpnConnected()) main.toggleVpn();
   ctx_.get<NavigationPort>().offAllNamed("/");

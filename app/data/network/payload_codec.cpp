@@ -31,17 +31,19 @@ std::optional<QByteArray> gunzip(const QByteArray& bytes) {
     status = inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) break;
     out.append(chunk, static_cast<qsizetype>(sizeof chunk - stream.avail_out));
+    if (static_cast<std::size_t>(out.size()) > kMaxInflatedBytes) {
+      status = Z_MEM_ERROR;  // a small payload that inflates without end
+      break;
+    }
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END) return std::nullopt;
   return out;
 }
 
-QString utf8OrLatin1(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return QString::fromLatin1(bytes);
-  return text;
+QString utf8WithReplacement(const QByteArray& bytes) {
+  // QString::fromUtf8 replaces each invalid sequence with U+FFFD and keeps the rest.
+  return QString::fromUtf8(bytes);
 }
 
 namespace {
@@ -102,7 +104,7 @@ std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text) {
   if (!zipped) return std::nullopt;
   const auto bytes = gunzip(*zipped);
   if (!bytes) return std::nullopt;
-  auto value = json::parseBounded(utf8OrLatin1(*bytes).toStdString());
+  auto value = json::parseBounded(utf8WithReplacement(*bytes).toStdString());
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }

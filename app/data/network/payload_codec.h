@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -25,7 +26,12 @@ std::optional<nlohmann::ordered_json> decodePayload(const QString& text, const P
 
 // Building blocks, exposed for their own tests.
 std::optional<QByteArray> strictBase64(const QByteArray& text);
+// None when the data is not gzip or inflates to more than kMaxInflatedBytes.
 std::optional<QByteArray> gunzip(const QByteArray& bytes);
-QString utf8OrLatin1(const QByteArray& bytes);
+// UTF-8 text; each invalid byte sequence becomes U+FFFD.
+QString utf8WithReplacement(const QByteArray& bytes);
+
+// Far above the largest real dashboard.
+inline constexpr std::size_t kMaxInflatedBytes = 64u * 1024 * 1024;
 
 }  // namespace app

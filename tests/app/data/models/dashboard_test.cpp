@@ -197,19 +197,25 @@ TEST(LoginRpRead, AnyNonNullErrorMakesAnErrorResult) {
 }
 
 TEST(DataRead, DocumentsThatCannotBeRead) {
-  for (const char* doc : {
-           R"({"appData": [{"value": "x"}]})",
-           R"({"appData": [{"name": "App Name"}]})",
-           R"({"Plans": [{"traffic_amount": "ten"}]})",
-           R"({"Plans": [{"traffic_amount": true}]})",
-           R"({"token": 5})",
-           R"({"v2ray_ping_test_link": 5})",
-           R"({"send_external_config_traffic_in_minutes": 30.0})",
-           R"({"appColors": {"button": "#12345G"}})",
-           R"({"Services": [{"countries": [{"servers": [5]}]}]})",
-       }) {
+  enum Kind { kType, kFormat };
+  const std::pair<const char*, Kind> cases[] = {
+      {R"({"appData": [{"value": "x"}]})", kType},
+      {R"({"appData": [{"name": "App Name"}]})", kType},
+      {R"({"Plans": [{"traffic_amount": "ten"}]})", kFormat},
+      {R"({"Plans": [{"traffic_amount": true}]})", kFormat},
+      {R"({"token": 5})", kType},
+      {R"({"v2ray_ping_test_link": 5})", kType},
+      {R"({"send_external_config_traffic_in_minutes": 30.0})", kType},
+      {R"({"appColors": {"button": "#12345G"}})", kFormat},
+      {R"({"Services": [{"countries": [{"servers": [5]}]}]})", kType},
+  };
+  for (const auto& [doc, kind] : cases) {
     RecordingEnv r;
-    EXPECT_ANY_THROW(Data::fromJson(json::parse(doc), r.env, [](const std::string&) {})) << doc;
+    auto read = [&] { Data::fromJson(json::parse(doc), r.env, [](const std::string&) {}); };
+    if (kind == kType)
+      EXPECT_THROW(read(), JsonTypeError) << doc;
+    else
+      EXPECT_THROW(read(), JsonFormatError) << doc;
   }
 }
 

@@ -108,10 +108,15 @@ TEST(DomainRuleStore, RoundTripAndStrictReadBack) {
   DomainRule rule{"example.test", true, false};
   EXPECT_EQ(rule.toStringJson(), R"({"domain":"example.test","direct":true,"block":false})");
   EXPECT_EQ(DomainRule::fromStringJson(rule.toStringJson()), rule);
-  EXPECT_ANY_THROW(DomainRule::fromStringJson(R"({"domain":"a","direct":null,"block":false})"));
-  EXPECT_ANY_THROW(DomainRule::fromStringJson(R"({"domain":"a","direct":1,"block":false})"));
-  EXPECT_ANY_THROW(DomainRule::fromStringJson(R"({"direct":true,"block":false})"));
-  EXPECT_ANY_THROW(DomainRule::fromStringJson("not json"));
+  EXPECT_THROW(DomainRule::fromStringJson(R"({"domain":"a","direct":null,"block":false})"),
+               JsonTypeError);
+  EXPECT_THROW(DomainRule::fromStringJson(R"({"domain":"a","direct":1,"block":false})"),
+               JsonTypeError);
+  EXPECT_THROW(DomainRule::fromStringJson(R"({"direct":true,"block":false})"), JsonTypeError);
+  EXPECT_THROW(DomainRule::fromStringJson("not json"), JsonFormatError);
+  // Nesting beyond the bound is refused as a document that cannot be read, not followed.
+  EXPECT_THROW(DomainRule::fromStringJson(std::string(60000, '[') + std::string(60000, ']')),
+               JsonFormatError);
 }
 
 TEST(V2rayCoreConfigForms, ArrayOfOutboundsAndWholeConfiguration) {

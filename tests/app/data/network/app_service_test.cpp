@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 
+#include "app/data/models/model_env.h"
 #include "app/data/network/repository/app_repository.h"
 #include "app/data/network/repository/notification_repository.h"
 #include "app/data/storage/shared_store.h"
@@ -201,6 +202,13 @@ TEST_F(AppServiceTest, DashboardDeviceLimitHasNoCode) {
 }
 
 TEST_F(AppServiceTest, FirstUnauthorizedAnswerSignsOutOnceAndCancelsRequestsInFlight) {
+  struct CountingCrashReporter : CrashReporterUser {
+    void setUser(const std::optional<std::string>&, const std::optional<std::string>&) override {}
+    void clearUser() override { ++clears; }
+    int clears = 0;
+  };
+  auto* crash = new CountingCrashReporter;
+  ctx().put<CrashReporterUser>(std::unique_ptr<CrashReporterUser>(crash));
   answerPayload("/login", "demo_dashboard.payload");
   login();
   ASSERT_EQ(ctx().get<SharedStore>().getEncryptedToken(), "demo-token");
@@ -229,6 +237,7 @@ TEST_F(AppServiceTest, FirstUnauthorizedAnswerSignsOutOnceAndCancelsRequestsInFl
   EXPECT_EQ(navigation->routes, std::vector<std::string>{"/"});
   EXPECT_EQ(main->toggles, 1);
   EXPECT_EQ(ctx().get<SharedStore>().getEncryptedToken(), "");
+  EXPECT_EQ(crash->clears, 1) << "reports after the expiry must carry no account";
 
   // A second 401 only fails its own request; requests after the first use a fresh token.
   EXPECT_TRUE(QCoro::waitFor(service().refreshStatus()).error);

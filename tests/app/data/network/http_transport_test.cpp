@@ -5,6 +5,8 @@
 
 #include <QNetworkProxy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include "tests/fixtures/test_backend/test_backend.h"
 
@@ -27,6 +29,14 @@ class HttpTransportTest : public ::testing::Test {
     request.url = QUrl(backend.origin() + path);
     request.timeout = timeout;
     return QCoro::waitFor(sendHttp(transport, request));
+  }
+  // Sends with a guard that cancels the request after 10 s, so that a time-out that never
+  // fires shows as a cancelled response rather than as a hang.
+  HttpResponse sendGuarded(HttpRequest request) {
+    auto guard = std::make_shared<CancelToken>();
+    request.cancelToken = guard;
+    QTimer::singleShot(10s, guard.get(), [guard] { guard->cancel("guard"); });
+    return QCoro::waitFor(sendHttp(trusting(), request));
   }
   std::shared_ptr<HttpTransport> trusting() {
     return std::make_shared<HttpTransport>(TlsTrust{{backend.authority().caCertificate()}});
@@ -77,8 +87,12 @@ TEST_F(HttpTransportTest, UnknownAuthorityIsRefused) {
 
 TEST_F(HttpTransportTest, SilentServerEndsInATimeOut) {
   backend.answer("/silent", CannedAnswer::never());
-  const HttpResponse response = get("/silent", 300ms);
+  HttpRequest request;
+  request.url = QUrl(backend.origin() + "/silent");
+  request.timeout = 300ms;
+  const HttpResponse response = sendGuarded(request);
   EXPECT_TRUE(response.timedOut);
+  EXPECT_FALSE(response.cancelled) << "the time-out did not end the request";
   EXPECT_FALSE(response.isSuccess());
 }
 
@@ -110,6 +124,102 @@ TEST_F(HttpTransportTest, CancelledTokenAbortsTheRequestInFlight) {
   const HttpResponse response = QCoro::waitFor(std::move(task));
   EXPECT_TRUE(response.cancelled);
   EXPECT_FALSE(response.timedOut);
+}
+
+TEST_F(HttpTransportTest, CookiesAreNeitherKeptNorSent) {
+  backend.answer("/hello",
+                 CannedAnswer::json(200, "{}").withHeader("Set-Cookie", "session=abc; Path=/"));
+  const auto transport = trusting();
+  EXPECT_TRUE(get("/hello", 5s, transport).isSuccess());
+  EXPECT_TRUE(get("/hello", 5s, transport).isSuccess());
+  ASSERT_EQ(backend.requestsTo("/hello").size(), 2u);
+  EXPECT_FALSE(backend.requestsTo("/hello")[1].hasHeader("Cookie"));
+}
+
+TEST_F(HttpTransportTest, RedirectsAreAnswersNeverFollowed) {
+  backend.answer("/target", CannedAnswer::json(200, R"({"ok":true})"));
+  for (const int status : {301, 302, 303, 307, 308}) {
+    for (const char* method : {"GET", "POST"}) {
+      SCOPED_TRACE(std::to_string(status) + " " + method);
+      backend.answer("/moved",
+                     CannedAnswer::json(status, "{}")
+                         .withHeader("Location", (backend.origin() + "/target").toUtf8()));
+      HttpRequest request;
+      request.method = method;
+      request.url = QUrl(backend.origin() + "/moved");
+      request.timeout = 5s;
+      request.setHeader("Authorization", "Bearer secret");
+      if (request.method == "POST") request.body = R"({"password":"p"})";
+      const HttpResponse response = sendGuarded(request);
+      EXPECT_EQ(response.status, status);
+      EXPECT_FALSE(response.isSuccess());
+      EXPECT_TRUE(backend.requestsTo("/target").empty());
+    }
+  }
+}
+
+TEST_F(HttpTransportTest, HeaderValuesWithLineBreaksAreNeverSent) {
+  backend.answer("/hello", CannedAnswer::json(200, "{}"));
+  const std::pair<QByteArray, QByteArray> headers[] = {
+      {"Authorization", QByteArray("Bearer a\r\nX-Injected: 1")},
+      {"Authorization", QByteArray("Bearer a\nX-Injected: 1")},
+      {"lang", QByteArray("en\0x", 4)},
+      {"X-Name\r\nX-Injected", "1"},
+  };
+  for (const auto& [name, value] : headers) {
+    HttpRequest request;
+    request.url = QUrl(backend.origin() + "/hello");
+    request.timeout = 5s;
+    request.setHeader(name, value);
+    const HttpResponse response = sendGuarded(request);
+    EXPECT_TRUE(response.refused);
+    EXPECT_FALSE(response.isSuccess());
+  }
+  EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(HttpTransportTest, ExtraAuthoritiesApplyToLoopbackHostsOnly) {
+  const auto transport = trusting();
+  const QSslCertificate extra = backend.authority().caCertificate();
+  const std::pair<const char*, bool> hosts[] = {
+      {"https://127.0.0.1:8443/x", true},
+      {"https://localhost/x", true},
+      {"https://[::1]:8443/x", true},
+      {"https://127.8.9.10/x", true},
+      {"https://api.example.com/x", false},
+      {"https://10.0.0.1/x", false},
+      {"https://localhost.example.com/x", false},
+  };
+  for (const auto& [url, trusted] : hosts) {
+    EXPECT_EQ(transport->sslFor(QUrl(url)).caCertificates().contains(extra), trusted) << url;
+  }
+}
+
+TEST_F(HttpTransportTest, ConnectionThatIsNeverEstablishedTimesOut) {
+  // Accepts the connection and never answers the TLS handshake: the request is never sent.
+  QTcpServer mute;
+  ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+  HttpRequest request;
+  request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(mute.serverPort()));
+  request.timeout = 30s;
+  request.connectTimeout = 300ms;
+  const HttpResponse response = sendGuarded(request);
+  EXPECT_TRUE(response.timedOut);
+  EXPECT_FALSE(response.cancelled) << "the connect time-out did not end the request";
+  EXPECT_EQ(response.errorText, "connection timed out");
+}
+
+TEST_F(HttpTransportTest, AnswerLargerThanTheLimitFails) {
+  backend.answer("/big", CannedAnswer::json(200, QByteArray(5000, ' ') + "{}"));
+  HttpRequest request;
+  request.url = QUrl(backend.origin() + "/big");
+  request.timeout = 5s;
+  request.maxResponseBytes = 1000;
+  const HttpResponse response = sendGuarded(request);
+  EXPECT_FALSE(response.isSuccess());
+  EXPECT_TRUE(response.body.isEmpty());
+  request.maxResponseBytes = 10000;
+  EXPECT_TRUE(sendGuarded(request).isSuccess());
 }
 
 }  // namespace

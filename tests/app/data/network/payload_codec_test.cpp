@@ -1,11 +1,27 @@
 #include "app/data/network/payload_codec.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "tests/fixtures/test_backend/test_backend.h"
 
 namespace app {
 namespace {
+
+// gzip of the bytes, made with zlib directly.
+QByteArray gzip(const QByteArray& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(static_cast<qsizetype>(stream.total_out));
+  deflateEnd(&stream);
+  return out;
+}
 
 // The key the fixtures were made with (make_payloads.sh).
 const PayloadKey kKey{"OrvantaTestPayloadKey0123456789!", "OrvantaTestIV123"};
@@ -55,8 +71,9 @@ TEST(PayloadCodecTest, BrokenPayloadsAreFailures) {
 }
 
 TEST(PayloadCodecTest, BytesThatAreNotUtf8FallBackToOneCharacterPerByte) {
-  EXPECT_EQ(utf8OrLatin1("caf\xC3\xA9"), QString::fromUtf8("café"));
-  EXPECT_EQ(utf8OrLatin1("caf\xE9"), QString::fromLatin1("caf\xE9"));
+  EXPECT_EQ(utf8WithReplacement("caf\xC3\xA9"), QString::fromUtf8("café"));
+  // A stray invalid byte is replaced; the valid text around it stays intact.
+  EXPECT_EQ(utf8WithReplacement("caf\xE9 \xD8\xA2"), QString::fromUtf8("caf\uFFFD \xD8\xA2"));
 }
 
 TEST(PayloadCodecTest, TruncatedGzipIsRefused) {
@@ -64,6 +81,27 @@ TEST(PayloadCodecTest, TruncatedGzipIsRefused) {
       QByteArray::fromBase64("H4sIAOkNIGsC/6tWSlSyUkpSqgUAnFz2awkAAAA=");  // {"a":"b"}
   ASSERT_EQ(gunzip(zipped), QByteArray(R"({"a":"b"})"));
   EXPECT_FALSE(gunzip(zipped.left(zipped.size() - 6)));
+}
+
+TEST(PayloadCodecTest, InflatingBeyondTheLimitFails) {
+  const QByteArray small = gzip(QByteArray(1000, '0'));
+  EXPECT_EQ(gunzip(small)->size(), 1000);
+  const QByteArray bomb = gzip(QByteArray(static_cast<qsizetype>(kMaxInflatedBytes) + 1, '0'));
+  EXPECT_LT(bomb.size(), 200 * 1024);
+  EXPECT_EQ(gunzip(bomb), std::nullopt);
+}
+
+TEST(PayloadCodecTest, HostileDashboardsAreRefusedNotFollowed) {
+  QByteArray deep = "{\"a\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + "}";
+  QByteArray wide = "{";
+  for (int i = 0; i < 20000; ++i) wide += "\"k" + QByteArray::number(i) + "\":0,";
+  wide += "\"end\":0}";
+  for (const QByteArray& document : {deep, wide}) {
+    const QString text = QString::fromLatin1(gzip(document).toBase64());
+    EXPECT_EQ(decompressDashboard(text), std::nullopt);
+  }
+  const QString fine = QString::fromLatin1(gzip(R"({"a":[[1]]})").toBase64());
+  EXPECT_NE(decompressDashboard(fine), std::nullopt);
 }
 
 }  // namespace
