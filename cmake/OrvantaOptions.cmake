@@ -2,13 +2,17 @@
 #
 # Three builds come out of one tree:
 #  - the native build (default): everything, with Qt, the application and the sim platform;
-#  - the sanitizer build (ORVANTA_SANITIZE=thread|address): the Qt-free parts and their tests;
+#  - the ThreadSanitizer build (ORVANTA_SANITIZE=thread): the Qt-free parts and their tests;
+#  - the AddressSanitizer + UBSan build (ORVANTA_SANITIZE=address, clang): everything, with
+#    the fuzz harnesses built for libFuzzer (ORVANTA_FUZZ);
 #  - the Windows cross build (mingw-w64 toolchain file): the Qt-free host code, the real
 #    win32 platform layer and the tests that run under wine.
 
 option(ORVANTA_BUILD_TESTS "Build the tests" ON)
 option(ORVANTA_BUILD_BENCHMARKS "Build the benchmarks (not run by ctest)" ON)
-set(ORVANTA_SANITIZE "" CACHE STRING "Sanitizer for this build: empty, thread or address")
+set(ORVANTA_SANITIZE "" CACHE STRING
+    "Sanitizer for this build: empty, thread, or address (AddressSanitizer and UBSan)")
+option(ORVANTA_FUZZ "Build the fuzz harnesses as libFuzzer programs (clang)" OFF)
 
 if(WIN32)
   set(ORVANTA_PLATFORM "win32")
@@ -16,8 +20,9 @@ else()
   set(ORVANTA_PLATFORM "sim")
 endif()
 
-# Qt is the application's toolkit; the host's tunnel logic must build without it.
-if(WIN32 OR ORVANTA_SANITIZE)
+# Qt is the application's toolkit; the host's tunnel logic must build without it. Qt itself is
+# not built with ThreadSanitizer, so that build leaves the Qt parts out.
+if(WIN32 OR ORVANTA_SANITIZE STREQUAL "thread")
   set(_orvanta_qt_default OFF)
 else()
   set(_orvanta_qt_default ON)
@@ -28,9 +33,21 @@ if(ORVANTA_SANITIZE OR WIN32)
   set(ORVANTA_BUILD_BENCHMARKS OFF)
 endif()
 
-if(ORVANTA_SANITIZE)
+if(ORVANTA_SANITIZE STREQUAL "address")
+  # Undefined behaviour fails the run like a memory error. The vptr check is left out: Qt's
+  # libraries are not built with it; so is the function check, which clang 14 cannot emit for
+  # coroutines ("cannot represent a difference across sections").
+  set(_orvanta_sanitizers address,undefined)
+  add_compile_options(-fsanitize=${_orvanta_sanitizers} -fno-sanitize=vptr,function
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${_orvanta_sanitizers} -fno-sanitize=vptr,function)
+elseif(ORVANTA_SANITIZE)
   add_compile_options(-fsanitize=${ORVANTA_SANITIZE} -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${ORVANTA_SANITIZE})
+endif()
+if(ORVANTA_FUZZ)
+  # Coverage for libFuzzer in every object; only the harnesses link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 find_package(Threads REQUIRED)

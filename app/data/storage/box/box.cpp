@@ -235,7 +235,8 @@ void Box::compact() {
 }
 
 bool Box::reopenData() {
-  reopenPending_ = !file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+  const bool fault = options_.reopenFault && options_.reopenFault();
+  reopenPending_ = fault || !file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
   return !reopenPending_;
 }
 

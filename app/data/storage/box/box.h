@@ -29,11 +29,15 @@ class Box {
     std::optional<std::string> key;  // 32 bytes: an encrypted box
     RandomSource random;             // IVs of an encrypted box
     BoxWriteLimit writeLimit;        // test seam, may be empty
+    // Test seam, may be empty: true makes that reopening of the data file fail.
+    std::function<bool()> reopenFault;
   };
 
   Box(const Box&) = delete;
   Box& operator=(const Box&) = delete;
   ~Box();
+
+  void setReopenFault(std::function<bool()> fault) { options_.reopenFault = std::move(fault); }
 
   const std::string& name() const { return name_; }
   QString dataPath() const;

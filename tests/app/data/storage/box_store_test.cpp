@@ -274,5 +274,26 @@ TEST_F(BoxStoreTest, OtherValueTypesDoNotMoveTheBoxAside) {
   EXPECT_FALSE(QFile::exists(file(".box.bad")));
 }
 
+TEST_F(BoxStoreTest, AFailedReopenAfterCompactionIsTriedAgain) {
+  std::vector<std::pair<BoxKey, std::string>> entries;
+  std::vector<BoxKey> doomed;
+  for (int i = 0; i < 161; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    entries.emplace_back(key, "v" + std::to_string(i));
+    if (i >= 100) doomed.emplace_back(key);
+  }
+  box().putAll(entries);
+  int faults = 1;
+  box().setReopenFault([&faults] { return faults-- > 0; });
+  box().removeAll(doomed);  // compacts; reopening the new file fails once
+  EXPECT_EQ(box().deletedEntries(), 0) << "the compaction itself went through";
+  box().put(std::string("after"), "compaction");
+  EXPECT_EQ(box().getText(std::string("k7")), "v7");
+  closeAll();
+  EXPECT_EQ(box().length(), 101u);
+  EXPECT_EQ(box().getText(std::string("after")), "compaction");
+  EXPECT_EQ(box().getText(std::string("k99")), "v99");
+}
+
 }  // namespace
 }  // namespace app
