@@ -11,6 +11,7 @@
 
 #include "engine/method_channel.h"
 #include "engine/ui_event_loop.h"
+#include "tests/engine/allocation_meter.h"
 
 namespace {
 
@@ -129,6 +130,51 @@ TEST_F(MessageBridgeTest, MalformedCallIsAnsweredNotImplemented) {
   ASSERT_TRUE(loop.RunUntil([&] { return reply_size.has_value(); }, 5s));
   EXPECT_EQ(*reply_size, 0u);
   EXPECT_FALSE(handler_ran);
+}
+
+// A call or a reply that runs out of memory while it is decoded is answered the way undecodable
+// bytes are: the call as not implemented, the reply as malformed.
+TEST_F(MessageBridgeTest, DecodingThatRunsOutOfMemoryIsAnsweredAsUndecodable) {
+  const std::string big(64 * 1024, 'b');
+  MethodChannel host_side(bridge->host(), "c");
+  MethodChannel app_side(bridge->app(), "c");
+  bool handler_ran = false;
+  host_side.SetMethodCallHandler([&](const MethodCall& call, std::unique_ptr<MethodResult> r) {
+    handler_ran = true;
+    r->Success(call.method == "echo" ? EncodableValue(big) : EncodableValue());
+  });
+  struct Case {
+    const char* name;
+    const char* method;
+    EncodableValue args;
+    size_t starved_run;  // which run of the loop decodes the big text
+    bool handler_runs;
+    bool malformed_reply;
+  };
+  for (const auto& c : std::vector<Case>{{"call", "take", EncodableList{big}, 0, false, false},
+                                         {"reply", "echo", {}, 1, true, true}}) {
+    SCOPED_TRACE(c.name);
+    handler_ran = false;
+    std::optional<MethodReply> reply;
+    app_side.InvokeMethod(c.method, c.args, [&](MethodReply r) { reply = std::move(r); });
+    for (size_t run = 0; run < 3; ++run) {
+      // The run that decodes the big text plays an allocator that cannot give 32 KiB at once.
+      std::optional<engine_test::AllocationMeter> starve;
+      if (run == c.starved_run) starve.emplace(engine_test::AllocationMeter::kUnlimited, 32 * 1024);
+      EXPECT_NO_THROW(loop.RunPending());
+      if (starve) {
+        EXPECT_TRUE(starve->refused()) << "run " << run;
+      }
+    }
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(handler_ran, c.handler_runs);
+    if (c.malformed_reply) {
+      ASSERT_TRUE(std::holds_alternative<MethodError>(*reply));
+      EXPECT_EQ(std::get<MethodError>(*reply).code, "malformed_reply");
+    } else {
+      EXPECT_TRUE(std::holds_alternative<NotImplementedReply>(*reply));
+    }
+  }
 }
 
 }  // namespace
