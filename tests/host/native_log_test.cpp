@@ -13,7 +13,7 @@
 
 #include "host/native_log_output.h"
 #include "host/platform/sim/sim_windows.h"
-#include "tests/host/gate.h"
+#include "tests/support/gate.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class StallableOutput {
     });
   }
 
-  host_test::Gate stall;
+  test_support::Gate stall;
   std::atomic<int> writer_starts{0};
 
  private:

@@ -14,7 +14,7 @@ using engine::MethodError;
 using engine::MethodReply;
 using engine::NotImplementedReply;
 using host_test::ChannelHarness;
-using host_test::Gate;
+using test_support::Gate;
 using States = std::vector<int32_t>;
 using namespace std::chrono_literals;
 

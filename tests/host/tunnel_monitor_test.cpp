@@ -9,7 +9,7 @@
 #include "engine/ui_event_loop.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/channel_harness.h"
-#include "tests/host/gate.h"
+#include "tests/support/gate.h"
 #include "tests/host/scripted_engines.h"
 
 namespace {
@@ -97,7 +97,7 @@ TEST_F(MonitorTest, OpenVpnComesBeforeXrayAndTotalsSurviveASwitch) {
 }
 
 TEST_F(MonitorTest, HeldConnectLockDefersTheStateToALaterTick) {
-  host_test::Gate release;
+  test_support::Gate release;
   std::thread holder([&] {
     std::lock_guard lock(state.connect_mutex);
     release.Pass();
