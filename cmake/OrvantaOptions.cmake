@@ -2,13 +2,16 @@
 #
 # Three builds come out of one tree:
 #  - the native build (default): everything, with Qt, the application and the sim platform;
-#  - the sanitizer build (ORVANTA_SANITIZE=thread|address): the Qt-free parts and their tests;
+#  - the sanitizer builds (ORVANTA_SANITIZE=thread, or address for AddressSanitizer with
+#    UndefinedBehaviorSanitizer): the Qt-free parts and their tests;
 #  - the Windows cross build (mingw-w64 toolchain file): the Qt-free host code, the real
 #    win32 platform layer and the tests that run under wine.
 
 option(ORVANTA_BUILD_TESTS "Build the tests" ON)
 option(ORVANTA_BUILD_BENCHMARKS "Build the benchmarks (not run by ctest)" ON)
-set(ORVANTA_SANITIZE "" CACHE STRING "Sanitizer for this build: empty, thread or address")
+set(ORVANTA_SANITIZE "" CACHE STRING
+    "Sanitizer for this build: empty, thread, or address (AddressSanitizer with UBSan)")
+set_property(CACHE ORVANTA_SANITIZE PROPERTY STRINGS "" thread address)
 
 if(WIN32)
   set(ORVANTA_PLATFORM "win32")
@@ -28,9 +31,18 @@ if(ORVANTA_SANITIZE OR WIN32)
   set(ORVANTA_BUILD_BENCHMARKS OFF)
 endif()
 
+if(ORVANTA_SANITIZE STREQUAL "thread")
+  set(_orvanta_sanitizers thread)
+elseif(ORVANTA_SANITIZE STREQUAL "address")
+  set(_orvanta_sanitizers address,undefined)
+elseif(ORVANTA_SANITIZE)
+  message(FATAL_ERROR "ORVANTA_SANITIZE must be empty, thread or address, not ${ORVANTA_SANITIZE}")
+endif()
 if(ORVANTA_SANITIZE)
-  add_compile_options(-fsanitize=${ORVANTA_SANITIZE} -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=${ORVANTA_SANITIZE})
+  # Undefined behaviour stops the test that hit it instead of printing and running on.
+  add_compile_options(-fsanitize=${_orvanta_sanitizers} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${_orvanta_sanitizers})
 endif()
 
 find_package(Threads REQUIRED)

@@ -342,8 +342,8 @@ std::optional<MethodReply> StandardMethodCodec::DecodeEnvelope(const uint8_t* da
   if (data == nullptr) return std::nullopt;
   return Guarded([&]() -> std::optional<MethodReply> {
     Reader reader(data, size);
-    uint8_t kind;
-    reader.Byte(kind);
+    uint8_t kind = 0;
+    if (!reader.Byte(kind)) return std::nullopt;
     if (kind == 0) {
       EncodableValue value;
       if (!reader.Value(value) || !reader.AtEnd()) return std::nullopt;

@@ -12,8 +12,8 @@
 #include "engine/ui_event_loop.h"
 #include "host/tunnel_control_channel.h"
 #include "tests/host/capturing_log.h"
-#include "tests/support/gate.h"
 #include "tests/host/scripted_engines.h"
+#include "tests/support/gate.h"
 
 namespace host_test {
 
