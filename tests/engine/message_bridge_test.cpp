@@ -12,6 +12,7 @@
 #include "engine/method_channel.h"
 #include "engine/ui_event_loop.h"
 #include "tests/engine/allocation_meter.h"
+#include "tests/support/gate.h"
 
 namespace {
 
@@ -175,6 +176,38 @@ TEST_F(MessageBridgeTest, DecodingThatRunsOutOfMemoryIsAnsweredAsUndecodable) {
       EXPECT_TRUE(std::holds_alternative<NotImplementedReply>(*reply));
     }
   }
+}
+
+// A reply from a worker that has passed the messenger's liveness check when the window, its
+// messenger and its UI queue are torn down: it holds what it still calls, so it lands in a queue
+// that drops it instead of in freed memory.
+TEST(MessageBridgeLifetime, AReplyRacingTheTeardownHoldsWhatItCalls) {
+  // On the heap, as a window is: its memory goes with it.
+  auto loop = std::make_unique<engine::UiEventLoop>();
+  const auto ui_thread = std::this_thread::get_id();
+  test_support::Gate posting;  // the reply, inside the post to the UI thread
+  std::optional<engine::MessageBridge> bridge(
+      std::in_place, [&posting, ui_thread, post = loop->Poster()](engine::MessageBridge::Task t) {
+        if (std::this_thread::get_id() != ui_thread) posting.Pass();
+        post(std::move(t));
+      });
+  engine::BinaryReply kept;
+  bridge->host().SetMessageHandler(
+      "slow", [&](const uint8_t*, size_t, engine::BinaryReply r) { kept = std::move(r); });
+  bool replied = false;
+  bridge->app().Send("slow", nullptr, 0, [&](const uint8_t*, size_t) { replied = true; });
+  ASSERT_TRUE(loop->RunUntil([&] { return static_cast<bool>(kept); }, 5s));
+
+  std::thread worker([reply = std::move(kept)] {
+    const uint8_t answer[] = {1};
+    reply(answer, 1);
+  });
+  ASSERT_TRUE(posting.WaitForArrivals(1));
+  bridge.reset();
+  loop.reset();
+  posting.Open();
+  worker.join();
+  EXPECT_FALSE(replied);
 }
 
 }  // namespace

@@ -321,4 +321,50 @@ TEST(TunnelControlChannel, NoLogLineCarriesAnEnvelopeOrPassphrase) {
   for (const auto& line : h.logs.Lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
+// The window goes away: the channel is detached, then the messenger may be destroyed. A state
+// sent before or after that is dropped; it never reaches a messenger that is gone.
+TEST(TunnelControlChannel, StatesAfterTheWindowHasGoneAreDropped) {
+  struct Case {
+    const char* name;
+    bool emitted_before_detach;  // its send is already queued for the UI thread
+    bool messenger_destroyed;
+  };
+  for (const auto& c : std::vector<Case>{{"queued, messenger kept", true, false},
+                                         {"queued, messenger destroyed", true, true},
+                                         {"emitted later, messenger kept", false, false},
+                                         {"emitted later, messenger destroyed", false, true}}) {
+    SCOPED_TRACE(c.name);
+    ChannelHarness h;
+    h.engines.xray.running = true;
+    if (c.emitted_before_detach) h.channel->monitor().Tick();
+    h.channel->Detach();
+    if (c.messenger_destroyed) {
+      h.app_side.reset();
+      h.bridge.reset();
+    } else {
+      ExpectReply(h.Call("networkConnectionCheck"), NotImplementedReply{});
+    }
+    if (!c.emitted_before_detach) h.channel->monitor().Tick();
+    h.Settle();
+    EXPECT_TRUE(h.states().empty());
+    EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] emit state 31"));
+  }
+}
+
+TEST(TunnelControlChannel, ANewWindowRegistersOnItsOwnMessenger) {
+  ChannelHarness h;
+  h.channel->Detach();
+  h.app_side.reset();
+  h.bridge.reset();
+
+  h.bridge.emplace(h.loop.Poster());
+  h.recorder.Listen(h.bridge->app());
+  h.channel->Register(h.bridge->host(), h.loop.Poster());
+  h.app_side.emplace(h.bridge->app(), host::kTunnelChannelName);
+  ExpectReply(h.Call("networkConnectionCheck"), EncodableValue(true));
+  h.engines.xray.running = true;
+  h.Tick();
+  EXPECT_EQ(h.states(), States{31});
+}
+
 }  // namespace
