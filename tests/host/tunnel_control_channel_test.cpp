@@ -101,17 +101,54 @@ TEST(TunnelControlChannel, AnswersEveryMethodAsItsTableSays) {
 
 TEST(TunnelControlChannel, LogsEntryAndExitOfEveryMethodButTraffic) {
   ChannelHarness h;
-  h.Call("somethingElse");
-  h.Call("amneziaConnect");  // an error path is logged too
-  h.Call("getTunTraffic");
-  EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] << amneziaConnect"));
-  auto lines = h.logs.Lines();
-  auto pos = [&](const std::string& l) {
-    return std::find(lines.begin(), lines.end(), l) - lines.begin();
+  h.engines.awg.build_succeeds = false;
+  // Every method of the table, on its answering and its error paths, and an unknown name.
+  const std::vector<std::pair<std::string, EncodableValue>> calls = {
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"XRAY\"}"}},
+      {"amneziaConnect", {}},
+      {"amneziaConnect", EncodableList{"{}"}},
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"AWG\"}"}},
+      {"stopVpnTunnel", {}},
+      {"amneziaDisconnect", {}},
+      {"amneziaRequestStatus", {}},
+      {"getTunTraffic", {}},
+      {"getRealPing", EncodableList{"v2", "{}", "https://t"}},
+      {"getRealPing", {}},
+      {"setNotificationLabels", {}},
+      {"networkConnectionCheck", {}},
+      {"getHotspotStatus", {}},
+      {"setHotspotEnabled", EncodableList{false}},
+      {"configureHotspot", EncodableList{"net", "pass"}},
+      {"configureHotspot", {}},
+      {"somethingElse", {}},
   };
-  EXPECT_LT(pos("[orvanta/chan] >> somethingElse"), pos("[orvanta/chan] << somethingElse"));
-  EXPECT_LT(pos("[orvanta/chan] >> amneziaConnect"), pos("[orvanta/chan] << amneziaConnect"));
-  for (const auto& l : lines) EXPECT_EQ(l.find("getTunTraffic"), std::string::npos) << l;
+  std::vector<std::string> expected;
+  for (const auto& [method, args] : calls) {
+    h.Call(method, args);
+    if (method == "getTunTraffic") continue;
+    expected.push_back("[orvanta/chan] >> " + method);
+    expected.push_back("[orvanta/chan] << " + method);
+  }
+  // The UI thread logs in order: once the last call's exit is written, so is everything before.
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] << somethingElse"));
+  std::vector<std::string> entries_and_exits;
+  for (const auto& line : h.logs.Lines()) {
+    if (line.rfind("[orvanta/chan] >> ", 0) == 0 || line.rfind("[orvanta/chan] << ", 0) == 0)
+      entries_and_exits.push_back(line);
+    EXPECT_EQ(line.find("getTunTraffic"), std::string::npos) << line;
+  }
+  EXPECT_EQ(entries_and_exits, expected);
+}
+
+TEST(TunnelControlChannel, AMethodNameCannotForgeALogLine) {
+  ChannelHarness h;
+  const std::string forged = "[orvanta/chan] disconnect complete";
+  const std::string name = "x\n" + std::string(host_test::CapturingLog::kStamp) + forged;
+  ExpectReply(h.Call(name), NotImplementedReply{});
+  const std::string escaped = "x\\x0a" + std::string(host_test::CapturingLog::kStamp) + forged;
+  EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] >> " + escaped));
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] << " + escaped));
+  EXPECT_EQ(h.logs.CountLines(forged), 0);
 }
 
 TEST(TunnelControlChannel, RejectedAwgConfigAnswersBadConfigAndStartsNothing) {
