@@ -398,6 +398,7 @@ TEST(TunnelControlChannel, ANewWindowRegistersOnItsOwnMessenger) {
   h.recorder.Listen(h.bridge->app());
   h.channel->Register(h.bridge->host(), h.loop.Poster());
   h.app_side.emplace(h.bridge->app(), host::kTunnelChannelName);
+  h.Settle();  // the start-up cleanup of this registration holds the connect lock meanwhile
   ExpectReply(h.Call("networkConnectionCheck"), EncodableValue(true));
   h.engines.xray.running = true;
   h.Tick();
