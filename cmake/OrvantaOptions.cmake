@@ -12,6 +12,10 @@ option(ORVANTA_BUILD_TESTS "Build the tests" ON)
 option(ORVANTA_BUILD_BENCHMARKS "Build the benchmarks (not run by ctest)" ON)
 set(ORVANTA_SANITIZE "" CACHE STRING
     "Sanitizer for this build: empty, thread, or address (AddressSanitizer and UBSan)")
+set_property(CACHE ORVANTA_SANITIZE PROPERTY STRINGS "" thread address)
+if(ORVANTA_SANITIZE AND NOT ORVANTA_SANITIZE MATCHES "^(thread|address)$")
+  message(FATAL_ERROR "ORVANTA_SANITIZE must be empty, thread or address, not ${ORVANTA_SANITIZE}")
+endif()
 option(ORVANTA_FUZZ "Build the fuzz harnesses as libFuzzer programs (clang)" OFF)
 
 if(WIN32)

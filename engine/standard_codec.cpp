@@ -1,7 +1,10 @@
 #include "engine/standard_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace engine {
@@ -165,6 +168,22 @@ class Reader {
     return true;
   }
 
+  // Reserves room for at most as many items as the rest of the message can still fill, after
+  // the slots the enclosing lists and maps have reserved: nested containers that each claim a
+  // huge count share one budget, so the reservations together stay within the message's size.
+  template <class Items>
+  size_t Reserve(Items& items, size_t claimed, size_t min_item_size) {
+    const size_t remaining = size_ - pos_;
+    const size_t free = remaining > promised_ ? remaining - promised_ : 0;
+    const size_t count = std::min(claimed, free / min_item_size);
+    items.reserve(count);
+    promised_ += count * min_item_size;
+    return count;
+  }
+
+  // One reserved slot is being filled: its bytes are no longer promised.
+  void Fill(size_t min_item_size) { promised_ -= std::min(promised_, min_item_size); }
+
   bool Value(EncodableValue& out, int depth = 0) {
     if (depth > kMaxDepth) return false;
     uint8_t type;
@@ -216,8 +235,9 @@ class Reader {
         // Every item takes at least one byte: a count beyond the rest is malformed.
         if (!Size(n) || n > size_ - pos_) return false;
         EncodableList list;
-        list.reserve(n);
+        const size_t reserved = Reserve(list, n, 1);
         for (size_t i = 0; i < n; ++i) {
+          if (i < reserved) Fill(1);
           EncodableValue item;
           if (!Value(item, depth + 1)) return false;
           list.push_back(std::move(item));
@@ -229,8 +249,9 @@ class Reader {
         size_t n;
         if (!Size(n) || n > (size_ - pos_) / 2) return false;
         EncodableMap map;
-        map.reserve(n);
+        const size_t reserved = Reserve(map, n, 2);
         for (size_t i = 0; i < n; ++i) {
+          if (i < reserved) Fill(2);
           EncodableValue key, value;
           if (!Value(key, depth + 1) || !Value(value, depth + 1)) return false;
           map.emplace_back(std::move(key), std::move(value));
@@ -247,7 +268,20 @@ class Reader {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
+  size_t promised_ = 0;  // bytes that reserved but unfilled slots will take at least
 };
+
+// Memory that runs out while decoding makes the bytes undecodable, like malformed ones.
+template <class Decode>
+auto Guarded(Decode decode) -> decltype(decode()) {
+  try {
+    return decode();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -259,10 +293,12 @@ std::vector<uint8_t> StandardMessageCodec::Encode(const EncodableValue& value) {
 
 std::optional<EncodableValue> StandardMessageCodec::Decode(const uint8_t* data, size_t size) {
   if (data == nullptr && size != 0) return std::nullopt;
-  Reader reader(data, size);
-  EncodableValue value;
-  if (!reader.Value(value) || !reader.AtEnd()) return std::nullopt;
-  return value;
+  return Guarded([&]() -> std::optional<EncodableValue> {
+    Reader reader(data, size);
+    EncodableValue value;
+    if (!reader.Value(value) || !reader.AtEnd()) return std::nullopt;
+    return value;
+  });
 }
 
 std::vector<uint8_t> StandardMethodCodec::EncodeMethodCall(const MethodCall& call) {
@@ -275,11 +311,13 @@ std::vector<uint8_t> StandardMethodCodec::EncodeMethodCall(const MethodCall& cal
 
 std::optional<MethodCall> StandardMethodCodec::DecodeMethodCall(const uint8_t* data, size_t size) {
   if (data == nullptr) return std::nullopt;
-  Reader reader(data, size);
-  EncodableValue name, arguments;
-  if (!reader.Value(name) || !name.As<std::string>()) return std::nullopt;
-  if (!reader.Value(arguments) || !reader.AtEnd()) return std::nullopt;
-  return MethodCall{*name.As<std::string>(), std::move(arguments)};
+  return Guarded([&]() -> std::optional<MethodCall> {
+    Reader reader(data, size);
+    EncodableValue name, arguments;
+    if (!reader.Value(name) || !name.As<std::string>()) return std::nullopt;
+    if (!reader.Value(arguments) || !reader.AtEnd()) return std::nullopt;
+    return MethodCall{*name.As<std::string>(), std::move(arguments)};
+  });
 }
 
 std::vector<uint8_t> StandardMethodCodec::EncodeSuccessEnvelope(const EncodableValue& value) {
@@ -302,25 +340,27 @@ std::vector<uint8_t> StandardMethodCodec::EncodeErrorEnvelope(const std::string&
 std::optional<MethodReply> StandardMethodCodec::DecodeEnvelope(const uint8_t* data, size_t size) {
   if (size == 0) return MethodReply(NotImplementedReply{});
   if (data == nullptr) return std::nullopt;
-  Reader reader(data, size);
-  uint8_t kind;
-  reader.Byte(kind);
-  if (kind == 0) {
-    EncodableValue value;
-    if (!reader.Value(value) || !reader.AtEnd()) return std::nullopt;
-    return MethodReply(std::move(value));
-  }
-  if (kind == 1) {
-    EncodableValue code, message, details;
-    if (!reader.Value(code) || !code.As<std::string>()) return std::nullopt;
-    if (!reader.Value(message) || !(message.IsNull() || message.As<std::string>()))
-      return std::nullopt;
-    if (!reader.Value(details) || !reader.AtEnd()) return std::nullopt;
-    const auto* text = message.As<std::string>();
-    return MethodReply(
-        MethodError{*code.As<std::string>(), text ? *text : std::string(), std::move(details)});
-  }
-  return std::nullopt;
+  return Guarded([&]() -> std::optional<MethodReply> {
+    Reader reader(data, size);
+    uint8_t kind = 0;
+    if (!reader.Byte(kind)) return std::nullopt;
+    if (kind == 0) {
+      EncodableValue value;
+      if (!reader.Value(value) || !reader.AtEnd()) return std::nullopt;
+      return MethodReply(std::move(value));
+    }
+    if (kind == 1) {
+      EncodableValue code, message, details;
+      if (!reader.Value(code) || !code.As<std::string>()) return std::nullopt;
+      if (!reader.Value(message) || !(message.IsNull() || message.As<std::string>()))
+        return std::nullopt;
+      if (!reader.Value(details) || !reader.AtEnd()) return std::nullopt;
+      const auto* text = message.As<std::string>();
+      return MethodReply(
+          MethodError{*code.As<std::string>(), text ? *text : std::string(), std::move(details)});
+    }
+    return std::nullopt;
+  });
 }
 
 }  // namespace engine

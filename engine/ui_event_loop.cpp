@@ -3,7 +3,7 @@
 namespace engine {
 
 UiEventLoop::UiEventLoop() {
-  queue_.SetWaker([this] {
+  queue_->SetWaker([this] {
     {
       std::lock_guard lock(mutex_);
       ++pending_wakes_;
@@ -12,9 +12,12 @@ UiEventLoop::UiEventLoop() {
   });
 }
 
+// The waker reaches into this loop: no wake-up may be under way once it goes.
+UiEventLoop::~UiEventLoop() { queue_->Shutdown(); }
+
 bool UiEventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  queue_.RunQueued();
+  queue_->RunQueued();
   while (!done()) {
     {
       std::unique_lock lock(mutex_);
@@ -23,7 +26,7 @@ bool UiEventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milli
       }
       pending_wakes_ = 0;
     }
-    queue_.RunQueued();
+    queue_->RunQueued();
   }
   return true;
 }

@@ -5,17 +5,25 @@
 namespace engine {
 
 void UiTaskQueue::SetWaker(Waker waker) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wakes_done_.wait(lock, [this] { return wakes_under_way_ == 0; });
   waker_ = std::move(waker);
 }
 
 void UiTaskQueue::Post(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return;
+    tasks_.push_back(std::move(task));
+    if (!waker_) return;
+    ++wakes_under_way_;
+  }
+  // `waker_` cannot change while a wake-up is under way: SetWaker and Shutdown wait for it.
+  if (seam_hook_) seam_hook_(Seam::kBeforeWake);
+  waker_();
   std::lock_guard lock(mutex_);
-  if (shut_down_) return;
-  tasks_.push_back(std::move(task));
-  // The waker is read and called under the lock, so it cannot be torn down (window
-  // destroyed) between the read and the call. Wakers only post; they never block.
-  if (waker_) waker_();
+  // Notified under the lock: once Shutdown sees no wake-up under way, the queue may be gone.
+  if (--wakes_under_way_ == 0) wakes_done_.notify_all();
 }
 
 void UiTaskQueue::RunQueued() {
@@ -30,10 +38,12 @@ void UiTaskQueue::RunQueued() {
 void UiTaskQueue::Shutdown() {
   std::deque<Task> dropped;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     shut_down_ = true;
-    waker_ = nullptr;
     dropped.swap(tasks_);
+    if (wakes_under_way_ > 0 && seam_hook_) seam_hook_(Seam::kShutdownWaitsForWakes);
+    wakes_done_.wait(lock, [this] { return wakes_under_way_ == 0; });
+    waker_ = nullptr;
   }
   // Destroyed outside the lock: a task's captures may post on destruction.
 }

@@ -1,7 +1,10 @@
 #include "host/native_log.h"
 
 #include <cstdio>
+#include <exception>
 #include <utility>
+
+#include "host/log_escape.h"
 
 namespace host {
 
@@ -26,10 +29,7 @@ NativeLog::~NativeLog() {
 void NativeLog::Enqueue(std::string line) {
   {
     std::lock_guard lock(mutex_);
-    if (!writer_started_) {
-      writer_started_ = true;
-      writer_ = std::thread([this] { WriterLoop(); });
-    }
+    if (!writer_started_) StartWriter();
     if (lines_.size() >= kMaxQueuedLines) {
       lines_.pop_front();
       ++dropped_;
@@ -37,6 +37,16 @@ void NativeLog::Enqueue(std::string line) {
     lines_.push_back(std::move(line));
   }
   wake_.notify_one();
+}
+
+void NativeLog::StartWriter() {
+  try {
+    auto body = [this] { WriterLoop(); };
+    writer_ = output_.start_thread ? output_.start_thread(body) : std::thread(body);
+    writer_started_ = true;
+  } catch (const std::exception&) {
+    // No thread for now (out of threads or memory): the lines wait for the next attempt.
+  }
 }
 
 void NativeLog::WriterLoop() {
@@ -63,7 +73,7 @@ void NativeLog::WriterLoop() {
       std::string text = FormatLogTimestamp(output_.local_time());
       text.reserve(text.size() + line.size() + 2);
       text += ' ';
-      text += line;
+      text += EscapeForLog(line);
       text += '\n';
       output_.write(text);
     }

@@ -23,12 +23,15 @@ struct NativeLogOutput {
   std::function<void()> flush;
   std::function<platform::LocalTime()> local_time;
   std::function<void()> on_writer_start;  // makes sure the "Orvanta" folder exists
+  // Starts the writer thread; empty means std::thread. May throw, as std::thread does.
+  std::function<std::thread(std::function<void()>)> start_thread;
 };
 
 // The window process's log. Callers hand it complete lines (tagged, without the line break)
 // and never wait: one writer thread stamps each line with the local time of writing and writes
-// it. At most kMaxQueuedLines wait; beyond that the oldest are dropped and counted, and the
-// count is reported before the next batch.
+// it, its control characters escaped so that it stays one line. At most kMaxQueuedLines wait;
+// beyond that the oldest are dropped and counted, and the count is reported before the next
+// batch. A writer thread that cannot be started is tried again at the next line.
 class NativeLog {
  public:
   static constexpr size_t kMaxQueuedLines = 4096;
@@ -43,6 +46,7 @@ class NativeLog {
   void Enqueue(std::string line);
 
  private:
+  void StartWriter();  // mutex held
   void WriterLoop();
 
   NativeLogOutput output_;

@@ -13,6 +13,8 @@ void StateEmitter::Attach(engine::BinaryMessenger* messenger, UiThreadPoster pos
   poster_ = std::move(poster);
 }
 
+void StateEmitter::Detach() { Attach(nullptr, nullptr); }
+
 void StateEmitter::EmitConnectionState(ConnectionStateCode code) {
   ChannelLog(log_, "emit state " + std::to_string(code));
   UiThreadPoster poster;
@@ -21,6 +23,8 @@ void StateEmitter::EmitConnectionState(ConnectionStateCode code) {
     poster = poster_;
   }
   if (!poster) return;
+  // Posted outside the lock through the copy, which holds its queue: a post racing Detach is
+  // dropped by the queue or finds no messenger when it runs.
   poster([weak = weak_from_this(), code] {
     if (auto self = weak.lock()) self->SendConnectionStateEvent(code);
   });

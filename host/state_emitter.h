@@ -11,6 +11,8 @@
 namespace host {
 
 using UiTask = std::function<void()>;
+// Hands a task to the UI thread. A poster holds what it posts into, so that a worker still
+// holding a copy after the window has gone posts into a queue that drops the task.
 using UiThreadPoster = std::function<void(UiTask)>;
 
 // Sends connection states to the application as messages on "v2ray_events". Any thread may
@@ -21,6 +23,9 @@ class StateEmitter : public std::enable_shared_from_this<StateEmitter> {
   explicit StateEmitter(NativeLog& log) : log_(log) {}
 
   void Attach(engine::BinaryMessenger* messenger, UiThreadPoster poster);
+  // UI thread, before the messenger goes: later states are only logged, and sends already
+  // posted are dropped when they run.
+  void Detach();
 
   // Logs and posts the send to the UI thread; returns at once. Before a poster is attached it
   // only logs.
@@ -31,7 +36,7 @@ class StateEmitter : public std::enable_shared_from_this<StateEmitter> {
 
  private:
   NativeLog& log_;
-  std::mutex mutex_;  // guards the two below against a late re-registration
+  std::mutex mutex_;  // guards the two below: workers read the poster while the UI thread detaches
   engine::BinaryMessenger* messenger_ = nullptr;
   UiThreadPoster poster_;
 };

@@ -285,6 +285,15 @@ void TunnelControlChannel::Register(engine::BinaryMessenger& messenger, UiThread
       });
 }
 
+void TunnelControlChannel::Detach() {
+  auto& core = *core_;
+  core.emitter->Detach();
+  if (core.channel) {
+    core.channel->SetMethodCallHandler(nullptr);
+    core.channel.reset();
+  }
+}
+
 bool TunnelControlChannel::WaitForWorkers(std::chrono::milliseconds timeout, int remaining) {
   return core_->workers.WaitForIdle(timeout, remaining);
 }

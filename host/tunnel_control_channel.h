@@ -36,6 +36,10 @@ class TunnelControlChannel {
   // UI thread. Starts the monitor (once) and the start-up cleanup (every time), creates the
   // channel on the first call and installs the handler.
   void Register(engine::BinaryMessenger& messenger, UiThreadPoster poster);
+  // UI thread. The window is going away: call before its messenger is destroyed. Removes the
+  // handler and the channel object and detaches the state emitter; the monitor and the workers
+  // run on, and their states are only logged until the next Register.
+  void Detach();
 
   // True when at most `remaining` workers still run before the time-out.
   bool WaitForWorkers(std::chrono::milliseconds timeout, int remaining = 0);

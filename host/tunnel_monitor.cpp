@@ -6,31 +6,46 @@
 
 namespace host {
 
-TunnelMonitor::Reading TunnelMonitor::Read() {
+TunnelMonitor::Source TunnelMonitor::FindSource() {
+  if (engines_.openvpn.IsRunning()) return Source::kOpenVpn;
+  if (engines_.xray.IsRunning()) return Source::kXray;
+  switch (engines_.awg.QueryTunnelServiceState()) {
+    case AwgTunnel::kServicePending:
+      return Source::kServicePending;
+    case AwgTunnel::kServiceRunning:
+      return Source::kServiceRunning;
+    default:
+      return Source::kNone;
+  }
+}
+
+ConnectionStateCode TunnelMonitor::StateOf(Source source) {
+  switch (source) {
+    case Source::kOpenVpn:
+    case Source::kXray:
+    case Source::kServiceRunning:
+      return kStateConnected;
+    case Source::kServicePending:
+      return kStateConnecting;
+    case Source::kNone:
+      break;
+  }
+  return kStateDisconnected;
+}
+
+TunnelMonitor::Reading TunnelMonitor::Read(Source source) {
   Reading r;
-  if (engines_.openvpn.IsRunning()) {
+  r.state = StateOf(source);
+  if (source == Source::kOpenVpn) {
     engines_.openvpn.Counters(&r.received, &r.sent);
-    r.state = kStateConnected;
-  } else if (engines_.xray.IsRunning()) {
+  } else if (source == Source::kXray) {
     engines_.xray.AdapterCounters(&r.received, &r.sent);
-    r.state = kStateConnected;
-  } else {
-    switch (engines_.awg.QueryTunnelServiceState()) {
-      case AwgTunnel::kServicePending:
-        r.state = kStateConnecting;
-        break;
-      case AwgTunnel::kServiceRunning: {
-        int64_t received = 0, sent = 0;
-        // A failed query counts as no traffic this tick.
-        if (engines_.awg.QueryAwgTraffic(&received, &sent)) {
-          r.received = received;
-          r.sent = sent;
-        }
-        r.state = kStateConnected;
-        break;
-      }
-      default:
-        r.state = kStateDisconnected;
+  } else if (source == Source::kServiceRunning) {
+    int64_t received = 0, sent = 0;
+    // A failed query counts as no traffic this tick.
+    if (engines_.awg.QueryAwgTraffic(&received, &sent)) {
+      r.received = received;
+      r.sent = sent;
     }
   }
   return r;
@@ -49,19 +64,20 @@ void TunnelMonitor::Store(const Reading& r) {
 }
 
 void TunnelMonitor::Tick() {
-  Reading reading = Read();
+  Source source = FindSource();
+  Reading reading = Read(source);
   if (reading.state != last_emitted_) {
     std::unique_lock lock(state_.connect_mutex, std::try_to_lock);
     if (lock.owns_lock()) {
-      // A whole connect or disconnect may have run between the reading and the lock: read
-      // again, so that a stale state never follows the one that operation sent.
-      reading = Read();
-      Store(reading);
+      // A whole connect or disconnect may have run between the reading and the lock: look at
+      // the indicators again, so that a stale state never follows the one that operation sent.
+      // Only the indicators: a slow traffic query must not hold up a disconnect.
+      const Source now = FindSource();
+      if (now != source) reading = Reading{StateOf(now), 0, 0};  // counts as unread this tick
       if (reading.state != last_emitted_) {
         emitter_.EmitConnectionState(reading.state);
         last_emitted_ = reading.state;
       }
-      return;
     }
     // Held: send nothing now; the difference is tried again on the next tick.
   }

@@ -28,12 +28,18 @@ class TunnelMonitor {
   void Run(const Sleeper& sleep, std::stop_token stop);
 
  private:
+  // The first row of the precedence table that matches.
+  enum class Source { kNone, kOpenVpn, kXray, kServicePending, kServiceRunning };
   struct Reading {
     ConnectionStateCode state = kStateDisconnected;
     int64_t received = 0;
     int64_t sent = 0;
   };
-  Reading Read();
+  // The running tests and the service query only: cheap, and safe under the connect lock.
+  Source FindSource();
+  static ConnectionStateCode StateOf(Source source);
+  // The state and the counters of that row; the service's pipe may be slow.
+  Reading Read(Source source);
   void Store(const Reading& reading);
 
   TunnelEngines engines_;

@@ -54,9 +54,9 @@ class Platform {
 
   // Replaces the file at `path` whole: a new file carrying the security descriptor given as
   // SDDL text and holding `content`. An existing file is removed first, so its old
-  // descriptor never survives; a file or folder that is a reparse point is refused. After a
-  // partial write the file is deleted. On failure the thread's last error is the result's
-  // error.
+  // descriptor never survives; a file or folder that is a reparse point is refused, judged on
+  // the object opened itself (never by a path looked at before the open). After a partial
+  // write the file is deleted. On failure the thread's last error is the result's error.
   virtual ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                                  std::string_view content) = 0;
 

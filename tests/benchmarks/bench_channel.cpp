@@ -16,8 +16,11 @@ namespace {
 
 void BM_GetTunTrafficRoundTrip(benchmark::State& state) {
   engine::UiEventLoop loop;
-  host::NativeLog log(host::NativeLogOutput{[](std::string_view) {}, [] {},
-                                            [] { return host::platform::LocalTime{}; }, nullptr});
+  host::NativeLogOutput output;
+  output.write = [](std::string_view) {};
+  output.flush = [] {};
+  output.local_time = [] { return host::platform::LocalTime{}; };
+  host::NativeLog log(std::move(output));
   host::UnavailableEngines engines(log);
   std::optional<engine::MessageBridge> bridge(std::in_place, loop.Poster());
   // The monitor's sleep never returns during the benchmark: it parks until the end.

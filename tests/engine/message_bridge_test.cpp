@@ -11,6 +11,8 @@
 
 #include "engine/method_channel.h"
 #include "engine/ui_event_loop.h"
+#include "tests/engine/allocation_meter.h"
+#include "tests/support/gate.h"
 
 namespace {
 
@@ -129,6 +131,83 @@ TEST_F(MessageBridgeTest, MalformedCallIsAnsweredNotImplemented) {
   ASSERT_TRUE(loop.RunUntil([&] { return reply_size.has_value(); }, 5s));
   EXPECT_EQ(*reply_size, 0u);
   EXPECT_FALSE(handler_ran);
+}
+
+// A call or a reply that runs out of memory while it is decoded is answered the way undecodable
+// bytes are: the call as not implemented, the reply as malformed.
+TEST_F(MessageBridgeTest, DecodingThatRunsOutOfMemoryIsAnsweredAsUndecodable) {
+  const std::string big(64 * 1024, 'b');
+  MethodChannel host_side(bridge->host(), "c");
+  MethodChannel app_side(bridge->app(), "c");
+  bool handler_ran = false;
+  host_side.SetMethodCallHandler([&](const MethodCall& call, std::unique_ptr<MethodResult> r) {
+    handler_ran = true;
+    r->Success(call.method == "echo" ? EncodableValue(big) : EncodableValue());
+  });
+  struct Case {
+    const char* name;
+    const char* method;
+    EncodableValue args;
+    size_t starved_run;  // which run of the loop decodes the big text
+    bool handler_runs;
+    bool malformed_reply;
+  };
+  for (const auto& c : std::vector<Case>{{"call", "take", EncodableList{big}, 0, false, false},
+                                         {"reply", "echo", {}, 1, true, true}}) {
+    SCOPED_TRACE(c.name);
+    handler_ran = false;
+    std::optional<MethodReply> reply;
+    app_side.InvokeMethod(c.method, c.args, [&](MethodReply r) { reply = std::move(r); });
+    for (size_t run = 0; run < 3; ++run) {
+      // The run that decodes the big text plays an allocator that cannot give 32 KiB at once.
+      std::optional<engine_test::AllocationMeter> starve;
+      if (run == c.starved_run) starve.emplace(engine_test::AllocationMeter::kUnlimited, 32 * 1024);
+      EXPECT_NO_THROW(loop.RunPending());
+      if (starve) {
+        EXPECT_TRUE(starve->refused()) << "run " << run;
+      }
+    }
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(handler_ran, c.handler_runs);
+    if (c.malformed_reply) {
+      ASSERT_TRUE(std::holds_alternative<MethodError>(*reply));
+      EXPECT_EQ(std::get<MethodError>(*reply).code, "malformed_reply");
+    } else {
+      EXPECT_TRUE(std::holds_alternative<NotImplementedReply>(*reply));
+    }
+  }
+}
+
+// A reply from a worker that has passed the messenger's liveness check when the window, its
+// messenger and its UI queue are torn down: it holds what it still calls, so it lands in a queue
+// that drops it instead of in freed memory.
+TEST(MessageBridgeLifetime, AReplyRacingTheTeardownHoldsWhatItCalls) {
+  // On the heap, as a window is: its memory goes with it.
+  auto loop = std::make_unique<engine::UiEventLoop>();
+  const auto ui_thread = std::this_thread::get_id();
+  test_support::Gate posting;  // the reply, inside the post to the UI thread
+  std::optional<engine::MessageBridge> bridge(
+      std::in_place, [&posting, ui_thread, post = loop->Poster()](engine::MessageBridge::Task t) {
+        if (std::this_thread::get_id() != ui_thread) posting.Pass();
+        post(std::move(t));
+      });
+  engine::BinaryReply kept;
+  bridge->host().SetMessageHandler(
+      "slow", [&](const uint8_t*, size_t, engine::BinaryReply r) { kept = std::move(r); });
+  bool replied = false;
+  bridge->app().Send("slow", nullptr, 0, [&](const uint8_t*, size_t) { replied = true; });
+  ASSERT_TRUE(loop->RunUntil([&] { return static_cast<bool>(kept); }, 5s));
+
+  std::thread worker([reply = std::move(kept)] {
+    const uint8_t answer[] = {1};
+    reply(answer, 1);
+  });
+  ASSERT_TRUE(posting.WaitForArrivals(1));
+  bridge.reset();
+  loop.reset();
+  posting.Open();
+  worker.join();
+  EXPECT_FALSE(replied);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/engine/allocation_meter.h"
 
 namespace {
 
@@ -17,6 +21,7 @@ using engine::NotImplementedReply;
 using engine::StandardMessageCodec;
 using engine::StandardMethodCodec;
 using Bytes = std::vector<uint8_t>;
+using engine_test::AllocationMeter;
 
 struct GoldenCase {
   const char* name;
@@ -91,6 +96,93 @@ TEST(StandardMessageCodec, RefusesMalformedBytes) {
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(StandardMessageCodec::Decode(bytes.data(), bytes.size()).has_value());
+  }
+}
+
+// A 1 MiB message of lists nested as deep as allowed, each claiming as many items as the rest of
+// the message has bytes, the innermost holding one text that takes those bytes.
+Bytes NestedHugeCounts(size_t total) {
+  constexpr int kLevels = 128;
+  constexpr size_t kHeader = 6;  // type, 255, 32-bit count
+  Bytes bytes;
+  auto put32 = [&](size_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  for (int level = 0; level < kLevels; ++level) {
+    bytes.push_back(12);
+    bytes.push_back(255);
+    put32(total - bytes.size() - 4);
+  }
+  const size_t text = total - bytes.size() - kHeader;
+  bytes.push_back(7);
+  bytes.push_back(255);
+  put32(text);
+  bytes.resize(total, 'x');
+  return bytes;
+}
+
+TEST(StandardMessageCodec, ClaimedCountsReserveNoMoreThanTheMessageCanFill) {
+  const Bytes bytes = NestedHugeCounts(1 << 20);
+  // Each byte left can become at most one value; the text needs its own bytes besides.
+  AllocationMeter meter(bytes.size() * (sizeof(EncodableValue) + 1));
+  EXPECT_FALSE(StandardMessageCodec::Decode(bytes).has_value());
+  EXPECT_FALSE(meter.refused()) << "reserved far beyond what the message holds";
+}
+
+TEST(StandardMessageCodec, ReservesWhatAWellFormedListNeeds) {
+  const EncodableValue list(EncodableList(1000, EncodableValue(int32_t{7})));
+  const Bytes bytes = StandardMessageCodec::Encode(list);
+  std::optional<EncodableValue> decoded;
+  size_t requested = 0;
+  {
+    AllocationMeter meter;
+    decoded = StandardMessageCodec::Decode(bytes);
+    requested = meter.requested();
+  }
+  EXPECT_EQ(decoded, list);
+  EXPECT_EQ(requested, 1000 * sizeof(EncodableValue)) << "one reservation of the claimed count";
+}
+
+// Running out of memory part way makes the bytes undecodable; it never escapes as an exception.
+TEST(StandardCodec, RunningOutOfMemoryIsADecodingError) {
+  const std::string text(300, 't');
+  const Bytes value = StandardMessageCodec::Encode(EncodableList{text, EncodableMap{{"k", text}}});
+  const Bytes call =
+      StandardMethodCodec::EncodeMethodCall({"configureHotspot", EncodableList{text}});
+  const Bytes success = StandardMethodCodec::EncodeSuccessEnvelope(EncodableList{text});
+  const Bytes error = StandardMethodCodec::EncodeErrorEnvelope("bad_args", text);
+  struct Case {
+    const char* name;
+    std::function<bool()> decodes;
+  };
+  const std::vector<Case> cases = {
+      {"value", [&] { return StandardMessageCodec::Decode(value).has_value(); }},
+      {"method call",
+       [&] { return StandardMethodCodec::DecodeMethodCall(call.data(), call.size()).has_value(); }},
+      {"success envelope",
+       [&] {
+         return StandardMethodCodec::DecodeEnvelope(success.data(), success.size()).has_value();
+       }},
+      {"error envelope",
+       [&] { return StandardMethodCodec::DecodeEnvelope(error.data(), error.size()).has_value(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t needed = 0;
+    {
+      AllocationMeter meter;
+      ASSERT_TRUE(c.decodes());
+      needed = meter.requested();
+    }
+    for (size_t budget : {size_t{0}, needed / 2, needed - 1}) {
+      SCOPED_TRACE(budget);
+      AllocationMeter meter(budget);
+      bool decoded = true;
+      EXPECT_NO_THROW(decoded = c.decodes());
+      EXPECT_TRUE(meter.refused());
+      EXPECT_FALSE(decoded);
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/gate.h"
+
 namespace {
 
 TEST(UiTaskQueue, WakesOncePerTaskAndRunsInOrder) {
@@ -70,27 +72,40 @@ TEST(UiTaskQueue, KeepsEachThreadsOrderUnderConcurrentPosts) {
 
 namespace {
 
+using Seam = engine::UiTaskQueue::Seam;
+
 // The waker stands for posting to the window: once Shutdown has returned (the window is being
-// destroyed), no post may reach it any more, whatever other threads are doing.
+// destroyed), no wake-up may reach it any more. A poster is held after it has read the waker and
+// before it calls it; Shutdown then either waits for that wake-up or returns before it, and the
+// held poster is let go only when one of the two has happened.
 TEST(UiTaskQueue, NoWakeUpReachesTheWindowAfterShutdown) {
-  for (int round = 0; round < 50; ++round) {
-    engine::UiTaskQueue queue;
-    std::atomic<bool> window_gone{false};
-    std::atomic<int> late_wakes{0};
-    queue.SetWaker([&] {
-      if (window_gone) ++late_wakes;
-    });
-    std::vector<std::thread> posters;
-    for (int t = 0; t < 4; ++t) {
-      posters.emplace_back([&] {
-        for (int i = 0; i < 200; ++i) queue.Post([] {});
-      });
-    }
+  engine::UiTaskQueue queue;
+  std::atomic<bool> window_gone{false};
+  std::atomic<int> wakes{0}, late_wakes{0};
+  queue.SetWaker([&] { ++(window_gone ? late_wakes : wakes); });
+  test_support::Gate held;           // the poster, between reading the waker and calling it
+  test_support::Gate shutdown_seen;  // Shutdown waits for the wake-up, or has returned
+  queue.SetSeamHook([&](Seam seam) {
+    if (seam == Seam::kBeforeWake) held.Pass();
+    if (seam == Seam::kShutdownWaitsForWakes) shutdown_seen.Arrive();
+  });
+
+  std::thread poster([&] { queue.Post([] {}); });
+  ASSERT_TRUE(held.WaitForArrivals(1));
+  std::thread closer([&] {
     queue.Shutdown();
     window_gone = true;
-    for (auto& p : posters) p.join();
-    EXPECT_EQ(late_wakes, 0);
-  }
+    shutdown_seen.Arrive();
+  });
+  ASSERT_TRUE(shutdown_seen.WaitForArrivals(1));
+  held.Open();
+  poster.join();
+  closer.join();
+
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(late_wakes, 0);
+  queue.Post([] {});  // refused: no wake-up at all
+  EXPECT_EQ(wakes + late_wakes, 1);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "engine/ui_event_loop.h"
 #include "host/tunnel_control_channel.h"
 #include "tests/host/capturing_log.h"
-#include "tests/host/gate.h"
 #include "tests/host/scripted_engines.h"
+#include "tests/support/gate.h"
 
 namespace host_test {
 
@@ -81,7 +81,7 @@ class ChannelHarness {
   engine::UiEventLoop loop;
   CapturingLog logs;
   ScriptedEngines engines;
-  Gate monitor_gate;
+  test_support::Gate monitor_gate;
   StateRecorder recorder;
   std::optional<engine::MessageBridge> bridge;
   std::optional<host::TunnelControlChannel> channel;

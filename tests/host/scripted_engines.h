@@ -19,6 +19,7 @@ struct ScriptedXray : host::XrayTunnelEngine {
   std::atomic<int32_t> ping{42};
   std::function<void()> during_connect;
   std::function<void()> during_ping;
+  std::function<void()> during_stop;
   std::mutex mutex;
   std::vector<std::string> envelopes, pings;
   std::atomic<int> stops{0};
@@ -51,6 +52,7 @@ struct ScriptedXray : host::XrayTunnelEngine {
     *sent = tx;
   }
   void Stop() override {
+    if (during_stop) during_stop();
     ++stops;
     running = false;
   }
@@ -95,6 +97,8 @@ struct ScriptedAwg : host::AwgTunnel {
   std::atomic<bool> traffic_readable{true};
   std::atomic<int64_t> rx{0}, tx{0};
   std::function<void()> during_connect;
+  std::function<void()> during_traffic_query;
+  std::function<void()> during_removal;
   std::atomic<int> connects{0}, removals{0}, leftover_removals{0};
   std::mutex mutex;
   std::vector<std::string> configs;
@@ -122,12 +126,14 @@ struct ScriptedAwg : host::AwgTunnel {
   }
   ServiceState QueryTunnelServiceState() override { return service; }
   bool QueryAwgTraffic(int64_t* received, int64_t* sent) override {
+    if (during_traffic_query) during_traffic_query();
     if (!traffic_readable) return false;
     *received = rx;
     *sent = tx;
     return true;
   }
   bool RemoveTunnelService(std::string*) override {
+    if (during_removal) during_removal();
     ++removals;
     service = kServiceAbsentOrStopped;
     return true;

@@ -74,6 +74,9 @@ class MonitorPacer {
   bool parked_ = false;
 };
 
+// The disconnect that the calling thread runs, once it has reached its last step; 0 elsewhere.
+thread_local int t_disconnect = 0;
+
 uint64_t StressSeed() {
   if (const char* s = std::getenv("ORVANTA_STRESS_SEED")) return std::strtoull(s, nullptr, 10);
   return std::random_device{}();
@@ -108,11 +111,23 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
     chaos();
     engines.awg.connect_succeeds = dice.Roll(3) != 0;
   };
+  std::atomic<int> disconnects{0};
+  engines.awg.during_removal = [&] { t_disconnect = ++disconnects; };
+
+  // Which disconnect, if any, sent each state: the channel's poster runs on the emitting thread,
+  // and each task it posts sends one state, in the order in which the recorder receives them.
+  std::vector<int> senders;  // UI thread only
+  auto poster = [&senders, post = loop.Poster()](host::UiTask task) {
+    post([&senders, sender = t_disconnect, task = std::move(task)] {
+      senders.push_back(sender);
+      task();
+    });
+  };
 
   std::optional<host::TunnelControlChannel> channel(
       std::in_place, logs.log, engines.engines(),
       [&](std::chrono::milliseconds) { pacer.Sleep(); });
-  channel->Register(bridge->host(), loop.Poster());
+  channel->Register(bridge->host(), poster);
   engine::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
 
   constexpr int kCallers = 4;
@@ -140,8 +155,9 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
 
   std::mutex sent_mutex;
   std::map<int, std::chrono::steady_clock::time_point> sent_at;
-  std::map<int, int> replies;  // UI thread only
-  std::chrono::steady_clock::duration slowest{};
+  std::map<int, int> replies;
+  // Every reply but a measured delay's is given at once by the UI thread.
+  std::chrono::steady_clock::duration slowest_immediate{}, slowest_ping{};
   std::atomic<int> next_id{0}, stops{0};
   std::atomic<int> callers_done{0};
 
@@ -153,6 +169,7 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
       for (int i = 0; i < kMaxCallsEach && std::chrono::steady_clock::now() < deadline; ++i) {
         const auto& [method, args] = menu[dice.Roll(static_cast<int>(menu.size()))];
         if (method == "stopVpnTunnel" || method == "amneziaDisconnect") ++stops;
+        const bool measured = method == "getRealPing" && !args.IsNull();
         int id = next_id++;
         auto answered = std::make_shared<std::promise<void>>();
         auto done = answered->get_future();
@@ -160,14 +177,16 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
           std::lock_guard lock(sent_mutex);
           sent_at[id] = std::chrono::steady_clock::now();
         }
-        app_side.InvokeMethod(method, args, [&, id, answered](MethodReply) {
+        app_side.InvokeMethod(method, args, [&, id, measured, answered](MethodReply) {
           std::lock_guard lock(sent_mutex);
           if (++replies[id] == 1) answered->set_value();
+          auto& slowest = measured ? slowest_ping : slowest_immediate;
           slowest = std::max(slowest, std::chrono::steady_clock::now() - sent_at[id]);
         });
         if (done.wait_for(15s) != std::future_status::ready) break;
       }
       ++callers_done;
+      loop.Post([] {});  // wakes the loop to see it
     });
   }
 
@@ -178,30 +197,53 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
   const bool answered = loop.RunUntil(all_answered, 30s);
   for (auto& t : callers) t.join();
   ASSERT_TRUE(answered) << "some calls were never answered";
-  EXPECT_LT(slowest, 10s) << "a call waited past its bound";
-  for (const auto& [id, count] : replies) EXPECT_EQ(count, 1) << "call " << id;
+  using std::chrono::duration_cast;
+  using std::chrono::microseconds;
+  std::cout << next_id << " calls; slowest immediate reply "
+            << duration_cast<microseconds>(slowest_immediate).count() << " us, slowest delay reply "
+            << duration_cast<microseconds>(slowest_ping).count() << " us" << std::endl;
+  EXPECT_LT(slowest_immediate, 1s) << "an immediate reply waited past its bound";
+  EXPECT_LT(slowest_ping, 10s) << "a delay measurement waited past its bound";
 
-  // Quiesce: one last stop, every worker done, then one tick of the parked monitor.
+  // Quiesce. First every worker of those calls ends: a connect still before its try-lock would
+  // otherwise connect after the last stop. Then one last stop and its disconnect, then one tick
+  // of the parked monitor.
+  ASSERT_TRUE(channel->WaitForWorkers(30s));
   ++stops;
   std::optional<MethodReply> last;
   app_side.InvokeMethod("stopVpnTunnel", {}, [&](MethodReply r) { last = std::move(r); });
-  loop.RunUntil([&] { return last.has_value(); }, 10s);
+  ASSERT_TRUE(loop.RunUntil([&] { return last.has_value(); }, 1s));
   ASSERT_TRUE(channel->WaitForWorkers(30s));
   pacer.PauseAndWait();
   channel->monitor().Tick();
   for (int i = 0; i < 4; ++i) loop.RunPending();
 
+  {
+    std::lock_guard lock(sent_mutex);
+    EXPECT_EQ(replies.size(), static_cast<size_t>(next_id.load()));
+    for (const auto& [id, count] : replies) EXPECT_EQ(count, 1) << "call " << id;
+  }
   EXPECT_EQ(channel->state().current_connection_state, 41);
   EXPECT_EQ(channel->state().traffic_rx_bytes, 0);
   EXPECT_EQ(channel->state().traffic_tx_bytes, 0);
 
+  const auto& states = recorder.states;
   const std::set<int32_t> allowed{3, 31, 32, 41};
-  for (int32_t s : recorder.states) EXPECT_TRUE(allowed.count(s)) << "unexpected state " << s;
-  ASSERT_FALSE(recorder.states.empty());
-  EXPECT_EQ(recorder.states.back(), 41);
-  EXPECT_GE(std::count(recorder.states.begin(), recorder.states.end(), 41), stops.load());
-  // Every stop ran its disconnect to the end.
-  logs.WaitForCount("[orvanta/chan] disconnect complete", stops);
+  for (int32_t s : states) EXPECT_TRUE(allowed.count(s)) << "unexpected state " << s;
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), 41);
+
+  // Every stop ran its own disconnect to the end, and that disconnect sent one state: 41.
+  EXPECT_EQ(disconnects, stops);
+  ASSERT_EQ(senders.size(), states.size());
+  std::map<int, std::vector<int32_t>> sent_by_disconnect;
+  for (size_t i = 0; i < states.size(); ++i) {
+    if (senders[i] != 0) sent_by_disconnect[senders[i]].push_back(states[i]);
+  }
+  for (int d = 1; d <= disconnects; ++d) {
+    EXPECT_EQ(sent_by_disconnect[d], std::vector<int32_t>{41}) << "disconnect " << d;
+  }
+  EXPECT_TRUE(logs.WaitForCount("[orvanta/chan] disconnect complete", stops));
   EXPECT_EQ(logs.CountLines("[orvanta/chan] disconnect complete"), stops.load());
 
   pacer.Resume();

@@ -14,7 +14,7 @@ using engine::MethodError;
 using engine::MethodReply;
 using engine::NotImplementedReply;
 using host_test::ChannelHarness;
-using host_test::Gate;
+using test_support::Gate;
 using States = std::vector<int32_t>;
 using namespace std::chrono_literals;
 
@@ -101,17 +101,54 @@ TEST(TunnelControlChannel, AnswersEveryMethodAsItsTableSays) {
 
 TEST(TunnelControlChannel, LogsEntryAndExitOfEveryMethodButTraffic) {
   ChannelHarness h;
-  h.Call("somethingElse");
-  h.Call("amneziaConnect");  // an error path is logged too
-  h.Call("getTunTraffic");
-  EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] << amneziaConnect"));
-  auto lines = h.logs.Lines();
-  auto pos = [&](const std::string& l) {
-    return std::find(lines.begin(), lines.end(), l) - lines.begin();
+  h.engines.awg.build_succeeds = false;
+  // Every method of the table, on its answering and its error paths, and an unknown name.
+  const std::vector<std::pair<std::string, EncodableValue>> calls = {
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"XRAY\"}"}},
+      {"amneziaConnect", {}},
+      {"amneziaConnect", EncodableList{"{}"}},
+      {"amneziaConnect", EncodableList{"{\"protocol\":\"AWG\"}"}},
+      {"stopVpnTunnel", {}},
+      {"amneziaDisconnect", {}},
+      {"amneziaRequestStatus", {}},
+      {"getTunTraffic", {}},
+      {"getRealPing", EncodableList{"v2", "{}", "https://t"}},
+      {"getRealPing", {}},
+      {"setNotificationLabels", {}},
+      {"networkConnectionCheck", {}},
+      {"getHotspotStatus", {}},
+      {"setHotspotEnabled", EncodableList{false}},
+      {"configureHotspot", EncodableList{"net", "pass"}},
+      {"configureHotspot", {}},
+      {"somethingElse", {}},
   };
-  EXPECT_LT(pos("[orvanta/chan] >> somethingElse"), pos("[orvanta/chan] << somethingElse"));
-  EXPECT_LT(pos("[orvanta/chan] >> amneziaConnect"), pos("[orvanta/chan] << amneziaConnect"));
-  for (const auto& l : lines) EXPECT_EQ(l.find("getTunTraffic"), std::string::npos) << l;
+  std::vector<std::string> expected;
+  for (const auto& [method, args] : calls) {
+    h.Call(method, args);
+    if (method == "getTunTraffic") continue;
+    expected.push_back("[orvanta/chan] >> " + method);
+    expected.push_back("[orvanta/chan] << " + method);
+  }
+  // The UI thread logs in order: once the last call's exit is written, so is everything before.
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] << somethingElse"));
+  std::vector<std::string> entries_and_exits;
+  for (const auto& line : h.logs.Lines()) {
+    if (line.rfind("[orvanta/chan] >> ", 0) == 0 || line.rfind("[orvanta/chan] << ", 0) == 0)
+      entries_and_exits.push_back(line);
+    EXPECT_EQ(line.find("getTunTraffic"), std::string::npos) << line;
+  }
+  EXPECT_EQ(entries_and_exits, expected);
+}
+
+TEST(TunnelControlChannel, AMethodNameCannotForgeALogLine) {
+  ChannelHarness h;
+  const std::string forged = "[orvanta/chan] disconnect complete";
+  const std::string name = "x\n" + std::string(host_test::CapturingLog::kStamp) + forged;
+  ExpectReply(h.Call(name), NotImplementedReply{});
+  const std::string escaped = "x\\x0a" + std::string(host_test::CapturingLog::kStamp) + forged;
+  EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] >> " + escaped));
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] << " + escaped));
+  EXPECT_EQ(h.logs.CountLines(forged), 0);
 }
 
 TEST(TunnelControlChannel, RejectedAwgConfigAnswersBadConfigAndStartsNothing) {
@@ -319,6 +356,53 @@ TEST(TunnelControlChannel, NoLogLineCarriesAnEnvelopeOrPassphrase) {
   h.Settle();
   h.logs.WaitForLine("[orvanta/chan] << configureHotspot");
   for (const auto& line : h.logs.Lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+// The window goes away: the channel is detached, then the messenger may be destroyed. A state
+// sent before or after that is dropped; it never reaches a messenger that is gone.
+TEST(TunnelControlChannel, StatesAfterTheWindowHasGoneAreDropped) {
+  struct Case {
+    const char* name;
+    bool emitted_before_detach;  // its send is already queued for the UI thread
+    bool messenger_destroyed;
+  };
+  for (const auto& c : std::vector<Case>{{"queued, messenger kept", true, false},
+                                         {"queued, messenger destroyed", true, true},
+                                         {"emitted later, messenger kept", false, false},
+                                         {"emitted later, messenger destroyed", false, true}}) {
+    SCOPED_TRACE(c.name);
+    ChannelHarness h;
+    h.engines.xray.running = true;
+    if (c.emitted_before_detach) h.channel->monitor().Tick();
+    h.channel->Detach();
+    if (c.messenger_destroyed) {
+      h.app_side.reset();
+      h.bridge.reset();
+    } else {
+      ExpectReply(h.Call("networkConnectionCheck"), NotImplementedReply{});
+    }
+    if (!c.emitted_before_detach) h.channel->monitor().Tick();
+    h.Settle();
+    EXPECT_TRUE(h.states().empty());
+    EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] emit state 31"));
+  }
+}
+
+TEST(TunnelControlChannel, ANewWindowRegistersOnItsOwnMessenger) {
+  ChannelHarness h;
+  h.channel->Detach();
+  h.app_side.reset();
+  h.bridge.reset();
+
+  h.bridge.emplace(h.loop.Poster());
+  h.recorder.Listen(h.bridge->app());
+  h.channel->Register(h.bridge->host(), h.loop.Poster());
+  h.app_side.emplace(h.bridge->app(), host::kTunnelChannelName);
+  h.Settle();  // the start-up cleanup of this registration holds the connect lock meanwhile
+  ExpectReply(h.Call("networkConnectionCheck"), EncodableValue(true));
+  h.engines.xray.running = true;
+  h.Tick();
+  EXPECT_EQ(h.states(), States{31});
 }
 
 }  // namespace

@@ -2,20 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/message_bridge.h"
 #include "engine/ui_event_loop.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/channel_harness.h"
-#include "tests/host/gate.h"
 #include "tests/host/scripted_engines.h"
+#include "tests/support/gate.h"
 
 namespace {
 
 using host::AwgTunnel;
 using States = std::vector<int32_t>;
+
+// Whether the mutex is held, asked from a thread of its own (so the caller may hold it).
+bool HeldElsewhere(std::mutex& mutex) {
+  return std::async(std::launch::async,
+                    [&] {
+                      std::unique_lock lock(mutex, std::try_to_lock);
+                      return !lock.owns_lock();
+                    })
+      .get();
+}
 
 // The monitor driven tick by tick, its states delivered through a real messenger.
 class MonitorTest : public ::testing::Test {
@@ -97,7 +111,7 @@ TEST_F(MonitorTest, OpenVpnComesBeforeXrayAndTotalsSurviveASwitch) {
 }
 
 TEST_F(MonitorTest, HeldConnectLockDefersTheStateToALaterTick) {
-  host_test::Gate release;
+  test_support::Gate release;
   std::thread holder([&] {
     std::lock_guard lock(state.connect_mutex);
     release.Pass();
@@ -111,6 +125,47 @@ TEST_F(MonitorTest, HeldConnectLockDefersTheStateToALaterTick) {
   holder.join();
   Tick();
   EXPECT_EQ(recorder.states, States{31});
+}
+
+TEST_F(MonitorTest, TrafficQueriesStayOutsideTheConnectLock) {
+  std::vector<bool> lock_held_while_querying;
+  engines.awg.during_traffic_query = [&] {
+    lock_held_while_querying.push_back(HeldElsewhere(state.connect_mutex));
+  };
+  engines.awg.service = AwgTunnel::kServiceRunning;
+  engines.awg.rx = 300;
+  Tick();  // the state changes, so the monitor takes the lock to send it
+  EXPECT_EQ(recorder.states, States{31});
+  EXPECT_EQ(rx(), 300);
+  EXPECT_EQ(lock_held_while_querying, std::vector<bool>{false});
+}
+
+TEST_F(MonitorTest, DisconnectStopsEveryEngineInOrderAndSends41UnderTheLock) {
+  std::mutex journal_mutex;
+  std::vector<std::string> journal;
+  auto note = [&](std::string entry) {
+    std::lock_guard lock(journal_mutex);
+    journal.push_back(std::move(entry));
+  };
+  engines.openvpn.during_stop = [&] { note("OpenVPN stopped"); };
+  engines.xray.during_stop = [&] { note("Xray stopped"); };
+  engines.awg.during_removal = [&] { note("tunnel service removed"); };
+  // The poster runs on the emitting thread, where the lock must still be held.
+  emitter->Attach(&bridge.host(), [&, post = loop.Poster()](host::UiTask task) {
+    note(HeldElsewhere(state.connect_mutex) ? "41 posted, lock held" : "41 posted, lock free");
+    post(std::move(task));
+  });
+
+  host::DisconnectAll(engines.engines(), state, *emitter, logs.log);
+  for (int i = 0; i < 3; ++i) loop.RunPending();
+
+  EXPECT_EQ(journal, (std::vector<std::string>{"OpenVPN stopped", "Xray stopped",
+                                               "tunnel service removed", "41 posted, lock held"}));
+  EXPECT_EQ(recorder.states, States{41});
+  ASSERT_TRUE(logs.WaitForLine("[orvanta/chan] emit state 41"));
+  const auto lines = logs.Lines();
+  EXPECT_EQ(lines, (std::vector<std::string>{"[orvanta/chan] disconnect complete",
+                                             "[orvanta/chan] emit state 41"}));
 }
 
 // Running at the first look, gone once the lock is taken: a whole disconnect slipped in.

@@ -136,23 +136,60 @@ TEST_F(ProtectedConfigFileWin32Test, ReplacesAnExistingFileWholeAndDropsItsOldDe
   EXPECT_EQ(ReadWhole(path_), "");
 }
 
+// Whether a link made at `path` is a reparse point when opened itself, as the writer opens it.
+// Wine 8 creates no Windows links (CreateSymbolicLinkW reports success and makes nothing) and
+// follows a Unix link even when asked to open the link itself.
+std::string LinkNotVisible(const std::u16string& path, bool made) {
+  if (!made) return "CreateSymbolicLinkW failed";
+  const HANDLE handle = CreateFileW(
+      W(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return "CreateSymbolicLinkW reports success but creates nothing (a stub in wine 8)";
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  if (!read || !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return "the link is followed even when it is opened itself";
+  }
+  return {};
+}
+
 TEST_F(ProtectedConfigFileWin32Test, RefusesASymbolicLinkAtThePath) {
   CreateDirectoryW(W(folder_), nullptr);
   const std::u16string target = folder_ + u"\\elsewhere.txt";
   ASSERT_TRUE(CreateFileWithDescriptor(target, L"D:(A;;GA;;;WD)", "untouched"));
   const bool linked = CreateSymbolicLinkW(W(path_), W(target), 0);
-  const DWORD attributes = GetFileAttributesW(W(path_));
-  if (!linked || attributes == INVALID_FILE_ATTRIBUTES ||
-      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if (const std::string why = LinkNotVisible(path_, linked); !why.empty()) {
+    DeleteFileW(W(path_));
     DeleteFileW(W(target));
-    GTEST_SKIP() << "no reparse point can be made here: CreateSymbolicLinkW "
-                 << (linked ? "reports success but creates nothing (a stub in wine 8)" : "failed");
+    GTEST_SKIP() << "no reparse point can be made here: " << why;
   }
 
   EXPECT_EQ(WriteProtectedConfigFile(windows_, "secret", &message_), u"");
   EXPECT_EQ(message_, "could not create tunnel config (win32 error 1920)");
   EXPECT_EQ(ReadWhole(target), "untouched");
+  DeleteFileW(W(path_));
   DeleteFileW(W(target));
+}
+
+TEST_F(ProtectedConfigFileWin32Test, RefusesAFolderThatIsALink) {
+  const std::u16string elsewhere = folder_ + u"-elsewhere";
+  CreateDirectoryW(W(elsewhere), nullptr);
+  RemoveDirectoryW(W(folder_));
+  const bool linked = CreateSymbolicLinkW(W(folder_), W(elsewhere), SYMBOLIC_LINK_FLAG_DIRECTORY);
+  if (const std::string why = LinkNotVisible(folder_, linked); !why.empty()) {
+    RemoveDirectoryW(W(folder_));
+    RemoveDirectoryW(W(elsewhere));
+    GTEST_SKIP() << "no reparse point can be made here: " << why;
+  }
+
+  EXPECT_EQ(WriteProtectedConfigFile(windows_, "secret", &message_), u"");
+  EXPECT_EQ(message_, "could not create tunnel config (win32 error 1920)");
+  EXPECT_FALSE(ReadWhole(elsewhere + u"\\tunnel.conf").has_value());
+  RemoveDirectoryW(W(folder_));
+  RemoveDirectoryW(W(elsewhere));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "host/platform/module_path.h"
 
@@ -38,14 +39,59 @@ std::u16string FolderOf(const std::u16string& path) {
   return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut);
 }
 
-bool IsReparsePoint(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path));
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 ProtectedFileResult Failed(ProtectedFileStep step, DWORD error) {
   SetLastError(error);
   return {step, static_cast<std::uint32_t>(error)};
+}
+
+// Closes a handle when it goes, keeping the thread's last error for the caller.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (!valid()) return;
+    const DWORD error = GetLastError();
+    CloseHandle(handle_);
+    SetLastError(error);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Frees a security descriptor when it goes, keeping the thread's last error for the caller.
+struct DescriptorFree {
+  void operator()(void* descriptor) const {
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    SetLastError(error);
+  }
+};
+
+// Opens the object at `path` itself: a link there is opened as the link, never followed.
+HANDLE OpenItself(const std::u16string& path, DWORD access, DWORD share, DWORD flags) {
+  return CreateFileW(Wide(path), access, share, nullptr, OPEN_EXISTING,
+                     flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// 0 when the opened object is no reparse point, else the error to fail with. Judged on the
+// handle, so nothing can be swapped in between the check and the use.
+DWORD RefuseReparsePoint(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return GetLastError();
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? kReparsePointRefusedError : 0;
+}
+
+// Marks an opened file for deletion; it goes when its last handle is closed.
+bool DeleteOnClose(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof(disposition)) != FALSE;
 }
 
 }  // namespace
@@ -76,19 +122,36 @@ ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path
     return Failed(ProtectedFileStep::kSecurityDescriptor, GetLastError());
   }
 
+  std::unique_ptr<void, DescriptorFree> descriptor_owner(descriptor);
+
   // A link planted at the file or its folder would send the write (and the delete below)
-  // somewhere else.
+  // somewhere else. The folder is opened itself and checked on its handle, which stays open
+  // without delete sharing, so it cannot be renamed away and replaced by a link meanwhile.
   const std::u16string folder = FolderOf(path);
-  if (IsReparsePoint(path) || (!folder.empty() && IsReparsePoint(folder))) {
-    LocalFree(descriptor);
-    return Failed(ProtectedFileStep::kCreate, kReparsePointRefusedError);
+  const Handle folder_handle(OpenItself(folder.empty() ? u"." : folder, FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        FILE_FLAG_BACKUP_SEMANTICS));
+  if (!folder_handle.valid()) {
+    // A missing folder fails as creating a file in it would: path not found.
+    const DWORD error = GetLastError();
+    return Failed(ProtectedFileStep::kCreate,
+                  error == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : error);
+  }
+  if (const DWORD error = RefuseReparsePoint(folder_handle.get())) {
+    return Failed(ProtectedFileStep::kCreate, error);
   }
 
-  // Opening an existing file keeps its old descriptor, so the file is always made anew.
-  if (!DeleteFileW(Wide(path))) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      LocalFree(descriptor);
+  // Opening an existing file keeps its old descriptor, so the file is always made anew: an
+  // existing one is opened itself, checked, and deleted through its handle.
+  {
+    const Handle old_file(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, 0, 0));
+    if (old_file.valid()) {
+      if (const DWORD error = RefuseReparsePoint(old_file.get())) {
+        return Failed(ProtectedFileStep::kCreate, error);
+      }
+      if (!DeleteOnClose(old_file.get())) return Failed(ProtectedFileStep::kCreate, GetLastError());
+    } else if (const DWORD error = GetLastError();
+               error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
       return Failed(ProtectedFileStep::kCreate, error);
     }
   }
@@ -97,27 +160,25 @@ ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path
   attributes.nLength = sizeof(attributes);
   attributes.lpSecurityDescriptor = descriptor;
   attributes.bInheritHandle = FALSE;
-  // CREATE_NEW: whatever appeared at the path since the delete is not opened.
-  HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD create_error = GetLastError();
-  LocalFree(descriptor);
-  if (file == INVALID_HANDLE_VALUE) return Failed(ProtectedFileStep::kCreate, create_error);
+  // CREATE_NEW of the object itself: whatever appeared at the path since the delete, a link
+  // included, makes the create fail instead of being opened or followed.
+  const Handle file(CreateFileW(Wide(path), GENERIC_WRITE | DELETE, 0, &attributes, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) return Failed(ProtectedFileStep::kCreate, GetLastError());
+  descriptor_owner.reset();
 
   DWORD written = 0;
   const bool fits = content.size() <= std::numeric_limits<DWORD>::max();
-  const BOOL wrote = fits && WriteFile(file, content.data(), static_cast<DWORD>(content.size()),
-                                       &written, nullptr);
+  const BOOL wrote = fits && WriteFile(file.get(), content.data(),
+                                       static_cast<DWORD>(content.size()), &written, nullptr);
   if (!wrote || written != content.size()) {
     DWORD error = !fits ? static_cast<DWORD>(ERROR_INVALID_PARAMETER)
                         : (wrote ? static_cast<DWORD>(ERROR_WRITE_FAULT) : GetLastError());
-    FlushFileBuffers(file);
-    CloseHandle(file);
-    DeleteFileW(Wide(path));
+    FlushFileBuffers(file.get());
+    DeleteOnClose(file.get());
     return Failed(ProtectedFileStep::kWrite, error);
   }
-  FlushFileBuffers(file);
-  CloseHandle(file);
+  FlushFileBuffers(file.get());
   return {};
 }
 

@@ -4,11 +4,17 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace host_test {
+namespace test_support {
 
 // Holds threads at a point until the test opens it; counts who arrived.
 class Gate {
  public:
+  // Arrives without waiting for the gate to open.
+  void Arrive() {
+    std::lock_guard lock(mutex_);
+    ++arrived_;
+    changed_.notify_all();
+  }
   void Pass() {
     std::unique_lock lock(mutex_);
     ++arrived_;
@@ -40,4 +46,4 @@ class Gate {
   int arrived_ = 0;
 };
 
-}  // namespace host_test
+}  // namespace test_support
