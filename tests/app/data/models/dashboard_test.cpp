@@ -209,10 +209,11 @@ TEST(DataRead, DocumentsThatCannotBeRead) {
       {R"({"appColors": {"button": "#12345G"}})", kFormat},
       {R"({"Services": [{"countries": [{"servers": [5]}]}]})", kType},
   };
-  for (const auto& [doc, kind] : cases) {
+  for (const auto& c : cases) {
+    const char* doc = c.first;
     RecordingEnv r;
     auto read = [&] { Data::fromJson(json::parse(doc), r.env, [](const std::string&) {}); };
-    if (kind == kType)
+    if (c.second == kType)
       EXPECT_THROW(read(), JsonTypeError) << doc;
     else
       EXPECT_THROW(read(), JsonFormatError) << doc;
