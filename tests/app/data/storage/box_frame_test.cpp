@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/utils/crypto.h"
+#include "tests/app/data/storage/box_frames.h"
 
 namespace app {
 namespace {
@@ -85,14 +86,14 @@ TEST(BoxFrame, TextKeyLimitIs255Bytes) {
 }
 
 // Builds a frame around `inner` (key kind, key and value) with a correct checksum.
-QByteArray frameAround(const QByteArray& inner) {
-  QByteArray f;
-  const auto total = static_cast<std::uint32_t>(inner.size() + 8);
-  for (int i = 0; i < 4; ++i) f.append(static_cast<char>((total >> (8 * i)) & 0xff));
-  f += inner;
-  const std::uint32_t crc = crypto::crc32(std::string_view(f.constData(), f.size()));
-  for (int i = 0; i < 4; ++i) f.append(static_cast<char>((crc >> (8 * i)) & 0xff));
-  return f;
+// The frame must fail to decode with an error naming `message`.
+void expectFormatError(const QByteArray& frame, const char* message) {
+  try {
+    box_frame::decode(frame, 0, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const BoxFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+  }
 }
 
 TEST(BoxFrame, UnderstoodOnlyWhenKindsAreKnown) {
@@ -114,12 +115,7 @@ TEST(BoxFrame, UnderstoodOnlyWhenKindsAreKnown) {
       EXPECT_NO_THROW(box_frame::decode(frame, 0, nullptr));
       continue;
     }
-    try {
-      box_frame::decode(frame, 0, nullptr);
-      ADD_FAILURE() << "no error";
-    } catch (const BoxFormatError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    expectFormatError(frame, c.message);
   }
 }
 
@@ -185,12 +181,7 @@ TEST(BoxFrame, OtherValueTypesAreCheckedAndKept) {
       EXPECT_EQ(other->payload, value.mid(1).toStdString());
       continue;
     }
-    try {
-      box_frame::decode(frame, 0, nullptr);
-      ADD_FAILURE() << "no error";
-    } catch (const BoxFormatError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    expectFormatError(frame, c.message);
   }
 }
 

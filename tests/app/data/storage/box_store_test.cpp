@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/utils/crypto.h"
+#include "tests/app/data/storage/box_frames.h"
 
 namespace app {
 namespace {
@@ -259,13 +259,8 @@ TEST_F(BoxStoreTest, SecondOpenerIsRefusedWhileTheBoxIsOpen) {
 
 TEST_F(BoxStoreTest, OtherValueTypesDoNotMoveTheBoxAside) {
   // A map {"a": 2} under the key "m", as another writer of the format leaves it.
-  const QByteArray inner = QByteArray::fromHex("01016d0b01000000040100000061010000000000000040");
-  QByteArray frame;
-  const auto total = static_cast<std::uint32_t>(inner.size() + 8);
-  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((total >> (8 * i)) & 0xff));
-  frame += inner;
-  const std::uint32_t crc = crypto::crc32(std::string_view(frame.constData(), frame.size()));
-  for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((crc >> (8 * i)) & 0xff));
+  const QByteArray frame =
+      frameAround(QByteArray::fromHex("01016d0b01000000040100000061010000000000000040"));
   ASSERT_TRUE(QDir().mkpath(folder()));
   writeBytes(".box", frame);
   box().put(std::string("t"), "text");
