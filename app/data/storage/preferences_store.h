@@ -22,8 +22,10 @@ class PreferencesStore {
   // `filePath` empty means the folder could not be determined: writes then fail.
   explicit PreferencesStore(QString filePath);
 
-  // Reads the file once. A missing or empty file gives an empty store; a file that cannot be
-  // read or is not a JSON object is moved aside to "<file>.bad" and the store starts empty.
+  // Reads the file once. A missing or empty file gives an empty store. A file whose content is
+  // not a JSON object within the bounds is moved aside (moveAside) and the store starts empty.
+  // A file that cannot be read even after a few tries is left as it is, and every write of this
+  // session is refused, so that its content is never lost.
   void open();
 
   const QString& filePath() const { return path_; }
@@ -52,7 +54,9 @@ class PreferencesStore {
   bool write();
 
   QString path_;
-  bool keepUnusableFile_ = false;  // an unreadable file that could not be moved aside
+  // The file on disk must not be replaced: it could not be read, or its unusable content could
+  // not be moved aside.
+  bool keepUnusableFile_ = false;
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
   std::function<void(std::string_view)> observer_;
 };
