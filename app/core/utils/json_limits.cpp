@@ -5,8 +5,8 @@
 namespace app {
 namespace json_limits {
 
-std::optional<std::string> exceeded(std::string_view text) {
-  if (text.size() > kMaxTextBytes) return "the document is larger than the limit";
+std::optional<std::string> exceeded(std::string_view text, const Bounds& bounds) {
+  if (text.size() > bounds.maxBytes) return "the document is larger than the limit";
   // For each open container: whether it is an object, and the commas between its members.
   struct Open {
     bool object;
@@ -32,7 +32,7 @@ std::optional<std::string> exceeded(std::string_view text) {
         break;
       case '{':
       case '[':
-        if (open.size() >= static_cast<std::size_t>(kMaxDepth))
+        if (open.size() >= static_cast<std::size_t>(bounds.maxDepth))
           return "the document is nested deeper than the limit";
         open.push_back({c == '{', 0});
         break;
@@ -41,7 +41,7 @@ std::optional<std::string> exceeded(std::string_view text) {
         if (!open.empty()) open.pop_back();
         break;
       case ',':
-        if (!open.empty() && open.back().object && ++open.back().commas >= kMaxObjectMembers)
+        if (!open.empty() && open.back().object && ++open.back().commas >= bounds.maxObjectMembers)
           return "an object has more members than the limit";
         break;
       default:

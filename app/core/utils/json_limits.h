@@ -18,9 +18,16 @@ inline constexpr int kMaxDepth = 512;
 inline constexpr std::size_t kMaxObjectMembers = 10000;
 inline constexpr std::size_t kMaxTextBytes = 64u * 1024 * 1024;
 
+// The bounds of one kind of text; the defaults are the general ones above.
+struct Bounds {
+  std::size_t maxBytes = kMaxTextBytes;
+  int maxDepth = kMaxDepth;
+  std::size_t maxObjectMembers = kMaxObjectMembers;
+};
+
 // Why the text exceeds a bound, or none. One linear pass; it does not check that the text is
 // JSON at all.
-std::optional<std::string> exceeded(std::string_view text);
+std::optional<std::string> exceeded(std::string_view text, const Bounds& bounds = {});
 
 }  // namespace json_limits
 
