@@ -260,7 +260,9 @@ TEST_F(Probe, AnswersThatAreNotADelay) {
   // Other protocols are never measured; an unreadable configuration says so and nothing else.
   VpnService awg = server;
   awg.protocolType = ProtocolType::amneziawg_protocol;
+  ::testing::internal::CaptureStdout();
   EXPECT_TRUE(probe(awg).empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   // The copy is read back from the server's JSON form: only a configuration nested too deeply
   // stays unreadable there.
   VpnService broken = server;

@@ -103,22 +103,35 @@ TEST_F(Injector, AServerWithoutConfigurationIsAnError) {
 }
 
 TEST_F(Injector, UnusableConfigurationsKeepTheServersOwn) {
-  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"not json", std::nullopt},
-      {R"({"inbounds":{"tag":"x"}})", std::nullopt},
-      {R"({"inbounds":null})", std::nullopt},
-      {R"([1, 2])", std::nullopt},
-      {R"({"outbounds":{"protocol":"freedom"}})", std::nullopt},
-      {R"({"routing":"direct"})", std::nullopt},
-      {R"({"routing":{"rules":{}}})", std::nullopt},
-      {kBareOutbounds, "not json"},
-      {std::string(100, '[') + std::string(100, ']'), std::nullopt},
+  struct Case {
+    std::string outbounds;
+    std::optional<std::string> routing;
+    bool onlyWithRules;  // the rules are what reads the faulty part
   };
-  storeDomainRules({"example.org"});
-  for (const auto& [outbounds, routing] : cases) {
-    SCOPED_TRACE(outbounds);
-    VpnService server = v2rayServer(outbounds, routing);
-    EXPECT_EQ(V2ConfigInjector(ctx()).applyStyles(server), *server.config.coreConfig);
+  const std::vector<Case> cases = {
+      {"not json", std::nullopt, false},
+      {R"({"inbounds":{"tag":"x"}})", std::nullopt, false},
+      {R"({"inbounds":null})", std::nullopt, false},
+      {R"("outbounds")", std::nullopt, false},
+      {R"({"outbounds":{"protocol":"freedom"}})", std::nullopt, false},
+      {R"({"routing":"direct"})", std::nullopt, false},
+      {kBareOutbounds, "not json", false},
+      {std::string(100, '[') + std::string(100, ']'), std::nullopt, false},
+      {R"([1, 2])", std::nullopt, true},
+      {R"({"routing":{"rules":{}}})", std::nullopt, true},
+  };
+  for (const bool rules : {false, true}) {
+    if (rules) storeDomainRules({"example.org"});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.outbounds + (rules ? " with rules" : ""));
+      VpnService server = v2rayServer(c.outbounds, c.routing);
+      const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
+      if (rules || !c.onlyWithRules) {
+        EXPECT_EQ(result, *server.config.coreConfig);
+      } else {
+        EXPECT_NE(result, *server.config.coreConfig);
+      }
+    }
   }
 }
 
