@@ -106,6 +106,8 @@ std::string V2ConfigInjector::_normalizeDomain(std::string_view text) {
 }
 
 V2rayCoreConfig V2ConfigInjector::applyV2rayRemoteConfig(VpnService& server) {
+  if (!server.config.coreConfig)
+    throw MissingCoreConfigError("the server has no Xray configuration");
   V2rayCoreConfig& own = *server.config.coreConfig;
   const auto& ruleId = server.config.ruleId;
   if (!ruleId) return own;
@@ -122,8 +124,6 @@ V2rayCoreConfig V2ConfigInjector::applyV2rayRemoteConfig(VpnService& server) {
 }
 
 V2rayCoreConfig V2ConfigInjector::applyStyles(VpnService& server) {
-  if (!server.config.coreConfig)
-    throw MissingCoreConfigError("the server has no Xray configuration");
   const V2rayCoreConfig cfg = applyV2rayRemoteConfig(server);
   try {
     return V2rayCoreConfig{json::dump(complete(cfg)), std::nullopt};

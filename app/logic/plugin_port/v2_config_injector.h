@@ -32,7 +32,8 @@ class V2ConfigInjector {
   V2rayCoreConfig applyStyles(VpnService& server);
 
   // The server's configuration, its customRouting first replaced (on the server itself) by the
-  // dashboard's global routing entry that the server names.
+  // dashboard's global routing entry that the server names. Throws MissingCoreConfigError for a
+  // server without a configuration.
   V2rayCoreConfig applyV2rayRemoteConfig(VpnService& server);
 
   // With domain rules on, a list of outbounds gains a "block" (blackhole) and a "direct"

@@ -100,6 +100,8 @@ TEST_F(Injector, AServerWithoutConfigurationIsAnError) {
   VpnService server;
   server.protocolType = ProtocolType::v2ray_protocol;
   EXPECT_THROW(V2ConfigInjector(ctx()).applyStyles(server), MissingCoreConfigError);
+  server.config.ruleId = "r1";
+  EXPECT_THROW(V2ConfigInjector(ctx()).applyV2rayRemoteConfig(server), MissingCoreConfigError);
 }
 
 TEST_F(Injector, UnusableConfigurationsKeepTheServersOwn) {
