@@ -1,6 +1,7 @@
 #include "app/logic/cmd/process_runner.h"
 
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 #include <QProcess>
 #include <memory>
@@ -12,7 +13,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kNoTimeout{-1};
-constexpr milliseconds kStartTimeout{10000};
 constexpr milliseconds kReapTimeout{5000};
 
 }  // namespace
@@ -26,8 +26,17 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(QString program, QStringList ar
   process->setStandardErrorFile(QProcess::nullDevice());
 
   ProcessOutcome outcome;
-  outcome.started = co_await qCoro(*process).start(QIODevice::ReadOnly, kStartTimeout);
-  if (!outcome.started) co_return outcome;
+  // Waits for the start or its failure: a program that is missing fails at once rather than
+  // at the start time-out.
+  process->start(QIODevice::ReadOnly);
+  while (process->state() == QProcess::Starting) {
+    if (!co_await qCoro(process.get(), &QProcess::stateChanged, startTimeout_)) break;
+  }
+  if (process->state() == QProcess::Starting || process->error() == QProcess::FailedToStart) {
+    process->kill();
+    co_return outcome;
+  }
+  outcome.started = true;
   outcome.finished = co_await qCoro(*process).waitForFinished(timeout.value_or(kNoTimeout));
   if (!outcome.finished) {
     process->kill();

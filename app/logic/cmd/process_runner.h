@@ -30,8 +30,15 @@ class ProcessRunner {
 // Runs the program with QProcess: no shell, no console input, its error output dropped.
 class QtProcessRunner final : public ProcessRunner {
  public:
+  // A program that has neither started nor failed by `startTimeout` is killed as not started.
+  explicit QtProcessRunner(std::chrono::milliseconds startTimeout = std::chrono::seconds(10))
+      : startTimeout_(startTimeout) {}
+
   QCoro::Task<ProcessOutcome> run(QString program, QStringList arguments,
                                   std::optional<std::chrono::milliseconds> timeout) override;
+
+ private:
+  std::chrono::milliseconds startTimeout_;
 };
 
 }  // namespace app

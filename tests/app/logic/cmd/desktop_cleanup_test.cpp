@@ -136,6 +136,15 @@ TEST_F(DesktopCleanup, MissingProgramsAreTolerated) {
   EXPECT_EQ(calls(), (QStringList{"tasklist.exe", "sysproxy.exe [set] [1 - - -]"}));
 }
 
+TEST_F(DesktopCleanup, AMissingProgramFailsWithoutWaitingForTheStartTimeOut) {
+  // With an hour to start, only the failure itself can end the wait.
+  QtProcessRunner patient(std::chrono::hours(1));
+  const ProcessOutcome outcome =
+      QCoro::waitFor(patient.run(systemFolder() + "/missing.exe", {}, std::nullopt));
+  EXPECT_FALSE(outcome.started);
+  EXPECT_TRUE(QCoro::waitFor(patient.run("/bin/true", {}, std::nullopt)).started);
+}
+
 TEST_F(DesktopCleanup, WithoutASystemFolderNothingRuns) {
   ctx.get<DesktopCommandServices>().resolver = ProgramResolver("", programFolder());
   tasklist(kListing);
