@@ -14,4 +14,11 @@ std::u16string roamingAppDataFolder() {
   return out;
 }
 
+std::u16string systemFolder() {
+  wchar_t buffer[MAX_PATH + 1];
+  const UINT length = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+}
+
 }  // namespace app

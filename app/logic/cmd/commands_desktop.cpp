@@ -1,0 +1,47 @@
+#include "app/logic/cmd/commands_desktop.h"
+
+#include <QFileInfo>
+#include <vector>
+
+#include "app/core/context.h"
+#include "app/logic/cmd/desktop_command_services.h"
+#include "app/logic/cmd/helper_processes.h"
+
+namespace app {
+
+QCoro::Task<> CommandsDesktop::killAll() {
+  // No in-process engine runs on Windows, and the helper's routes exist only on other
+  // systems: what is left is the helper itself and the proxy setting.
+  co_await killing();
+  co_await clearProxy();
+}
+
+QCoro::Task<> CommandsDesktop::killing() {
+  auto& services = ctx_.get<DesktopCommandServices>();
+  const auto tasklist = services.resolver.systemProgram(QString::fromLatin1("tasklist"));
+  const auto taskkill = services.resolver.systemProgram(QString::fromLatin1("taskkill"));
+  if (!tasklist || !taskkill) co_return;
+  const ProcessOutcome listing = co_await services.runner->run(*tasklist, {}, std::nullopt);
+  if (!listing.started) co_return;
+  // The argument lists are made before any wait: GCC 12 cannot keep a string literal's array
+  // across a suspension.
+  std::vector<QStringList> kills;
+  for (const QString& id : helperProcessIds(QString::fromLocal8Bit(listing.standardOutput)))
+    kills.push_back({QString::fromLatin1("/PID"), id, QString::fromLatin1("/F")});
+  for (QStringList& arguments : kills) {
+    const ProcessOutcome killed =
+        co_await services.runner->run(*taskkill, std::move(arguments), std::nullopt);
+    if (!killed.started) co_return;
+  }
+}
+
+QCoro::Task<> CommandsDesktop::clearProxy() {
+  auto& services = ctx_.get<DesktopCommandServices>();
+  const auto sysproxy = services.resolver.bundledProgram(QString::fromLatin1("sysproxy.exe"));
+  // The tool is not shipped with this program; without it there is no proxy to clear.
+  if (!sysproxy || !QFileInfo(*sysproxy).isFile()) co_return;
+  QStringList arguments{QString::fromLatin1("set"), QString::fromLatin1("1 - - -")};
+  co_await services.runner->run(*sysproxy, std::move(arguments), services.proxyTimeout);
+}
+
+}  // namespace app

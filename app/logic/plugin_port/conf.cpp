@@ -1,0 +1,58 @@
+#include "app/logic/plugin_port/conf.h"
+
+#include <stdexcept>
+
+#include "app/core/context.h"
+#include "app/logic/plugin_port/channel_messenger.h"
+#include "app/logic/plugin_port/method_call.h"
+
+namespace app::conf {
+
+using engine::EncodableList;
+using engine::EncodableValue;
+
+namespace {
+
+std::string textItem(const EncodableList& list, std::size_t index) {
+  const auto* text = list[index].As<std::string>();
+  return text ? *text : std::string();
+}
+
+}  // namespace
+
+engine::MethodChannel channel(Context& ctx) {
+  engine::BinaryMessenger* messenger = ctx.get<ChannelMessenger>().messenger;
+  if (!messenger) throw std::logic_error("the tunnel channel has no messenger yet");
+  return engine::MethodChannel(*messenger, kChannelName);
+}
+
+QCoro::Task<HotspotStatus> getHotspotStatus(Context& ctx) {
+  const EncodableValue answer = co_await invokeMethodValue(channel(ctx), "getHotspotStatus");
+  const auto* list = answer.As<EncodableList>();
+  if (!list || list->size() < 3) co_return HotspotStatus{};
+  co_return HotspotStatus{integerValue((*list)[0]).value_or(0), textItem(*list, 1),
+                          textItem(*list, 2)};
+}
+
+void setHotspotConfig(Context& ctx, const std::string& name, const std::string& passphrase) {
+  invokeMethodUnanswered(channel(ctx), "configureHotspot",
+                         EncodableList{EncodableValue(name), EncodableValue(passphrase)});
+}
+
+void setHotspotEnabled(Context& ctx, bool enabled) {
+  invokeMethodUnanswered(channel(ctx), "setHotspotEnabled", EncodableList{EncodableValue(enabled)});
+}
+
+QCoro::Task<> showAppNotifSettings(Context& ctx) {
+  co_await invokeMethod(channel(ctx), "showAppNotifSettings");
+}
+
+QCoro::Task<int64_t> openVpnSettings(Context& ctx) {
+  const EncodableValue answer =
+      co_await invokeMethodValue(channel(ctx), "openVpnSettings", EncodableValue(EncodableList()));
+  const auto value = integerValue(answer);
+  if (!value) throw ChannelError("bad_answer", "openVpnSettings did not answer an integer");
+  co_return *value;
+}
+
+}  // namespace app::conf

@@ -1,0 +1,87 @@
+#include "app/logic/plugin_port/method_call.h"
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+// Suspends the calling coroutine until the reply arrives. The reply is delivered on the
+// application thread, so it cannot race the suspension.
+class ReplyAwaiter {
+ public:
+  ReplyAwaiter(const engine::MethodChannel& channel, std::string method,
+               engine::EncodableValue arguments)
+      : channel_(channel), method_(std::move(method)), arguments_(std::move(arguments)) {}
+
+  bool await_ready() const noexcept { return false; }
+
+  bool await_suspend(std::coroutine_handle<> waiter) {
+    channel_.InvokeMethod(method_, std::move(arguments_),
+                          [state = state_](engine::MethodReply reply) {
+                            state->reply = std::move(reply);
+                            if (state->waiter) std::exchange(state->waiter, {}).resume();
+                          });
+    if (state_->reply) return false;  // answered at once: go on without suspending
+    state_->waiter = waiter;
+    return true;
+  }
+
+  engine::MethodReply await_resume() { return std::move(*state_->reply); }
+
+ private:
+  struct State {
+    std::optional<engine::MethodReply> reply;
+    std::coroutine_handle<> waiter;
+  };
+
+  const engine::MethodChannel& channel_;
+  std::string method_;
+  engine::EncodableValue arguments_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace
+
+ChannelError::ChannelError(std::string code, std::string message)
+    : std::runtime_error(code + ": " + message),
+      code_(std::move(code)),
+      message_(std::move(message)) {}
+
+QCoro::Task<engine::MethodReply> invokeMethod(engine::MethodChannel channel, const char* method,
+                                              engine::EncodableValue arguments) {
+  co_return co_await ReplyAwaiter(channel, std::string(method), std::move(arguments));
+}
+
+QCoro::Task<engine::EncodableValue> invokeMethodValue(engine::MethodChannel channel,
+                                                      const char* method,
+                                                      engine::EncodableValue arguments) {
+  const std::string name = method;
+  engine::MethodReply reply = co_await invokeMethod(channel, method, std::move(arguments));
+  if (auto* value = std::get_if<engine::EncodableValue>(&reply)) co_return std::move(*value);
+  if (auto* error = std::get_if<engine::MethodError>(&reply))
+    throw ChannelError(error->code, error->message);
+  throw ChannelError("not_implemented", "no implementation of " + name + " on " + channel.name());
+}
+
+void invokeMethodUnanswered(const engine::MethodChannel& channel, const std::string& method,
+                            engine::EncodableValue arguments) {
+  channel.InvokeMethod(method, std::move(arguments));
+}
+
+engine::EncodableValue textArgument(std::string text) {
+  engine::EncodableList list;
+  list.emplace_back(std::move(text));
+  return list;
+}
+
+std::optional<int64_t> integerValue(const engine::EncodableValue& value) {
+  if (const auto* small = value.As<int32_t>()) return *small;
+  if (const auto* large = value.As<int64_t>()) return *large;
+  return std::nullopt;
+}
+
+}  // namespace app

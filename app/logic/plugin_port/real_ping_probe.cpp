@@ -1,0 +1,100 @@
+#include "app/logic/plugin_port/real_ping_probe.h"
+
+#include <QString>
+#include <cstdio>
+
+#include "app/core/context.h"
+#include "app/core/utils/common_util.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/models/dashboard_values.h"
+#include "app/data/network/warp/warp_registrar.h"
+#include "app/logic/plugin_port/bounded_json.h"
+#include "app/logic/plugin_port/conf.h"
+#include "app/logic/plugin_port/method_call.h"
+#include "app/logic/plugin_port/text_replace.h"
+
+namespace app {
+
+namespace {
+
+constexpr int64_t kNoAnswerDelay = 10000;
+constexpr int64_t kLongestDelay = 5000;
+
+// A failed probe says what kind of failure it was, never what it was sent.
+const char* failureKind(const std::exception& failure) {
+  if (dynamic_cast<const ChannelError*>(&failure)) return "the channel call failed";
+  if (dynamic_cast<const WarpError*>(&failure)) return "the WARP registration failed";
+  if (dynamic_cast<const JsonFormatError*>(&failure) ||
+      dynamic_cast<const JsonTypeError*>(&failure) ||
+      dynamic_cast<const nlohmann::ordered_json::exception*>(&failure))
+    return "the server configuration cannot be read";
+  return "an unexpected failure";
+}
+
+// ["v2", the configuration, the test address]; built outside the coroutine (GCC 12 cannot keep
+// an initializer list's array across a suspension).
+engine::EncodableValue pingArguments(const std::string& config, const std::string& testUrl) {
+  engine::EncodableList list;
+  list.emplace_back("v2");
+  list.emplace_back(config);
+  list.emplace_back(testUrl);
+  return list;
+}
+
+}  // namespace
+
+int64_t RealPingProbe::reportedDelay(std::optional<int64_t> answer) {
+  const int64_t delay = answer.value_or(kNoAnswerDelay);
+  return delay <= kLongestDelay ? delay : -1;
+}
+
+VpnService RealPingProbe::strippedCopy(const VpnService& service) {
+  NoDashboardHooks hooks;
+  NoCrashReporterUser crashReporter;
+  ModelEnv env{ctx_.get<DashboardValues>(), hooks, crashReporter};
+  VpnService copy = VpnService::fromJson(
+      service.toJson(), env,
+      CountryValues{service.iconPath, service.code, service.countryNameTranslations});
+  if (copy.config.coreConfig) {
+    try {
+      Json decoded = parseBounded(copy.config.coreConfig->customOutbounds);
+      if (decoded.is_object()) {
+        for (const char* member : {"inbounds", "routing", "dns", "observatory", "burstObservatory"})
+          decoded.erase(member);
+        copy.config.coreConfig->customOutbounds = json::dump(decoded);
+      }
+    } catch (const JsonFormatError&) {
+      // Left as it is; the probe below finds it unusable.
+    }
+  }
+  return copy;
+}
+
+QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult onResult) {
+  try {
+    const VpnService copy = strippedCopy(service);
+    if (copy.protocolType != ProtocolType::v2ray_protocol) co_return;
+    if (!copy.config.coreConfig) throw JsonFormatError("no Xray configuration");
+    requireWithinBounds(copy.config.coreConfig->customOutbounds);
+    std::string text = replaceAll(json::dump(copy.config.coreConfig->toJson(true)), "LOCAL_DNS_IP",
+                                  getDeviceLocalIp(ctx_.get<UtilServices>()));
+    if (WarpRegistrar::needsWarpKeysText(QString::fromStdString(text))) {
+      WarpRegistrar registrar(ctx_);
+      text = (co_await registrar.resolveText(QString::fromStdString(text))).toStdString();
+    }
+    const std::string testUrl = ctx_.get<DashboardValues>().v2rayPingTestLink;
+    const engine::EncodableValue answer = co_await invokeMethodValue(
+        conf::channel(ctx_), "getRealPing", pingArguments(text, testUrl));
+    std::optional<int64_t> delay;
+    if (!answer.IsNull()) {
+      delay = integerValue(answer);
+      if (!delay) throw ChannelError("bad_answer", "getRealPing did not answer a delay");
+    }
+    if (onResult) onResult(copy.id.value_or(""), reportedDelay(delay));
+  } catch (const std::exception& failure) {
+    std::printf("RealPingProbe: the delay test failed (%s)\n", failureKind(failure));
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/data/models/vpn_service.h"
+
+namespace app {
+
+class Context;
+
+// Measures one Xray server's delay through the Windows program, on a stripped copy of it.
+class RealPingProbe {
+ public:
+  using OnResult = std::function<void(const std::string& serverId, int64_t delay)>;
+
+  explicit RealPingProbe(Context& ctx) : ctx_(ctx) {}
+
+  // Reports (server id, delay in milliseconds, or -1 above 5000). Any failure prints its kind
+  // (never the configuration) and reports nothing; so do AmneziaWG and OpenVPN servers.
+  QCoro::Task<> getRealPingAService(VpnService service, OnResult onResult);
+
+  // A copy through the server's JSON form whose Xray configuration keeps only the outbounds'
+  // side: "inbounds", "routing", "dns", "observatory" and "burstObservatory" are removed.
+  VpnService strippedCopy(const VpnService& service);
+
+  // What a delay answer reports: no answer counts as 10000; above 5000 is -1 (failed).
+  static int64_t reportedDelay(std::optional<int64_t> answer);
+
+ private:
+  Context& ctx_;
+};
+
+}  // namespace app

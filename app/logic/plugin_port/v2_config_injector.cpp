@@ -1,0 +1,250 @@
+#include "app/logic/plugin_port/v2_config_injector.h"
+
+#include <QHostAddress>
+#include <QtGlobal>
+
+#include "app/core/context.h"
+#include "app/data/models/domain_rule.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/plugin_port/bounded_json.h"
+#include "app/logic/plugin_port/connection_values.h"
+#include "app/logic/plugin_port/dns_presets.h"
+#include "app/logic/plugin_port/v2ray_templates.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kInclusive = "Inclusive";
+
+// The second piece of `text` split at every `separator` ("" when there is none).
+std::string secondPiece(std::string_view text, std::string_view separator) {
+  const auto first = text.find(separator);
+  if (first == std::string_view::npos) return {};
+  const auto start = first + separator.size();
+  const auto next = text.find(separator, start);
+  return std::string(text.substr(start, next == std::string_view::npos ? next : next - start));
+}
+
+Json fieldRule(const char* outboundTag, const char* member, const std::vector<std::string>& list) {
+  Json rule = Json::object();
+  rule["type"] = "field";
+  rule["outboundTag"] = outboundTag;
+  rule[member] = list;
+  return rule;
+}
+
+Json dnsInbound(const std::string& address) {
+  Json settings = Json::object();
+  settings["address"] = address;
+  settings["port"] = 53;
+  settings["network"] = "tcp,udp";
+  Json inbound = Json::object();
+  inbound["tag"] = "dns-in";
+  inbound["listen"] = "127.0.0.1";
+  inbound["protocol"] = "dokodemo-door";
+  inbound["port"] = 10853;
+  inbound["settings"] = std::move(settings);
+  return inbound;
+}
+
+// Only the statistics service: the handler and logger services would let any local process
+// add inbounds and outbounds to the elevated core, and nothing here uses them.
+Json apiMember() {
+  Json api = Json::object();
+  api["tag"] = "api";
+  api["listen"] = "127.0.0.1:18964";
+  api["services"] = Json::array({"StatsService"});
+  return api;
+}
+
+Json policyMember() {
+  Json system = Json::object();
+  system["statsInboundUplink"] = true;
+  system["statsInboundDownlink"] = true;
+  system["statsOutboundUplink"] = true;
+  system["statsOutboundDownlink"] = true;
+  Json policy = Json::object();
+  policy["system"] = std::move(system);
+  return policy;
+}
+
+Json logMember() {
+  Json log = Json::object();
+  log["loglevel"] = "debug";
+  return log;
+}
+
+}  // namespace
+
+bool isIpAddressText(std::string_view text) {
+  // Only the forms the core reads as addresses: no zone, no leading zeros, no short forms.
+  const QString candidate = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (candidate.contains(':')) {
+    QHostAddress address;
+    return !candidate.contains('%') && address.setAddress(candidate) &&
+           address.protocol() == QAbstractSocket::IPv6Protocol;
+  }
+  const QStringList parts = candidate.split('.');
+  if (parts.size() != 4) return false;
+  for (const QString& part : parts) {
+    if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith('0')))
+      return false;
+    for (const QChar c : part)
+      if (c < '0' || c > '9') return false;
+    if (part.toInt() > 255) return false;
+  }
+  return true;
+}
+
+std::string V2ConfigInjector::_normalizeDomain(std::string_view text) {
+  if (text.find("://www.") != std::string_view::npos) return secondPiece(text, "://www.");
+  if (text.find("://") != std::string_view::npos) return secondPiece(text, "://");
+  if (text.find("www.") != std::string_view::npos) return secondPiece(text, "www.");
+  return std::string(text);
+}
+
+V2rayCoreConfig V2ConfigInjector::applyV2rayRemoteConfig(VpnService& server) {
+  if (!server.config.coreConfig)
+    throw MissingCoreConfigError("the server has no Xray configuration");
+  V2rayCoreConfig& own = *server.config.coreConfig;
+  const auto& ruleId = server.config.ruleId;
+  if (!ruleId) return own;
+  const auto& dashboard = ctx_.get<ConnectionValues>().dashboard;
+  if (!dashboard || !dashboard->data || !dashboard->data->globalV2rayServiceConfig) return own;
+  const auto& routings = dashboard->data->globalV2rayServiceConfig->globalRouting;
+  if (!routings) return own;
+  for (const GlobalV2rayRouting& entry : *routings) {
+    if (entry.id != ruleId) continue;
+    if (entry.routing) own.customRouting = entry.routing;
+    break;
+  }
+  return own;
+}
+
+V2rayCoreConfig V2ConfigInjector::applyStyles(VpnService& server) {
+  const V2rayCoreConfig cfg = applyV2rayRemoteConfig(server);
+  try {
+    return V2rayCoreConfig{json::dump(complete(cfg)), std::nullopt};
+  } catch (const std::exception&) {
+    // An unusable configuration is sent as the server gave it; the bridge fills in the
+    // default inbounds and routing.
+    return cfg;
+  }
+}
+
+Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
+  Json decoded = parseBounded(cfg.customOutbounds);
+  auto defaultRouting = [&] {
+    return cfg.customRouting ? parseBounded(*cfg.customRouting) : v2Routing();
+  };
+  Json doc = Json::object();
+  if (!decoded.is_object()) {
+    doc["inbounds"] = v2rayInBound();
+    doc["outbounds"] = std::move(decoded);
+    doc["routing"] = defaultRouting();
+  } else {
+    doc = std::move(decoded);
+    if (!doc.contains("inbounds")) doc["inbounds"] = v2rayInBound();
+    if (!doc.contains("routing")) doc["routing"] = defaultRouting();
+  }
+  if (!doc["inbounds"].is_array()) throw JsonTypeError("\"inbounds\" is not a list");
+
+  if (!doc.contains("dns")) {
+    const std::string address = getSelectedDnsAddress(ctx_);
+    Json dns = Json::object();
+    dns["hosts"] = builtInDnsHosts();
+    dns["servers"] = Json::array({address});
+    doc["dns"] = std::move(dns);
+    // Looked up again: adding a member may move the others.
+    Json& inbounds = doc["inbounds"];
+    if (json::dump(inbounds).find("dokodemo-door") == std::string::npos)
+      inbounds.push_back(dnsInbound(address));
+  }
+
+  const Json outbounds = doc.contains("outbounds") ? doc["outbounds"] : Json(nullptr);
+  if (!outbounds.is_null() && !outbounds.is_array())
+    throw JsonTypeError("\"outbounds\" is not a list");
+  doc["outbounds"] = injectV2rayBlockOutboundRule(outbounds);
+  const Json routing = doc["routing"];
+  if (!routing.is_null() && !routing.is_object())
+    throw JsonTypeError("\"routing\" is not an object");
+  doc["routing"] = injectV2rayDomainRuleSet(routing);
+  doc["api"] = apiMember();
+  doc["policy"] = policyMember();
+  doc["stats"] = Json::object();
+  doc["log"] = logMember();
+  return doc;
+}
+
+Json V2ConfigInjector::injectV2rayBlockOutboundRule(Json outbounds) {
+  if (!ctx_.get<SharedStore>().isDirectDomain()) return outbounds;
+  if (outbounds.is_null()) return outbounds;
+  if (!outbounds.is_array()) throw JsonTypeError("\"outbounds\" is not a list");
+  bool hasBlock = false;
+  bool hasDirect = false;
+  for (const Json& outbound : outbounds) {
+    if (!outbound.is_object()) throw JsonTypeError("an outbound is not an object");
+    for (const Json& value : outbound) {
+      if (!value.is_string()) continue;
+      const auto& text = value.get_ref<const std::string&>();
+      hasBlock = hasBlock || text == "blackhole";
+      hasDirect = hasDirect || text == "freedom";
+    }
+  }
+  if (!hasBlock) outbounds.push_back(Json{{"protocol", "blackhole"}, {"tag", "block"}});
+  if (!hasDirect) outbounds.push_back(Json{{"protocol", "freedom"}, {"tag", "direct"}});
+  return outbounds;
+}
+
+Json V2ConfigInjector::injectV2rayDomainRuleSet(Json routing) {
+  if (!ctx_.get<SharedStore>().isDirectDomain()) return routing;
+  const RuleTargets targets = storedRuleTargets();
+  if (targets.domains.empty() && targets.ips.empty()) return routing;
+
+  if (routing.is_null()) routing = Json::object();
+  if (!routing.is_object()) throw JsonTypeError("\"routing\" is not an object");
+  if (!routing.contains("rules") || routing["rules"].is_null()) routing["rules"] = Json::array();
+  Json& rules = routing["rules"];
+  if (!rules.is_array()) throw JsonTypeError("\"rules\" is not a list");
+
+  // One rule's conditions must all match, so the addresses get a rule of their own.
+  const bool inclusive = ctx_.get<SharedStore>().getDomainRoutingMode() == kInclusive;
+  const char* tag = inclusive ? "proxy" : "direct";
+  Json front = Json::array();
+  if (!targets.domains.empty()) front.push_back(fieldRule(tag, "domain", targets.domains));
+  if (!targets.ips.empty()) front.push_back(fieldRule(tag, "ip", targets.ips));
+  if (inclusive) {
+    Json catchAll = Json::object();
+    catchAll["type"] = "field";
+    catchAll["port"] = "0-65535";
+    catchAll["outboundTag"] = "direct";
+    front.push_back(std::move(catchAll));
+  }
+  rules.insert(rules.begin(), front.begin(), front.end());
+  return routing;
+}
+
+V2ConfigInjector::RuleTargets V2ConfigInjector::storedRuleTargets() {
+  RuleTargets targets;
+  for (const BoxValue& value : ctx_.get<LocalStorageProvider>().directedDomainBox().values()) {
+    try {
+      const auto* text = std::get_if<std::string>(&value);
+      if (!text) throw JsonTypeError("a stored domain rule is not a text");
+      requireWithinBounds(*text);
+      const std::string host = _normalizeDomain(DomainRule::fromStringJson(*text).domain);
+      if (isIpAddressText(host)) {
+        targets.ips.push_back(host);
+      } else {
+        targets.domains.push_back("domain:" + host);
+      }
+    } catch (const std::exception&) {
+      // One unreadable rule must not cost the user the others or the DNS preset.
+      qWarning("orvanta: skipped a stored domain rule that cannot be read");
+    }
+  }
+  return targets;
+}
+
+}  // namespace app

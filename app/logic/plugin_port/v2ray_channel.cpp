@@ -1,0 +1,143 @@
+#include "app/logic/plugin_port/v2ray_channel.h"
+
+#include <QString>
+
+#include "app/core/context.h"
+#include "app/core/utils/common_util.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/network/warp/warp_registrar.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/plugin_port/bounded_json.h"
+#include "app/logic/plugin_port/channel_messenger.h"
+#include "app/logic/plugin_port/conf.h"
+#include "app/logic/plugin_port/connection_values.h"
+#include "app/logic/plugin_port/dns_presets.h"
+#include "app/logic/plugin_port/method_call.h"
+#include "app/logic/plugin_port/notification_labels.h"
+#include "app/logic/plugin_port/text_replace.h"
+#include "app/logic/plugin_port/v2ray_templates.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kLocalDnsPlaceholder = "LOCAL_DNS_IP";
+
+// The text of an "address" value that is set and not blank.
+std::optional<std::string> addressText(const Json& server) {
+  if (!server.is_object()) return std::nullopt;
+  const auto address = server.find("address");
+  if (address == server.end() || address->is_null()) return std::nullopt;
+  std::string text =
+      trimmed(address->is_string() ? address->get_ref<const std::string&>() : json::dump(*address));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> outboundHost(const Json& outbound) {
+  const auto settings = outbound.find("settings");
+  if (settings == outbound.end() || !settings->is_object()) return std::nullopt;
+  for (const char* key : {"vnext", "servers"}) {
+    const auto list = settings->find(key);
+    if (list == settings->end() || !list->is_array() || list->empty()) continue;
+    if (auto host = addressText(list->front())) return host;
+  }
+  return std::nullopt;
+}
+
+bool isProxyOutbound(const Json& outbound) {
+  const auto tag = outbound.find("tag");
+  return tag != outbound.end() && tag->is_string() && *tag == "proxy";
+}
+
+}  // namespace
+
+V2rayChannel::V2rayChannel(Context& ctx) : ctx_(ctx) {}
+V2rayChannel::~V2rayChannel() = default;
+
+ConnectionStateStream& V2rayChannel::pressureConnectionStream() {
+  if (!stream_) {
+    engine::BinaryMessenger* messenger = ctx_.get<ChannelMessenger>().messenger;
+    if (!messenger) throw std::logic_error("the state stream has no messenger yet");
+    stream_ = std::make_unique<ConnectionStateStream>();
+    stream_->listen(*messenger);
+  }
+  return *stream_;
+}
+
+std::string V2rayChannel::_buildConfig(const V2rayCoreConfig& config) {
+  Json decoded = parseBounded(config.customOutbounds);
+  auto routing = [&] {
+    return config.customRouting ? parseBounded(*config.customRouting) : v2Routing();
+  };
+  if (decoded.is_object()) {
+    if (!decoded.contains("inbounds")) decoded["inbounds"] = v2rayInBound();
+    if (!decoded.contains("routing")) decoded["routing"] = routing();
+    return json::dump(decoded);
+  }
+  Json document = Json::object();
+  document["inbounds"] = v2rayInBound();
+  document["outbounds"] = std::move(decoded);
+  document["routing"] = routing();
+  return json::dump(document);
+}
+
+std::string V2rayChannel::_extractServerHost(const Json& decodedConfig) {
+  if (!decodedConfig.is_object()) return {};
+  const auto outbounds = decodedConfig.find("outbounds");
+  if (outbounds == decodedConfig.end() || !outbounds->is_array()) return {};
+  for (const bool proxyOnly : {true, false}) {
+    for (const Json& outbound : *outbounds) {
+      if (!outbound.is_object() || (proxyOnly && !isProxyOutbound(outbound))) continue;
+      if (auto host = outboundHost(outbound)) return *host;
+    }
+  }
+  return {};
+}
+
+ConnectEnvelope V2rayChannel::_buildAmneziaEnvelope(const std::string& label,
+                                                    const std::optional<std::string>& serverHost,
+                                                    const std::string& configText) {
+  std::string host;
+  try {
+    host = _extractServerHost(parseBounded(configText));
+  } catch (const std::exception&) {
+    host.clear();
+  }
+  if (host.empty()) host = trimmed(serverHost.value_or(""));
+  ConnectEnvelope envelope =
+      makeConnectEnvelope(ctx_, "XRAY", label, std::move(host), getSelectedDnsAddress(ctx_),
+                          getSelectedDnsAddress2(ctx_));
+  envelope.mtu = "1500";
+  envelope.shareVpn = ctx_.get<SharedStore>().getShareVPN() == "1";
+  envelope.configKey = "xray_config_data";
+  envelope.configData = Json{{"config", configText}};
+  return envelope;
+}
+
+QCoro::Task<std::string> V2rayChannel::prepareConfigText(V2rayCoreConfig config,
+                                                         bool needToSendTrafficUsage) {
+  const std::string localAddress = getDeviceLocalIp(ctx_.get<UtilServices>());
+  std::string text = replaceAll(_buildConfig(config), kLocalDnsPlaceholder, localAddress);
+  if (WarpRegistrar::needsWarpKeysText(QString::fromStdString(text))) {
+    WarpRegistrar registrar(ctx_);
+    text = (co_await registrar.resolveText(QString::fromStdString(text))).toStdString();
+  }
+  ctx_.get<ConnectionValues>().needSendTraffic = needToSendTrafficUsage;
+  co_return text;
+}
+
+QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
+    std::string label, V2rayCoreConfig config, bool needToSendTrafficUsage, bool isForceProxy,
+    std::optional<std::string> serverHost) {
+  (void)isForceProxy;
+  const std::string text = co_await prepareConfigText(std::move(config), needToSendTrafficUsage);
+  const engine::MethodChannel channel = conf::channel(ctx_);
+  co_await invokeMethodValue(channel, "setNotificationLabels",
+                             textArgument(notificationLabels(ctx_.get<UtilServices>(), label)));
+  const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
+  co_await invokeMethodValue(channel, "amneziaConnect", textArgument(envelope));
+  co_return std::nullopt;
+}
+
+}  // namespace app

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include "app/data/models/dashboard_values.h"
+#include "app/logic/plugin_port/amnezia_channel.h"
+#include "app/logic/plugin_port/conf.h"
+#include "app/logic/plugin_port/method_call.h"
+#include "app/logic/plugin_port/real_ping_probe.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+#include "engine/method_channel.h"
+#include "tests/app/logic/plugin_port/channel_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::EncodableList;
+using engine::EncodableValue;
+using engine::StandardMethodCodec;
+
+constexpr auto kXrayOutbounds =
+    R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":" srv.example ","port":443}]}},{"protocol":"freedom","tag":"dns-out","settings":{"redirect":"LOCAL_DNS_IP:53","alt":"LOCAL_DNS_IP"}}])";
+
+// A peer on the host side whose answers the test writes.
+class ScriptedPeer {
+ public:
+  explicit ScriptedPeer(engine::BinaryMessenger& hostSide)
+      : channel_(hostSide, conf::kChannelName) {
+    channel_.SetMethodCallHandler(
+        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+          calls.push_back(call.method);
+          if (hold && hold(call)) {
+            held.push_back(std::move(result));
+          } else if (answer) {
+            answer(call, *result);
+          }
+        });
+  }
+  ~ScriptedPeer() { channel_.SetMethodCallHandler(nullptr); }
+
+  std::function<bool(const engine::MethodCall&)> hold;
+  std::function<void(const engine::MethodCall&, engine::MethodResult&)> answer;
+  std::vector<std::string> calls;
+  std::vector<std::unique_ptr<engine::MethodResult>> held;
+
+ private:
+  engine::MethodChannel channel_;
+};
+
+class Bridges : public test::ChannelFixture {};
+
+TEST_F(Bridges, XrayConnectSendsTheLabelsThenTheEnvelope) {
+  test::TunnelPeer peer(bridge.host());
+  std::vector<qint64> states;
+  V2rayChannel& xray = ctx().get<V2rayChannel>();
+  QObject::connect(&xray.pressureConnectionStream(), &ConnectionStateStream::stateReceived,
+                   [&](qint64 code) { states.push_back(code); });
+  // The settings of the envelope golden.
+  selectDns("3");
+  store().setShareVpnKey("1");
+  store().setSplitTunnelMode(1);
+  for (const auto& [key, app] : std::vector<std::pair<std::string, std::string>>{
+           {"a", "C:/Apps/a.exe"}, {"b", "C:/Apps/b.exe"}, {"c", "C:/Apps/a.exe"}})
+    storage.storage().directedAppBox().put(key, app);
+
+  EXPECT_EQ(QCoro::waitFor(test::failureOf(xray.toggleV2rayVpn(
+                "Germany", {kXrayOutbounds, std::nullopt}, true, false, " fallback.example "))),
+            std::nullopt);
+  peer.channel->WaitForWorkers(10s);
+  ASSERT_TRUE(test::runUntil([&] { return states.size() >= 2; }));
+
+  const int labels = peer.positionOf("[orvanta/chan] >> setNotificationLabels");
+  const int connect = peer.positionOf("[orvanta/chan] >> amneziaConnect");
+  ASSERT_GE(labels, 0);
+  EXPECT_GT(connect, labels);
+  ASSERT_EQ(peer.engines.xray.envelopes.size(), 1u);
+  EXPECT_EQ(peer.engines.xray.envelopes[0], test::golden("envelope_xray.json"));
+  EXPECT_EQ(states, (std::vector<qint64>{3, 31}));
+}
+
+TEST_F(Bridges, TheEnvelopeWaitsForTheLabelsAnswer) {
+  ScriptedPeer peer(bridge.host());
+  peer.hold = [](const engine::MethodCall& call) { return call.method == "setNotificationLabels"; };
+  peer.answer = [](const engine::MethodCall&, engine::MethodResult& result) { result.Success(); };
+  auto xrayConnect = test::failureOf(
+      ctx().get<V2rayChannel>().toggleV2rayVpn("L", {kXrayOutbounds, std::nullopt}, false));
+  auto awgConnect = AmneziaChannel(ctx()).connect(ProtocolType::amneziawg_protocol, Json::object(),
+                                                  "d", std::nullopt);
+  ASSERT_TRUE(test::runUntil([&] { return peer.held.size() == 2; }));
+  // Nothing else arrives while the labels are unanswered.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(peer.calls,
+            (std::vector<std::string>{"setNotificationLabels", "setNotificationLabels"}));
+  for (auto& result : peer.held) result->Success();
+  EXPECT_EQ(QCoro::waitFor(std::move(xrayConnect)), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(std::move(awgConnect)), std::nullopt);
+  EXPECT_EQ(peer.calls, (std::vector<std::string>{"setNotificationLabels", "setNotificationLabels",
+                                                  "amneziaConnect", "amneziaConnect"}));
+}
+
+TEST_F(Bridges, LabelsText) {
+  ScriptedPeer peer(bridge.host());
+  std::vector<std::string> labels;
+  peer.answer = [&](const engine::MethodCall& call, engine::MethodResult& result) {
+    if (call.method == "setNotificationLabels")
+      labels.push_back(*std::get<EncodableList>(call.arguments)[0].As<std::string>());
+    result.Success();
+  };
+  QCoro::waitFor(test::failureOf(
+      ctx().get<V2rayChannel>().toggleV2rayVpn("Germany", {"[]", std::nullopt}, false)));
+  QCoro::waitFor(AmneziaChannel(ctx()).connect(ProtocolType::amneziawg_protocol, Json::object(),
+                                               "d", std::nullopt));
+  EXPECT_EQ(
+      labels,
+      (std::vector<std::string>{
+          R"({"connected":"t:connected","connecting":"t:connecting","disconnected":"t:notConnected","connect":"t:connect","disconnect":"t:disconnect","connectedTitle":"Connected to Germany"})",
+          R"({"connected":"t:connected","connecting":"t:connecting","disconnected":"t:notConnected","connect":"t:connect","disconnect":"t:disconnect"})"}));
+}
+
+TEST_F(Bridges, AwgRepliesAndFailuresBecomeTexts) {
+  test::TunnelPeer peer(bridge.host());
+  AmneziaChannel awg(ctx());
+  const Json authorization = json::parse(R"({"hostName":"awg.example","PrivateKey":"k"})");
+
+  peer.engines.awg.build_succeeds = false;
+  EXPECT_EQ(QCoro::waitFor(
+                awg.connect(ProtocolType::amneziawg_protocol, authorization, "d", std::nullopt)),
+            "bad_config: missing [Interface] private key");
+  peer.channel->WaitForWorkers(10s);
+  EXPECT_EQ(peer.engines.awg.connects, 0);
+
+  peer.engines.awg.build_succeeds = true;
+  EXPECT_EQ(QCoro::waitFor(awg.connect(ProtocolType::amneziawg_protocol, authorization.dump(), "d",
+                                       std::nullopt)),
+            std::nullopt);
+  peer.channel->WaitForWorkers(10s);
+  EXPECT_EQ(peer.engines.awg.connects, 1);
+
+  // An input the envelope cannot be made from never reaches the Windows program.
+  EXPECT_EQ(
+      QCoro::waitFor(awg.connect(ProtocolType::openvpn_protocol, Json("text"), "d", std::nullopt)),
+      "Unsupported OpenVPN authorization_string: expected {directives, ca, cert, key, ...} "
+      "(optionally wrapped in {openvpn: ...})");
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 2);
+}
+
+TEST_F(Bridges, XrayErrorRepliesAreThrown) {
+  ScriptedPeer peer(bridge.host());
+  peer.answer = [](const engine::MethodCall& call, engine::MethodResult& result) {
+    if (call.method == "amneziaConnect") {
+      result.Error("unsupported_protocol", "no");
+    } else {
+      result.Success();
+    }
+  };
+  EXPECT_EQ(QCoro::waitFor(test::failureOf(
+                ctx().get<V2rayChannel>().toggleV2rayVpn("L", {"[]", std::nullopt}, false))),
+            "unsupported_protocol: no");
+  EXPECT_EQ(QCoro::waitFor(test::failureOf(
+                ctx().get<V2rayChannel>().toggleV2rayVpn("L", {"{broken", std::nullopt}, false))),
+            "not a JSON document");
+}
+
+TEST_F(Bridges, StateStreamKeepsIntegersOnly) {
+  test::TunnelPeer peer(bridge.host());
+  std::vector<qint64> states;
+  auto& stream = ctx().get<V2rayChannel>().pressureConnectionStream();
+  QObject::connect(&stream, &ConnectionStateStream::stateReceived,
+                   [&](qint64 code) { states.push_back(code); });
+
+  auto send = [&](const std::vector<uint8_t>& bytes) {
+    bridge.host().Send(conf::kConnectionEventStreamV2Ray, bytes.data(), bytes.size());
+  };
+  send(StandardMethodCodec::EncodeSuccessEnvelope(EncodableValue(int32_t{31})));
+  send(StandardMethodCodec::EncodeSuccessEnvelope(EncodableValue(int64_t{1} << 40)));
+  send(StandardMethodCodec::EncodeSuccessEnvelope(EncodableValue("31")));
+  send(StandardMethodCodec::EncodeSuccessEnvelope(EncodableValue(31.0)));
+  send(StandardMethodCodec::EncodeSuccessEnvelope(EncodableValue(true)));
+  send(StandardMethodCodec::EncodeSuccessEnvelope());
+  send(StandardMethodCodec::EncodeSuccessEnvelope(EncodableList{EncodableValue(int32_t{31})}));
+  send(StandardMethodCodec::EncodeErrorEnvelope("x", "y"));
+  send({});
+  send({0xFF, 0x01, 0x02});
+  send(StandardMethodCodec::EncodeSuccessEnvelope(EncodableValue(int32_t{-7})));
+  // The Windows program's own state message.
+  auto status = test::failureOf(invokeMethodValue(conf::channel(ctx()), "amneziaRequestStatus"));
+  EXPECT_EQ(QCoro::waitFor(std::move(status)), std::nullopt);
+  ASSERT_TRUE(test::runUntil([&] { return states.size() >= 4; }));
+  EXPECT_EQ(states, (std::vector<qint64>{31, int64_t{1} << 40, -7, 41}));
+}
+
+TEST_F(Bridges, AnotherStreamReplacesTheHandler) {
+  V2rayChannel first(ctx());
+  V2rayChannel second(ctx());
+  std::vector<qint64> a, b;
+  QObject::connect(&first.pressureConnectionStream(), &ConnectionStateStream::stateReceived,
+                   [&](qint64 code) { a.push_back(code); });
+  QObject::connect(&second.pressureConnectionStream(), &ConnectionStateStream::stateReceived,
+                   [&](qint64 code) { b.push_back(code); });
+  const auto bytes = StandardMethodCodec::EncodeSuccessEnvelope(EncodableValue(int32_t{3}));
+  bridge.host().Send(conf::kConnectionEventStreamV2Ray, bytes.data(), bytes.size());
+  ASSERT_TRUE(test::runUntil([&] { return !b.empty(); }));
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(b, std::vector<qint64>{3});
+}
+
+class Probe : public test::ChannelFixture {
+ protected:
+  // A server whose configuration carries everything the probe strips.
+  static VpnService probedServer() {
+    VpnService server = v2rayServer(
+        R"({"log":{},"inbounds":[1],"outbounds":[{"protocol":"freedom","settings":{"redirect":"LOCAL_DNS_IP:53"}}],"routing":{},"dns":{},"observatory":{},"burstObservatory":{},"stats":{}})");
+    server.id = "srv-9";
+    server.authorizationString = json::parse(server.config.coreConfig->customOutbounds);
+    return server;
+  }
+  std::vector<std::pair<std::string, int64_t>> probe(const VpnService& server) {
+    std::vector<std::pair<std::string, int64_t>> results;
+    QCoro::waitFor(RealPingProbe(ctx()).getRealPingAService(
+        server, [&](const std::string& id, int64_t delay) { results.emplace_back(id, delay); }));
+    return results;
+  }
+};
+
+TEST_F(Probe, DelaysAnsweredFromAWorkerThread) {
+  test::TunnelPeer peer(bridge.host());
+  ctx().get<DashboardValues>().v2rayPingTestLink = "https://t.example/204";
+  const VpnService server = probedServer();
+  const std::vector<std::pair<int32_t, int64_t>> cases = {
+      {42, 42}, {5000, 5000}, {5001, -1}, {10000, -1}, {-1, -1}};
+  for (const auto& [answer, reported] : cases) {
+    SCOPED_TRACE(answer);
+    peer.engines.xray.ping = answer;
+    EXPECT_EQ(probe(server), (std::vector<std::pair<std::string, int64_t>>{{"srv-9", reported}}));
+  }
+  ASSERT_EQ(peer.engines.xray.pings.size(), cases.size());
+  EXPECT_EQ(
+      peer.engines.xray.pings[0],
+      R"({"log":{},"outbounds":[{"protocol":"freedom","settings":{"redirect":"192.168.1.7:53"}}],"stats":{}}|https://t.example/204)");
+  // The dashboard's server is untouched.
+  EXPECT_EQ(server.config.coreConfig->customOutbounds,
+            probedServer().config.coreConfig->customOutbounds);
+}
+
+TEST_F(Probe, AnswersThatAreNotADelay) {
+  ScriptedPeer peer(bridge.host());
+  std::vector<EncodableValue> answers = {EncodableValue(), EncodableValue(int64_t{3}),
+                                         EncodableValue("12")};
+  std::size_t next = 0;
+  peer.answer = [&](const engine::MethodCall&, engine::MethodResult& result) {
+    if (next < answers.size()) result.Success(answers[next++]);
+  };
+  const VpnService server = probedServer();
+  EXPECT_EQ(probe(server), (std::vector<std::pair<std::string, int64_t>>{{"srv-9", -1}}));
+  EXPECT_EQ(probe(server), (std::vector<std::pair<std::string, int64_t>>{{"srv-9", 3}}));
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(probe(server).empty());
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "RealPingProbe: the delay test failed (the channel call failed)\n");
+
+  // Other protocols are never measured; an unreadable configuration says so and nothing else.
+  VpnService awg = server;
+  awg.protocolType = ProtocolType::amneziawg_protocol;
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(probe(awg).empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  // The copy is read back from the server's JSON form: only a configuration nested too deeply
+  // stays unreadable there.
+  VpnService broken = server;
+  broken.authorizationString = json::parse(std::string(100, '[') + std::string(100, ']'));
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(probe(broken).empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "RealPingProbe: the delay test failed (the server configuration cannot be read)\n");
+  EXPECT_EQ(peer.calls.size(), 3u);
+}
+
+class Hotspot : public test::ChannelFixture {};
+
+TEST_F(Hotspot, StatusFromTheWindowsProgram) {
+  test::TunnelPeer peer(bridge.host());
+  peer.engines.hotspot.status = 2;
+  EXPECT_EQ(QCoro::waitFor(conf::getHotspotStatus(ctx())),
+            (conf::HotspotStatus{2, "OrvantaNet", "s3cret-pass"}));
+  conf::setHotspotConfig(ctx(), "Net", "pass phrase");
+  conf::setHotspotEnabled(ctx(), false);
+  ASSERT_TRUE(test::runUntil([&] {
+    peer.channel->WaitForWorkers(10s);
+    return peer.engines.hotspot.Calls().size() == 2;
+  }));
+  auto calls = peer.engines.hotspot.Calls();
+  std::sort(calls.begin(), calls.end());  // two workers, in either order
+  EXPECT_EQ(calls, (std::vector<std::string>{"configure Net/pass phrase", "stop"}));
+}
+
+TEST_F(Hotspot, AnswersOfOtherShapes) {
+  ScriptedPeer peer(bridge.host());
+  EncodableValue answer;
+  peer.answer = [&](const engine::MethodCall&, engine::MethodResult& result) {
+    result.Success(answer);
+  };
+  const std::vector<std::pair<EncodableValue, conf::HotspotStatus>> cases = {
+      {EncodableValue(int32_t{2}), {}},
+      {EncodableValue(), {}},
+      {EncodableValue("2,a,b"), {}},
+      {EncodableList{EncodableValue(int32_t{2}), EncodableValue("a")}, {}},
+      {EncodableList{EncodableValue("2"), EncodableValue("a"), EncodableValue("b")}, {0, "a", "b"}},
+      {EncodableList{EncodableValue(2.0), EncodableValue("a"), EncodableValue("b")}, {0, "a", "b"}},
+      {EncodableList{EncodableValue(int64_t{1}), EncodableValue(int32_t{5}), EncodableValue(),
+                     EncodableValue("extra")},
+       {1, "", ""}},
+      {EncodableList{EncodableValue(int32_t{3}), EncodableValue("n"), EncodableValue("p")},
+       {3, "n", "p"}},
+  };
+  for (const auto& [value, expected] : cases) {
+    answer = value;
+    EXPECT_EQ(QCoro::waitFor(conf::getHotspotStatus(ctx())), expected);
+  }
+  peer.answer = [](const engine::MethodCall&, engine::MethodResult& result) {
+    result.Error("busy", "later");
+  };
+  EXPECT_EQ(QCoro::waitFor(test::failureOf(conf::getHotspotStatus(ctx()))), "busy: later");
+}
+
+}  // namespace
+}  // namespace app

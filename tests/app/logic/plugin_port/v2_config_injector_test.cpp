@@ -1,0 +1,283 @@
+#include "app/logic/plugin_port/v2_config_injector.h"
+
+#include <QtGlobal>
+
+#include "app/data/storage/local_storage_provider.h"
+#include "tests/app/logic/logic_fixture.h"
+
+namespace app {
+namespace {
+
+constexpr auto kBareOutbounds =
+    R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"srv.example","port":443,"users":[{"id":"u-1"}]}]}}])";
+
+constexpr auto kWholeWithOwnDns =
+    R"({"log":{"loglevel":"warning","access":"none"},"dns":{"servers":["9.9.9.9"]},"inbounds":[{"tag":"local-dns","protocol":"dokodemo-door","port":5353,"settings":{"address":"9.9.9.9","port":53}}],"outbounds":[{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"srv.example","port":443,"users":[{"id":"u-1"}]}]}},{"protocol":"freedom","tag":"out-direct"}],"api":{"tag":"api","listen":"0.0.0.0:10085","services":["HandlerService","LoggerService","StatsService"]},"routing":{"domainStrategy":"IPIfNonMatch","rules":[]}})";
+
+constexpr auto kWholeWithoutDns =
+    R"({"inbounds":[{"tag":"t","protocol":"dokodemo-door","port":1053,"settings":{"address":"1.1.1.1","port":53}}],"stats":{"x":1}})";
+
+// Collects the warnings written while it lives.
+class WarningLog {
+ public:
+  WarningLog() {
+    lines().clear();
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines().push_back(text); });
+  }
+  ~WarningLog() { qInstallMessageHandler(previous_); }
+  static std::vector<QString>& lines() {
+    static std::vector<QString> collected;
+    return collected;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+std::string build(Context& ctx, VpnService server) {
+  return V2ConfigInjector(ctx).applyStyles(server).customOutbounds;
+}
+
+class Injector : public test::LogicFixture {
+ protected:
+  std::string build(VpnService server) { return app::build(ctx(), std::move(server)); }
+  Box& domainBox() { return storage.storage().directedDomainBox(); }
+};
+
+TEST_F(Injector, Goldens) {
+  struct Case {
+    const char* name;
+    std::function<void(test::LogicEnv&)> settings;
+    std::string outbounds;
+    std::optional<std::string> routing;
+  };
+  const std::vector<Case> cases = {
+      {"bare_rules_off.json", [](test::LogicEnv&) {}, kBareOutbounds, std::nullopt},
+      {"bare_exclusive.json",
+       [](test::LogicEnv& t) {
+         t.selectDns("1");
+         t.storeDomainRules({"www.example.org", "https://example.net"});
+       },
+       kBareOutbounds, std::nullopt},
+      {"bare_inclusive.json",
+       [](test::LogicEnv& t) {
+         t.setChildProtection(true);
+         t.storeDomainRules(
+             {"www.example.org", "https://example.net", "10.0.0.1", "https://2001:db8::1"},
+             "Inclusive");
+       },
+       kBareOutbounds,
+       R"({"domainStrategy":"IPIfNonMatch","rules":[{"type":"field","ip":["geoip:private"],"outboundTag":"direct"}]})"},
+      {"bare_rules_on_empty_box.json", [](test::LogicEnv& t) { t.store().setDirectDomain(true); },
+       kBareOutbounds, std::nullopt},
+      {"whole_own_dns.json", [](test::LogicEnv& t) { t.storeDomainRules({"example.org"}); },
+       kWholeWithOwnDns, std::nullopt},
+      {"whole_no_dns.json", [](test::LogicEnv&) {}, kWholeWithoutDns, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogicEnv env;
+    c.settings(env);
+    const VpnService server = v2rayServer(c.outbounds, c.routing);
+    const std::string first = app::build(env.ctx(), server);
+    EXPECT_EQ(first, test::golden(c.name));
+    // A second build of the same input is identical: nothing a build adds stays behind.
+    EXPECT_EQ(app::build(env.ctx(), server), first);
+  }
+}
+
+TEST_F(Injector, TheResultReplacesTheWholeRecord) {
+  VpnService server = v2rayServer(kBareOutbounds, R"({"rules":[]})");
+  const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
+  EXPECT_FALSE(result.customRouting);
+  EXPECT_EQ(json::parse(result.customOutbounds)["routing"], json::parse(R"({"rules":[]})"));
+  // The server keeps its own configuration.
+  EXPECT_EQ(server.config.coreConfig->customOutbounds, kBareOutbounds);
+}
+
+TEST_F(Injector, AServerWithoutConfigurationIsAnError) {
+  VpnService server;
+  server.protocolType = ProtocolType::v2ray_protocol;
+  EXPECT_THROW(V2ConfigInjector(ctx()).applyStyles(server), MissingCoreConfigError);
+  server.config.ruleId = "r1";
+  EXPECT_THROW(V2ConfigInjector(ctx()).applyV2rayRemoteConfig(server), MissingCoreConfigError);
+}
+
+TEST_F(Injector, UnusableConfigurationsKeepTheServersOwn) {
+  struct Case {
+    std::string outbounds;
+    std::optional<std::string> routing;
+    bool onlyWithRules;  // the rules are what reads the faulty part
+  };
+  const std::vector<Case> cases = {
+      {"not json", std::nullopt, false},
+      {R"({"inbounds":{"tag":"x"}})", std::nullopt, false},
+      {R"({"inbounds":null})", std::nullopt, false},
+      {R"("outbounds")", std::nullopt, false},
+      {R"({"outbounds":{"protocol":"freedom"}})", std::nullopt, false},
+      {R"({"routing":"direct"})", std::nullopt, false},
+      {kBareOutbounds, "not json", false},
+      {std::string(100, '[') + std::string(100, ']'), std::nullopt, false},
+      {R"([1, 2])", std::nullopt, true},
+      {R"({"routing":{"rules":{}}})", std::nullopt, true},
+  };
+  for (const bool rules : {false, true}) {
+    if (rules) storeDomainRules({"example.org"});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.outbounds + (rules ? " with rules" : ""));
+      VpnService server = v2rayServer(c.outbounds, c.routing);
+      const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
+      if (rules || !c.onlyWithRules) {
+        EXPECT_EQ(result, *server.config.coreConfig);
+      } else {
+        EXPECT_NE(result, *server.config.coreConfig);
+      }
+    }
+  }
+}
+
+TEST_F(Injector, AMalformedStoredRuleIsSkippedWithOneLineAndTheRestGoesOn) {
+  setChildProtection(true);
+  storeDomainRules({"a.example", "c.example"});
+  domainBox().put(std::string("b.example"), "{not json");
+  domainBox().put(std::string("b2.example"), R"({"domain":"b2.example"})");
+  domainBox().put(std::string("b3.example"), std::string(200, '[') + std::string(200, ']'));
+
+  WarningLog log;
+  const Json built = json::parse(build(v2rayServer(kBareOutbounds)));
+  EXPECT_EQ(WarningLog::lines(),
+            std::vector<QString>(3, "orvanta: skipped a stored domain rule that cannot be read"));
+  // The filtering resolver of child protection stays.
+  EXPECT_EQ(built["dns"]["servers"], Json::array({"1.1.1.3"}));
+  EXPECT_EQ(built["routing"]["rules"][0]["domain"],
+            Json::array({"domain:a.example", "domain:c.example"}));
+  for (const QString& line : WarningLog::lines()) EXPECT_FALSE(line.contains("example"));
+}
+
+TEST_F(Injector, AddressRulesGetAnIpRuleOfTheirOwn) {
+  storeDomainRules({"192.168.10.1", "fe80::1", "example.org"});
+  const Json rules = json::parse(build(v2rayServer(kBareOutbounds)))["routing"]["rules"];
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(json::dump(rules[0]),
+            R"({"type":"field","outboundTag":"direct","domain":["domain:example.org"]})");
+  EXPECT_EQ(json::dump(rules[1]),
+            R"({"type":"field","outboundTag":"direct","ip":["192.168.10.1","fe80::1"]})");
+
+  // Only addresses: no rule with an empty domain list.
+  domainBox().remove(std::string("example.org"));
+  const Json only = json::parse(build(v2rayServer(kBareOutbounds)))["routing"]["rules"];
+  ASSERT_EQ(only.size(), 2u);
+  EXPECT_EQ(json::dump(only[0]),
+            R"({"type":"field","outboundTag":"direct","ip":["192.168.10.1","fe80::1"]})");
+}
+
+TEST_F(Injector, WhatCountsAsAnAddress) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"1.2.3.4", true},      {"255.255.255.255", true},
+      {"2001:db8::1", true},  {"::1", true},
+      {"256.1.1.1", false},   {"1.2.3", false},
+      {"127.1", false},       {"1.2.3.4.5", false},
+      {"example.org", false}, {"1.2.3.4/24", false},
+      {"a:b", false},         {"", false},
+      {"01.2.3.4", false},    {"1.2.3.x", false},
+      {"0.0.0.0", true},      {"fe80::1%eth0", false},
+      {"[::1]", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(isIpAddressText(text), expected);
+  }
+}
+
+TEST_F(Injector, NormalizeDomain) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"https://www.example.org", "example.org"},
+      {"https://example.net", "example.net"},
+      {"www.example.com", "example.com"},
+      {"example.com", "example.com"},
+      {"http://www.a.example://www.b.example", "a.example"},
+      {"ftp://host.example/path", "host.example/path"},
+      {"https://", ""},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(V2ConfigInjector::_normalizeDomain(text), expected) << text;
+}
+
+TEST_F(Injector, BlockOutboundRule) {
+  V2ConfigInjector injector(ctx());
+  const Json outbounds = json::parse(R"([{"protocol":"vless","tag":"proxy"}])");
+  EXPECT_EQ(injector.injectV2rayBlockOutboundRule(outbounds), outbounds);  // rules off
+  store().setDirectDomain(true);
+  EXPECT_EQ(injector.injectV2rayBlockOutboundRule(Json(nullptr)), Json(nullptr));
+  EXPECT_EQ(
+      json::dump(injector.injectV2rayBlockOutboundRule(outbounds)),
+      R"([{"protocol":"vless","tag":"proxy"},{"protocol":"blackhole","tag":"block"},{"protocol":"freedom","tag":"direct"}])");
+  // Any top-level value of an outbound marks it, whatever the member.
+  const Json marked = json::parse(R"([{"tag":"blackhole"},{"protocol":"freedom","tag":"mine"}])");
+  EXPECT_EQ(injector.injectV2rayBlockOutboundRule(marked), marked);
+  EXPECT_THROW(injector.injectV2rayBlockOutboundRule(json::parse(R"(["proxy"])")), JsonTypeError);
+}
+
+TEST_F(Injector, DomainRuleSetOnANullRoutingOrRules) {
+  storeDomainRules({"example.org"});
+  V2ConfigInjector injector(ctx());
+  EXPECT_EQ(
+      json::dump(injector.injectV2rayDomainRuleSet(Json(nullptr))),
+      R"({"rules":[{"type":"field","outboundTag":"direct","domain":["domain:example.org"]}]})");
+  EXPECT_EQ(
+      json::dump(injector.injectV2rayDomainRuleSet(json::parse(R"({"rules":null,"x":1})"))),
+      R"({"rules":[{"type":"field","outboundTag":"direct","domain":["domain:example.org"]}],"x":1})");
+}
+
+class RemoteConfig : public test::LogicFixture {
+ protected:
+  void loadDashboard(const std::string& globalRouting) {
+    LoginRp dashboard;
+    Data data;
+    GlobalV2rayServiceConfig global;
+    global.globalRouting = std::vector<GlobalV2rayRouting>{};
+    for (const Json& entry : json::parse(globalRouting))
+      global.globalRouting->push_back(GlobalV2rayRouting::fromJson(entry));
+    data.globalV2rayServiceConfig = global;
+    dashboard.data = data;
+    ctx().get<ConnectionValues>().dashboard = dashboard;
+  }
+};
+
+TEST_F(RemoteConfig, TheNamedGlobalRoutingReplacesTheServersOwn) {
+  loadDashboard(
+      R"([{"id":"r1","routing":{"a":1}},{"id":"r2","routing":{"b":2}},{"id":"r2","routing":{"c":3}}])");
+  VpnService server = v2rayServer(kBareOutbounds, R"({"own":true})");
+  server.config.ruleId = "r2";
+  const V2rayCoreConfig config = V2ConfigInjector(ctx()).applyV2rayRemoteConfig(server);
+  EXPECT_EQ(config.customRouting, R"({"b":2})");
+  EXPECT_EQ(server.config.coreConfig->customRouting, R"({"b":2})");  // kept by the server
+}
+
+TEST_F(RemoteConfig, NothingChangesWithoutAMatch) {
+  VpnService server = v2rayServer(kBareOutbounds, R"({"own":true})");
+  server.config.ruleId = "r9";
+  V2ConfigInjector injector(ctx());
+  EXPECT_EQ(injector.applyV2rayRemoteConfig(server).customRouting,
+            R"({"own":true})");  // no dashboard
+  loadDashboard(R"([{"id":"r1","routing":{"a":1}},{"id":"r9"}])");
+  EXPECT_EQ(injector.applyV2rayRemoteConfig(server).customRouting,
+            R"({"own":true})");  // no routing
+  server.config.ruleId.reset();
+  loadDashboard(R"([{"id":"r1","routing":{"a":1}}])");
+  EXPECT_EQ(injector.applyV2rayRemoteConfig(server).customRouting,
+            R"({"own":true})");  // no rule id
+}
+
+TEST_F(RemoteConfig, AFailedCompletionStillCarriesTheReplacedRouting) {
+  loadDashboard(R"([{"id":"r1","routing":{"a":1}}])");
+  VpnService server = v2rayServer("not json");
+  server.config.ruleId = "r1";
+  const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
+  EXPECT_EQ(result.customOutbounds, "not json");
+  EXPECT_EQ(result.customRouting, R"({"a":1})");
+}
+
+}  // namespace
+}  // namespace app

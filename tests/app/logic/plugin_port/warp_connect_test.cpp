@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/warp/warp_registrar.h"
+#include "app/logic/plugin_port/amnezia_channel.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+#include "tests/app/logic/plugin_port/channel_fixture.h"
+#include "tests/fixtures/test_backend/test_backend.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CannedAnswer;
+using testing::TestBackend;
+
+// Connects whose WARP keys come from a registration against the loopback test backend.
+class WarpConnect : public test::ChannelFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(backend.start(), 0);
+    ctx().put(std::make_unique<TrustedAuthorities>(
+        TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+    ctx().get<ApiEnvironment>().warpApi = backend.origin();
+    ctx().get<NetTiming>().warpTimeout = 5s;
+  }
+  void answerRegistration(const char* peers) {
+    backend.answer(TestBackend::kWarpRegistrationPath,
+                   CannedAnswer::json(200, QByteArray(R"({"config":{"peers":)") + peers + "}}"));
+  }
+
+  TestBackend backend;
+};
+
+TEST_F(WarpConnect, ARegistrationWithoutPeerKeyStopsTheConnect) {
+  test::TunnelPeer peer(bridge.host());
+  answerRegistration("[]");
+  const Json awg = json::parse(R"({"PrivateKey":"$private_key","PublicKey":"$public_key"})");
+  EXPECT_EQ(QCoro::waitFor(AmneziaChannel(ctx()).connect(ProtocolType::amneziawg_protocol, awg, "d",
+                                                         "h.example")),
+            "Bad state: WARP registration returned no peer public key \xE2\x80\x94 cannot build a "
+            "tunnel config without the real server key");
+  EXPECT_EQ(QCoro::waitFor(test::failureOf(ctx().get<V2rayChannel>().toggleV2rayVpn(
+                "L", {R"([{"settings":{"secretKey":"$private_key"}}])", std::nullopt}, false))),
+            "WARP registration returned no peer public key \xE2\x80\x94 cannot build a tunnel "
+            "config without the real server key");
+  // Nothing reached the Windows program.
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> setNotificationLabels"), 0);
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+}
+
+TEST_F(WarpConnect, TheRegisteredKeysReachTheEnvelope) {
+  test::TunnelPeer peer(bridge.host());
+  answerRegistration(R"([{"public_key":"cGVlcg=="}])");
+  const Json awg = json::parse(R"({"PrivateKey":"$private_key","PublicKey":"$public_key"})");
+  EXPECT_EQ(QCoro::waitFor(AmneziaChannel(ctx()).connect(ProtocolType::amneziawg_protocol, awg, "d",
+                                                         "h.example")),
+            std::nullopt);
+  peer.channel->WaitForWorkers(10s);
+  ASSERT_EQ(peer.engines.awg.configs.size(), 1u);
+  const std::string sent = peer.engines.awg.configs[0];
+  EXPECT_EQ(sent.find("$private_key"), std::string::npos);
+  EXPECT_NE(sent.find(R"("PublicKey":"cGVlcg==")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app
