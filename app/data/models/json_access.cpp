@@ -37,7 +37,7 @@ const char* kindName(const Json& v) {
 
 Json parse(std::string_view text) {
   std::optional<Json> value = parseBounded(text);
-  if (!value) throw JsonFormatError("not a JSON document within the limits");
+  if (!value) throw JsonFormatError("not a JSON document");
   return std::move(*value);
 }
 

@@ -15,7 +15,7 @@
 #include "host/tunnel_control_channel.h"
 #include "tests/app/logic/logic_fixture.h"
 #include "tests/host/capturing_log.h"
-#include "tests/host/gate.h"
+#include "tests/support/gate.h"
 #include "tests/host/scripted_engines.h"
 
 namespace app::test {
@@ -92,7 +92,7 @@ class TunnelPeer {
 
   host_test::CapturingLog logs;
   host_test::ScriptedEngines engines;
-  host_test::Gate monitorGate;
+  test_support::Gate monitorGate;
   std::optional<host::TunnelControlChannel> channel;
 
  private:
