@@ -42,8 +42,10 @@ if(ORVANTA_SANITIZE STREQUAL "address")
   # libraries are not built with it; so is the function check, which clang 14 cannot emit for
   # coroutines ("cannot represent a difference across sections").
   set(_orvanta_sanitizers address,undefined)
+  # Reports stop the test through UBSAN_OPTIONS=halt_on_error=1 (scripts/test), which still
+  # lets tests/fuzz/ubsan.supp pass over the known reports in outside headers.
   add_compile_options(-fsanitize=${_orvanta_sanitizers} -fno-sanitize=vptr,function
-                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${_orvanta_sanitizers} -fno-sanitize=vptr,function)
 elseif(ORVANTA_SANITIZE)
   add_compile_options(-fsanitize=${ORVANTA_SANITIZE} -fno-omit-frame-pointer -g)

@@ -28,7 +28,8 @@ class AmneziaChannel {
   explicit AmneziaChannel(Context& ctx) : ctx_(ctx) {}
 
   // Sends the notification labels and then the envelope. Never throws: nothing on success,
-  // else the failure's text (an error reply reads "<code>: <message>").
+  // else the failure's text (an error reply reads "<code>: <message>"). The channel object must
+  // outlive the task: it is used again after each answer.
   QCoro::Task<std::optional<std::string>> connect(ProtocolType protocol,
                                                   std::optional<Json> authorization,
                                                   std::string description,

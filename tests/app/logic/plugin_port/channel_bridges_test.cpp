@@ -83,8 +83,9 @@ TEST_F(Bridges, TheEnvelopeWaitsForTheLabelsAnswer) {
   peer.answer = [](const engine::MethodCall&, engine::MethodResult& result) { result.Success(); };
   auto xrayConnect = test::failureOf(
       ctx().get<V2rayChannel>().toggleV2rayVpn("L", {kXrayOutbounds, std::nullopt}, false));
-  auto awgConnect = AmneziaChannel(ctx()).connect(ProtocolType::amneziawg_protocol, Json::object(),
-                                                  "d", std::nullopt);
+  AmneziaChannel amnezia(ctx());  // outlives its task, as a caller's must
+  auto awgConnect =
+      amnezia.connect(ProtocolType::amneziawg_protocol, Json::object(), "d", std::nullopt);
   ASSERT_TRUE(test::runUntil([&] { return peer.held.size() == 2; }));
   // Nothing else arrives while the labels are unanswered.
   QCoreApplication::processEvents();
