@@ -173,6 +173,7 @@ void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
   std::lock_guard lock(mutex_);
   sleeps_.push_back(milliseconds_to_sleep);
   clock_ += milliseconds(milliseconds_to_sleep);
+  elapsed_ms_ += milliseconds_to_sleep;
 }
 
 void SimWindows::DebugOutput(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "host/platform/platform.h"
 #include "host/platform/sim/sim_file_system.h"
+#include "host/platform/sim/sim_network.h"
 
 namespace host::platform {
 
@@ -24,6 +26,19 @@ enum class SimFault {
   kCreateFile,           // CreateFileW
   kWriteFile,            // WriteFile (may write some bytes first)
   kModulePath,           // GetModuleFileNameW
+};
+
+// How a simulated program run ends: its exit code after it ran for that long, or never.
+struct SimProcessOutcome {
+  std::uint32_t exit_code = 0;
+  std::optional<std::uint32_t> runs_for_ms = 0;  // nothing: it never ends
+};
+
+// One start of a program, as the simulated Windows saw it.
+struct SimProcessRun {
+  std::u16string application;
+  std::u16string command_line;
+  std::uint32_t timeout_ms = 0;
 };
 
 // The Windows side in memory: a file system, the known folder, the program's module path, a
@@ -48,8 +63,34 @@ class SimWindows final : public Platform {
   LocalTime Now() override;
   void WriteStdErr(std::string_view text) override;
   void FlushStdErr() override;
+  std::optional<BestRoute> FindBestRoute(Ipv4Address destination) override;
+  std::uint32_t CreateRoute(const ForwardRow& row) override;
+  std::uint32_t DeleteRoute(const ForwardRow& row) override;
+  std::optional<std::vector<ForwardRow>> ForwardTable(AddressFamily family) override;
+  std::optional<std::uint64_t> InterfaceLuidFromAlias(const std::u16string& alias) override;
+  std::optional<std::u16string> InterfaceAliasFromLuid(std::uint64_t luid) override;
+  std::optional<IpInterfaceEntry> Ipv4InterfaceEntry(std::uint64_t luid) override;
+  std::optional<InterfaceOctets> InterfaceCounters(std::uint64_t luid) override;
+  bool StartWinsock() override;
+  std::optional<std::vector<Ipv4Address>> ResolveIpv4(const std::string& host) override;
+  std::u16string SystemFolder() override;
+  std::optional<std::uint32_t> RunHiddenProcess(const std::u16string& application,
+                                                const std::u16string& command_line,
+                                                std::uint32_t timeout_ms) override;
 
   // --- Scripting
+  static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
+  // The network side; call only through WithNetwork, which holds the lock.
+  template <class Body>
+  auto WithNetwork(Body body) {
+    std::lock_guard lock(mutex_);
+    return body(network_);
+  }
+  // Forward tables that cannot be read (GetIpForwardTable2 fails).
+  void SetForwardTableFails(bool fails);
+  // Installs a program at `path` (a file appears there); each run asks `behaviour`.
+  void InstallProgram(const std::u16string& path,
+                      std::function<SimProcessOutcome(const std::u16string&)> behaviour);
   // The next call of that kind fails with `error`; a failing write first writes
   // `bytes_written` bytes. Several faults of one kind are used up in order.
   void InjectFault(SimFault fault, std::uint32_t error, std::size_t bytes_written = 0);
@@ -71,6 +112,9 @@ class SimWindows final : public Platform {
   std::vector<std::string> DebugOutputs() const;
   std::vector<std::uint32_t> Sleeps() const;
   std::vector<std::uint32_t> ModulePathQueries() const;  // buffer sizes asked for
+  std::vector<SimProcessRun> ProcessRuns() const;
+  // Milliseconds of virtual time since the simulation began.
+  std::uint64_t ElapsedMs() const;
 
  private:
   struct Fault {
@@ -95,6 +139,12 @@ class SimWindows final : public Platform {
   std::vector<std::string> debug_outputs_;
   std::vector<std::uint32_t> sleeps_;
   std::vector<std::uint32_t> module_path_queries_;
+  SimNetwork network_;
+  bool forward_table_fails_ = false;
+  bool winsock_started_ = false;
+  std::uint64_t elapsed_ms_ = 0;
+  std::map<std::u16string, std::function<SimProcessOutcome(const std::u16string&)>> programs_;
+  std::vector<SimProcessRun> process_runs_;
 };
 
 }  // namespace host::platform

@@ -18,6 +18,20 @@ class Win32Platform final : public Platform {
   LocalTime Now() override;
   void WriteStdErr(std::string_view text) override;
   void FlushStdErr() override;
+  std::optional<BestRoute> FindBestRoute(Ipv4Address destination) override;
+  std::uint32_t CreateRoute(const ForwardRow& row) override;
+  std::uint32_t DeleteRoute(const ForwardRow& row) override;
+  std::optional<std::vector<ForwardRow>> ForwardTable(AddressFamily family) override;
+  std::optional<std::uint64_t> InterfaceLuidFromAlias(const std::u16string& alias) override;
+  std::optional<std::u16string> InterfaceAliasFromLuid(std::uint64_t luid) override;
+  std::optional<IpInterfaceEntry> Ipv4InterfaceEntry(std::uint64_t luid) override;
+  std::optional<InterfaceOctets> InterfaceCounters(std::uint64_t luid) override;
+  bool StartWinsock() override;
+  std::optional<std::vector<Ipv4Address>> ResolveIpv4(const std::string& host) override;
+  std::u16string SystemFolder() override;
+  std::optional<std::uint32_t> RunHiddenProcess(const std::u16string& application,
+                                                const std::u16string& command_line,
+                                                std::uint32_t timeout_ms) override;
 };
 
 }  // namespace host::platform
