@@ -74,6 +74,14 @@ class ExclusionRoutes {
   virtual void RemoveServerExclusionRoutes() = 0;
 };
 
+// The firewall rules of LAN sharing, as the start-up cleanup sees them.
+class LanShareRules {
+ public:
+  virtual ~LanShareRules() = default;
+  // Deletes rules an earlier run may have left behind, silently.
+  virtual void RemoveLeftoverRules() = 0;
+};
+
 // The engines of one process, owned elsewhere.
 struct TunnelEngines {
   XrayTunnelEngine& xray;
@@ -81,6 +89,7 @@ struct TunnelEngines {
   AwgTunnel& awg;
   HotspotControl& hotspot;
   ExclusionRoutes& routes;
+  LanShareRules& firewall;
 };
 
 // The name of the tunnel adapter, and the alias under which Windows lists it.

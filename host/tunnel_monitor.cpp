@@ -96,6 +96,7 @@ void StartupCleanup(TunnelEngines engines, TunnelState& state, NativeLog& log) {
   ChannelLog(log, "startup cleanup: begin");
   engines.awg.RemoveLeftoverTunnel();
   engines.routes.RemoveServerExclusionRoutes();
+  engines.firewall.RemoveLeftoverRules();
   ChannelLog(log, "startup cleanup: done");
 }
 

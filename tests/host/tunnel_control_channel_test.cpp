@@ -343,6 +343,7 @@ TEST(TunnelControlChannel, RegistrationRunsTheStartupCleanup) {
   ChannelHarness h;
   EXPECT_EQ(h.engines.awg.leftover_removals, 1);
   EXPECT_EQ(h.engines.routes.removals, 1);
+  EXPECT_EQ(h.engines.firewall.leftover_removals, 1);
   EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
   EXPECT_TRUE(h.states().empty()) << "a fresh start with nothing running sends no state";
 }
