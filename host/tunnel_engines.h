@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/connection_state.h"
+#include "host/tunnel_state.h"
 
 namespace host {
 
@@ -22,6 +23,9 @@ class XrayTunnelEngine {
   virtual void AdapterCounters(int64_t* received, int64_t* sent) = 0;
   // Safe when idle.
   virtual void Stop() = 0;
+  // The channel hands over its connect lock and connection generation, once, before any
+  // connect; an engine whose own threads tear down takes the lock and checks the generation.
+  virtual void UseConnectLock(TunnelState&) {}
 };
 
 class OpenVpnEngine {

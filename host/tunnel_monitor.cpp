@@ -103,6 +103,7 @@ void StartupCleanup(TunnelEngines engines, TunnelState& state, NativeLog& log) {
 void DisconnectAll(TunnelEngines engines, TunnelState& state, StateEmitter& emitter,
                    NativeLog& log) {
   std::lock_guard lock(state.connect_mutex);
+  ++state.connection_generation;
   engines.openvpn.Stop();
   engines.xray.Stop();
   std::string ignored;

@@ -63,6 +63,30 @@ class Platform {
   virtual ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                                  std::string_view content) = 0;
 
+  // The same, but an existing file is never replaced: the create then fails with
+  // ERROR_FILE_EXISTS (80).
+  virtual ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,
+                                                  std::string_view content) = 0;
+  // Deletes a file; false (last error set) when it could not be deleted.
+  virtual bool RemoveFile(const std::u16string& path) = 0;
+  // The temporary folder (GetTempPathW, at most 260 characters, with its trailing
+  // backslash), or nothing.
+  virtual std::optional<std::u16string> TempFolder() = 0;
+  virtual std::uint32_t ProcessId() = 0;
+  // Milliseconds since an arbitrary start (GetTickCount64).
+  virtual std::uint64_t TickCount() = 0;
+
+  // --- Dynamic libraries. The handle is opaque; empty when the load failed.
+  using LibraryHandle = void*;
+  // LoadLibraryExW with LOAD_WITH_ALTERED_SEARCH_PATH.
+  virtual LibraryHandle LoadDynamicLibrary(const std::u16string& path) = 0;
+  // An export's address, or null.
+  virtual void* DynamicLibraryExport(LibraryHandle library, const char* name) = 0;
+  virtual void FreeDynamicLibrary(LibraryHandle library) = 0;
+
+  // True when a TCP connect to 127.0.0.1 at `port` succeeds; the socket is closed at once.
+  virtual bool ConnectLoopback(std::uint16_t port) = 0;
+
   // The full path of the running program's module; empty when Windows returns nothing.
   virtual std::u16string ModulePath() = 0;
 

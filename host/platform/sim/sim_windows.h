@@ -56,6 +56,16 @@ class SimWindows final : public Platform {
   bool CreateFolder(const std::u16string& path) override;
   ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                          std::string_view content) override;
+  ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,
+                                          std::string_view content) override;
+  bool RemoveFile(const std::u16string& path) override;
+  std::optional<std::u16string> TempFolder() override;
+  std::uint32_t ProcessId() override;
+  std::uint64_t TickCount() override;
+  LibraryHandle LoadDynamicLibrary(const std::u16string& path) override;
+  void* DynamicLibraryExport(LibraryHandle library, const char* name) override;
+  void FreeDynamicLibrary(LibraryHandle library) override;
+  bool ConnectLoopback(std::uint16_t port) override;
   std::u16string ModulePath() override;
   std::uint32_t LastError() override;
   void Sleep(std::uint32_t milliseconds) override;
@@ -84,8 +94,17 @@ class SimWindows final : public Platform {
   template <class Body>
   auto WithNetwork(Body body) {
     std::lock_guard lock(mutex_);
+    AdvanceNetworkLocked();
     return body(network_);
   }
+  // The interface appears once `at_elapsed_ms` of virtual time have passed (as a TUN adapter
+  // does some time after its driver was asked for it); never, when never asked for.
+  void ScheduleInterface(SimNetwork::Interface interface, std::uint64_t at_elapsed_ms);
+  // A library file at `path` whose code is the host system's library at `host_path`.
+  void InstallLibrary(const std::u16string& path, std::string host_path);
+  void SetTempFolder(std::optional<std::u16string> folder);
+  static constexpr char16_t kDefaultTempFolder[] = u"C:\\Users\\sim\\AppData\\Local\\Temp\\";
+  static constexpr std::uint32_t kProcessId = 4242;
   // Forward tables that cannot be read (GetIpForwardTable2 fails).
   void SetForwardTableFails(bool fails);
   // Installs a program at `path` (a file appears there); each run asks `behaviour`.
@@ -124,7 +143,10 @@ class SimWindows final : public Platform {
   using LocalClock = std::chrono::local_time<std::chrono::milliseconds>;
 
   std::optional<Fault> TakeFault(SimFault fault);  // mutex held
-  void SetErrorLocked(std::uint32_t error);        // mutex held
+  ProtectedFileResult WriteProtectedLocked(const std::u16string& path, std::string_view sddl,
+                                           std::string_view content, bool replace);
+  void AdvanceNetworkLocked();               // mutex held: interfaces whose time has come appear
+  void SetErrorLocked(std::uint32_t error);  // mutex held
 
   mutable std::mutex mutex_;
   SimFileSystem files_;
@@ -145,6 +167,9 @@ class SimWindows final : public Platform {
   std::uint64_t elapsed_ms_ = 0;
   std::map<std::u16string, std::function<SimProcessOutcome(const std::u16string&)>> programs_;
   std::vector<SimProcessRun> process_runs_;
+  std::vector<std::pair<SimNetwork::Interface, std::uint64_t>> scheduled_interfaces_;
+  std::map<std::u16string, std::string> libraries_;  // by lower-case path
+  std::optional<std::u16string> temp_folder_;
 };
 
 }  // namespace host::platform

@@ -8,6 +8,7 @@ namespace host::platform {
 
 std::optional<BestRoute> SimWindows::FindBestRoute(Ipv4Address destination) {
   std::lock_guard lock(mutex_);
+  AdvanceNetworkLocked();
   auto best = network_.FindBestRoute(destination);
   if (!best) SetErrorLocked(sim_error::kNotFound);
   return best;
@@ -15,6 +16,7 @@ std::optional<BestRoute> SimWindows::FindBestRoute(Ipv4Address destination) {
 
 std::uint32_t SimWindows::CreateRoute(const ForwardRow& row) {
   std::lock_guard lock(mutex_);
+  AdvanceNetworkLocked();
   return network_.CreateRoute(row);
 }
 
@@ -25,12 +27,14 @@ std::uint32_t SimWindows::DeleteRoute(const ForwardRow& row) {
 
 std::optional<std::vector<ForwardRow>> SimWindows::ForwardTable(AddressFamily family) {
   std::lock_guard lock(mutex_);
+  AdvanceNetworkLocked();
   if (forward_table_fails_) return std::nullopt;
   return network_.Table(family);
 }
 
 std::optional<std::uint64_t> SimWindows::InterfaceLuidFromAlias(const std::u16string& alias) {
   std::lock_guard lock(mutex_);
+  AdvanceNetworkLocked();
   const auto* interface = network_.FindInterfaceByAlias(alias);
   if (!interface) return std::nullopt;
   return interface->luid;
@@ -38,6 +42,7 @@ std::optional<std::uint64_t> SimWindows::InterfaceLuidFromAlias(const std::u16st
 
 std::optional<std::u16string> SimWindows::InterfaceAliasFromLuid(std::uint64_t luid) {
   std::lock_guard lock(mutex_);
+  AdvanceNetworkLocked();
   const auto* interface = network_.FindInterface(luid);
   if (!interface || interface->alias.size() > 256) return std::nullopt;
   return interface->alias;
@@ -45,6 +50,7 @@ std::optional<std::u16string> SimWindows::InterfaceAliasFromLuid(std::uint64_t l
 
 std::optional<IpInterfaceEntry> SimWindows::Ipv4InterfaceEntry(std::uint64_t luid) {
   std::lock_guard lock(mutex_);
+  AdvanceNetworkLocked();
   const auto* interface = network_.FindInterface(luid);
   if (!interface) return std::nullopt;
   return IpInterfaceEntry{interface->connected, interface->metric};
@@ -52,6 +58,7 @@ std::optional<IpInterfaceEntry> SimWindows::Ipv4InterfaceEntry(std::uint64_t lui
 
 std::optional<InterfaceOctets> SimWindows::InterfaceCounters(std::uint64_t luid) {
   std::lock_guard lock(mutex_);
+  AdvanceNetworkLocked();
   const auto* interface = network_.FindInterface(luid);
   if (!interface) return std::nullopt;
   return interface->octets;

@@ -11,6 +11,16 @@ class Win32Platform final : public Platform {
   bool CreateFolder(const std::u16string& path) override;
   ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                          std::string_view content) override;
+  ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,
+                                          std::string_view content) override;
+  bool RemoveFile(const std::u16string& path) override;
+  std::optional<std::u16string> TempFolder() override;
+  std::uint32_t ProcessId() override;
+  std::uint64_t TickCount() override;
+  LibraryHandle LoadDynamicLibrary(const std::u16string& path) override;
+  void* DynamicLibraryExport(LibraryHandle library, const char* name) override;
+  void FreeDynamicLibrary(LibraryHandle library) override;
+  bool ConnectLoopback(std::uint16_t port) override;
   std::u16string ModulePath() override;
   std::uint32_t LastError() override;
   void Sleep(std::uint32_t milliseconds) override;
