@@ -1,0 +1,105 @@
+// The Xray engine on the real win32 layer, with the stand-in libxray.dll copied next to this
+// test program: the real loader, exports, loopback probe, files and temporary folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "host/platform/win32/win32_platform.h"
+#include "host/production_engines.h"
+#include "tests/host/capturing_log.h"
+
+namespace {
+
+using StandInScript = void (*)(const char*, const char*);
+using StandInCount = long long (*)(const char*);
+using StandInFreePort = int (*)();
+
+// The test's own handle on the same DLL the engine loads.
+struct StandIn {
+  StandIn() : module(LoadLibraryW(L"libxray.dll")) {}
+  ~StandIn() {
+    if (module) {
+      Script("reset", "");
+      FreeLibrary(module);
+    }
+  }
+  void Script(const char* key, const std::string& value) {
+    reinterpret_cast<StandInScript>(GetProcAddress(module, "OrvantaStandInScript"))(key,
+                                                                                     value.c_str());
+  }
+  long long Count(const char* what) {
+    return reinterpret_cast<StandInCount>(GetProcAddress(module, "OrvantaStandInCount"))(what);
+  }
+  int FreePort() {
+    return reinterpret_cast<StandInFreePort>(GetProcAddress(module, "OrvantaStandInFreePort"))();
+  }
+  HMODULE module;
+};
+
+std::string Envelope(int port) {
+  return R"({"protocol":"XRAY","xray_config_data":{"config":"{\"inbounds\":[{\"protocol\":\"socks\",\"listen\":\"127.0.0.1\",\"port\":)" +
+         std::to_string(port) + R"(}],\"outbounds\":[]}"}})";
+}
+
+TEST(XrayWin32, DelayTestThroughTheStandInLibrary) {
+  StandIn standin;
+  ASSERT_TRUE(standin.module) << "libxray.dll must lie next to the test program";
+  host::platform::Win32Platform windows;
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(windows, logs.log);
+  standin.Script("ping_answer", "321:ok");
+  EXPECT_EQ(engines.xray().RealPing(R"({"outbounds":[]})", "https://cp.example"), 321);
+  EXPECT_EQ(standin.Count("pings"), 1);
+  EXPECT_EQ(standin.Count("timeout"), 12);
+  EXPECT_EQ(standin.Count("outstanding"), 0);
+  standin.Script("ping_answer", "12a:");
+  EXPECT_EQ(engines.xray().RealPing("{}", "u"), 10000);
+}
+
+TEST(XrayWin32, ConnectRunsTheCoreAndWaitsForItsSocksPort) {
+  StandIn standin;
+  ASSERT_TRUE(standin.module);
+  host::platform::Win32Platform windows;
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(windows, logs.log);
+  const int port = standin.FreePort();
+  ASSERT_GT(port, 0);
+  standin.Script("socks_port", std::to_string(port));
+  std::vector<int> states;
+  std::string error;
+  const bool adapter_present = windows.InterfaceLuidFromAlias(u"Orvanta").has_value();
+  const bool connected = engines.xray().Connect(
+      Envelope(port), [&](host::ConnectionStateCode code) { states.push_back(code); }, &error);
+  EXPECT_EQ(standin.Count("runs"), 1);
+  ASSERT_FALSE(states.empty()) << error;
+  EXPECT_EQ(states[0], 3) << "the stand-in's SOCKS port answered";
+  if (!adapter_present) {
+    // No adapter named "Orvanta" here (wine has no Wintun): the full stop follows.
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(error, "the tun interface could not be created");
+    EXPECT_EQ(standin.Count("stops"), 1);
+  } else {
+    EXPECT_TRUE(connected) << error;
+    engines.xray().Stop();
+  }
+  EXPECT_FALSE(engines.xray().IsRunning());
+  EXPECT_EQ(standin.Count("outstanding"), 0);
+}
+
+TEST(XrayWin32, SilentSocksPortFailsAfterFiveSeconds) {
+  StandIn standin;
+  ASSERT_TRUE(standin.module);
+  host::platform::Win32Platform windows;
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(windows, logs.log);
+  standin.Script("socks_port", "0");
+  std::string error;
+  const auto start = GetTickCount64();
+  EXPECT_FALSE(engines.xray().Connect(Envelope(standin.FreePort()), nullptr, &error));
+  EXPECT_EQ(error, "xray's socks inbound never started listening");
+  EXPECT_GE(GetTickCount64() - start, 5000u);
+  EXPECT_EQ(standin.Count("stops"), 1);
+}
+
+}  // namespace
