@@ -8,33 +8,28 @@
 #include "host/platform/win32/win32_platform.h"
 #include "host/production_engines.h"
 #include "tests/host/capturing_log.h"
+#include "tests/host/libxray_standin.h"
 
 namespace {
 
-using StandInScript = void (*)(const char*, const char*);
-using StandInCount = long long (*)(const char*);
-using StandInFreePort = int (*)();
-
 // The test's own handle on the same DLL the engine loads.
-struct StandIn {
-  StandIn() : module(LoadLibraryW(L"libxray.dll")) {}
-  ~StandIn() {
-    if (module) {
-      Script("reset", "");
-      FreeLibrary(module);
-    }
+struct StandIn : host_test::LibXrayStandIn {
+  StandIn() : LibXrayStandIn("libxray.dll") {}
+};
+
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The real layer, except where wine only has a stub that aborts the process: it lacks
+// GetIpInterfaceEntry (and InitializeIpInterfaceEntry), so under wine no interface entry can be
+// read and the uplink choice finds none ("auto"). Everything else stays real.
+class TestPlatform : public host::platform::Win32Platform {
+ public:
+  std::optional<host::platform::IpInterfaceEntry> Ipv4InterfaceEntry(std::uint64_t luid) override {
+    if (UnderWine()) return std::nullopt;
+    return Win32Platform::Ipv4InterfaceEntry(luid);
   }
-  void Script(const char* key, const std::string& value) {
-    reinterpret_cast<StandInScript>(GetProcAddress(module, "OrvantaStandInScript"))(key,
-                                                                                     value.c_str());
-  }
-  long long Count(const char* what) {
-    return reinterpret_cast<StandInCount>(GetProcAddress(module, "OrvantaStandInCount"))(what);
-  }
-  int FreePort() {
-    return reinterpret_cast<StandInFreePort>(GetProcAddress(module, "OrvantaStandInFreePort"))();
-  }
-  HMODULE module;
 };
 
 std::string Envelope(int port) {
@@ -44,8 +39,8 @@ std::string Envelope(int port) {
 
 TEST(XrayWin32, DelayTestThroughTheStandInLibrary) {
   StandIn standin;
-  ASSERT_TRUE(standin.module) << "libxray.dll must lie next to the test program";
-  host::platform::Win32Platform windows;
+  ASSERT_TRUE(standin.loaded()) << "libxray.dll must lie next to the test program";
+  TestPlatform windows;
   host_test::CapturingLog logs;
   host::ProductionEngines engines(windows, logs.log);
   standin.Script("ping_answer", "321:ok");
@@ -59,8 +54,8 @@ TEST(XrayWin32, DelayTestThroughTheStandInLibrary) {
 
 TEST(XrayWin32, ConnectRunsTheCoreAndWaitsForItsSocksPort) {
   StandIn standin;
-  ASSERT_TRUE(standin.module);
-  host::platform::Win32Platform windows;
+  ASSERT_TRUE(standin.loaded());
+  TestPlatform windows;
   host_test::CapturingLog logs;
   host::ProductionEngines engines(windows, logs.log);
   const int port = standin.FreePort();
@@ -89,8 +84,8 @@ TEST(XrayWin32, ConnectRunsTheCoreAndWaitsForItsSocksPort) {
 
 TEST(XrayWin32, SilentSocksPortFailsAfterFiveSeconds) {
   StandIn standin;
-  ASSERT_TRUE(standin.module);
-  host::platform::Win32Platform windows;
+  ASSERT_TRUE(standin.loaded());
+  TestPlatform windows;
   host_test::CapturingLog logs;
   host::ProductionEngines engines(windows, logs.log);
   standin.Script("socks_port", "0");

@@ -4,8 +4,9 @@
 
 namespace host::platform {
 
-// The real Windows side. Stateless: every call goes straight to the Windows API.
-class Win32Platform final : public Platform {
+// The real Windows side. Stateless: every call goes straight to the Windows API. Tests under
+// wine derive from it to leave out the few calls wine does not implement.
+class Win32Platform : public Platform {
  public:
   std::optional<std::u16string> LocalAppDataFolder() override;
   bool CreateFolder(const std::u16string& path) override;
