@@ -187,7 +187,12 @@ std::uint32_t SimWindows::LastError() {
 }
 
 void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (real_time_) {
+    lock.unlock();
+    std::this_thread::sleep_for(milliseconds(milliseconds_to_sleep));
+    lock.lock();
+  }
   sleeps_.push_back(milliseconds_to_sleep);
   clock_ += milliseconds(milliseconds_to_sleep);
   elapsed_ms_ += milliseconds_to_sleep;

@@ -105,6 +105,9 @@ class SimWindows final : public Platform {
   void SetTempFolder(std::optional<std::u16string> folder);
   static constexpr char16_t kDefaultTempFolder[] = u"C:\\Users\\sim\\AppData\\Local\\Temp\\";
   static constexpr std::uint32_t kProcessId = 4242;
+  // Real time: sleeps take as long as asked and the tick count follows the steady clock (for
+  // measurements that include real outside code). Off by default: time is virtual.
+  void SetRealTime(bool real);
   // Forward tables that cannot be read (GetIpForwardTable2 fails).
   void SetForwardTableFails(bool fails);
   // Installs a program at `path` (a file appears there); each run asks `behaviour`.
@@ -170,6 +173,8 @@ class SimWindows final : public Platform {
   std::vector<std::pair<SimNetwork::Interface, std::uint64_t>> scheduled_interfaces_;
   std::map<std::u16string, std::string> libraries_;  // by lower-case path
   std::optional<std::u16string> temp_folder_;
+  bool real_time_ = false;
+  std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace host::platform

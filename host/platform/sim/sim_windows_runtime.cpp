@@ -40,7 +40,17 @@ std::uint32_t SimWindows::ProcessId() { return kProcessId; }
 
 std::uint64_t SimWindows::TickCount() {
   std::lock_guard lock(mutex_);
+  if (real_time_) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - real_start_)
+                                          .count());
+  }
   return elapsed_ms_;
+}
+
+void SimWindows::SetRealTime(bool real) {
+  std::lock_guard lock(mutex_);
+  real_time_ = real;
 }
 
 Platform::LibraryHandle SimWindows::LoadDynamicLibrary(const std::u16string& path) {

@@ -2,6 +2,7 @@
 // library (.so here, .dll in the Windows build) so that the engine's loading and calling code
 // runs for real. Tests script it through OrvantaStandInScript and read back what it saw.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,19 @@ long long last_max_memory = 0;
 std::atomic<int> outstanding{0};  // strings handed out and not yet freed
 std::atomic<int> runs{0}, stops{0}, pings{0};
 Socket listener = kNoSocket;
+int socks_delay_ms = 0;  // the SOCKS port opens this long after the start call
+std::thread opener;      // opens it late
+
+void Listen(int port);
+
+// Waits for a late opener outside the lock (it takes the lock itself).
+void JoinOpener(std::unique_lock<std::mutex>& lock) {
+  std::thread late = std::move(opener);
+  if (!late.joinable()) return;
+  lock.unlock();
+  late.join();
+  lock.lock();
+}
 
 char* Give(const std::string& text) {
   ++outstanding;
@@ -76,19 +90,29 @@ void StopListening() {
 
 STANDIN_EXPORT char* LibXrayRunXray(const char* data_dir, const char* config_path,
                                     long long max_memory) {
-  std::lock_guard lock(mutex);
+  std::unique_lock lock(mutex);
+  JoinOpener(lock);
   ++runs;
   last_data_dir = data_dir;
   last_config_path = config_path;
   last_max_memory = max_memory;
   if (!run_error.empty()) return Give(run_error);
-  if (socks_port > 0) Listen(socks_port);
+  if (socks_port > 0 && socks_delay_ms > 0) {
+    opener = std::thread([port = socks_port, delay = socks_delay_ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      std::lock_guard late_lock(mutex);
+      Listen(port);
+    });
+  } else if (socks_port > 0) {
+    Listen(socks_port);
+  }
   return Give("");
 }
 
 #ifndef STANDIN_WITHOUT_STOP
 STANDIN_EXPORT char* LibXrayStopXray() {
-  std::lock_guard lock(mutex);
+  std::unique_lock lock(mutex);
+  JoinOpener(lock);
   ++stops;
   StopListening();
   return Give("");
@@ -123,9 +147,11 @@ STANDIN_EXPORT char* LibXrayPingOutbound(const char* data_dir, const char* confi
 
 // --- Scripting and inspection, for the tests only.
 STANDIN_EXPORT void OrvantaStandInScript(const char* key, const char* value) {
-  std::lock_guard lock(mutex);
+  std::unique_lock lock(mutex);
   const std::string k = key;
   if (k == "reset") {
+    JoinOpener(lock);
+    socks_delay_ms = 0;
     StopListening();
     run_error.clear();
     socks_port = 0;
@@ -141,6 +167,8 @@ STANDIN_EXPORT void OrvantaStandInScript(const char* key, const char* value) {
     run_error = value;
   } else if (k == "socks_port") {
     socks_port = std::atoi(value);
+  } else if (k == "socks_delay_ms") {
+    socks_delay_ms = std::atoi(value);
   } else if (k == "running_answers") {
     running_answers = std::atoi(value);
   } else if (k == "ping_answer") {
