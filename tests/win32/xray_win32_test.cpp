@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/platform/win32/win32_platform.h"
 #include "host/production_engines.h"
@@ -95,6 +97,69 @@ TEST(XrayWin32, SilentSocksPortFailsAfterFiveSeconds) {
   EXPECT_EQ(error, "xray's socks inbound never started listening");
   EXPECT_GE(GetTickCount64() - start, 5000u);
   EXPECT_EQ(standin.Count("stops"), 1);
+}
+
+// Run by run_in_netns.sh, which adds the adapter when told and sends traffic through it.
+class NetnsMarker {
+ public:
+  explicit NetnsMarker(const char* folder) : folder_(std::string("Z:") + folder) {
+    for (auto& c : folder_)
+      if (c == '/') c = '\\';
+  }
+  void Write(const char* name) {
+    const HANDLE file = CreateFileA((folder_ + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  // The runner's answer comes from another process: wait for its file, bounded.
+  bool Await(const char* name) {
+    for (int i = 0; i < 600; ++i) {
+      if (GetFileAttributesA((folder_ + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+      Sleep(100);
+    }
+    return false;
+  }
+
+ private:
+  std::string folder_;
+};
+
+TEST(XrayWin32Netns, AdapterWaitEndsWhenTheAdapterAppearsAndItsCountersMove) {
+  const char* folder = std::getenv("ORVANTA_NETNS_MARKER");
+  if (!folder) GTEST_SKIP() << "run by run_in_netns.sh, which provides the adapter";
+  NetnsMarker marker(folder);
+  StandIn standin;
+  ASSERT_TRUE(standin.loaded());
+  TestPlatform windows;
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(windows, logs.log);
+  const int port = standin.FreePort();
+  standin.Script("socks_port", std::to_string(port));
+  ASSERT_FALSE(windows.InterfaceLuidFromAlias(u"Orvanta")) << "the adapter is not there yet";
+
+  std::vector<int> states;
+  std::string error;
+  const bool connected = engines.xray().Connect(
+      Envelope(port),
+      [&](host::ConnectionStateCode code) {
+        states.push_back(code);
+        if (code == host::kStateConnecting) marker.Write("waiting");
+      },
+      &error);
+  ASSERT_TRUE(connected) << error;
+  EXPECT_EQ(states, (std::vector<int>{3, 31}));
+
+  int64_t received = 0, sent = 0;
+  engines.xray().AdapterCounters(&received, &sent);
+  marker.Write("counted");
+  ASSERT_TRUE(marker.Await("traffic"));
+  int64_t received_after = 0, sent_after = 0;
+  engines.xray().AdapterCounters(&received_after, &sent_after);
+  EXPECT_GT(sent_after, sent) << "the requests that left through the adapter are counted";
+  EXPECT_GE(received_after, received);
+  engines.xray().Stop();
+  EXPECT_EQ(standin.Count("outstanding"), 0);
 }
 
 }  // namespace
