@@ -415,11 +415,18 @@ TEST_F(XrayEngineTest, RealPingWithoutTempFolderFails) {
 TEST_F(XrayEngineTest, ConcurrentDelayTestsUseTheirOwnFilesAndLoadOnce) {
   std::vector<std::thread> threads;
   std::atomic<int> good{0};
-  for (int i = 0; i < 4; ++i)
-    threads.emplace_back([&] { good += engine.RealPing("{}", "u") == 123; });
+  std::atomic<int> ready{0};
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      ++ready;
+      while (ready < 4) std::this_thread::yield();  // start together
+      good += engine.RealPing("{}", "u") == 123;
+    });
+  }
   for (auto& t : threads) t.join();
   EXPECT_EQ(good, 4);
   EXPECT_EQ(standin.Count("pings"), 4);
+  EXPECT_EQ(windows.LibraryLoads(), 1) << "concurrent first uses share one load";
   for (int i = 0; i < 4; ++i) {
     EXPECT_FALSE(windows.Exists(u"C:\\Users\\sim\\AppData\\Local\\Temp\\orvanta-ping-4242-" +
                                 host::Utf8ToUtf16(std::to_string(i)) + u".json"));

@@ -135,6 +135,7 @@ class SimWindows final : public Platform {
   std::vector<std::uint32_t> Sleeps() const;
   std::vector<std::uint32_t> ModulePathQueries() const;  // buffer sizes asked for
   std::vector<SimProcessRun> ProcessRuns() const;
+  int LibraryLoads() const;  // successful loads so far
   // Milliseconds of virtual time since the simulation began.
   std::uint64_t ElapsedMs() const;
 
@@ -174,6 +175,7 @@ class SimWindows final : public Platform {
   std::map<std::u16string, std::string> libraries_;  // by lower-case path
   std::optional<std::u16string> temp_folder_;
   bool real_time_ = false;
+  int library_loads_ = 0;
   std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();
 };
 

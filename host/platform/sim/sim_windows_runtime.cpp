@@ -65,8 +65,18 @@ Platform::LibraryHandle SimWindows::LoadDynamicLibrary(const std::u16string& pat
     host_path = it->second;
   }
   void* library = host_services::LoadLibraryFile(host_path);
-  if (!library) SetLastError(193);  // ERROR_BAD_EXE_FORMAT
+  if (!library) {
+    SetLastError(193);  // ERROR_BAD_EXE_FORMAT
+  } else {
+    std::lock_guard lock(mutex_);
+    ++library_loads_;
+  }
   return library;
+}
+
+int SimWindows::LibraryLoads() const {
+  std::lock_guard lock(mutex_);
+  return library_loads_;
 }
 
 void* SimWindows::DynamicLibraryExport(LibraryHandle library, const char* name) {
