@@ -17,7 +17,7 @@ void SetError(std::string* error, const char* text) {
 
 }  // namespace
 
-bool LibXray::Load(std::string* error) {
+bool LibXray::LoadLibXray(std::string* error) {
   if (exports()) return true;
   // One loader at a time: two threads never race on the handle, and the loser of a race
   // finds the winner's library published.
@@ -57,7 +57,7 @@ LibXray::PingOutboundFn LibXray::PingOutbound() const {
   return Resolve<PingOutboundFn>(platform_, loaded->module, "LibXrayPingOutbound");
 }
 
-std::string LibXray::Take(char* text) const {
+std::string LibXray::TakeLibraryString(char* text) const {
   if (!text) return {};
   std::string copy(text);
   exports()->free_string(text);

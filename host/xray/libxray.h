@@ -39,14 +39,14 @@ class LibXray {
   // threads call it at once: they share one load. A library missing a required export is
   // freed again before any other thread could see it; once published it stays loaded for the
   // life of the process.
-  bool Load(std::string* error);
+  bool LoadLibXray(std::string* error);
   // The published exports, or null before a successful load.
   const Exports* exports() const { return published_.load(std::memory_order_acquire); }
   // Looked up afresh at every call.
   PingOutboundFn PingOutbound() const;
 
   // The library's string as text (empty for null), released through the library.
-  std::string Take(char* text) const;
+  std::string TakeLibraryString(char* text) const;
 
  private:
   platform::Platform& platform_;

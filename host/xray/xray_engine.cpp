@@ -49,7 +49,7 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
   const std::vector<std::int32_t> lan_ports = LanSharePorts(config);
 
   XrayLog("loading libxray.dll");
-  if (!libxray_.Load(error)) return false;
+  if (!libxray_.LoadLibXray(error)) return false;
   XrayLog("libxray.dll loaded");
   const LibXray::Exports& xray = *libxray_.exports();
 
@@ -68,7 +68,7 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
   const std::string path_text = Utf16ToUtf8(std::u16string_view(path));
   XrayLog("calling LibXrayRunXray (creates the tun adapter, parses geoip.dat)");
   const std::string started =
-      libxray_.Take(xray.run(data_dir.c_str(), path_text.c_str(), kRunXrayMaxMemory));
+      libxray_.TakeLibraryString(xray.run(data_dir.c_str(), path_text.c_str(), kRunXrayMaxMemory));
   if (!started.empty()) {
     platform_.RemoveFile(path);
     return Fail(error, "xray failed to start: " + started);
@@ -76,7 +76,7 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
 
   XrayLog("xray started; waiting for socks inbound");
   if (!WaitForLoopbackPort(static_cast<std::uint16_t>(socks_port), kSocksWaitMs)) {
-    libxray_.Take(xray.stop());
+    libxray_.TakeLibraryString(xray.stop());
     platform_.RemoveFile(path);
     return Fail(error, "xray's socks inbound never started listening");
   }
@@ -147,7 +147,7 @@ void XrayEngine::Stop() {
   XrayLog("stop: begin");
   hotspot_.StopHotspot();
   std::lock_guard lock(mutex_);
-  if (const LibXray::Exports* xray = libxray_.exports()) libxray_.Take(xray->stop());
+  if (const LibXray::Exports* xray = libxray_.exports()) libxray_.TakeLibraryString(xray->stop());
   XrayLog("stop: xray core stopped");
   if (!config_path_.empty()) {
     platform_.RemoveFile(config_path_);
@@ -171,7 +171,7 @@ void XrayEngine::AdapterCounters(int64_t* received, int64_t* sent) {
 
 int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) {
   if (config.empty()) return kPingFailed;
-  if (!libxray_.Load(nullptr)) return kPingFailed;
+  if (!libxray_.LoadLibXray(nullptr)) return kPingFailed;
   const LibXray::PingOutboundFn ping = libxray_.PingOutbound();
   if (!ping) return kPingFailed;
   const auto temp = platform_.TempFolder();
@@ -196,8 +196,8 @@ int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) 
 
   const std::string data_dir = Utf16ToUtf8(std::u16string_view(ExecutableDirectory(platform_)));
   const std::string path_text = Utf16ToUtf8(std::u16string_view(path));
-  const std::string answer =
-      libxray_.Take(ping(data_dir.c_str(), path_text.c_str(), kPingTimeout, url.c_str()));
+  const std::string answer = libxray_.TakeLibraryString(
+      ping(data_dir.c_str(), path_text.c_str(), kPingTimeout, url.c_str()));
   platform_.RemoveFile(path);
   return ParsePingAnswer(answer).value_or(kPingFailed);
 }
