@@ -434,3 +434,28 @@ TEST_F(XrayEngineTest, ConcurrentDelayTestsUseTheirOwnFilesAndLoadOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dead core's teardown waits for the connect lock: it never runs beside a connect or a
+// disconnect that holds it.
+TEST_F(XrayEngineTest, DeadCoreTeardownWaitsForTheConnectLock) {
+  host::TunnelState state;
+  engine.UseConnectLock(state);
+  AdapterAppearsAfter(0);
+  standin.Script("running_answers", "0");
+  std::string error;
+  {
+    std::lock_guard lock(state.connect_mutex);
+    ++state.connection_generation;
+    ASSERT_TRUE(Connect(Envelope(SocksConfig(port), R"({"shareVpn":true})"), &error)) << error;
+    // A bounded wait for something that must not happen while the lock is held.
+    EXPECT_FALSE(engine.WaitForHotspotThreads(300ms)) << "the teardown ran under a held lock";
+    EXPECT_TRUE(engine.IsRunning());
+  }
+  ASSERT_TRUE(engine.WaitForHotspotThreads(10s));
+  EXPECT_FALSE(engine.IsRunning());
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31, 32}));
+}
+
+}  // namespace
