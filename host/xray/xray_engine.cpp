@@ -7,6 +7,7 @@
 #include "host/executable_path.h"
 #include "host/protected_config_file.h"
 #include "host/text.h"
+#include "host/xray/bounded_json.h"
 #include "host/xray/json_text_member.h"
 #include "host/xray/xray_config.h"
 
@@ -30,14 +31,14 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
   if (running_) return Fail(error, "a connection is already running");
   platform_.StartWinsock();
 
-  const auto envelope = XrayJson::parse(envelope_text, nullptr, false);
+  const auto envelope = ParseBoundedJson(envelope_text);
   if (!envelope.is_object()) return Fail(error, "envelope is not a valid JSON object");
   const auto data = envelope.find("xray_config_data");
   if (data == envelope.end() || !data->is_object())
     return Fail(error, "envelope has no xray_config_data object");
   const auto config_text = JsonTextMember(*data, "config");
   if (!config_text || config_text->empty()) return Fail(error, "xray_config_data.config is empty");
-  const auto config = XrayJson::parse(*config_text, nullptr, false);
+  const auto config = ParseBoundedJson(*config_text);
   if (!config.is_object()) return Fail(error, "xray_config_data.config is not valid JSON");
 
   const std::int64_t socks_port = FindSocksInboundPort(config);

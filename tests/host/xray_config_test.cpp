@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/xray/bounded_json.h"
 #include "host/xray/json_text_member.h"
 
 namespace {
@@ -107,6 +108,35 @@ TEST(ParsePingAnswer, Table) {
       {"2147483647:", 2147483647},
   };
   for (const auto& c : cases) EXPECT_EQ(host::ParsePingAnswer(c.answer), c.delay) << c.answer;
+}
+
+TEST(ParseBoundedJson, RefusesDocumentsBeyondItsBounds) {
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const auto members = [](std::size_t count) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < count; ++i)
+      text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return text + "}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool parsed;
+  } cases[] = {
+      {"at the depth bound", nested(host::kMaxJsonDepth), true},
+      {"one level deeper", nested(host::kMaxJsonDepth + 1), false},
+      {"far deeper", nested(200000), false},
+      {"brackets inside strings do not count", "[\"" + std::string(2000, '[') + "\"]", true},
+      {"escaped quote keeps the string open", "[\"\\\"" + std::string(600, '[') + "\"]", true},
+      {"members at the bound", members(host::kMaxJsonObjectMembers), true},
+      {"one member more", members(host::kMaxJsonObjectMembers + 1), false},
+      {"not JSON", "{", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!host::ParseBoundedJson(c.text).is_discarded(), c.parsed) << c.name;
 }
 
 }  // namespace

@@ -172,6 +172,9 @@ TEST_F(XrayEngineTest, RejectedEnvelopesLeaveNothingBehind) {
        "xray config's socks inbound port is outside 1-65535"},
       {Envelope(R"({"inbounds":[{"protocol":"socks","port":"65536"}]})"),
        "xray config's socks inbound port is outside 1-65535"},
+      {Envelope(std::string(100000, '[') + std::string(100000, ']')),
+       "xray_config_data.config is not valid JSON"},
+      {std::string(100000, '[') + std::string(100000, ']'), "envelope is not a valid JSON object"},
   };
   for (const auto& c : cases) {
     std::string error;
