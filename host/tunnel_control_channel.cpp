@@ -19,7 +19,9 @@ struct TunnelChannelCore {
         engines(e),
         sleep(std::move(s)),
         emitter(std::make_shared<StateEmitter>(l)),
-        monitor(e, state, *emitter) {}
+        monitor(e, state, *emitter) {
+    engines.xray.UseConnectLock(state);
+  }
 
   void Emit(ConnectionStateCode code) { emitter->EmitConnectionState(code); }
 
@@ -70,6 +72,7 @@ void XrayConnectWorker(TunnelChannelCore& core, std::string envelope) {
     ChannelLog(core.log, "BUSY: another connect/disconnect still in flight; ignoring");
     core.Emit(kStateFailed);
   } else {
+    ++core.state.connection_generation;
     std::string error;
     if (!core.engines.xray.Connect(envelope, EmitterOf(core), &error)) core.Emit(kStateFailed);
   }
@@ -80,6 +83,7 @@ void OpenVpnConnectWorker(TunnelChannelCore& core, std::string envelope) {
   std::unique_lock lock(core.state.connect_mutex, std::try_to_lock);
   // Busy: dropped without a word; the running operation's states tell the story.
   if (lock.owns_lock()) {
+    ++core.state.connection_generation;
     std::string error;
     if (!core.engines.openvpn.Connect(envelope, EmitterOf(core), &error)) core.Emit(kStateFailed);
   }
@@ -91,8 +95,9 @@ void AwgConnectWorker(TunnelChannelCore& core, std::string config) {
   if (!lock.owns_lock()) {
     ChannelLog(core.log, "BUSY: another connect/disconnect still in flight; ignoring AWG");
     core.Emit(kStateFailed);
-  } else if (!core.engines.awg.Connect(config, EmitterOf(core))) {
-    core.Emit(kStateFailed);
+  } else {
+    ++core.state.connection_generation;
+    if (!core.engines.awg.Connect(config, EmitterOf(core))) core.Emit(kStateFailed);
   }
   SecureWipe(config);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/connection_state.h"
+#include "host/tunnel_state.h"
 
 namespace host {
 
@@ -22,6 +23,9 @@ class XrayTunnelEngine {
   virtual void AdapterCounters(int64_t* received, int64_t* sent) = 0;
   // Safe when idle.
   virtual void Stop() = 0;
+  // The channel hands over its connect lock and connection generation, once, before any
+  // connect; an engine whose own threads tear down takes the lock and checks the generation.
+  virtual void UseConnectLock(TunnelState&) {}
 };
 
 class OpenVpnEngine {
@@ -74,6 +78,14 @@ class ExclusionRoutes {
   virtual void RemoveServerExclusionRoutes() = 0;
 };
 
+// The firewall rules of LAN sharing, as the start-up cleanup sees them.
+class LanShareRules {
+ public:
+  virtual ~LanShareRules() = default;
+  // Deletes rules an earlier run may have left behind, silently.
+  virtual void RemoveLeftoverRules() = 0;
+};
+
 // The engines of one process, owned elsewhere.
 struct TunnelEngines {
   XrayTunnelEngine& xray;
@@ -81,6 +93,7 @@ struct TunnelEngines {
   AwgTunnel& awg;
   HotspotControl& hotspot;
   ExclusionRoutes& routes;
+  LanShareRules& firewall;
 };
 
 // The name of the tunnel adapter, and the alias under which Windows lists it.

@@ -96,12 +96,14 @@ void StartupCleanup(TunnelEngines engines, TunnelState& state, NativeLog& log) {
   ChannelLog(log, "startup cleanup: begin");
   engines.awg.RemoveLeftoverTunnel();
   engines.routes.RemoveServerExclusionRoutes();
+  engines.firewall.RemoveLeftoverRules();
   ChannelLog(log, "startup cleanup: done");
 }
 
 void DisconnectAll(TunnelEngines engines, TunnelState& state, StateEmitter& emitter,
                    NativeLog& log) {
   std::lock_guard lock(state.connect_mutex);
+  ++state.connection_generation;
   engines.openvpn.Stop();
   engines.xray.Stop();
   std::string ignored;

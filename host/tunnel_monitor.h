@@ -48,8 +48,8 @@ class TunnelMonitor {
   ConnectionStateCode last_emitted_ = kStateDisconnected;
 };
 
-// Removes what an earlier run left behind: the tunnel service, its configuration file and this
-// process's recorded exclusion routes. Waits for the connect lock.
+// Removes what an earlier run left behind: the tunnel service, its configuration file, this
+// process's recorded exclusion routes and the LAN-share firewall rules. Waits for the connect lock.
 void StartupCleanup(TunnelEngines engines, TunnelState& state, NativeLog& log);
 
 // Stops every engine, removes the tunnel service and always ends with state 41. Waits for the

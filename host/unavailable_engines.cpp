@@ -5,7 +5,7 @@ namespace host {
 UnavailableEngines::UnavailableEngines(NativeLog& log) : xray_(log), openvpn_(log), awg_(log) {}
 
 TunnelEngines UnavailableEngines::engines() {
-  return TunnelEngines{xray_, openvpn_, awg_, hotspot_, routes_};
+  return TunnelEngines{xray_, openvpn_, awg_, hotspot_, routes_, firewall_};
 }
 
 bool UnavailableEngines::Xray::Connect(const std::string&, ConnectionStateCallback,

@@ -68,11 +68,17 @@ class UnavailableEngines {
     void RemoveServerExclusionRoutes() override {}
   };
 
+  class Firewall : public LanShareRules {
+   public:
+    void RemoveLeftoverRules() override {}
+  };
+
   Xray xray_;
   OpenVpn openvpn_;
   Awg awg_;
   Hotspot hotspot_;
   Routes routes_;
+  Firewall firewall_;
 };
 
 }  // namespace host

@@ -38,10 +38,11 @@ class StateRecorder {
 // monitor thread parks after each tick at `monitor_gate`, so tests tick it by hand.
 class ChannelHarness {
  public:
-  ChannelHarness() {
+  // With the scripted engines, or with `custom` ones the test owns.
+  explicit ChannelHarness(std::optional<host::TunnelEngines> custom = std::nullopt) {
     bridge.emplace(loop.Poster());
     recorder.Listen(bridge->app());
-    channel.emplace(logs.log, engines.engines(),
+    channel.emplace(logs.log, custom ? *custom : engines.engines(),
                     [this](std::chrono::milliseconds) { monitor_gate.Pass(); });
     channel->Register(bridge->host(), loop.Poster());
     app_side.emplace(bridge->app(), host::kTunnelChannelName);

@@ -175,13 +175,19 @@ struct ScriptedRoutes : host::ExclusionRoutes {
   void RemoveServerExclusionRoutes() override { ++removals; }
 };
 
+struct ScriptedFirewall : host::LanShareRules {
+  std::atomic<int> leftover_removals{0};
+  void RemoveLeftoverRules() override { ++leftover_removals; }
+};
+
 struct ScriptedEngines {
   ScriptedXray xray;
   ScriptedOpenVpn openvpn;
   ScriptedAwg awg;
   ScriptedHotspot hotspot;
   ScriptedRoutes routes;
-  host::TunnelEngines engines() { return {xray, openvpn, awg, hotspot, routes}; }
+  ScriptedFirewall firewall;
+  host::TunnelEngines engines() { return {xray, openvpn, awg, hotspot, routes, firewall}; }
 };
 
 }  // namespace host_test

@@ -15,7 +15,10 @@
 #include <set>
 #include <thread>
 
+#include "host/platform/sim/sim_windows.h"
+#include "host/xray/xray_engine.h"
 #include "tests/host/channel_harness.h"
+#include "tests/host/libxray_standin.h"
 
 namespace {
 
@@ -82,10 +85,38 @@ uint64_t StressSeed() {
   return std::random_device{}();
 }
 
-TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
+// The real Xray engine on the simulated Windows side, its core the stand-in library: its
+// adapter is there at once and its SOCKS inbound opens with the core.
+struct RealXray {
+  RealXray() {
+    windows.InstallLibrary(u"C:\\Program Files\\Orvanta\\libxray.dll", LIBXRAY_STANDIN_PATH);
+    windows.InstallProgram(u"C:\\Windows\\system32\\netsh.exe", [](const std::u16string&) {
+      return host::platform::SimProcessOutcome{0, 10};
+    });
+    windows.ScheduleInterface({0x900, 9, u"Orvanta", true, 5, {10, 20}}, 0);
+    port = standin.FreePort();
+    standin.Script("socks_port", std::to_string(port));
+  }
+  std::string Envelope(bool usable) const {
+    const std::string inbound =
+        usable ? R"({\"protocol\":\"socks\",\"port\":)" + std::to_string(port) + "}"
+               : R"({\"protocol\":\"http\",\"port\":1})";
+    return R"({"protocol":"XRAY","shareVpn":true,"xray_config_data":{"config":"{\"inbounds\":[)" +
+           inbound + R"(,{\"listen\":\"0.0.0.0\",\"port\":10809}]}"}})";
+  }
+
+  host::platform::SimWindows windows;
+  host_test::CapturingLog logs;
+  host_test::LibXrayStandIn standin{LIBXRAY_STANDIN_PATH};
+  host::Routes routes{windows, logs.log};
+  host::LanShareFirewall firewall{windows, logs.log};
+  int port = 0;
+};
+
+void RunStress(bool real_xray) {
   const uint64_t seed = StressSeed();
   std::cout << "stress seed: " << seed << std::endl;
-  RecordProperty("seed", std::to_string(seed));
+  ::testing::Test::RecordProperty("seed", std::to_string(seed));
   Dice dice(seed);
 
   engine::UiEventLoop loop;
@@ -124,9 +155,22 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
     });
   };
 
+  std::optional<RealXray> real;
+  std::optional<host::XrayEngine> xray;
+  std::optional<host::TunnelEngines> chosen(engines.engines());
+  std::string xray_envelope = "{\"protocol\":\"XRAY\"}";
+  std::string bad_xray_envelope = xray_envelope;
+  if (real_xray) {
+    real.emplace();
+    xray.emplace(real->windows, logs.log, real->routes, real->firewall, engines.hotspot);
+    chosen.emplace(host::TunnelEngines{*xray, engines.openvpn, engines.awg, engines.hotspot,
+                                       real->routes, real->firewall});
+    xray_envelope = real->Envelope(true);
+    bad_xray_envelope = real->Envelope(false);
+  }
+
   std::optional<host::TunnelControlChannel> channel(
-      std::in_place, logs.log, engines.engines(),
-      [&](std::chrono::milliseconds) { pacer.Sleep(); });
+      std::in_place, logs.log, *chosen, [&](std::chrono::milliseconds) { pacer.Sleep(); });
   channel->Register(bridge->host(), poster);
   engine::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
 
@@ -134,7 +178,8 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
   constexpr int kMaxCallsEach = 2000;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   const std::vector<std::pair<std::string, EncodableValue>> menu = {
-      {"amneziaConnect", EncodableList{"{\"protocol\":\"XRAY\"}"}},
+      {"amneziaConnect", EncodableList{xray_envelope}},
+      {"amneziaConnect", EncodableList{bad_xray_envelope}},
       {"amneziaConnect", EncodableList{"{\"protocol\":\"AWG\"}"}},
       {"amneziaConnect", EncodableList{"{\"protocol\":\"OPENVPN\"}"}},
       {"amneziaConnect", EncodableList{"{\"protocol\":\"awg\"}"}},
@@ -246,9 +291,22 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) {
   EXPECT_TRUE(logs.WaitForCount("[orvanta/chan] disconnect complete", stops));
   EXPECT_EQ(logs.CountLines("[orvanta/chan] disconnect complete"), stops.load());
 
+  if (real_xray) {
+    EXPECT_FALSE(xray->IsRunning());
+    EXPECT_TRUE(xray->WaitForHotspotThreads(30s));
+    EXPECT_FALSE(real->windows.Exists(u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf"));
+    EXPECT_FALSE(real->firewall.RulesInstalled());
+    EXPECT_EQ(real->standin.Count("outstanding"), 0);
+    EXPECT_GT(real->standin.Count("runs"), 0) << "the core was started at least once";
+  }
+
   pacer.Resume();
   channel.reset();
   loop.Shutdown();
 }
+
+TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) { RunStress(false); }
+
+TEST(TunnelChannelStress, RandomCallsWithTheRealXrayEngine) { RunStress(true); }
 
 }  // namespace

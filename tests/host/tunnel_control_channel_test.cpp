@@ -343,6 +343,7 @@ TEST(TunnelControlChannel, RegistrationRunsTheStartupCleanup) {
   ChannelHarness h;
   EXPECT_EQ(h.engines.awg.leftover_removals, 1);
   EXPECT_EQ(h.engines.routes.removals, 1);
+  EXPECT_EQ(h.engines.firewall.leftover_removals, 1);
   EXPECT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
   EXPECT_TRUE(h.states().empty()) << "a fresh start with nothing running sends no state";
 }
@@ -403,6 +404,38 @@ TEST(TunnelControlChannel, ANewWindowRegistersOnItsOwnMessenger) {
   h.engines.xray.running = true;
   h.Tick();
   EXPECT_EQ(h.states(), States{31});
+}
+
+}  // namespace
+
+namespace {
+
+// Every connect that holds the connect lock and every disconnect starts a new connection
+// generation; a connect turned away as busy does not.
+TEST(TunnelControlChannel, ConnectsAndDisconnectsBumpTheConnectionGeneration) {
+  struct Case {
+    const char* protocol;
+    bool busy;
+    std::uint64_t generations;
+  } cases[] = {{"XRAY", false, 1}, {"AWG", false, 1}, {"OPENVPN", false, 1},
+               {"XRAY", true, 0},  {"AWG", true, 0},  {"OPENVPN", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.protocol) + (c.busy ? " busy" : ""));
+    ChannelHarness h;
+    auto& state = h.channel->state();
+    const auto before = state.connection_generation.load();
+    {
+      std::unique_lock lock(state.connect_mutex, std::defer_lock);
+      if (c.busy) lock.lock();
+      h.Call("amneziaConnect", EncodableList{std::string("{\"protocol\":\"") + c.protocol + "\"}"});
+      h.channel->WaitForWorkers(10s);
+    }
+    h.Settle();
+    EXPECT_EQ(state.connection_generation - before, c.generations);
+    h.Call("stopVpnTunnel");
+    h.Settle();
+    EXPECT_EQ(state.connection_generation - before, c.generations + 1);
+  }
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ TEST(TunnelMonitor, ReReadsTheEnginesAfterTakingTheConnectLock) {
   host_test::CapturingLog logs;
   host_test::ScriptedEngines engines;
   VanishingXray xray;
-  host::TunnelEngines set{xray, engines.openvpn, engines.awg, engines.hotspot, engines.routes};
+  host::TunnelEngines set{xray,           engines.openvpn, engines.awg, engines.hotspot,
+                          engines.routes, engines.firewall};
   host::TunnelState state;
   auto emitter = std::make_shared<host::StateEmitter>(logs.log);
   emitter->Attach(&bridge.host(), loop.Poster());

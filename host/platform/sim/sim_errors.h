@@ -12,5 +12,6 @@ inline constexpr std::uint32_t kFileExists = 80;
 inline constexpr std::uint32_t kInvalidParameter = 87;
 inline constexpr std::uint32_t kAlreadyExists = 183;
 inline constexpr std::uint32_t kInvalidAcl = 1336;
+inline constexpr std::uint32_t kNotFound = 1168;  // ERROR_NOT_FOUND
 
 }  // namespace host::platform::sim_error

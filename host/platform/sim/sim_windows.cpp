@@ -60,6 +60,8 @@ bool IsWellFormedSddl(std::string_view sddl) {
 SimWindows::SimWindows() : local_app_data_(kDefaultLocalAppData), module_path_(kDefaultModulePath) {
   files_.CreateFolders(kDefaultLocalAppData);
   files_.CreateFolders(SimFileSystem::Parent(kDefaultModulePath));
+  temp_folder_ = kDefaultTempFolder;
+  files_.CreateFolders(kDefaultTempFolder);
   SetLocalTime({2024, 3, 5, 9, 7, 2, 45});
 }
 
@@ -97,6 +99,19 @@ ProtectedFileResult SimWindows::WriteProtectedFile(const std::u16string& path,
                                                    std::string_view sddl,
                                                    std::string_view content) {
   std::lock_guard lock(mutex_);
+  return WriteProtectedLocked(path, sddl, content, true);
+}
+
+ProtectedFileResult SimWindows::CreateProtectedFile(const std::u16string& path,
+                                                    std::string_view sddl,
+                                                    std::string_view content) {
+  std::lock_guard lock(mutex_);
+  return WriteProtectedLocked(path, sddl, content, false);
+}
+
+ProtectedFileResult SimWindows::WriteProtectedLocked(const std::u16string& path,
+                                                     std::string_view sddl,
+                                                     std::string_view content, bool replace) {
   auto fail = [&](ProtectedFileStep step, std::uint32_t error) {
     SetErrorLocked(error);
     return ProtectedFileResult{step, error};
@@ -117,12 +132,14 @@ ProtectedFileResult SimWindows::WriteProtectedFile(const std::u16string& path,
     return fail(ProtectedFileStep::kCreate, kReparsePointRefusedError);
   }
 
-  if (auto fault = TakeFault(SimFault::kDeleteFile)) {
-    return fail(ProtectedFileStep::kCreate, fault->error);
-  }
-  if (const auto error = files_.RemoveFile(path);
-      error != 0 && error != sim_error::kFileNotFound && error != sim_error::kPathNotFound) {
-    return fail(ProtectedFileStep::kCreate, error);
+  if (replace) {
+    if (auto fault = TakeFault(SimFault::kDeleteFile)) {
+      return fail(ProtectedFileStep::kCreate, fault->error);
+    }
+    if (const auto error = files_.RemoveFile(path);
+        error != 0 && error != sim_error::kFileNotFound && error != sim_error::kPathNotFound) {
+      return fail(ProtectedFileStep::kCreate, error);
+    }
   }
 
   if (auto fault = TakeFault(SimFault::kCreateFile)) {
@@ -170,9 +187,15 @@ std::uint32_t SimWindows::LastError() {
 }
 
 void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (real_time_) {
+    lock.unlock();
+    std::this_thread::sleep_for(milliseconds(milliseconds_to_sleep));
+    lock.lock();
+  }
   sleeps_.push_back(milliseconds_to_sleep);
   clock_ += milliseconds(milliseconds_to_sleep);
+  elapsed_ms_ += milliseconds_to_sleep;
 }
 
 void SimWindows::DebugOutput(std::string_view text) {

@@ -112,9 +112,10 @@ bool Win32Platform::CreateFolder(const std::u16string& path) {
   return CreateDirectoryW(Wide(path), nullptr) != FALSE;
 }
 
-ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path,
-                                                      std::string_view sddl,
-                                                      std::string_view content) {
+namespace {
+
+ProtectedFileResult WriteProtected(const std::u16string& path, std::string_view sddl,
+                                   std::string_view content, bool replace) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const std::wstring sddl_wide = WideFromUtf8(sddl);
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl_wide.c_str(), SDDL_REVISION_1,
@@ -143,7 +144,7 @@ ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path
 
   // Opening an existing file keeps its old descriptor, so the file is always made anew: an
   // existing one is opened itself, checked, and deleted through its handle.
-  {
+  if (replace) {
     const Handle old_file(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES, 0, 0));
     if (old_file.valid()) {
       if (const DWORD error = RefuseReparsePoint(old_file.get())) {
@@ -180,6 +181,20 @@ ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path
   }
   FlushFileBuffers(file.get());
   return {};
+}
+
+}  // namespace
+
+ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path,
+                                                      std::string_view sddl,
+                                                      std::string_view content) {
+  return WriteProtected(path, sddl, content, true);
+}
+
+ProtectedFileResult Win32Platform::CreateProtectedFile(const std::u16string& path,
+                                                       std::string_view sddl,
+                                                       std::string_view content) {
+  return WriteProtected(path, sddl, content, false);
 }
 
 std::u16string Win32Platform::ModulePath() {

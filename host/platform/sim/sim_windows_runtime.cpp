@@ -1,0 +1,120 @@
+// The simulated Windows side's file removal, temporary folder, clock, dynamic libraries and
+// loopback probe.
+#include <algorithm>
+
+#include "host/platform/sim/host_services.h"
+#include "host/platform/sim/sim_errors.h"
+#include "host/platform/sim/sim_windows.h"
+
+namespace host::platform {
+namespace {
+
+std::u16string Folded(std::u16string path) {
+  for (auto& c : path) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c == u'/') c = u'\\';
+  }
+  return path;
+}
+
+}  // namespace
+
+bool SimWindows::RemoveFile(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t error = 0;
+  if (auto fault = TakeFault(SimFault::kDeleteFile)) {
+    error = fault->error;
+  } else {
+    error = files_.RemoveFile(path);
+  }
+  if (error != 0) SetErrorLocked(error);
+  return error == 0;
+}
+
+std::optional<std::u16string> SimWindows::TempFolder() {
+  std::lock_guard lock(mutex_);
+  return temp_folder_;
+}
+
+std::uint32_t SimWindows::ProcessId() { return kProcessId; }
+
+std::uint64_t SimWindows::TickCount() {
+  std::lock_guard lock(mutex_);
+  if (real_time_) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - real_start_)
+                                          .count());
+  }
+  return elapsed_ms_;
+}
+
+void SimWindows::SetRealTime(bool real) {
+  std::lock_guard lock(mutex_);
+  real_time_ = real;
+}
+
+Platform::LibraryHandle SimWindows::LoadDynamicLibrary(const std::u16string& path) {
+  std::string host_path;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = libraries_.find(Folded(path));
+    if (it == libraries_.end() || !files_.Find(path)) {
+      SetErrorLocked(126);  // ERROR_MOD_NOT_FOUND
+      return nullptr;
+    }
+    host_path = it->second;
+  }
+  void* library = host_services::LoadLibraryFile(host_path);
+  if (!library) {
+    SetLastError(193);  // ERROR_BAD_EXE_FORMAT
+  } else {
+    std::lock_guard lock(mutex_);
+    ++library_loads_;
+  }
+  return library;
+}
+
+int SimWindows::LibraryLoads() const {
+  std::lock_guard lock(mutex_);
+  return library_loads_;
+}
+
+void* SimWindows::DynamicLibraryExport(LibraryHandle library, const char* name) {
+  return library ? host_services::LibrarySymbol(library, name) : nullptr;
+}
+
+void SimWindows::FreeDynamicLibrary(LibraryHandle library) {
+  if (library) host_services::FreeLibraryFile(library);
+}
+
+bool SimWindows::ConnectLoopback(std::uint16_t port) {
+  return host_services::ConnectLoopback(port);
+}
+
+void SimWindows::AdvanceNetworkLocked() {
+  auto due = [&](const auto& item) { return item.second <= elapsed_ms_; };
+  for (const auto& [interface, at] : scheduled_interfaces_)
+    if (at <= elapsed_ms_) network_.AddInterface(interface);
+  std::erase_if(scheduled_interfaces_, due);
+}
+
+void SimWindows::ScheduleInterface(SimNetwork::Interface interface, std::uint64_t at_elapsed_ms) {
+  std::lock_guard lock(mutex_);
+  scheduled_interfaces_.emplace_back(std::move(interface), at_elapsed_ms);
+  AdvanceNetworkLocked();
+}
+
+void SimWindows::InstallLibrary(const std::u16string& path, std::string host_path) {
+  std::lock_guard lock(mutex_);
+  files_.CreateFolders(SimFileSystem::Parent(path));
+  if (!files_.Find(path)) files_.CreateNewFile(path, {});
+  libraries_[Folded(path)] = std::move(host_path);
+}
+
+void SimWindows::SetTempFolder(std::optional<std::u16string> folder) {
+  std::lock_guard lock(mutex_);
+  temp_folder_ = std::move(folder);
+  if (temp_folder_) files_.CreateFolders(*temp_folder_);
+}
+
+}  // namespace host::platform

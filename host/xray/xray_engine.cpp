@@ -1,0 +1,206 @@
+#include "host/xray/xray_engine.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "host/executable_path.h"
+#include "host/protected_config_file.h"
+#include "host/text.h"
+#include "host/xray/bounded_json.h"
+#include "host/xray/json_text_member.h"
+#include "host/xray/xray_config.h"
+
+namespace host {
+namespace {
+
+constexpr long long kRunXrayMaxMemory = 9223372036854775807LL;
+constexpr int kPingTimeout = 12;
+// Delay-test file names taken before one is free; a name in use is never overwritten.
+constexpr int kPingNameAttempts = 64;
+
+}  // namespace
+
+bool XrayEngine::Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallback on_state,
+                         std::string* error) {
+  if (running_) return Fail(error, "a connection is already running");
+  platform_.StartWinsock();
+
+  const auto envelope = ParseBoundedJson(envelope_text);
+  if (!envelope.is_object()) return Fail(error, "envelope is not a valid JSON object");
+  const auto data = envelope.find("xray_config_data");
+  if (data == envelope.end() || !data->is_object())
+    return Fail(error, "envelope has no xray_config_data object");
+  const auto config_text = JsonTextMember(*data, "config");
+  if (!config_text || config_text->empty()) return Fail(error, "xray_config_data.config is empty");
+  const auto config = ParseBoundedJson(*config_text);
+  if (!config.is_object()) return Fail(error, "xray_config_data.config is not valid JSON");
+
+  const std::int64_t socks_port = FindSocksInboundPort(config);
+  if (socks_port <= 0) return Fail(error, "xray config has no socks inbound to relay into");
+  if (socks_port > 65535) return Fail(error, "xray config's socks inbound port is outside 1-65535");
+
+  const auto share = envelope.find("shareVpn");
+  const bool share_vpn = share != envelope.end() && share->is_boolean() && share->get<bool>();
+  const std::vector<std::int32_t> lan_ports = LanSharePorts(config);
+
+  XrayLog("loading libxray.dll");
+  if (!libxray_.LoadLibXray(error)) return false;
+  XrayLog("libxray.dll loaded");
+  const LibXray::Exports& xray = *libxray_.exports();
+
+  const std::u16string uplink = routes_.PhysicalUplinkAlias(Utf8ToUtf16(kTunnelAdapterAlias));
+  const std::string uplink_text = Utf16ToUtf8(std::u16string_view(uplink));
+  XrayLog("physical interface detected: '" + uplink_text + "'");
+
+  const XrayJson completed = CompleteForTun(config, JsonTextMember(envelope, "dns1"),
+                                            JsonTextMember(envelope, "dns2"), uplink_text);
+  std::string write_error;
+  const std::u16string path = WriteProtectedConfigFile(
+      platform_, completed.dump(-1, ' ', false, XrayJson::error_handler_t::replace), &write_error);
+  if (path.empty()) return Fail(error, write_error);
+
+  const std::string data_dir = Utf16ToUtf8(std::u16string_view(ExecutableDirectory(platform_)));
+  const std::string path_text = Utf16ToUtf8(std::u16string_view(path));
+  XrayLog("calling LibXrayRunXray (creates the tun adapter, parses geoip.dat)");
+  const std::string started =
+      libxray_.TakeLibraryString(xray.run(data_dir.c_str(), path_text.c_str(), kRunXrayMaxMemory));
+  if (!started.empty()) {
+    platform_.RemoveFile(path);
+    return Fail(error, "xray failed to start: " + started);
+  }
+
+  XrayLog("xray started; waiting for socks inbound");
+  if (!WaitForLoopbackPort(static_cast<std::uint16_t>(socks_port), kSocksWaitMs)) {
+    libxray_.TakeLibraryString(xray.stop());
+    platform_.RemoveFile(path);
+    return Fail(error, "xray's socks inbound never started listening");
+  }
+
+  {
+    std::lock_guard lock(mutex_);
+    config_path_ = path;
+    running_ = true;
+  }
+  if (on_state) on_state(kStateConnecting);
+
+  const std::u16string alias = Utf8ToUtf16(kTunnelAdapterAlias);
+  for (int attempt = 0; attempt < kAdapterAttempts; ++attempt) {
+    if (platform_.InterfaceLuidFromAlias(alias)) {
+      if (!lan_ports.empty()) {
+        XrayLog("opening firewall for LAN share inbounds");
+        firewall_.OpenLanShareFirewall(lan_ports);
+      }
+      if (share_vpn) {
+        XrayLog("share enabled; starting Mobile Hotspot on the tunnel");
+        const std::uint64_t generation =
+            connect_state_ ? connect_state_->connection_generation.load() : 0;
+        hotspot_threads_.Start(
+            [this, on_state, generation] { HotspotAfterXray(on_state, generation); });
+      }
+      XrayLog("connected (tun adapter up, routes installed by xray)");
+      if (on_state) on_state(kStateConnected);
+      return true;
+    }
+    platform_.Sleep(kAdapterPollMs);
+  }
+  XrayLog("tun adapter never appeared; see xray.log");
+  Stop();
+  return Fail(error, "the tun interface could not be created");
+}
+
+bool XrayEngine::WaitForLoopbackPort(std::uint16_t port, int timeout_ms) {
+  const std::uint64_t start = platform_.TickCount();
+  for (;;) {
+    if (platform_.ConnectLoopback(port)) return true;
+    if (platform_.TickCount() - start >= static_cast<std::uint64_t>(timeout_ms)) return false;
+    platform_.Sleep(kSocksPollMs);
+  }
+}
+
+void XrayEngine::HotspotAfterXray(ConnectionStateCallback on_state, std::uint64_t generation) {
+  std::string ignored;
+  if (!hotspot_.StartHotspot(kTunnelAdapterAlias, &ignored)) return;
+  const LibXray::Exports* xray = libxray_.exports();
+  if (!running_ || !xray || !xray->is_running || xray->is_running() != 0) return;
+  // The core died while the hotspot started. Tear down only this connection: under the connect
+  // lock, and only when no connect or disconnect came in between.
+  std::unique_lock<std::mutex> lock;
+  if (connect_state_) {
+    lock = std::unique_lock(connect_state_->connect_mutex);
+    if (connect_state_->connection_generation != generation) return;
+  }
+  XrayLog("xray core died while the hotspot started; tearing down");
+  Stop();
+  if (on_state) on_state(kStateFailed);
+}
+
+void XrayEngine::Stop() {
+  if (!running_.exchange(false)) {
+    XrayLog("stop: nothing running");
+    return;
+  }
+  XrayLog("stop: begin");
+  hotspot_.StopHotspot();
+  std::lock_guard lock(mutex_);
+  if (const LibXray::Exports* xray = libxray_.exports()) libxray_.TakeLibraryString(xray->stop());
+  XrayLog("stop: xray core stopped");
+  if (!config_path_.empty()) {
+    platform_.RemoveFile(config_path_);
+    config_path_.clear();
+  }
+  routes_.RemoveServerExclusionRoutes();
+  firewall_.CloseLanShareFirewall();
+}
+
+void XrayEngine::AdapterCounters(int64_t* received, int64_t* sent) {
+  if (received) *received = 0;
+  if (sent) *sent = 0;
+  if (!running_) return;
+  const auto luid = platform_.InterfaceLuidFromAlias(Utf8ToUtf16(kTunnelAdapterAlias));
+  if (!luid) return;
+  const auto octets = platform_.InterfaceCounters(*luid);
+  if (!octets) return;
+  if (received) *received = static_cast<int64_t>(octets->received);
+  if (sent) *sent = static_cast<int64_t>(octets->sent);
+}
+
+int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) {
+  if (config.empty()) return kPingFailed;
+  if (!libxray_.LoadLibXray(nullptr)) return kPingFailed;
+  const LibXray::PingOutboundFn ping = libxray_.PingOutbound();
+  if (!ping) return kPingFailed;
+  const auto temp = platform_.TempFolder();
+  if (!temp) return kPingFailed;
+
+  // The file holds credentials: made new (never over another file) with the descriptor of the
+  // configuration file, and deleted after use.
+  std::u16string path;
+  for (int attempt = 0; attempt < kPingNameAttempts && path.empty(); ++attempt) {
+    const std::uint32_t n = ping_counter_.fetch_add(1);
+    const std::u16string candidate = *temp + u"orvanta-ping-" +
+                                     Utf8ToUtf16(std::to_string(platform_.ProcessId())) + u"-" +
+                                     Utf8ToUtf16(std::to_string(n)) + u".json";
+    const auto written = platform_.CreateProtectedFile(candidate, kProtectedConfigSddl, config);
+    if (written.ok()) {
+      path = candidate;
+    } else if (written.error != 80) {  // anything but ERROR_FILE_EXISTS
+      return kPingFailed;
+    }
+  }
+  if (path.empty()) return kPingFailed;
+
+  const std::string data_dir = Utf16ToUtf8(std::u16string_view(ExecutableDirectory(platform_)));
+  const std::string path_text = Utf16ToUtf8(std::u16string_view(path));
+  const std::string answer = libxray_.TakeLibraryString(
+      ping(data_dir.c_str(), path_text.c_str(), kPingTimeout, url.c_str()));
+  platform_.RemoveFile(path);
+  return ParsePingAnswer(answer).value_or(kPingFailed);
+}
+
+}  // namespace host
