@@ -173,9 +173,11 @@ TEST_F(DesktopCleanup, AStuckProxyToolIsKilledAtItsTimeOut) {
       QCoro::waitFor(runner->real.run(programFolder() + "/sysproxy.exe", {}, 100ms));
   EXPECT_TRUE(outcome.started);
   EXPECT_FALSE(outcome.finished);
-  // The exit clean-up itself comes back too.
+  // The exit clean-up itself comes back too, having run the tool with that time-out. (What the
+  // stuck script records before it is killed depends on the machine's load, so it is not read.)
   QCoro::waitFor(CommandsDesktop(ctx).clearProxy());
-  EXPECT_EQ(calls().size(), 2);
+  ASSERT_EQ(runner->runs.size(), 1u);
+  EXPECT_EQ(runner->runs[0].timeout, std::chrono::milliseconds(100ms));
 }
 
 TEST_F(DesktopCleanup, StartAndExitSteps) {
