@@ -4,6 +4,7 @@
 #include <windows.h>
 // clang-format on
 
+#include "host/platform/win32/win32_loader.h"
 #include "host/platform/win32/win32_platform.h"
 
 namespace host::platform {
@@ -24,29 +25,15 @@ std::uint32_t Win32Platform::ProcessId() { return GetCurrentProcessId(); }
 std::uint64_t Win32Platform::TickCount() { return GetTickCount64(); }
 
 Platform::LibraryHandle Win32Platform::LoadDynamicLibrary(const std::u16string& path) {
-  return LoadLibraryExW(reinterpret_cast<const wchar_t*>(path.c_str()), nullptr,
-                        LOAD_WITH_ALTERED_SEARCH_PATH);
+  return win32::LoadLibraryAt(path);
 }
 
 void* Win32Platform::DynamicLibraryExport(LibraryHandle library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+  return win32::LibraryExport(library, name);
 }
 
-void Win32Platform::FreeDynamicLibrary(LibraryHandle library) {
-  ::FreeLibrary(static_cast<HMODULE>(library));
-}
+void Win32Platform::FreeDynamicLibrary(LibraryHandle library) { win32::FreeLibraryHandle(library); }
 
-bool Win32Platform::ConnectLoopback(std::uint16_t port) {
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected =
-      connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  closesocket(s);
-  return connected;
-}
+bool Win32Platform::ConnectLoopback(std::uint16_t port) { return win32::ConnectLoopbackV4(port); }
 
 }  // namespace host::platform
