@@ -1,0 +1,37 @@
+#include "app/core/time/scheduler.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace app {
+
+QtScheduler::QtScheduler() : owner_(std::make_unique<QObject>()) {}
+
+QtScheduler::~QtScheduler() = default;
+
+ScheduledCall QtScheduler::callAfter(std::chrono::milliseconds delay, Task task) {
+  auto cancelled = std::make_shared<bool>(false);
+  QTimer::singleShot(delay, owner_.get(), [cancelled, task = std::move(task)] {
+    if (*cancelled) return;
+    *cancelled = true;
+    task();
+  });
+  return ScheduledCall(cancelled);
+}
+
+ScheduledCall QtScheduler::every(std::chrono::milliseconds interval, Task task) {
+  auto cancelled = std::make_shared<bool>(false);
+  auto* timer = new QTimer(owner_.get());
+  timer->setInterval(interval);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, cancelled, task = std::move(task)] {
+    if (*cancelled) {
+      timer->deleteLater();
+      return;
+    }
+    task();
+  });
+  timer->start();
+  return ScheduledCall(cancelled);
+}
+
+}  // namespace app
