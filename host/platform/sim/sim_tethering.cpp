@@ -52,6 +52,14 @@ struct SimTethering::State {
   std::u16string passphrase = u"k7#Pq2v9";
   int live_managers = 0;
   std::vector<std::string> calls;
+  std::function<void(const std::string&)> observer;
+
+  // Records a call; the observer sees it once the mutex is released.
+  std::function<void()> RecordLocked(const char* name) {
+    calls.emplace_back(name);
+    if (!observer) return [] {};
+    return [observer = observer, call = std::string(name)] { observer(call); };
+  }
 
   // Operations whose time has come finish and change the hotspot, in the order they finish.
   void AdvanceLocked(std::uint64_t now) {
@@ -195,26 +203,33 @@ class SimManager final : public TetheringManager {
                 std::u16string ssid, std::u16string passphrase,
                 std::unique_ptr<TetheringOperation>* operation) {
     const std::uint64_t now = state_->elapsed_ms();
-    std::lock_guard lock(state_->mutex);
-    state_->AdvanceLocked(now);
-    state_->calls.emplace_back(name);
-    SimTetheringOutcome outcome;
-    if (!queue.empty()) {
-      outcome = queue.front();
-      queue.pop_front();
+    std::function<void()> notify;
+    HResult result = kHresultOk;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->AdvanceLocked(now);
+      notify = state_->RecordLocked(name);
+      SimTetheringOutcome outcome;
+      if (!queue.empty()) {
+        outcome = queue.front();
+        queue.pop_front();
+      }
+      result = outcome.call_result;
+      if (Succeeded(result)) {
+        auto op = std::make_shared<State::Operation>();
+        op->kind = kind;
+        if (outcome.finishes_after_ms) op->finishes_at = now + *outcome.finishes_after_ms;
+        op->ends_in = outcome.ends_in;
+        op->result_status = outcome.result_status;
+        op->shares = profile_adapter_;
+        op->ssid = std::move(ssid);
+        op->passphrase = std::move(passphrase);
+        state_->pending.push_back(op);
+        *operation = std::make_unique<SimOperation>(state_, op);
+      }
     }
-    if (!Succeeded(outcome.call_result)) return outcome.call_result;
-    auto op = std::make_shared<State::Operation>();
-    op->kind = kind;
-    if (outcome.finishes_after_ms) op->finishes_at = now + *outcome.finishes_after_ms;
-    op->ends_in = outcome.ends_in;
-    op->result_status = outcome.result_status;
-    op->shares = profile_adapter_;
-    op->ssid = std::move(ssid);
-    op->passphrase = std::move(passphrase);
-    state_->pending.push_back(op);
-    *operation = std::make_unique<SimOperation>(state_, op);
-    return kHresultOk;
+    notify();
+    return result;
   }
 
   std::shared_ptr<State> state_;
@@ -242,7 +257,7 @@ class SimStatics final : public TetheringManagerStatics {
   HResult CreateFromProfile(ConnectionProfile& profile,
                             std::shared_ptr<TetheringManager>* manager) override {
     const auto& scripted = static_cast<SimProfile&>(profile).profile();
-    state_->Locked([&] { state_->calls.emplace_back("create"); });
+    state_->Locked([&] { return state_->RecordLocked("create"); })();
     if (!Succeeded(scripted.create_result)) return scripted.create_result;
     *manager = std::make_shared<SimManager>(state_, scripted.adapter_id);
     return kHresultOk;
@@ -282,16 +297,23 @@ std::optional<Guid> SimTethering::InterfaceGuidFromLuid(std::uint64_t luid) {
 
 HResult SimTethering::ConnectionProfiles(std::vector<std::unique_ptr<ConnectionProfile>>* out) {
   const std::uint64_t now = state_->elapsed_ms();
-  std::lock_guard lock(state_->mutex);
-  state_->AdvanceLocked(now);
-  state_->calls.emplace_back("profiles");
-  if (!Succeeded(state_->network_information)) return state_->network_information;
-  out->clear();
-  for (const auto& profile : state_->profiles) {
-    if (profile.appears_at_ms > now) continue;
-    out->push_back(profile.readable ? std::make_unique<SimProfile>(profile) : nullptr);
+  std::function<void()> notify;
+  HResult result = kHresultOk;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->AdvanceLocked(now);
+    notify = state_->RecordLocked("profiles");
+    result = state_->network_information;
+    if (Succeeded(result)) {
+      out->clear();
+      for (const auto& profile : state_->profiles) {
+        if (profile.appears_at_ms > now) continue;
+        out->push_back(profile.readable ? std::make_unique<SimProfile>(profile) : nullptr);
+      }
+    }
   }
-  return kHresultOk;
+  notify();
+  return result;
 }
 
 HResult SimTethering::InternetConnectionProfile(std::unique_ptr<ConnectionProfile>* profile) {
@@ -325,6 +347,9 @@ HResult SimTethering::CreateAccessPointConfiguration(
 
 void SimTethering::AddProfile(SimConnectionProfile profile) {
   state_->Locked([&] { state_->profiles.push_back(std::move(profile)); });
+}
+void SimTethering::OnCall(std::function<void(const std::string&)> observer) {
+  state_->Locked([&] { state_->observer = std::move(observer); });
 }
 void SimTethering::SetMtaResult(HResult result) {
   state_->Locked([&] { state_->mta_result = result; });

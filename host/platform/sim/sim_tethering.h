@@ -86,6 +86,8 @@ class SimTethering final : public TetheringApi {
   int LiveManagers();
   // Calls in order: "start", "stop", "configure", "create" (a manager), "profiles".
   std::vector<std::string> Calls();
+  // Sees each of those calls as it is made, on the calling thread, with no lock held.
+  void OnCall(std::function<void(const std::string&)> observer);
 
   struct State;
 
