@@ -385,7 +385,9 @@ TEST(StopHotspot, StopsTheKeptManagerWhateverTheStopDoes) {
     EXPECT_EQ(f.hotspot.HotspotPassphrase(), "");
     EXPECT_EQ(f.sim().LiveManagers(), 0) << "the manager reference is dropped";
     EXPECT_EQ(f.sim().HotspotOn(), stop.has_value());
-    if (stop && !stop->finishes_after_ms) EXPECT_EQ(f.windows.ElapsedMs() - before, 8000u);
+    if (stop && !stop->finishes_after_ms) {
+      EXPECT_EQ(f.windows.ElapsedMs() - before, 8000u);
+    }
     EXPECT_TRUE(f.logs.WaitForLine("[orvanta/hotspot] hotspot off"));
     f.hotspot.StopHotspot();  // a second stop finds nothing kept
     const auto calls = f.sim().Calls();
