@@ -112,20 +112,14 @@ inline constexpr GUID kIidTetheringManager = {
 inline constexpr GUID kIidTetheringManagerStatics2 = {
     0x5B235412, 0x35F0, 0x49E7, {0x9B, 0x08, 0x16, 0xD2, 0x78, 0xFB, 0xAA, 0x42}};
 
-// Parameterised interfaces: the generic interface's IID and the instance's signature give the
-// instance's IID by the Windows Runtime signature rule (a name-based UUID, version 5, in the
-// namespace 11F47AD5-7B73-42C0-ABAE-878B1E16ADEE); the test recomputes both.
+// Parameterised interfaces: the generic interface's IID and the signature of the type argument
+// (its runtime class name and default interface) give the instance's IID by the Windows Runtime
+// signature rule (a name-based UUID, version 5, in the namespace
+// 11F47AD5-7B73-42C0-ABAE-878B1E16ADEE); the tests recompute both from these constants.
 inline constexpr GUID kIidAsyncOperationGeneric = {
     0x9FC2B0BB, 0xE446, 0x44E2, {0xAA, 0x61, 0x9C, 0xAB, 0x8F, 0x63, 0x6A, 0xF2}};
 inline constexpr GUID kIidVectorViewGeneric = {
     0xBBE1FA4C, 0xB0E3, 0x4583, {0xBA, 0xEF, 0x1F, 0x1B, 0x2E, 0x48, 0x3E, 0x56}};
-inline constexpr char kTetheringResultOperationSignature[] =
-    "pinterface({9fc2b0bb-e446-44e2-aa61-9cab8f636af2};"
-    "rc(Windows.Networking.NetworkOperators.NetworkOperatorTetheringOperationResult;"
-    "{ebd203a1-01ba-476d-b4b3-bf3d12c8f80c}))";
-inline constexpr char kConnectionProfileViewSignature[] =
-    "pinterface({bbe1fa4c-b0e3-4583-baef-1f1b2e483e56};"
-    "rc(Windows.Networking.Connectivity.ConnectionProfile;{71ba143c-598e-49d0-84eb-8febaedcc195}))";
 // IAsyncOperation<NetworkOperatorTetheringOperationResult>
 inline constexpr GUID kIidTetheringResultOperation = {
     0x601B30ED, 0x9B7F, 0x54B6, {0xB6, 0x1B, 0x24, 0xA0, 0x9B, 0xC5, 0x63, 0x04}};
