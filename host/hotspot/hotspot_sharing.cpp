@@ -131,7 +131,8 @@ bool HotspotSharing::StartHotspot(const std::string& adapter_alias, std::string*
   ManagerPtr manager;
   result = statics->CreateFromProfile(*profile, &manager);
   if (!Succeeded(result) || !manager)
-    return HotspotStartFailed(error, "tethering rejected the tunnel profile " + HresultText(result));
+    return HotspotStartFailed(error,
+                              "tethering rejected the tunnel profile " + HresultText(result));
 
   if (manager->OperationalState() == platform::kTetheringOn) {
     HotspotLog("hotspot already on (sharing another uplink); restarting it");

@@ -35,8 +35,7 @@ class HotspotSharing final : public HotspotControl {
   // The Xray connection that runs now, by its generation; nothing when none runs.
   using CurrentConnection = std::function<std::optional<std::uint64_t>()>;
 
-  HotspotSharing(platform::Platform& platform, NativeLog& log)
-      : platform_(platform), log_(log) {}
+  HotspotSharing(platform::Platform& platform, NativeLog& log) : platform_(platform), log_(log) {}
 
   // Set once, before any start: a start whose connection has ended or been replaced by the
   // time the hotspot is on stops it again.

@@ -45,7 +45,8 @@ class XrayEngine final : public XrayTunnelEngine {
   // The generation of the connection that runs now (0 without the channel's state); nothing
   // while idle. The generation is read first: a disconnect bumps it before it stops the core.
   std::optional<std::uint64_t> RunningConnection() {
-    const std::uint64_t generation = connect_state_ ? connect_state_->connection_generation.load() : 0;
+    const std::uint64_t generation =
+        connect_state_ ? connect_state_->connection_generation.load() : 0;
     if (!running_) return std::nullopt;
     return generation;
   }

@@ -91,13 +91,15 @@ TEST(TetheringWin32, ParameterisedIidsFollowTheSignatureRule) {
 
   EXPECT_EQ(ParameterisedIid(Instance(
                 abi::kIidAsyncOperationGeneric,
-                RuntimeClass("Windows.Networking.NetworkOperators.NetworkOperatorTetheringOperationResult",
-                             abi::kIidTetheringOperationResult))),
+                RuntimeClass(
+                    "Windows.Networking.NetworkOperators.NetworkOperatorTetheringOperationResult",
+                    abi::kIidTetheringOperationResult))),
             GuidText(abi::kIidTetheringResultOperation));
-  EXPECT_EQ(ParameterisedIid(Instance(abi::kIidVectorViewGeneric,
-                                      RuntimeClass("Windows.Networking.Connectivity.ConnectionProfile",
-                                                   abi::kIidConnectionProfile))),
-            GuidText(abi::kIidConnectionProfileView));
+  EXPECT_EQ(
+      ParameterisedIid(Instance(abi::kIidVectorViewGeneric,
+                                RuntimeClass("Windows.Networking.Connectivity.ConnectionProfile",
+                                             abi::kIidConnectionProfile))),
+      GuidText(abi::kIidConnectionProfileView));
 }
 
 TEST(TetheringWin32, RuntimeStringsAreReadWholeAndLeniently) {
@@ -194,8 +196,7 @@ TEST(TetheringWin32, TetheringClassesAnswer) {
   std::vector<std::unique_ptr<host::platform::ConnectionProfile>> profiles;
   EXPECT_TRUE(host::platform::Succeeded(tethering.ConnectionProfiles(&profiles)));
   std::unique_ptr<host::platform::AccessPointConfiguration> configuration;
-  ASSERT_TRUE(
-      host::platform::Succeeded(tethering.CreateAccessPointConfiguration(&configuration)));
+  ASSERT_TRUE(host::platform::Succeeded(tethering.CreateAccessPointConfiguration(&configuration)));
   EXPECT_TRUE(configuration->SetSsid(u"Orvanta Net"));
   EXPECT_EQ(configuration->Ssid(), u"Orvanta Net");
 }

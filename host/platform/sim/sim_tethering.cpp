@@ -66,8 +66,9 @@ struct SimTethering::State {
     std::vector<std::shared_ptr<Operation>> due;
     for (const auto& op : pending)
       if (op->finishes_at && *op->finishes_at <= now) due.push_back(op);
-    std::stable_sort(due.begin(), due.end(),
-                     [](const auto& a, const auto& b) { return *a->finishes_at < *b->finishes_at; });
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+      return *a->finishes_at < *b->finishes_at;
+    });
     for (const auto& op : due) {
       op->finished = true;
       if (op->ends_in != kAsyncCompleted) continue;
@@ -116,7 +117,8 @@ class SimOperation final : public TetheringOperation {
   std::optional<std::int32_t> ResultStatus() override {
     return state_->Locked([&]() -> std::optional<std::int32_t> {
       // GetResults answers only once the operation has completed.
-      if (!op_->finished || op_->ends_in != kAsyncCompleted || op_->kind == OperationKind::kConfigure)
+      if (!op_->finished || op_->ends_in != kAsyncCompleted ||
+          op_->kind == OperationKind::kConfigure)
         return std::nullopt;
       return op_->result_status;
     });
@@ -340,8 +342,7 @@ HResult SimTethering::ManagerStatics(std::unique_ptr<TetheringManagerStatics>* s
 HResult SimTethering::CreateAccessPointConfiguration(
     std::unique_ptr<AccessPointConfiguration>* configuration) {
   const HResult result = state_->Locked([&] { return state_->access_point_create; });
-  if (Succeeded(result))
-    *configuration = std::make_unique<SimAccessPoint>(state_, true, u"", u"");
+  if (Succeeded(result)) *configuration = std::make_unique<SimAccessPoint>(state_, true, u"", u"");
   return result;
 }
 

@@ -23,12 +23,12 @@ struct SimTetheringOutcome {
 
 // A connection profile as Windows lists it.
 struct SimConnectionProfile {
-  std::optional<Guid> adapter_id;      // nothing: its adapter cannot be read
-  std::uint64_t appears_at_ms = 0;     // listed once this much virtual time has passed
-  bool readable = true;                // false: the list element cannot be read
+  std::optional<Guid> adapter_id;              // nothing: its adapter cannot be read
+  std::uint64_t appears_at_ms = 0;             // listed once this much virtual time has passed
+  bool readable = true;                        // false: the list element cannot be read
   std::optional<std::int32_t> capability = 0;  // nothing: the capability call fails
-  HResult create_result = kHresultOk;  // CreateFromConnectionProfile
-  bool internet = false;               // the Internet connection profile
+  HResult create_result = kHresultOk;          // CreateFromConnectionProfile
+  bool internet = false;                       // the Internet connection profile
 };
 
 // TetheringOperationStatus: the Wi-Fi radio is off.

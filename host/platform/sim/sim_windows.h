@@ -180,8 +180,9 @@ class SimWindows final : public Platform {
   bool real_time_ = false;
   int library_loads_ = 0;
   std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();
-  SimTethering tethering_{[this] { return TickCount(); },
-                          [this](std::uint64_t luid) { return InterfaceAliasFromLuid(luid).has_value(); }};
+  SimTethering tethering_{
+      [this] { return TickCount(); },
+      [this](std::uint64_t luid) { return InterfaceAliasFromLuid(luid).has_value(); }};
 };
 
 }  // namespace host::platform

@@ -9,10 +9,11 @@
 #include <winstring.h>
 // clang-format on
 
+#include "host/platform/win32/win32_tethering.h"
+
 #include <cwchar>
 #include <utility>
 
-#include "host/platform/win32/win32_tethering.h"
 #include "host/platform/win32/winrt_tethering_abi.h"
 
 namespace host::platform {
@@ -202,8 +203,7 @@ class Win32Manager final : public TetheringManager {
 
   std::unique_ptr<AccessPointConfiguration> CurrentAccessPointConfiguration() override {
     ComRef<abi::IAccessPointConfiguration> configuration;
-    if (FAILED(manager_->GetCurrentAccessPointConfiguration(configuration.put())) ||
-        !configuration)
+    if (FAILED(manager_->GetCurrentAccessPointConfiguration(configuration.put())) || !configuration)
       return nullptr;
     return std::make_unique<Win32AccessPoint>(std::move(configuration));
   }
@@ -283,8 +283,8 @@ std::optional<Guid> Win32Tethering::InterfaceGuidFromLuid(std::uint64_t luid) {
 HResult Win32Tethering::ConnectionProfiles(
     std::vector<std::unique_ptr<ConnectionProfile>>* profiles) {
   ComRef<abi::INetworkInformationStatics> statics;
-  HRESULT result =
-      ActivationFactory(abi::kNetworkInformationClass, abi::kIidNetworkInformationStatics, &statics);
+  HRESULT result = ActivationFactory(abi::kNetworkInformationClass,
+                                     abi::kIidNetworkInformationStatics, &statics);
   if (FAILED(result)) return result;
   ComRef<abi::IConnectionProfileView> returned;
   result = statics->GetConnectionProfiles(returned.put());
@@ -309,8 +309,8 @@ HResult Win32Tethering::ConnectionProfiles(
 
 HResult Win32Tethering::InternetConnectionProfile(std::unique_ptr<ConnectionProfile>* profile) {
   ComRef<abi::INetworkInformationStatics> statics;
-  HRESULT result =
-      ActivationFactory(abi::kNetworkInformationClass, abi::kIidNetworkInformationStatics, &statics);
+  HRESULT result = ActivationFactory(abi::kNetworkInformationClass,
+                                     abi::kIidNetworkInformationStatics, &statics);
   if (FAILED(result)) return result;
   ComRef<abi::IConnectionProfile> internet;
   result = statics->GetInternetConnectionProfile(internet.put());

@@ -76,11 +76,11 @@ struct ITetheringManager : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE get_MaxClientCount(UINT32* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ClientCount(UINT32* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_TetheringOperationalState(INT32* state) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetCurrentAccessPointConfiguration(
-      IAccessPointConfiguration** configuration) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  GetCurrentAccessPointConfiguration(IAccessPointConfiguration** configuration) = 0;
   // The operation is an IAsyncAction; only its IAsyncInfo is used.
-  virtual HRESULT STDMETHODCALLTYPE ConfigureAccessPointAsync(
-      IAccessPointConfiguration* configuration, IInspectable** operation) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  ConfigureAccessPointAsync(IAccessPointConfiguration* configuration, IInspectable** operation) = 0;
   virtual HRESULT STDMETHODCALLTYPE StartTetheringAsync(ITetheringResultOperation** operation) = 0;
   virtual HRESULT STDMETHODCALLTYPE StopTetheringAsync(ITetheringResultOperation** operation) = 0;
 };

@@ -26,9 +26,12 @@ constexpr std::uint64_t kTunnelLuid = 0x900;
 struct SimSide {
   SimSide() {
     windows.InstallLibrary(u"C:\\Program Files\\Orvanta\\libxray.dll", LIBXRAY_STANDIN_PATH);
-    windows.InstallProgram(u"C:\\Windows\\system32\\netsh.exe",
-                           [](const std::u16string&) { return SimProcessOutcome{0, 15}; });
-    windows.WithNetwork([](SimNetwork& n) { n.AddInterface({0x100, 4, u"Ethernet", true, 25, {}}); });
+    windows.InstallProgram(u"C:\\Windows\\system32\\netsh.exe", [](const std::u16string&) {
+      return SimProcessOutcome{0, 15};
+    });
+    windows.WithNetwork([](SimNetwork& n) {
+      n.AddInterface({0x100, 4, u"Ethernet", true, 25, {}});
+    });
     windows.ScheduleInterface({kTunnelLuid, 9, u"Orvanta", true, 5, {}}, 500);
     // Windows lists the tunnel's connection profile a while after its adapter appears.
     SimConnectionProfile tunnel;
@@ -50,9 +53,8 @@ struct SimSide {
 std::string XrayEnvelope(int port, bool share) {
   const std::string config = R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":)" +
                              std::to_string(port) + R"(}],"outbounds":[]})";
-  nlohmann::ordered_json envelope = {{"protocol", "XRAY"},
-                                     {"xray_config_data", {{"config", config}}},
-                                     {"shareVpn", share}};
+  nlohmann::ordered_json envelope = {
+      {"protocol", "XRAY"}, {"xray_config_data", {{"config", config}}}, {"shareVpn", share}};
   return envelope.dump();
 }
 

@@ -82,10 +82,12 @@ struct StartCase {
 
 TEST(StartHotspot, EachPathAndItsErrorText) {
   const std::vector<StartCase> cases = {
-      {"the apartment cannot be joined",
-       [](Fixture& f) { f.sim().SetMtaResult(H(0x8001010E)); }, false, "COM MTA unavailable"},
+      {"the apartment cannot be joined", [](Fixture& f) { f.sim().SetMtaResult(H(0x8001010E)); },
+       false, "COM MTA unavailable"},
       {"no adapter by that alias",
-       [](Fixture& f) { f.windows.WithNetwork([](SimNetwork& n) { n.RemoveInterface(kTunnelLuid); }); },
+       [](Fixture& f) {
+         f.windows.WithNetwork([](SimNetwork& n) { n.RemoveInterface(kTunnelLuid); });
+       },
        false, "tunnel adapter not found"},
       {"the adapter has no GUID", [](Fixture& f) { f.sim().SetGuidLookupFails(true); }, false,
        "tunnel adapter has no GUID"},
@@ -191,8 +193,8 @@ TEST(StartHotspot, EachPathAndItsErrorText) {
       EXPECT_EQ(f.sim().SharedAdapter(), SimTethering::AdapterGuid(kTunnelLuid));
       EXPECT_EQ(f.hotspot.HotspotSsid(), "Cafe \xc3\xa9 net");
       EXPECT_EQ(f.hotspot.HotspotPassphrase(), "windows-held-pass");
-      const auto lines =
-          f.LinesUpTo("[orvanta/hotspot] hotspot on, sharing the tunnel adapter (ssid: Cafe \xc3\xa9 net)");
+      const auto lines = f.LinesUpTo(
+          "[orvanta/hotspot] hotspot on, sharing the tunnel adapter (ssid: Cafe \xc3\xa9 net)");
       for (const auto& line : lines) EXPECT_EQ(line.find("windows-held-pass"), std::string::npos);
     } else {
       EXPECT_EQ(error, c.error);
@@ -403,8 +405,8 @@ struct ConfigureCase {
 
 TEST(ConfigureAccessPoint, FailuresAndTheirTexts) {
   const std::vector<ConfigureCase> cases = {
-      {"the apartment cannot be joined",
-       [](Fixture& f) { f.sim().SetMtaResult(H(0x8001010E)); }, "COM MTA unavailable"},
+      {"the apartment cannot be joined", [](Fixture& f) { f.sim().SetMtaResult(H(0x8001010E)); },
+       "COM MTA unavailable"},
       {"network information unavailable",
        [](Fixture& f) { f.sim().SetNetworkInformationResult(H(0x80040154)); },
        "no tethering manager available 0x80040154"},
@@ -417,10 +419,14 @@ TEST(ConfigureAccessPoint, FailuresAndTheirTexts) {
       {"values refused", [](Fixture& f) { f.sim().SetAccessPointWritesFail(true); },
        "AP configuration rejected the values"},
       {"configure call fails",
-       [](Fixture& f) { f.sim().QueueConfigure({H(0x80070005), 0, 1, 0}); },
+       [](Fixture& f) {
+         f.sim().QueueConfigure({H(0x80070005), 0, 1, 0});
+       },
        "configuration was not applied 0x80070005"},
       {"configure never completes",
-       [](Fixture& f) { f.sim().QueueConfigure({0, std::nullopt, 1, 0}); },
+       [](Fixture& f) {
+         f.sim().QueueConfigure({0, std::nullopt, 1, 0});
+       },
        "configuration was not applied 0x00000000"},
   };
   for (const auto& c : cases) {
@@ -541,7 +547,8 @@ struct Connection {
 
 TEST(StartHotspot, LateStartAfterItsConnectionEndedStopsAgain) {
   const std::vector<std::pair<const char*, std::function<void(Connection&)>>> endings = {
-      {"disconnected", [](Connection& c) {
+      {"disconnected",
+       [](Connection& c) {
          ++c.generation;
          c.running = false;
        }},
