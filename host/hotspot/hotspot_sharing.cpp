@@ -94,8 +94,16 @@ bool HotspotSharing::ConnectionEnded(const std::optional<std::uint64_t>& owner) 
 }
 
 bool HotspotSharing::StartHotspot(const std::string& adapter_alias, std::string* error) {
-  const std::optional<std::uint64_t> owner =
-      current_connection_ ? current_connection_() : std::nullopt;
+  return Start(adapter_alias, current_connection_ ? current_connection_() : std::nullopt, error);
+}
+
+bool HotspotSharing::StartHotspotFor(const std::string& adapter_alias, std::uint64_t generation,
+                                     std::string* error) {
+  return Start(adapter_alias, generation, error);
+}
+
+bool HotspotSharing::Start(const std::string& adapter_alias, std::optional<std::uint64_t> owner,
+                           std::string* error) {
   status_ = 1;
   if (!EnsureMtaUsage()) return HotspotStartFailed(error, "COM MTA unavailable");
   platform::TetheringApi& tethering = platform_.Tethering();

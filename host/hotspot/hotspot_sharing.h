@@ -45,7 +45,10 @@ class HotspotSharing final : public HotspotControl {
   std::string HotspotSsid() override;
   std::string HotspotPassphrase() override;
   // True when the hotspot is on, sharing the adapter's connection.
+  // On behalf of the connection that runs now.
   bool StartHotspot(const std::string& adapter_alias, std::string* error) override;
+  bool StartHotspotFor(const std::string& adapter_alias, std::uint64_t generation,
+                       std::string* error) override;
   void StopHotspot() override;
   // The configure worker's body: ConfigureAccessPoint, logging a failure.
   void ConfigureHotspot(const std::string& ssid, const std::string& passphrase) override;
@@ -65,6 +68,8 @@ class HotspotSharing final : public HotspotControl {
   // Stops tethering of a manager taken out of the kept slot, and reports the hotspot off.
   void StopTakenManager(const ManagerPtr& manager);
   bool ConnectionEnded(const std::optional<std::uint64_t>& owner);
+  bool Start(const std::string& adapter_alias, std::optional<std::uint64_t> owner,
+             std::string* error);
 
   platform::Platform& platform_;
   NativeLog& log_;

@@ -600,4 +600,20 @@ TEST(StartHotspot, LateStartAfterItsConnectionEndedStopsAgain) {
   EXPECT_EQ(idle.hotspot.HotspotStatus(), 0);
 }
 
+TEST(StartHotspot, OnBehalfOfAConnectionAlreadyReplacedStopsAgain) {
+  Fixture f;
+  Connection connection;
+  connection.generation = 9;  // a reconnect came before the start began
+  f.hotspot.UseCurrentConnection(connection.Current());
+  f.AddTunnelProfile();
+  EXPECT_FALSE(f.hotspot.StartHotspotFor("Orvanta", 7, nullptr));
+  EXPECT_FALSE(f.sim().HotspotOn());
+  EXPECT_EQ(f.hotspot.HotspotStatus(), 0);
+  EXPECT_EQ(f.sim().LiveManagers(), 0);
+
+  EXPECT_TRUE(f.hotspot.StartHotspotFor("Orvanta", 9, nullptr));
+  EXPECT_TRUE(f.sim().HotspotOn());
+  EXPECT_EQ(f.hotspot.HotspotStatus(), 2);
+}
+
 }  // namespace
