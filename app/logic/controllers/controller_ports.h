@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include "app/data/models/login_rp.h"
 
 namespace app {
@@ -22,18 +20,6 @@ class DashboardStatesPort {
   virtual ~DashboardStatesPort() = default;
   virtual void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
                                      bool reconnectIfPossible, const LoginRp& dashboard) = 0;
-};
-
-enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
-
-// The application's life-cycle changes, announced by the shell. Lives in the Context.
-class AppLifecycle : public QObject {
-  Q_OBJECT
- public:
-  void announce(AppLifecycleState state) { emit stateChanged(state); }
-
- signals:
-  void stateChanged(app::AppLifecycleState state);
 };
 
 }  // namespace app

@@ -18,6 +18,7 @@
 #include "app/data/models/vpn_service.h"
 #include "app/data/network/repository/app_repository.h"
 #include "app/logic/controllers/connection_state_codes.h"
+#include "app/logic/controllers/app_lifecycle.h"
 #include "app/logic/controllers/controller_ports.h"
 
 namespace app {

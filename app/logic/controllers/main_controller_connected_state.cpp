@@ -51,9 +51,13 @@ QCoro::Task<> MainController::pingConnectedServer() {
     if (connectivity && !connectivity->empty()) url = QUrl(QString::fromStdString(*connectivity));
   }
   auto transport = std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust);
-  const int delay = co_await probeConnectedDelay(
-      std::move(transport), url, [self] { return self && self->vpnStatus == ReqStatus::SUCCESS; },
-      endpoints.monotonicMs);
+  // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+  std::function<bool()> stillConnected = [self] {
+    return self && self->vpnStatus == ReqStatus::SUCCESS;
+  };
+  std::function<qint64()> clock = endpoints.monotonicMs;
+  const int delay = co_await probeConnectedDelay(std::move(transport), std::move(url),
+                                                 std::move(stillConnected), std::move(clock));
   if (!self) co_return;
   connectedServerPing = delay;
   isPingingConnectedServer = false;

@@ -25,11 +25,12 @@ class Race : public QObject {
   std::size_t pending = 0;
   bool done = false;
 
+  // Announced from the event loop, never from inside a request's own coroutine.
   void finish() {
     if (done) return;
     done = true;
     cancel->cancel(QStringLiteral("public address found"));
-    emit finished();
+    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
   }
 
  signals:
@@ -79,11 +80,9 @@ QCoro::Task<std::optional<std::string>> racePublicIp(std::shared_ptr<HttpTranspo
   auto race = std::make_shared<Race>();
   race->pending = services.size();
   if (services.empty()) co_return std::nullopt;
-  std::vector<QCoro::Task<>> asks;
-  for (QUrl& url : services) asks.push_back(ask(race, transport, std::move(url)));
-  if (!race->done) co_await qCoro(race.get(), &Race::finished);
-  // Let the cancelled requests end before their tasks go.
-  for (auto& task : asks) co_await std::move(task);
+  // Each request ends on its own; the race holds no task of theirs.
+  for (QUrl& url : services) ask(race, transport, std::move(url));
+  co_await qCoro(race.get(), &Race::finished);
   co_return race->winner;
 }
 

@@ -126,9 +126,11 @@ void TrafficSender::storeTotals() {
 QCoro::Task<> TrafficSender::send() {
   QPointer<TrafficSender> self(this);
   bool succeeded = false;
-  co_await repository.sendTrafficToServer(
-      upBytes, downBytes, [](const BaseModel&) {},
-      [&succeeded](const JustMessageRp&) { succeeded = true; });
+  // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+  OnError onError = [](const BaseModel&) {};
+  OnSuccess<JustMessageRp> onSuccess = [&succeeded](const JustMessageRp&) { succeeded = true; };
+  co_await repository.sendTrafficToServer(upBytes, downBytes, std::move(onError),
+                                          std::move(onSuccess));
   if (!self || !succeeded) co_return;
   auto& store = ctx_.get<SharedStore>();
   store.setProxyTrafficLastSyncTime(ctx_.get<UtilServices>().now());
