@@ -123,7 +123,8 @@ TEST_F(Scenario, StopWhileConnecting) {
   test_support::Gate engineStarted;
   peer.engines.xray.during_connect = [&] { engineStarted.Pass(); };
   startDetached(controller().toggleVpn());
-  ASSERT_TRUE(test::runUntil([&] { return engineStarted.arrived() == 1; }));
+  drain();  // the labels, then the envelope reach the Windows program
+  ASSERT_TRUE(engineStarted.WaitForArrivals(1));
   expectState(ReqStatus::LOADING, 3);
 
   // The connect holds the connect lock; the stop is answered at once.
