@@ -62,7 +62,9 @@ TEST_F(InBerlin, ElapsedTimeKeepsCountingAcrossTheAutumnChange) {
   for (const QTime utcStart : {QTime(0, 30), QTime(1, 30)}) {
     const QDateTime start(QDate(2026, 10, 25), utcStart, Qt::UTC);
     const auto stored = connectionStartText(start);
-    EXPECT_EQ(elapsedSeconds(stored, start.addSecs(3600)), 3600) << stored;
+    // The clock is read as local time an hour later, after the change.
+    const QDateTime later = start.addSecs(3600).toLocalTime();
+    EXPECT_EQ(elapsedSeconds(stored, later), 3600) << stored;
   }
 }
 
