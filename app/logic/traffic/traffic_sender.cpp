@@ -117,11 +117,7 @@ void TrafficSender::applySample(std::int64_t rx, std::int64_t tx) {
   }
 }
 
-void TrafficSender::storeTotals() {
-  auto& store = ctx_.get<SharedStore>();
-  store.setUsageTrafficUp(upBytes);
-  store.setUsageTrafficDown(downBytes);
-}
+void TrafficSender::storeTotals() { ctx_.get<SharedStore>().setUsageTraffic(upBytes, downBytes); }
 
 QCoro::Task<> TrafficSender::send() {
   QPointer<TrafficSender> self(this);
@@ -134,8 +130,7 @@ QCoro::Task<> TrafficSender::send() {
   if (!self || !succeeded) co_return;
   auto& store = ctx_.get<SharedStore>();
   store.setProxyTrafficLastSyncTime(ctx_.get<UtilServices>().now());
-  store.setUsageTrafficUp(0);
-  store.setUsageTrafficDown(0);
+  store.setUsageTraffic(0, 0);
   upBytes = downBytes = 0;
 }
 
