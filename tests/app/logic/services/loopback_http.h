@@ -49,14 +49,19 @@ class LoopbackHttp {
   }
   // Qt's HTTP client sends a request once more when the connection closes without an answer.
   int requests() const { return requests_; }
-  // Connections closed by the client before their answer was sent.
+  // Connections the client closed while the server held their answer back (never(), or a slow
+  // answer not yet due).
   int abandoned() const { return abandoned_; }
 
  private:
   void accept(QTcpSocket* socket) {
     auto buffer = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+    auto waiting = std::make_shared<bool>(false);  // a request read and not yet answered
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, waiting] {
+      if (*waiting) ++abandoned_;
+      socket->deleteLater();
+    });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, waiting] {
       buffer->append(socket->readAll());
       if (!buffer->contains("\r\n\r\n")) return;
       buffer->clear();
@@ -71,6 +76,7 @@ class LoopbackHttp {
           queued_.clear();
         }
       }
+      *waiting = answer.hang;
       respond(socket, answer);
     });
   }
@@ -82,11 +88,8 @@ class LoopbackHttp {
       return;
     }
     QPointer<QTcpSocket> guarded(socket);
-    auto send = [this, guarded, answer] {
-      if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) {
-        ++abandoned_;
-        return;
-      }
+    auto send = [guarded, answer] {
+      if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) return;
       QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
       head += "Content-Type: text/plain\r\nContent-Length: " +
               QByteArray::number(answer.body.size()) + "\r\n\r\n";

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <QElapsedTimer>
 
 #include "app/data/network/http_transport.h"
+#include "tests/app/logic/plugin_port/channel_fixture.h"
 #include "tests/app/logic/services/loopback_http.h"
 
 namespace app {
@@ -77,13 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PublicIpRace, TheWinnerCancelsTheRequestsStillOpen) {
   LoopbackHttp fast(Answer::text("203.0.113.9"));
   LoopbackHttp silent(Answer::never());
-  QElapsedTimer clock;
-  clock.start();
   const auto address = QCoro::waitFor(racePublicIp(
       std::make_shared<HttpTransport>(), {silent.url("/ip"), fast.url("/ip"), silent.url("/")}));
   EXPECT_EQ(address, "203.0.113.9");
   // The silent services are cut off by the winner, long before their 4 s time-out.
-  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_TRUE(test::runUntil([&] { return silent.abandoned() == 2; }, 2s));
 }
 
 }  // namespace
