@@ -124,6 +124,19 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
   }
 }
 
+TEST_F(MainControllerTest, LeavingTheEmergencyConfigurationConnectsTheNormalServer) {
+  // The emergency configuration is connected (its codes made the tunnel an Xray one).
+  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  ctx().get<ProcessValues>().setIsConnectedToForceVpn(true);
+  controller().handleConnectionState(31);
+  tap();
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+  EXPECT_TRUE(ctx().get<ProcessValues>().isConnectedNormalVpn());
+  EXPECT_TRUE(controller().reconnectAfterStop);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::LOADING);
+  EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels", "amneziaConnect"}));
+}
+
 TEST_F(MainControllerTest, CountryLabel) {
   const Country& germany = ctx().get<Countries>().byAlpha3Code("DEU");
   const std::string germanyFa = germany.translations->at("fa");
