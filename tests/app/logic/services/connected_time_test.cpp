@@ -62,8 +62,10 @@ TEST_F(InBerlin, ElapsedTimeKeepsCountingAcrossTheAutumnChange) {
   for (const QTime utcStart : {QTime(0, 30), QTime(1, 30)}) {
     const QDateTime start(QDate(2026, 10, 25), utcStart, Qt::UTC);
     const auto stored = connectionStartText(start);
-    // The clock is read as local time an hour later, after the change.
-    const QDateTime later = start.addSecs(3600).toLocalTime();
+    // After the change the process works in winter time, and the C library reads a repeated
+    // local hour as winter time too: a start time without its offset would read an hour late.
+    const QDateTime later = start.addSecs(3600);
+    (void)QDateTime(QDate(2026, 10, 25), QTime(3, 30)).toMSecsSinceEpoch();
     EXPECT_EQ(elapsedSeconds(stored, later), 3600) << stored;
   }
 }
