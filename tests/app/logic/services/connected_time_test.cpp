@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <cstdlib>
 #include <ctime>
 
@@ -34,11 +35,14 @@ TEST(ConnectedTime, ElapsedSecondsAreTruncated) {
 class InBerlin : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+      GTEST_SKIP() << "no time zone data for Europe/Berlin (package tzdata)";
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
   }
   void TearDown() override {
+    if (IsSkipped()) return;
     if (saved_) {
       setenv("TZ", saved_->c_str(), 1);
     } else {
