@@ -9,6 +9,7 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/services/connected_time.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 
 namespace app {
@@ -338,6 +339,46 @@ TEST_F(MainControllerTest, AddressArrivingAfterTheDisconnectIsNotShown) {
   controller().handleConnectionState(41);
   ASSERT_TRUE(test::runUntil([&] { return !controller().isFetchingPublicIp; }));
   EXPECT_FALSE(controller().publicIp);
+}
+
+TEST_F(MainControllerTest, TickerCountsFromTheStoredStartTime) {
+  const struct {
+    int secondsAgo;
+    const char* shown;
+  } cases[] = {{0, "0:00:01"}, {306, "0:05:07"}, {3599, "1:00:00"}, {43240, "12:00:41"},
+               {359999, "100:00:00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    store().setVpnStartTime(connectionStartText(time->now().addSecs(-c.secondsAgo)));
+    controller().isTimerRunning = true;
+    controller().timer(std::nullopt, controller().timerLoopId + 1);
+    time->advance(1s);
+    EXPECT_EQ(controller().connectedTime, c.shown);
+  }
+  // An unreadable start time counts from 0; a cleared flag ends the loop at its next tick.
+  store().setVpnStartTime("not a time");
+  controller().timer(std::nullopt, controller().timerLoopId + 1);
+  time->advance(1s);
+  EXPECT_EQ(controller().connectedTime, "0:00:01");
+  controller().isTimerRunning = false;
+  time->advance(1s);
+  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  EXPECT_EQ(time->pendingCount(), 0u);
+}
+
+TEST_F(MainControllerTest, ASecondLookupOrProbeWhileOneRunsDoesNothing) {
+  ipServer.setAnswer(test::LoopbackHttp::Answer::slow("203.0.113.9", 100ms));
+  connected();
+  ASSERT_TRUE(controller().isFetchingPublicIp);
+  ASSERT_TRUE(controller().isPingingConnectedServer);
+  startDetached(controller().fetchPublicIp());
+  startDetached(controller().pingConnectedServer());
+  ASSERT_TRUE(test::runUntil([&] {
+    return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+  }));
+  EXPECT_EQ(ipServer.requests(), 3);
+  EXPECT_EQ(probeServer.requests(), 3);
+  EXPECT_EQ(controller().publicIp, "203.0.113.9");
 }
 
 TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
