@@ -38,7 +38,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::map<std::string, double> g_meanMicros;
+// Mean wall and CPU time per iteration, in microseconds, by benchmark.
+std::map<std::string, std::pair<double, double>> g_meanMicros;
 
 void postToQt(std::function<void()> task) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
@@ -175,15 +176,15 @@ void BM_FileWriteFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_FileWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Keeps each benchmark's mean time per iteration, in microseconds, for the ratios.
+// Keeps each benchmark's mean times for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const double seconds = run.GetAdjustedRealTime() /
-                             benchmark::GetTimeUnitMultiplier(run.time_unit);
-      g_meanMicros[run.run_name.function_name] = seconds * 1e6;
+      const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      g_meanMicros[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit * 1e6,
+                                                   run.GetAdjustedCPUTime() / unit * 1e6};
     }
   }
 };
@@ -197,10 +198,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [](const char* work, const char* floor) {
     if (!g_meanMicros.count(work) || !g_meanMicros.count(floor)) return;
-    const double w = g_meanMicros[work];
-    const double f = g_meanMicros[floor];
-    std::printf("%s: %.1f us, floor %s: %.1f us, ratio %.2f; %s one 16 ms frame\n", work, w,
-                floor, f, w / f, w < 16000 ? "within" : "OVER");
+    const auto [w, wCpu] = g_meanMicros[work];
+    const auto [f, fCpu] = g_meanMicros[floor];
+    std::printf(
+        "%s: %.1f us (cpu %.1f), floor %s: %.1f us (cpu %.1f), ratio %.2f (cpu %.2f); %s one "
+        "16 ms frame\n",
+        work, w, wCpu, floor, f, fCpu, w / f, wCpu / fCpu, w < 16000 ? "within" : "OVER");
   };
   ratio("BM_ConnectedSecond", "BM_TrafficRoundTripFloor");
   ratio("BM_TenthSampleStore", "BM_FileWriteFloor");
