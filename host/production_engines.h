@@ -2,6 +2,7 @@
 
 #include "host/lan_share_firewall.h"
 #include "host/native_log.h"
+#include "host/openvpn/openvpn_engine.h"
 #include "host/platform/platform.h"
 #include "host/routes.h"
 #include "host/tunnel_engines.h"
@@ -10,8 +11,8 @@
 
 namespace host {
 
-// The engines of the Windows program: the Xray engine with its routes and firewall rules; the
-// engines this build does not carry yet answer through UnavailableEngines. The Mobile Hotspot
+// The engines of the Windows program: the Xray and OpenVPN engines with their routes and
+// firewall rules; the engines this build does not carry yet answer through UnavailableEngines. The Mobile Hotspot
 // is reached only through its interface, so its engine plugs in here alone.
 class ProductionEngines {
  public:
@@ -19,13 +20,15 @@ class ProductionEngines {
       : unavailable_(log),
         routes_(platform, log),
         firewall_(platform, log),
-        xray_(platform, log, routes_, firewall_, unavailable_.engines().hotspot) {}
+        xray_(platform, log, routes_, firewall_, unavailable_.engines().hotspot),
+        openvpn_(platform, routes_) {}
 
   TunnelEngines engines() {
     const TunnelEngines rest = unavailable_.engines();
-    return TunnelEngines{xray_, rest.openvpn, rest.awg, rest.hotspot, routes_, firewall_};
+    return TunnelEngines{xray_, openvpn_, rest.awg, rest.hotspot, routes_, firewall_};
   }
   XrayEngine& xray() { return xray_; }
+  OpenVpnTunnelEngine& openvpn() { return openvpn_; }
   Routes& routes() { return routes_; }
   LanShareFirewall& firewall() { return firewall_; }
 
@@ -34,6 +37,7 @@ class ProductionEngines {
   Routes routes_;
   LanShareFirewall firewall_;
   XrayEngine xray_;
+  OpenVpnTunnelEngine openvpn_;
 };
 
 }  // namespace host

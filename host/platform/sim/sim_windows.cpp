@@ -198,6 +198,11 @@ void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
   elapsed_ms_ += milliseconds_to_sleep;
 }
 
+void SimWindows::AdvanceClockLocked(std::uint64_t ms) {
+  clock_ += milliseconds(ms);
+  elapsed_ms_ += ms;
+}
+
 void SimWindows::DebugOutput(std::string_view text) {
   std::lock_guard lock(mutex_);
   debug_outputs_.emplace_back(text);

@@ -13,6 +13,7 @@
 
 #include "host/platform/platform.h"
 #include "host/platform/sim/sim_file_system.h"
+#include "host/platform/sim/sim_jobs.h"
 #include "host/platform/sim/sim_network.h"
 
 namespace host::platform {
@@ -50,6 +51,8 @@ class SimWindows final : public Platform {
   static constexpr char16_t kDefaultModulePath[] = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 
   SimWindows();
+  // Real children still running are killed with their process groups.
+  ~SimWindows() override;
 
   // --- Platform
   std::optional<std::u16string> LocalAppDataFolder() override;
@@ -87,6 +90,51 @@ class SimWindows final : public Platform {
   std::optional<std::uint32_t> RunHiddenProcess(const std::u16string& application,
                                                 const std::u16string& command_line,
                                                 std::uint32_t timeout_ms) override;
+
+  // --- Child processes in jobs (OpenVPN and Cloak)
+  JobHandle CreateJob(bool kill_on_close) override;
+  void CloseJob(JobHandle job) override;
+  bool CreateHiddenSuspendedProcess(const std::u16string& command_line,
+                                    const std::u16string& working_directory,
+                                    ProcessHandle* process, ThreadHandle* thread) override;
+  bool AssignProcessToJob(JobHandle job, ProcessHandle process) override;
+  void ResumeThread(ThreadHandle thread) override;
+  void CloseThread(ThreadHandle thread) override;
+  bool WaitForProcess(ProcessHandle process, std::uint32_t timeout_ms) override;
+  bool TerminateProcess(ProcessHandle process, std::uint32_t exit_code) override;
+  std::optional<std::uint32_t> ProcessExitCode(ProcessHandle process) override;
+  void CloseProcess(ProcessHandle process) override;
+  std::optional<std::uint16_t> ReserveLoopbackPort() override;
+  SocketHandle OpenTcpSocket() override;
+  bool ConnectSocketLoopback(SocketHandle socket, std::uint16_t port) override;
+  int SendOnSocket(SocketHandle socket, std::string_view bytes) override;
+  int ReceiveFromSocket(SocketHandle socket, char* buffer, int size) override;
+  void ShutdownSocket(SocketHandle socket) override;
+  void CloseSocket(SocketHandle socket) override;
+  bool MoveFileReplacing(const std::u16string& from, const std::u16string& to) override;
+  std::string DecodeBase64(std::string_view text) override;
+  bool RandomBytes(void* buffer, std::size_t size) override;
+
+  // --- Scripting of children in jobs
+  // A program file at `path`; each start asks `behaviour` with its command line.
+  void InstallJobProgram(const std::u16string& path,
+                         std::function<SimChildBehaviour(const std::u16string&)> behaviour);
+  // A program file at `path` whose starts run the host program `host_program` for real (not
+  // available when the simulation itself runs on Windows: the start then fails).
+  void InstallRealProgram(const std::u16string& path, std::string host_program);
+  // The host folder that stands for the Windows file system when a real program starts.
+  void SetHostMirror(std::string folder);
+  // Where a Windows path lies under the host mirror.
+  std::string HostMirrorPath(const std::u16string& windows_path) const;
+  void InjectJobFault(SimJobFault fault, std::uint32_t error);
+  std::vector<SimChildLaunch> ChildLaunches() const;
+  // Children that have been started and have not ended.
+  int LiveChildren();
+  // Handles of jobs, processes and threads not closed yet.
+  int OpenJobHandles() const;
+  int OpenProcessHandles() const;
+  // Ends a child as if it had exited by itself with `exit_code`.
+  void EndChild(ProcessHandle process, std::uint32_t exit_code);
 
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
@@ -151,6 +199,10 @@ class SimWindows final : public Platform {
                                            std::string_view content, bool replace);
   void AdvanceNetworkLocked();               // mutex held: interfaces whose time has come appear
   void SetErrorLocked(std::uint32_t error);  // mutex held
+  void AdvanceClockLocked(std::uint64_t ms);  // mutex held
+  std::optional<std::uint32_t> TakeJobFault(SimJobFault fault);  // mutex held
+  bool ChildEndedLocked(SimJobsState::Child& child);              // mutex held
+  void KillChildLocked(SimJobsState::Child& child, std::uint32_t exit_code);  // mutex held
 
   mutable std::mutex mutex_;
   SimFileSystem files_;
@@ -175,6 +227,7 @@ class SimWindows final : public Platform {
   std::map<std::u16string, std::string> libraries_;  // by lower-case path
   std::optional<std::u16string> temp_folder_;
   bool real_time_ = false;
+  SimJobsState jobs_;
   int library_loads_ = 0;
   std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();
 };
