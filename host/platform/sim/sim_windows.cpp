@@ -68,6 +68,10 @@ SimWindows::SimWindows() : local_app_data_(kDefaultLocalAppData), module_path_(k
 std::optional<SimWindows::Fault> SimWindows::TakeFault(SimFault fault) {
   auto it = faults_.find(fault);
   if (it == faults_.end() || it->second.empty()) return std::nullopt;
+  if (it->second.front().calls_that_succeed > 0) {
+    --it->second.front().calls_that_succeed;
+    return std::nullopt;
+  }
   Fault taken = it->second.front();
   it->second.pop_front();
   return taken;
@@ -237,6 +241,12 @@ void SimWindows::FlushStdErr() {
 void SimWindows::InjectFault(SimFault fault, std::uint32_t error, std::size_t bytes_written) {
   std::lock_guard lock(mutex_);
   faults_[fault].push_back({error, bytes_written});
+}
+
+void SimWindows::InjectFaultAfter(SimFault fault, std::uint32_t error,
+                                  std::size_t calls_that_succeed) {
+  std::lock_guard lock(mutex_);
+  faults_[fault].push_back({error, 0, calls_that_succeed});
 }
 
 void SimWindows::SetLocalAppData(std::optional<std::u16string> folder) {

@@ -164,6 +164,8 @@ class SimWindows final : public Platform {
   // The next call of that kind fails with `error`; a failing write first writes
   // `bytes_written` bytes. Several faults of one kind are used up in order.
   void InjectFault(SimFault fault, std::uint32_t error, std::size_t bytes_written = 0);
+  // The same, but only after `calls_that_succeed` further calls of that kind have succeeded.
+  void InjectFaultAfter(SimFault fault, std::uint32_t error, std::size_t calls_that_succeed);
   // Nothing: the known folder cannot be resolved at all. The folder is created when missing.
   void SetLocalAppData(std::optional<std::u16string> folder);
   void SetModulePath(std::u16string path);
@@ -191,6 +193,7 @@ class SimWindows final : public Platform {
   struct Fault {
     std::uint32_t error;
     std::size_t bytes_written;
+    std::size_t calls_that_succeed = 0;
   };
   using LocalClock = std::chrono::local_time<std::chrono::milliseconds>;
 
