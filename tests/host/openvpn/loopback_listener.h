@@ -6,6 +6,8 @@
 #include <winsock2.h>
 #include <windows.h>
 // clang-format on
+// The simulation's headers use the word as a name.
+#undef interface
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -82,7 +84,11 @@ class LoopbackSocket {
   LoopbackSocket Accept() { return LoopbackSocket(accept(s_, nullptr, nullptr)); }
   bool valid() const { return s_ != kNone; }
   void Send(const std::string& text) {
+#ifdef _WIN32
     send(s_, text.data(), static_cast<int>(text.size()), 0);
+#else
+    send(s_, text.data(), text.size(), MSG_NOSIGNAL);
+#endif
   }
   // One line without its line feed (and carriage return); false when the peer closed first.
   bool ReadLine(std::string* line) {
