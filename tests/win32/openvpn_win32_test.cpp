@@ -91,7 +91,7 @@ TEST_F(OpenVpnWin32Test, ClosingAKillOnCloseJobEndsItsChildren) {
     EXPECT_FALSE(windows.WaitForProcess(process, 200));
     EXPECT_EQ(windows.ProcessExitCode(process), host::platform::kStillActiveExitCode);
     windows.CloseJob(job);
-    EXPECT_EQ(windows.WaitForProcess(process, 5000), kill);
+    EXPECT_EQ(windows.WaitForProcess(process, kill ? 5000 : 500), kill);
     if (!kill) {
       EXPECT_TRUE(windows.TerminateProcess(process, 7));
       EXPECT_TRUE(windows.WaitForProcess(process, 5000));

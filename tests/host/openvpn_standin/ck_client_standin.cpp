@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   const auto cut = config.find_last_of("/\\");
   const std::string folder = cut == std::string::npos ? "." : config.substr(0, cut);
   {
-    std::ofstream args(folder + "/ck-client.args.tmp", std::ios::trunc);
+    std::ofstream args(folder + "/ck-client.args.tmp", std::ios::binary | std::ios::trunc);
     for (int i = 1; i < argc; ++i) args << argv[i] << '\n';
   }
   std::rename((folder + "/ck-client.args.tmp").c_str(), (folder + "/ck-client.args").c_str());
