@@ -237,6 +237,12 @@ int SimWindows::OpenProcessHandles() const {
   return open;
 }
 
+int SimWindows::RealChildPid(ProcessHandle process) const {
+  std::lock_guard lock(mutex_);
+  const auto it = jobs_.children.find(process);
+  return it != jobs_.children.end() && it->second.real ? it->second.pid : -1;
+}
+
 void SimWindows::EndChild(ProcessHandle process, std::uint32_t exit_code) {
   std::lock_guard lock(mutex_);
   const auto it = jobs_.children.find(process);

@@ -133,6 +133,8 @@ class SimWindows final : public Platform {
   // Handles of jobs, processes and threads not closed yet.
   int OpenJobHandles() const;
   int OpenProcessHandles() const;
+  // The host process id of a real child; -1 for a scripted one.
+  int RealChildPid(ProcessHandle process) const;
   // Ends a child as if it had exited by itself with `exit_code`.
   void EndChild(ProcessHandle process, std::uint32_t exit_code);
 
