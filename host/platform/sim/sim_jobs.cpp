@@ -470,7 +470,20 @@ int SimWindows::SendOnSocket(SocketHandle socket, std::string_view bytes) {
 }
 
 int SimWindows::ReceiveFromSocket(SocketHandle socket, char* buffer, int size) {
-  return host_services::ReceiveFromSocket(static_cast<std::int64_t>(socket), buffer, size);
+  const int received =
+      host_services::ReceiveFromSocket(static_cast<std::int64_t>(socket), buffer, size);
+  std::function<void(int)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = receive_hook_;
+  }
+  if (hook && received > 0) hook(received);
+  return received;
+}
+
+void SimWindows::SetReceiveHook(std::function<void(int)> hook) {
+  std::lock_guard lock(mutex_);
+  receive_hook_ = std::move(hook);
 }
 
 void SimWindows::ShutdownSocket(SocketHandle socket) {

@@ -190,8 +190,19 @@ std::uint32_t SimWindows::LastError() {
   return it == last_errors_.end() ? 0 : it->second;
 }
 
+void SimWindows::SetSleepHook(std::function<void(std::uint32_t)> hook) {
+  std::lock_guard lock(mutex_);
+  sleep_hook_ = std::move(hook);
+}
+
 void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
   std::unique_lock lock(mutex_);
+  if (sleep_hook_) {
+    const auto hook = sleep_hook_;
+    lock.unlock();
+    hook(milliseconds_to_sleep);
+    lock.lock();
+  }
   if (real_time_) {
     lock.unlock();
     std::this_thread::sleep_for(milliseconds(milliseconds_to_sleep));

@@ -158,6 +158,10 @@ class SimWindows final : public Platform {
   // Real time: sleeps take as long as asked and the tick count follows the steady clock (for
   // measurements that include real outside code). Off by default: time is virtual.
   void SetRealTime(bool real);
+  // Called by every Sleep before it sleeps, on the sleeping thread (to hold a thread there).
+  void SetSleepHook(std::function<void(std::uint32_t)> hook);
+  // Called by every socket receive that got bytes, on the receiving thread, before it returns.
+  void SetReceiveHook(std::function<void(int)> hook);
   // Forward tables that cannot be read (GetIpForwardTable2 fails).
   void SetForwardTableFails(bool fails);
   // Installs a program at `path` (a file appears there); each run asks `behaviour`.
@@ -232,6 +236,8 @@ class SimWindows final : public Platform {
   std::map<std::u16string, std::string> libraries_;  // by lower-case path
   std::optional<std::u16string> temp_folder_;
   bool real_time_ = false;
+  std::function<void(std::uint32_t)> sleep_hook_;
+  std::function<void(int)> receive_hook_;
   SimJobsState jobs_;
   int library_loads_ = 0;
   std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 
@@ -322,6 +325,77 @@ TEST_F(OpenVpnEngineTest, AStoppedConnectionsThreadNeverReportsIntoTheNextOne) {
   // The second has no listener: 32 after its 50 attempts, and the first's thread says nothing.
   ASSERT_TRUE(engine.WaitForManagementThreads(10s));
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 3, 32}));
+}
+
+TEST_F(OpenVpnEngineTest, AStoppedConnectionsConnectAttemptsEndDuringTheNextOne) {
+  // The first connection's management thread is held in its first pause between attempts
+  // until the second connection runs.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, released = false;
+  windows.SetSleepHook([&](std::uint32_t) {
+    std::unique_lock lock(mutex);
+    if (held) return;
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  });
+  std::string error;
+  ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return held; }));
+  }
+  engine.Stop();
+  ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(engine.WaitForManagementThreads(10s));
+  // 3 from each connect, and 32 only from the second's own 50 attempts.
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 3, 32}));
+  EXPECT_EQ(SleepsOf(100), 51);
+  windows.SetSleepHook(nullptr);
+}
+
+TEST_F(OpenVpnEngineTest, WhatWasReadBeforeAStopNeverLandsAfterIt) {
+  peer_script = ManagementPeer::Script{};
+  peer_script->after_commands = {">STATE:1,CONNECTED,SUCCESS\r\n"};
+  std::string error;
+  ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
+  ASSERT_TRUE(states.WaitForCount(2));
+  // The management thread is held with a byte count in hand until the stop has ended.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, released = false;
+  windows.SetReceiveHook([&](int) {
+    std::unique_lock lock(mutex);
+    if (held) return;
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  });
+  peer->Send(">BYTECOUNT:9,9\r\n>STATE:2,EXITING,x\r\n");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return held; }));
+  }
+  engine.Stop();
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(engine.WaitForManagementThreads(10s));
+  windows.SetReceiveHook(nullptr);
+  std::int64_t received = -1, sent = -1;
+  engine.Counters(&received, &sent);
+  EXPECT_EQ(received, 0);
+  EXPECT_EQ(sent, 0);
+  // Nor does a state read before the stop reach whoever listens after it.
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
 }
 
 TEST_F(OpenVpnEngineTest, CloakRunsFirstInTheSameJobAndStopsWithTheConnection) {
