@@ -106,6 +106,12 @@ class RealOpenVpnTest : public ::testing::Test {
     waitpid(server_pid, &status, 0);
     server_pid = -1;
   }
+  // The engine has sent its commands: openvpn logs each one it takes.
+  bool WaitForManagementClient() {
+    return WaitUntil([&] { return ClientLog().find("MANAGEMENT: CMD 'bytecount 2'") !=
+                                  std::string::npos; },
+                     20s);
+  }
   std::string ClientLog() { return ReadHostFile(windows.HostMirrorPath(kDataFolder) + "/openvpn.log"); }
   pid_t server_pid = -1;
 #endif
@@ -124,10 +130,7 @@ TEST_F(RealOpenVpnTest, ConnectsFollowsByteCountsAndStopsWithSigterm) {
   ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(ClientConfig()), states.Callback(), &error)) << error;
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3}));
   // The server starts once the engine's management connection is up.
-  ASSERT_TRUE(WaitUntil([&] { return ClientLog().find("MANAGEMENT: Client connected") !=
-                                     std::string::npos; },
-                        20s))
-      << ClientLog();
+  ASSERT_TRUE(WaitForManagementClient()) << ClientLog();
   StartServer();
   ASSERT_TRUE(states.WaitForCount(2, 60s)) << ClientLog();
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
@@ -151,9 +154,11 @@ TEST_F(RealOpenVpnTest, ConnectsFollowsByteCountsAndStopsWithSigterm) {
 }
 
 TEST_F(RealOpenVpnTest, AnOpenVpnEndedFromOutsideReportsExiting) {
-  StartServer();
   std::string error;
   ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(ClientConfig()), states.Callback(), &error)) << error;
+  // "state on" reports only what comes after it: the server starts once the engine listens.
+  ASSERT_TRUE(WaitForManagementClient()) << ClientLog();
+  StartServer();
   ASSERT_TRUE(states.WaitForCount(2, 60s)) << ClientLog();
   const auto launches = windows.ChildLaunches();
   ASSERT_FALSE(launches.empty());
