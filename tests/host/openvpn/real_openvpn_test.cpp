@@ -72,7 +72,9 @@ class RealOpenVpnTest : public ::testing::Test {
   void TearDown() override {
     engine.Stop();
     EXPECT_TRUE(engine.WaitForManagementThreads(10s));
+#ifndef _WIN32
     StopServer();
+#endif
     if (!mirror.empty()) std::system(("rm -rf '" + mirror + "'").c_str());
   }
 
