@@ -53,6 +53,17 @@ bool IsAbsoluteWindowsPath(const std::u16string& text) {
          text[1] == u':' && (text[2] == u'\\' || text[2] == u'/');
 }
 
+// Where a Windows path lies under the host mirror folder: "C:\a\b" is "<mirror>/C/a/b".
+std::string MirrorPath(const std::string& mirror, const std::u16string& windows_path) {
+  std::u16string rest;
+  rest += windows_path[0];
+  rest += windows_path.substr(2);
+  for (auto& c : rest) {
+    if (c == u'\\') c = u'/';
+  }
+  return mirror + "/" + Utf8(rest);
+}
+
 int Base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -163,18 +174,8 @@ void SimWindows::SetHostMirror(std::string folder) {
 }
 
 std::string SimWindows::HostMirrorPath(const std::u16string& windows_path) const {
-  std::string path;
-  {
-    std::lock_guard lock(mutex_);
-    path = jobs_.host_mirror;
-  }
-  std::u16string rest;
-  rest += windows_path[0];
-  rest += windows_path.substr(2);
-  for (auto& c : rest) {
-    if (c == u'\\') c = u'/';
-  }
-  return path + "/" + Utf8(rest);
+  std::lock_guard lock(mutex_);
+  return MirrorPath(jobs_.host_mirror, windows_path);
 }
 
 std::vector<SimChildLaunch> SimWindows::ChildLaunches() const {
@@ -301,15 +302,8 @@ bool SimWindows::CreateHiddenSuspendedProcess(const std::u16string& command_line
       SetErrorLocked(kBadExeFormat);
       return false;
     }
-    // Lock held: HostMirrorPath takes it, so build the paths here.
     const auto mirror = [&](const std::u16string& windows_path) {
-      std::u16string rest;
-      rest += windows_path[0];
-      rest += windows_path.substr(2);
-      for (auto& c : rest) {
-        if (c == u'\\') c = u'/';
-      }
-      return jobs_.host_mirror + "/" + Utf8(rest);
+      return MirrorPath(jobs_.host_mirror, windows_path);
     };
     std::vector<std::string> argv{real->second};
     for (std::size_t i = 1; i < arguments.size(); ++i) {
