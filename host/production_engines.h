@@ -12,8 +12,9 @@
 namespace host {
 
 // The engines of the Windows program: the Xray and OpenVPN engines with their routes and
-// firewall rules; the engines this build does not carry yet answer through UnavailableEngines. The Mobile Hotspot
-// is reached only through its interface, so its engine plugs in here alone.
+// firewall rules; the engines this build does not carry yet answer through
+// UnavailableEngines. The Mobile Hotspot is reached only through its interface, so its engine
+// plugs in here alone.
 class ProductionEngines {
  public:
   ProductionEngines(platform::Platform& platform, NativeLog& log)

@@ -77,9 +77,9 @@ void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string
 
 bool StartCloakClient(platform::Platform& platform, Routes& routes,
                       const nlohmann::ordered_json& cloak, std::string_view openvpn_config,
-                      const std::u16string& executable_directory,
-                      platform::Platform::JobHandle job, platform::Platform::ProcessHandle* process,
-                      std::u16string* json_path, std::string* error) {
+                      const std::u16string& executable_directory, platform::Platform::JobHandle job,
+                      platform::Platform::ProcessHandle* process, std::u16string* json_path,
+                      std::string* error) {
   const auto encoded = JsonStringMember(cloak, "config");
   if (!encoded || encoded->empty()) return Fail(error, "cloak_config_data.config is empty");
   const std::string decoded = platform.DecodeBase64(*encoded);
@@ -130,9 +130,8 @@ bool StartCloakClient(platform::Platform& platform, Routes& routes,
 
   const std::u16string command_line =
       u"\"" + executable_directory + u"\\ck-client.exe\" -c \"" + path + u"\" -i " +
-      Utf8ToUtf16(local_host) + u" -l " + Utf8ToUtf16(local_port) + u" -s " +
-      Utf8ToUtf16(server) + u" -p " + Utf8ToUtf16(remote_port) + u" -proxy " +
-      Utf8ToUtf16(proxy_method);
+      Utf8ToUtf16(local_host) + u" -l " + Utf8ToUtf16(local_port) + u" -s " + Utf8ToUtf16(server) +
+      u" -p " + Utf8ToUtf16(remote_port) + u" -proxy " + Utf8ToUtf16(proxy_method);
   platform::Platform::ProcessHandle started = 0;
   if (!LaunchHiddenInJob(platform, command_line, executable_directory, job, &started)) {
     platform.RemoveFile(path);

@@ -22,8 +22,8 @@ void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string
 // `error` says why, and no client, no Cloak JSON file and no route of this call is left.
 bool StartCloakClient(platform::Platform& platform, Routes& routes,
                       const nlohmann::ordered_json& cloak, std::string_view openvpn_config,
-                      const std::u16string& executable_directory,
-                      platform::Platform::JobHandle job, platform::Platform::ProcessHandle* process,
-                      std::u16string* json_path, std::string* error);
+                      const std::u16string& executable_directory, platform::Platform::JobHandle job,
+                      platform::Platform::ProcessHandle* process, std::u16string* json_path,
+                      std::string* error);
 
 }  // namespace host

@@ -5,11 +5,23 @@
 namespace host {
 namespace {
 
-constexpr std::array<std::string_view, 17> kRefused = {
-    "up",           "down",        "route-up",   "route-pre-down",       "ipchange",
-    "tls-verify",   "auth-user-pass-verify",      "client-connect",       "client-disconnect",
-    "learn-address", "plugin",     "script-security", "status",          "writepid",
-    "log",          "log-append",  "management"};
+constexpr std::array<std::string_view, 17> kRefused = {"up",
+                                                       "down",
+                                                       "route-up",
+                                                       "route-pre-down",
+                                                       "ipchange",
+                                                       "tls-verify",
+                                                       "auth-user-pass-verify",
+                                                       "client-connect",
+                                                       "client-disconnect",
+                                                       "learn-address",
+                                                       "plugin",
+                                                       "script-security",
+                                                       "status",
+                                                       "writepid",
+                                                       "log",
+                                                       "log-append",
+                                                       "management"};
 
 bool IsRefused(std::string_view name) {
   for (const auto refused : kRefused) {

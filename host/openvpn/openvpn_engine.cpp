@@ -126,8 +126,8 @@ bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
     platform_.CreateFolder(*data_folder);
   }
 
-  std::u16string command_line = u"\"" + directory + u"\\openvpn.exe\" --config \"" +
-                                config_path + u"\" --script-security 1 --management 127.0.0.1 " +
+  std::u16string command_line = u"\"" + directory + u"\\openvpn.exe\" --config \"" + config_path +
+                                u"\" --script-security 1 --management 127.0.0.1 " +
                                 Utf8ToUtf16(std::to_string(*port)) + u" \"" + password_path +
                                 u"\" --verb 3";
   if (data_folder) command_line += u" --log \"" + *data_folder + u"\\openvpn.log\"";

@@ -62,9 +62,8 @@ bool OpenVpnTunnelEngine::Authenticate(Platform::SocketHandle socket, const std:
   }
 }
 
-void OpenVpnTunnelEngine::ManagementLoop(std::shared_ptr<Connection> connection,
-                                         std::uint16_t port, std::string password,
-                                         ConnectionStateCallback on_state) {
+void OpenVpnTunnelEngine::ManagementLoop(std::shared_ptr<Connection> connection, std::uint16_t port,
+                                         std::string password, ConnectionStateCallback on_state) {
   Platform::SocketHandle socket = Platform::kInvalidSocket;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kManagementAttempts) {

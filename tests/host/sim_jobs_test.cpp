@@ -36,8 +36,8 @@ TEST(SimJobsTest, ClosingAKillOnCloseJobEndsItsChildren) {
     const Platform::JobHandle job = windows.CreateJob(kill);
     Platform::ProcessHandle process = 0;
     Platform::ThreadHandle thread = 0;
-    ASSERT_TRUE(windows.CreateHiddenSuspendedProcess(u"\"" + program + u"\" -x", u"", &process,
-                                                     &thread));
+    ASSERT_TRUE(
+        windows.CreateHiddenSuspendedProcess(u"\"" + program + u"\" -x", u"", &process, &thread));
     EXPECT_TRUE(windows.AssignProcessToJob(job, process));
     windows.ResumeThread(thread);
     windows.CloseThread(thread);
@@ -54,8 +54,9 @@ TEST(SimJobsTest, ClosingAKillOnCloseJobEndsItsChildren) {
 
 TEST(SimJobsTest, AScriptedChildEndsInVirtualTimeWhileWaitedFor) {
   SimWindows windows;
-  windows.InstallJobProgram(u"C:\\p\\short.exe",
-                            [](const std::u16string&) { return SimChildBehaviour{3, 1500}; });
+  windows.InstallJobProgram(u"C:\\p\\short.exe", [](const std::u16string&) {
+    return SimChildBehaviour{3, 1500};
+  });
   Platform::ProcessHandle process = 0;
   Platform::ThreadHandle thread = 0;
   ASSERT_TRUE(windows.CreateHiddenSuspendedProcess(u"C:\\p\\short.exe", u"", &process, &thread));
@@ -73,9 +74,18 @@ TEST(SimJobsTest, AScriptedChildEndsInVirtualTimeWhileWaitedFor) {
 TEST(SimJobsTest, DecodesBase64AsTheSystemDoes) {
   SimWindows windows;
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"eyJhIjoxfQ==", "{\"a\":1}"}, {"QQ==", "A"},   {"QUI=", "AB"}, {"QUJD", "ABC"},
-      {"QU\r\nJD", "ABC"},           {"QQ", "A"},     {"", ""},       {"Q", ""},
-      {"QQ=", ""},                   {"QQ==QQ==", ""}, {"Q===", ""},   {"QU!D", ""},
+      {"eyJhIjoxfQ==", "{\"a\":1}"},
+      {"QQ==", "A"},
+      {"QUI=", "AB"},
+      {"QUJD", "ABC"},
+      {"QU\r\nJD", "ABC"},
+      {"QQ", "A"},
+      {"", ""},
+      {"Q", ""},
+      {"QQ=", ""},
+      {"QQ==QQ==", ""},
+      {"Q===", ""},
+      {"QU!D", ""},
   };
   for (const auto& [text, bytes] : cases) EXPECT_EQ(windows.DecodeBase64(text), bytes) << text;
 }

@@ -128,8 +128,8 @@ struct RealOpenVpn {
         peer->Listen(host_test::ManagementPort(line));
         peers.push_back(std::move(peer));
       }
-      return host::platform::SimChildBehaviour{0, dice.Roll(2) == 0 ? std::optional<uint32_t>(50)
-                                                                     : std::nullopt};
+      return host::platform::SimChildBehaviour{
+          0, dice.Roll(2) == 0 ? std::optional<uint32_t>(50) : std::nullopt};
     });
     windows.InstallJobProgram(host_test::kCloakExe, [](const std::u16string&) {
       return host::platform::SimChildBehaviour{};
@@ -205,8 +205,8 @@ void RunStress(bool real_xray) {
     xray.emplace(real->windows, logs.log, real->routes, real->firewall, engines.hotspot);
     real_openvpn.emplace(*real, dice);
     openvpn.emplace(real->windows, real->routes);
-    chosen.emplace(host::TunnelEngines{*xray, *openvpn, engines.awg, engines.hotspot,
-                                       real->routes, real->firewall});
+    chosen.emplace(host::TunnelEngines{*xray, *openvpn, engines.awg, engines.hotspot, real->routes,
+                                       real->firewall});
     xray_envelope = real->Envelope(true);
     bad_xray_envelope = real->Envelope(false);
   }

@@ -106,8 +106,8 @@ TEST_F(OpenVpnWin32Test, FollowsTheStandInAndStopsIt) {
   host::ProductionEngines engines(windows, logs.log);
   StateLog states;
   std::string error;
-  ASSERT_TRUE(engines.openvpn().Connect(
-      OpenVpnEnvelope("client\n#standin bytecount 1000,2000\n"), states.Callback(), &error))
+  ASSERT_TRUE(engines.openvpn().Connect(OpenVpnEnvelope("client\n#standin bytecount 1000,2000\n"),
+                                        states.Callback(), &error))
       << error;
   ASSERT_TRUE(states.WaitForCount(2, 30s));
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
@@ -137,8 +137,9 @@ TEST_F(OpenVpnWin32Test, CkClientRunsWithItsMovedJsonFile) {
   EXPECT_EQ(ReadFile(data_folder + u"\\ck-client.args"),
             "-c\n" + host::Utf16ToUtf8(std::u16string_view(json)) +
                 "\n-i\n127.0.0.1\n-l\n1195\n-s\n127.0.0.1\n-p\n8443\n-proxy\nopenvpn\n");
-  EXPECT_EQ(ReadFile(json),
-            R"({"RemoteHost":"127.0.0.1","RemotePort":8443,"LocalHost":"127.0.0.1","LocalPort":"1195"})");
+  EXPECT_EQ(
+      ReadFile(json),
+      R"({"RemoteHost":"127.0.0.1","RemotePort":8443,"LocalHost":"127.0.0.1","LocalPort":"1195"})");
   engines.openvpn().Stop();
   ExpectNoFileLeft();
   windows.RemoveFile(data_folder + u"\\ck-client.args");

@@ -41,15 +41,15 @@ bool ConnectTcpLoopback(std::int64_t s, std::uint16_t port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int result;
   do {
-    result = connect(static_cast<int>(s), reinterpret_cast<const sockaddr*>(&address),
-                     sizeof(address));
+    result =
+        connect(static_cast<int>(s), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
 
 int SendOnSocket(std::int64_t s, const char* bytes, int size) {
-  return static_cast<int>(send(static_cast<int>(s), bytes, static_cast<std::size_t>(size),
-                               MSG_NOSIGNAL));
+  return static_cast<int>(
+      send(static_cast<int>(s), bytes, static_cast<std::size_t>(size), MSG_NOSIGNAL));
 }
 
 int ReceiveFromSocket(std::int64_t s, char* buffer, int size) {

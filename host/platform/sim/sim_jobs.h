@@ -28,12 +28,12 @@ struct SimChildLaunch {
 
 // Calls of the child-process side that a test can make fail (each once, in order).
 enum class SimJobFault {
-  kCreateJob,       // CreateJobObjectW
-  kCreateProcess,   // CreateProcessW
-  kReservePort,     // bind/getsockname of the port reservation
-  kOpenSocket,      // socket()
-  kMoveFile,        // MoveFileExW
-  kRandom,          // the random generator
+  kCreateJob,      // CreateJobObjectW
+  kCreateProcess,  // CreateProcessW
+  kReservePort,    // bind/getsockname of the port reservation
+  kOpenSocket,     // socket()
+  kMoveFile,       // MoveFileExW
+  kRandom,         // the random generator
 };
 
 // The simulated Windows side's jobs and children. A program is either scripted (it lives in

@@ -95,8 +95,8 @@ class SimWindows final : public Platform {
   JobHandle CreateJob(bool kill_on_close) override;
   void CloseJob(JobHandle job) override;
   bool CreateHiddenSuspendedProcess(const std::u16string& command_line,
-                                    const std::u16string& working_directory,
-                                    ProcessHandle* process, ThreadHandle* thread) override;
+                                    const std::u16string& working_directory, ProcessHandle* process,
+                                    ThreadHandle* thread) override;
   bool AssignProcessToJob(JobHandle job, ProcessHandle process) override;
   void ResumeThread(ThreadHandle thread) override;
   void CloseThread(ThreadHandle thread) override;
@@ -206,11 +206,11 @@ class SimWindows final : public Platform {
   std::optional<Fault> TakeFault(SimFault fault);  // mutex held
   ProtectedFileResult WriteProtectedLocked(const std::u16string& path, std::string_view sddl,
                                            std::string_view content, bool replace);
-  void AdvanceNetworkLocked();               // mutex held: interfaces whose time has come appear
-  void SetErrorLocked(std::uint32_t error);  // mutex held
+  void AdvanceNetworkLocked();                // mutex held: interfaces whose time has come appear
+  void SetErrorLocked(std::uint32_t error);   // mutex held
   void AdvanceClockLocked(std::uint64_t ms);  // mutex held
-  std::optional<std::uint32_t> TakeJobFault(SimJobFault fault);  // mutex held
-  bool ChildEndedLocked(SimJobsState::Child& child);              // mutex held
+  std::optional<std::uint32_t> TakeJobFault(SimJobFault fault);               // mutex held
+  bool ChildEndedLocked(SimJobsState::Child& child);                          // mutex held
   void KillChildLocked(SimJobsState::Child& child, std::uint32_t exit_code);  // mutex held
 
   mutable std::mutex mutex_;

@@ -21,7 +21,6 @@ void* LoadLibraryFile(const std::string& path) {
 
 void* LibrarySymbol(void* library, const char* name) { return win32::LibraryExport(library, name); }
 
-
 void FreeLibraryFile(void* library) { win32::FreeLibraryHandle(library); }
 
 bool ConnectLoopback(std::uint16_t port) {
@@ -76,8 +75,8 @@ std::optional<std::uint16_t> ReserveLoopbackPort() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int length = sizeof(address);
   std::optional<std::uint16_t> port;
-  if (bind(static_cast<SOCKET>(s), reinterpret_cast<const sockaddr*>(&address),
-           sizeof(address)) == 0 &&
+  if (bind(static_cast<SOCKET>(s), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+          0 &&
       getsockname(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }

@@ -13,7 +13,9 @@
 namespace host::platform {
 namespace {
 
-HANDLE AsHandle(std::uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)); }
+HANDLE AsHandle(std::uint64_t value) {
+  return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value));
+}
 std::uint64_t FromHandle(HANDLE handle) {
   return static_cast<std::uint64_t>(reinterpret_cast<UINT_PTR>(handle));
 }
@@ -50,8 +52,9 @@ bool Win32Platform::CreateHiddenSuspendedProcess(const std::u16string& command_l
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
-  const wchar_t* folder =
-      working_directory.empty() ? nullptr : reinterpret_cast<const wchar_t*>(working_directory.c_str());
+  const wchar_t* folder = working_directory.empty()
+                              ? nullptr
+                              : reinterpret_cast<const wchar_t*>(working_directory.c_str());
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                       CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, folder, &startup, &info)) {
     return false;
@@ -116,8 +119,8 @@ bool Win32Platform::ConnectSocketLoopback(SocketHandle socket, std::uint16_t por
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&address),
-                 sizeof(address)) == 0;
+  return connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+         0;
 }
 
 int Win32Platform::SendOnSocket(SocketHandle socket, std::string_view bytes) {

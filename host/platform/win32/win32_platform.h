@@ -48,8 +48,8 @@ class Win32Platform : public Platform {
   JobHandle CreateJob(bool kill_on_close) override;
   void CloseJob(JobHandle job) override;
   bool CreateHiddenSuspendedProcess(const std::u16string& command_line,
-                                    const std::u16string& working_directory,
-                                    ProcessHandle* process, ThreadHandle* thread) override;
+                                    const std::u16string& working_directory, ProcessHandle* process,
+                                    ThreadHandle* thread) override;
   bool AssignProcessToJob(JobHandle job, ProcessHandle process) override;
   void ResumeThread(ThreadHandle thread) override;
   void CloseThread(ThreadHandle thread) override;

@@ -48,15 +48,17 @@ TEST(FirstRemoteEndpointTest, TakesTheFirstRemoteLine) {
 class CloakClientTest : public ::testing::Test {
  protected:
   CloakClientTest() {
-    windows.InstallJobProgram(kCloakExe,
-                              [](const std::u16string&) { return SimChildBehaviour{0, {}}; });
+    windows.InstallJobProgram(kCloakExe, [](const std::u16string&) {
+      return SimChildBehaviour{0, {}};
+    });
     windows.WithNetwork([](SimNetwork& n) {
       n.AddInterface({0x100, 4, u"Ethernet", true, 25, {}});
       host::platform::ForwardRow def;
       def.interface_luid = 0x100;
       def.interface_index = 4;
       n.AddSystemRoute(def);
-      n.SetResolution("cloak.example", std::vector<host::platform::Ipv4Address>{0xC6336401, 0xC6336402});
+      n.SetResolution("cloak.example",
+                      std::vector<host::platform::Ipv4Address>{0xC6336401, 0xC6336402});
       n.SetResolution("nowhere.example", std::nullopt);
     });
     windows.StartWinsock();
@@ -97,14 +99,26 @@ TEST_F(CloakClientTest, ReadsDefaultsAndBuildsTheCommandLine) {
     std::size_t routes;
   };
   const std::vector<Case> cases = {
-      {"defaults", {{"RemoteHost", "203.0.113.7"}}, "remote 127.0.0.1 1195 udp\n",
-       "-i 127.0.0.1 -l 1195 -s 203.0.113.7 -p 443 -proxy openvpn", 1},
-      {"integer port and method", {{"RemoteHost", "203.0.113.7"}, {"RemotePort", 8443}, {"ProxyMethod", "shadowsocks"}},
-       "client\n", "-i 127.0.0.1 -l 1194 -s 203.0.113.7 -p 8443 -proxy shadowsocks", 1},
-      {"name with two addresses", {{"RemoteHost", "cloak.example"}, {"RemotePort", "9443"}},
-       "remote 127.0.0.2 2000\r\n", "-i 127.0.0.2 -l 2000 -s 198.51.100.1 -p 9443 -proxy openvpn", 2},
-      {"name that does not resolve", {{"RemoteHost", "nowhere.example"}}, "remote gateway\n",
-       "-i gateway -l 1194 -s nowhere.example -p 443 -proxy openvpn", 0},
+      {"defaults",
+       {{"RemoteHost", "203.0.113.7"}},
+       "remote 127.0.0.1 1195 udp\n",
+       "-i 127.0.0.1 -l 1195 -s 203.0.113.7 -p 443 -proxy openvpn",
+       1},
+      {"integer port and method",
+       {{"RemoteHost", "203.0.113.7"}, {"RemotePort", 8443}, {"ProxyMethod", "shadowsocks"}},
+       "client\n",
+       "-i 127.0.0.1 -l 1194 -s 203.0.113.7 -p 8443 -proxy shadowsocks",
+       1},
+      {"name with two addresses",
+       {{"RemoteHost", "cloak.example"}, {"RemotePort", "9443"}},
+       "remote 127.0.0.2 2000\r\n",
+       "-i 127.0.0.2 -l 2000 -s 198.51.100.1 -p 9443 -proxy openvpn",
+       2},
+      {"name that does not resolve",
+       {{"RemoteHost", "nowhere.example"}},
+       "remote gateway\n",
+       "-i gateway -l 1194 -s nowhere.example -p 443 -proxy openvpn",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +146,8 @@ TEST_F(CloakClientTest, ALeftoverJsonFileIsReplaced) {
   std::string error;
   ASSERT_TRUE(Start(CloakData({{"RemoteHost", "203.0.113.7"}, {"LocalPort", 5}}), "", &error));
   const auto file = windows.Entry(kCloakPath);
-  EXPECT_EQ(file->content, R"({"RemoteHost":"203.0.113.7","LocalPort":"1194","LocalHost":"127.0.0.1"})");
+  EXPECT_EQ(file->content,
+            R"({"RemoteHost":"203.0.113.7","LocalPort":"1194","LocalHost":"127.0.0.1"})");
   EXPECT_EQ(file->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
 }
 

@@ -25,7 +25,8 @@ TEST(JsonStringMemberTest, TextsAndIntegersOnly) {
       {"a", std::nullopt},
       {"missing", std::nullopt},
   };
-  for (const auto& [name, value] : cases) EXPECT_EQ(host::JsonStringMember(object, name), value) << name;
+  for (const auto& [name, value] : cases)
+    EXPECT_EQ(host::JsonStringMember(object, name), value) << name;
   EXPECT_TRUE(host::IsOversizedNumberMember(object, "big"));
   EXPECT_FALSE(host::IsOversizedNumberMember(object, "max"));
   EXPECT_EQ(host::JsonStringMember(Json::array({1}), "0"), std::nullopt);

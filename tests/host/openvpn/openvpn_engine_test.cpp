@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "host/text.h"
 #include "tests/host/capturing_log.h"
@@ -36,8 +36,9 @@ class OpenVpnEngineTest : public ::testing::Test {
       }
       return SimChildBehaviour{0, std::nullopt};
     });
-    windows.InstallJobProgram(kCloakExe,
-                              [](const std::u16string&) { return SimChildBehaviour{0, {}}; });
+    windows.InstallJobProgram(kCloakExe, [](const std::u16string&) {
+      return SimChildBehaviour{0, {}};
+    });
     windows.WithNetwork([](SimNetwork& n) {
       n.AddInterface({0x100, 4, u"Ethernet", true, 25, {}});
       host::platform::ForwardRow def;
@@ -162,8 +163,7 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
        "openvpn_config_data.config is empty", false},
       {"refused directive", none, OpenVpnEnvelope(kOpenVpnConfig + "up /tmp/x.sh\n"),
        "openvpn config directive 'up' is not allowed", false},
-      {"no executable directory",
-       [](SimWindows& w) { w.InjectFault(SimFault::kModulePath, 5); },
+      {"no executable directory", [](SimWindows& w) { w.InjectFault(SimFault::kModulePath, 5); },
        OpenVpnEnvelope(kOpenVpnConfig), "could not resolve executable directory", false},
       {"cloak failed", none, OpenVpnEnvelope(kOpenVpnConfig, CloakData(Json{{"UID", "u"}})),
        "cloak config has no RemoteHost", false},
@@ -180,8 +180,7 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
        [](SimWindows& w) { w.InjectFaultAfter(SimFault::kCreateFile, 5, 2); },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not write the management password file",
        true},
-      {"openvpn.exe not started",
-       [](SimWindows& w) { w.RemoveFile(kOpenVpnExe); },
+      {"openvpn.exe not started", [](SimWindows& w) { w.RemoveFile(kOpenVpnExe); },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
   };
   for (const auto& c : cases) {
@@ -195,18 +194,20 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
     EXPECT_TRUE(states.Get().empty());
     ExpectNothingLeft();
     const auto launches = windows.ChildLaunches();
-    const bool cloak_ran = launches.size() > launches_before &&
-                           launches[launches_before].command_line.find(u"ck-client.exe") !=
-                               std::u16string::npos;
+    const bool cloak_ran =
+        launches.size() > launches_before &&
+        launches[launches_before].command_line.find(u"ck-client.exe") != std::u16string::npos;
     EXPECT_EQ(cloak_ran, c.cloak_started);
     if (c.cloak_started) {
       // Its exclusion route came and went.
       EXPECT_EQ(windows.WithNetwork([](SimNetwork& n) {
         return n.Table(host::platform::AddressFamily::kIpv4).size();
-      }), 1u);
+      }),
+                1u);
     }
-    windows.InstallJobProgram(kOpenVpnExe,
-                              [](const std::u16string&) { return SimChildBehaviour{0, {}}; });
+    windows.InstallJobProgram(kOpenVpnExe, [](const std::u16string&) {
+      return SimChildBehaviour{0, {}};
+    });
   }
 }
 
@@ -253,8 +254,8 @@ TEST_F(OpenVpnEngineTest, CountersFollowByteCountsAndStopEndsEverything) {
   EXPECT_EQ(received, 1000);
   EXPECT_EQ(sent, 2000);
   const std::string password = windows.Entry(kPasswordPath)->content;
-  EXPECT_EQ(peer->Received(), (std::vector<std::string>{password.substr(0, 48), "state on",
-                                                        "bytecount 2"}));
+  EXPECT_EQ(peer->Received(),
+            (std::vector<std::string>{password.substr(0, 48), "state on", "bytecount 2"}));
 
   const std::uint64_t before = windows.ElapsedMs();
   engine.Stop();
@@ -268,10 +269,14 @@ TEST_F(OpenVpnEngineTest, CountersFollowByteCountsAndStopEndsEverything) {
 
 TEST_F(OpenVpnEngineTest, StatesReportConnectedOnceAndExitingEachTime) {
   peer_script = ManagementPeer::Script{};
-  peer_script->after_commands = {
-      ">STATE:1,CONNECTED,SUCCESS,10.8.0.2\r\n", ">STATE:2,CONNECTED\r\n", ">STATE:nocomma\r\n",
-      ">STATE:3,RECONNECTING,x\r\n",              ">STATE:4,EXITING,x\r\n", ">STATE:5,EXITING\r\n",
-      ">STATE\r\n",                               "garbage line\r\n"};
+  peer_script->after_commands = {">STATE:1,CONNECTED,SUCCESS,10.8.0.2\r\n",
+                                 ">STATE:2,CONNECTED\r\n",
+                                 ">STATE:nocomma\r\n",
+                                 ">STATE:3,RECONNECTING,x\r\n",
+                                 ">STATE:4,EXITING,x\r\n",
+                                 ">STATE:5,EXITING\r\n",
+                                 ">STATE\r\n",
+                                 "garbage line\r\n"};
   peer_script->close_after = true;
   std::string error;
   ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
@@ -409,13 +414,14 @@ TEST_F(OpenVpnEngineTest, CloakRunsFirstInTheSameJobAndStopsWithTheConnection) {
   const auto launches = Launches();
   ASSERT_EQ(launches.size(), 2u);
   EXPECT_EQ(launches[0], u"\"C:\\Program Files\\Orvanta\\ck-client.exe\" -c \"" + kCloakPath +
-                            u"\" -i 127.0.0.1 -l 1195 -s 203.0.113.7 -p 8443 -proxy openvpn");
+                             u"\" -i 127.0.0.1 -l 1195 -s 203.0.113.7 -p 8443 -proxy openvpn");
   EXPECT_NE(launches[1].find(u"openvpn.exe"), std::u16string::npos);
   EXPECT_EQ(SleepsOf(400), 1);
   const auto cloak_file = windows.Entry(kCloakPath);
   ASSERT_TRUE(cloak_file);
-  EXPECT_EQ(cloak_file->content,
-            R"({"Transport":"direct","RemoteHost":"203.0.113.7","RemotePort":8443,"LocalPort":"1195","UID":"ü","LocalHost":"127.0.0.1"})");
+  EXPECT_EQ(
+      cloak_file->content,
+      R"({"Transport":"direct","RemoteHost":"203.0.113.7","RemotePort":8443,"LocalPort":"1195","UID":"ü","LocalHost":"127.0.0.1"})");
   EXPECT_EQ(cloak_file->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
   EXPECT_EQ(windows.Entry(kConfigPath)->content, kOpenVpnConfig);
   ASSERT_EQ(routes.Recorded().size(), 1u);

@@ -122,8 +122,8 @@ TEST_F(OpenVpnProcessTest, AnOpenVpnThatExitsByItselfReportsExitingAndStaysRunni
 
 TEST_F(OpenVpnProcessTest, AnOpenVpnThatNeverAsksForThePasswordIsNotTrusted) {
   std::string error;
-  ASSERT_TRUE(engine.Connect(OpenVpnEnvelope("client\n#standin no-password\n"),
-                             states.Callback(), &error))
+  ASSERT_TRUE(
+      engine.Connect(OpenVpnEnvelope("client\n#standin no-password\n"), states.Callback(), &error))
       << error;
   ASSERT_TRUE(states.WaitForCount(2));
   ASSERT_TRUE(engine.WaitForManagementThreads(10s));
@@ -142,8 +142,9 @@ TEST_F(OpenVpnProcessTest, CkClientGetsItsCommandLineAsArguments) {
   EXPECT_EQ(ReadHostFile(args_path), "-c\n" + windows.HostMirrorPath(kCloakPath) +
                                          "\n-i\n127.0.0.1\n-l\n1195\n-s\n203.0.113.7\n-p\n443\n"
                                          "-proxy\nshadowsocks\n");
-  EXPECT_EQ(ReadHostFile(windows.HostMirrorPath(kCloakPath)),
-            R"({"RemoteHost":"203.0.113.7","ProxyMethod":"shadowsocks","LocalHost":"127.0.0.1","LocalPort":"1195"})");
+  EXPECT_EQ(
+      ReadHostFile(windows.HostMirrorPath(kCloakPath)),
+      R"({"RemoteHost":"203.0.113.7","ProxyMethod":"shadowsocks","LocalHost":"127.0.0.1","LocalPort":"1195"})");
   EXPECT_EQ(windows.LiveChildren(), 2);
   engine.Stop();
   EXPECT_EQ(windows.LiveChildren(), 0);

@@ -65,7 +65,9 @@ inline std::string OpenVpnEnvelope(const Json& config, const Json& cloak = Json(
   return envelope.dump();
 }
 
-inline Json CloakData(const Json& cloak_json) { return Json{{"config", Base64(cloak_json.dump())}}; }
+inline Json CloakData(const Json& cloak_json) {
+  return Json{{"config", Base64(cloak_json.dump())}};
+}
 
 // The states a callback saw, with a wait for the next ones.
 class StateLog {
@@ -81,7 +83,8 @@ class StateLog {
     std::lock_guard lock(mutex_);
     return states_;
   }
-  bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool WaitForCount(std::size_t count,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return states_.size() >= count; });
   }
@@ -99,7 +102,7 @@ class ManagementPeer {
  public:
   struct Script {
     bool ask_password = true;
-    std::string first_words;  // sent instead of the prompt when it does not ask
+    std::string first_words;                  // sent instead of the prompt when it does not ask
     std::vector<std::string> after_commands;  // sent once "bytecount 2" has arrived
     bool close_after = false;                 // closes at once after them
   };
@@ -136,7 +139,8 @@ class ManagementPeer {
     std::lock_guard lock(mutex_);
     return received_;
   }
-  bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool WaitForLine(const std::string& line,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
       for (const auto& l : received_) {
@@ -208,9 +212,8 @@ inline std::uint16_t ManagementPort(const std::u16string& command_line) {
   const auto at = command_line.find(key);
   if (at == std::u16string::npos) return 0;
   std::uint32_t port = 0;
-  for (std::size_t i = at + key.size(); i < command_line.size() && command_line[i] >= u'0' &&
-                                        command_line[i] <= u'9';
-       ++i) {
+  for (std::size_t i = at + key.size();
+       i < command_line.size() && command_line[i] >= u'0' && command_line[i] <= u'9'; ++i) {
     port = port * 10 + (command_line[i] - u'0');
   }
   return static_cast<std::uint16_t>(port);

@@ -91,15 +91,14 @@ class RealOpenVpnTest : public ::testing::Test {
     const std::string config = mirror + "/server.conf";
     std::ofstream(config) << "dev tun\nproto udp\nlocal 10.99.0.1\nport 1194\ntopology subnet\n"
                              "server 10.8.0.0 255.255.255.0\ndh none\nverb 3\n"
-                          << "ca " << pki << "/ca.crt\ncert " << pki << "/server.crt\nkey "
-                          << pki << "/server.key\n";
+                          << "ca " << pki << "/ca.crt\ncert " << pki << "/server.crt\nkey " << pki
+                          << "/server.key\n";
     const std::string log = mirror + "/server.log";
-    const char* argv[] = {"/usr/sbin/ip", "netns",    "exec",        server_ns.c_str(),
+    const char* argv[] = {"/usr/sbin/ip",      "netns",    "exec",         server_ns.c_str(),
                           "/usr/sbin/openvpn", "--config", config.c_str(), "--log",
-                          log.c_str(),  nullptr};
-    ASSERT_EQ(posix_spawn(&server_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv),
-                          environ),
-              0);
+                          log.c_str(),         nullptr};
+    ASSERT_EQ(
+        posix_spawn(&server_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   }
   void StopServer() {
     if (server_pid <= 0) return;
@@ -110,11 +109,13 @@ class RealOpenVpnTest : public ::testing::Test {
   }
   // The engine has sent its commands: openvpn logs each one it takes.
   bool WaitForManagementClient() {
-    return WaitUntil([&] { return ClientLog().find("MANAGEMENT: CMD 'bytecount 2'") !=
-                                  std::string::npos; },
-                     20s);
+    return WaitUntil(
+        [&] { return ClientLog().find("MANAGEMENT: CMD 'bytecount 2'") != std::string::npos; },
+        20s);
   }
-  std::string ClientLog() { return ReadHostFile(windows.HostMirrorPath(kDataFolder) + "/openvpn.log"); }
+  std::string ClientLog() {
+    return ReadHostFile(windows.HostMirrorPath(kDataFolder) + "/openvpn.log");
+  }
   pid_t server_pid = -1;
 #endif
 
@@ -137,10 +138,12 @@ TEST_F(RealOpenVpnTest, ConnectsFollowsByteCountsAndStopsWithSigterm) {
   ASSERT_TRUE(states.WaitForCount(2, 60s)) << ClientLog();
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
   std::int64_t received = 0, sent = 0;
-  ASSERT_TRUE(WaitUntil([&] {
-    engine.Counters(&received, &sent);
-    return received > 0 && sent > 0;
-  }, 15s));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        engine.Counters(&received, &sent);
+        return received > 0 && sent > 0;
+      },
+      15s));
 
   engine.Stop();
   EXPECT_EQ(windows.LiveChildren(), 0);
