@@ -3,6 +3,7 @@
 #include "host/hotspot/hotspot_sharing.h"
 #include "host/lan_share_firewall.h"
 #include "host/native_log.h"
+#include "host/openvpn/openvpn_engine.h"
 #include "host/platform/platform.h"
 #include "host/routes.h"
 #include "host/tunnel_engines.h"
@@ -11,8 +12,9 @@
 
 namespace host {
 
-// The engines of the Windows program: the Xray engine with its routes, firewall rules and Mobile
-// Hotspot sharing; the engines this build does not carry yet answer through UnavailableEngines.
+// The engines of the Windows program: the Xray and OpenVPN engines with their routes and
+// firewall rules, and Mobile Hotspot sharing; the engines this build does not carry yet answer
+// through UnavailableEngines.
 class ProductionEngines {
  public:
   ProductionEngines(platform::Platform& platform, NativeLog& log)
@@ -20,15 +22,17 @@ class ProductionEngines {
         routes_(platform, log),
         firewall_(platform, log),
         hotspot_(platform, log),
-        xray_(platform, log, routes_, firewall_, hotspot_) {
+        xray_(platform, log, routes_, firewall_, hotspot_),
+        openvpn_(platform, routes_) {
     hotspot_.UseCurrentConnection([this] { return xray_.RunningConnection(); });
   }
 
   TunnelEngines engines() {
     const TunnelEngines rest = unavailable_.engines();
-    return TunnelEngines{xray_, rest.openvpn, rest.awg, hotspot_, routes_, firewall_};
+    return TunnelEngines{xray_, openvpn_, rest.awg, hotspot_, routes_, firewall_};
   }
   XrayEngine& xray() { return xray_; }
+  OpenVpnTunnelEngine& openvpn() { return openvpn_; }
   Routes& routes() { return routes_; }
   LanShareFirewall& firewall() { return firewall_; }
   HotspotSharing& hotspot() { return hotspot_; }
@@ -39,6 +43,7 @@ class ProductionEngines {
   LanShareFirewall firewall_;
   HotspotSharing hotspot_;
   XrayEngine xray_;
+  OpenVpnTunnelEngine openvpn_;
 };
 
 }  // namespace host

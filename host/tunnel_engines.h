@@ -36,6 +36,8 @@ class OpenVpnEngine {
   virtual bool IsRunning() = 0;
   virtual void Counters(int64_t* received, int64_t* sent) = 0;
   virtual void Stop() = 0;
+  // Removes what an earlier run may have left (the management password file), silently.
+  virtual void RemoveLeftoverFiles() {}
 };
 
 // AmneziaWG: the configuration builder and the tunnel service.

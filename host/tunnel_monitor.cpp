@@ -95,6 +95,7 @@ void StartupCleanup(TunnelEngines engines, TunnelState& state, NativeLog& log) {
   std::lock_guard lock(state.connect_mutex);
   ChannelLog(log, "startup cleanup: begin");
   engines.awg.RemoveLeftoverTunnel();
+  engines.openvpn.RemoveLeftoverFiles();
   engines.routes.RemoveServerExclusionRoutes();
   engines.firewall.RemoveLeftoverRules();
   ChannelLog(log, "startup cleanup: done");

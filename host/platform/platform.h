@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -132,6 +133,55 @@ class Platform {
   // The standard error stream; output errors are ignored.
   virtual void WriteStdErr(std::string_view text) = 0;
   virtual void FlushStdErr() = 0;
+
+  // --- Child processes in jobs (OpenVPN and Cloak)
+  // Opaque handles; 0 is none.
+  using JobHandle = std::uint64_t;
+  using ProcessHandle = std::uint64_t;
+  using ThreadHandle = std::uint64_t;
+  using SocketHandle = std::uint64_t;
+  static constexpr SocketHandle kInvalidSocket = ~SocketHandle{0};
+
+  // An unnamed job object; 0 when it cannot be created. With `kill_on_close` the job's
+  // processes end when its last handle closes (a failure to set that limit is ignored).
+  virtual JobHandle CreateJob(bool kill_on_close) = 0;
+  virtual void CloseJob(JobHandle job) = 0;
+  // CreateProcessW with no application name, no inherited handles, CREATE_NO_WINDOW |
+  // CREATE_SUSPENDED, this program's environment, the working directory (none when empty)
+  // and a hidden window. False (last error set) when it could not be created.
+  virtual bool CreateHiddenSuspendedProcess(const std::u16string& command_line,
+                                            const std::u16string& working_directory,
+                                            ProcessHandle* process, ThreadHandle* thread) = 0;
+  virtual bool AssignProcessToJob(JobHandle job, ProcessHandle process) = 0;
+  virtual void ResumeThread(ThreadHandle thread) = 0;
+  virtual void CloseThread(ThreadHandle thread) = 0;
+  // True when the process has ended within `timeout_ms`.
+  virtual bool WaitForProcess(ProcessHandle process, std::uint32_t timeout_ms) = 0;
+  virtual bool TerminateProcess(ProcessHandle process, std::uint32_t exit_code) = 0;
+  // kStillActiveExitCode while it runs; nothing when it cannot be read.
+  virtual std::optional<std::uint32_t> ProcessExitCode(ProcessHandle process) = 0;
+  virtual void CloseProcess(ProcessHandle process) = 0;
+
+  // A TCP port on 127.0.0.1 that the system chose for a socket bound with port 0; the socket
+  // is closed again. Nothing on failure.
+  virtual std::optional<std::uint16_t> ReserveLoopbackPort() = 0;
+  // A loopback TCP client: a new socket (kInvalidSocket on failure), its connect to
+  // 127.0.0.1:port, one send (bytes sent, negative on error), one receive (bytes, 0 when the
+  // peer closed, negative on error), a shutdown of both directions and the close.
+  virtual SocketHandle OpenTcpSocket() = 0;
+  virtual bool ConnectSocketLoopback(SocketHandle socket, std::uint16_t port) = 0;
+  virtual int SendOnSocket(SocketHandle socket, std::string_view bytes) = 0;
+  virtual int ReceiveFromSocket(SocketHandle socket, char* buffer, int size) = 0;
+  virtual void ShutdownSocket(SocketHandle socket) = 0;
+  virtual void CloseSocket(SocketHandle socket) = 0;
+
+  // MoveFileExW with MOVEFILE_REPLACE_EXISTING; false (last error set) on failure.
+  virtual bool MoveFileReplacing(const std::u16string& from, const std::u16string& to) = 0;
+  // CryptStringToBinaryA with CRYPT_STRING_BASE64: the decoded bytes, empty when the text
+  // cannot be decoded.
+  virtual std::string DecodeBase64(std::string_view text) = 0;
+  // Bytes from the system's cryptographically secure generator; false when it fails.
+  virtual bool RandomBytes(void* buffer, std::size_t size) = 0;
 
   // --- Tethering (Mobile Hotspot)
   // The Windows Runtime tethering classes and what they need (host/platform/tethering.h).

@@ -15,10 +15,12 @@
 #include <set>
 #include <thread>
 
+#include "host/openvpn/openvpn_engine.h"
 #include "host/platform/sim/sim_windows.h"
 #include "host/xray/xray_engine.h"
 #include "tests/host/channel_harness.h"
 #include "tests/host/libxray_standin.h"
+#include "tests/host/openvpn/openvpn_test_support.h"
 
 namespace {
 
@@ -113,6 +115,42 @@ struct RealXray {
   int port = 0;
 };
 
+// The real OpenVPN engine on the same simulated Windows side: each openvpn.exe it starts gets a
+// management peer on a real loopback socket that reports CONNECTED and byte counts, or, now
+// and then, none at all.
+struct RealOpenVpn {
+  explicit RealOpenVpn(RealXray& xray, Dice& dice) : windows(xray.windows) {
+    windows.InstallJobProgram(host_test::kOpenVpnExe, [this, &dice](const std::u16string& line) {
+      if (dice.Roll(4) != 0) {
+        host_test::ManagementPeer::Script script;
+        script.after_commands = {">BYTECOUNT:100,200\r\n", ">STATE:1,CONNECTED,SUCCESS\r\n"};
+        auto peer = std::make_unique<host_test::ManagementPeer>(windows, script);
+        peer->Listen(host_test::ManagementPort(line));
+        peers.push_back(std::move(peer));
+      }
+      return host::platform::SimChildBehaviour{
+          0, dice.Roll(2) == 0 ? std::optional<uint32_t>(50) : std::nullopt};
+    });
+    windows.InstallJobProgram(host_test::kCloakExe, [](const std::u16string&) {
+      return host::platform::SimChildBehaviour{};
+    });
+  }
+  static std::string Envelope(int kind) {
+    switch (kind) {
+      case 0:
+        return R"({"protocol":"OPENVPN","openvpn_config_data":{"config":"client\nremote 127.0.0.1 1195\n"}})";
+      case 1:
+        return R"({"protocol":"OPENVPN","openvpn_config_data":{"config":"client\n"},"cloak_config_data":{"config":")" +
+               host_test::Base64(R"({"RemoteHost":"203.0.113.9"})") + R"("}})";
+      default:
+        return R"({"protocol":"OPENVPN","openvpn_config_data":{"config":"up x\n"}})";
+    }
+  }
+
+  host::platform::SimWindows& windows;
+  std::vector<std::unique_ptr<host_test::ManagementPeer>> peers;  // under the sim's lock
+};
+
 void RunStress(bool real_xray) {
   const uint64_t seed = StressSeed();
   std::cout << "stress seed: " << seed << std::endl;
@@ -156,6 +194,8 @@ void RunStress(bool real_xray) {
   };
 
   std::optional<RealXray> real;
+  std::optional<RealOpenVpn> real_openvpn;
+  std::optional<host::OpenVpnTunnelEngine> openvpn;
   std::optional<host::XrayEngine> xray;
   std::optional<host::TunnelEngines> chosen(engines.engines());
   std::string xray_envelope = "{\"protocol\":\"XRAY\"}";
@@ -163,8 +203,10 @@ void RunStress(bool real_xray) {
   if (real_xray) {
     real.emplace();
     xray.emplace(real->windows, logs.log, real->routes, real->firewall, engines.hotspot);
-    chosen.emplace(host::TunnelEngines{*xray, engines.openvpn, engines.awg, engines.hotspot,
-                                       real->routes, real->firewall});
+    real_openvpn.emplace(*real, dice);
+    openvpn.emplace(real->windows, real->routes);
+    chosen.emplace(host::TunnelEngines{*xray, *openvpn, engines.awg, engines.hotspot, real->routes,
+                                       real->firewall});
     xray_envelope = real->Envelope(true);
     bad_xray_envelope = real->Envelope(false);
   }
@@ -177,7 +219,7 @@ void RunStress(bool real_xray) {
   constexpr int kCallers = 4;
   constexpr int kMaxCallsEach = 2000;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  const std::vector<std::pair<std::string, EncodableValue>> menu = {
+  std::vector<std::pair<std::string, EncodableValue>> menu = {
       {"amneziaConnect", EncodableList{xray_envelope}},
       {"amneziaConnect", EncodableList{bad_xray_envelope}},
       {"amneziaConnect", EncodableList{"{\"protocol\":\"AWG\"}"}},
@@ -197,6 +239,10 @@ void RunStress(bool real_xray) {
       {"networkConnectionCheck", {}},
       {"unknownMethod", {}},
   };
+  if (real_xray) {
+    for (int kind = 0; kind < 3; ++kind)
+      menu.push_back({"amneziaConnect", EncodableList{RealOpenVpn::Envelope(kind)}});
+  }
 
   std::mutex sent_mutex;
   std::map<int, std::chrono::steady_clock::time_point> sent_at;
@@ -298,6 +344,15 @@ void RunStress(bool real_xray) {
     EXPECT_FALSE(real->firewall.RulesInstalled());
     EXPECT_EQ(real->standin.Count("outstanding"), 0);
     EXPECT_GT(real->standin.Count("runs"), 0) << "the core was started at least once";
+    EXPECT_FALSE(openvpn->IsRunning());
+    EXPECT_TRUE(openvpn->WaitForManagementThreads(30s));
+    EXPECT_FALSE(real->windows.Exists(host_test::kPasswordPath));
+    EXPECT_FALSE(real->windows.Exists(host_test::kCloakPath));
+    EXPECT_EQ(real->windows.LiveChildren(), 0);
+    EXPECT_EQ(real->windows.OpenJobHandles(), 0);
+    EXPECT_TRUE(real->routes.Recorded().empty());
+    EXPECT_GT(real->windows.ChildLaunches().size(), 0u) << "openvpn.exe was started at least once";
+    real_openvpn->peers.clear();
   }
 
   pacer.Resume();
@@ -307,6 +362,6 @@ void RunStress(bool real_xray) {
 
 TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) { RunStress(false); }
 
-TEST(TunnelChannelStress, RandomCallsWithTheRealXrayEngine) { RunStress(true); }
+TEST(TunnelChannelStress, RandomCallsWithTheRealXrayAndOpenVpnEngines) { RunStress(true); }
 
 }  // namespace

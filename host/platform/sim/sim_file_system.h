@@ -29,6 +29,8 @@ class SimFileSystem {
   std::uint32_t CreateNewFile(const std::u16string& path, std::string security);
   std::uint32_t RemoveFile(const std::u16string& path);
   std::uint32_t AddReparsePoint(const std::u16string& path, std::u16string target);
+  // Moves a file (MoveFileExW); `replace` lets it take the place of a file of that name.
+  std::uint32_t MoveFile(const std::u16string& from, const std::u16string& to, bool replace);
   // Appends to a file that exists.
   std::uint32_t Append(const std::u16string& path, std::string_view bytes);
 

@@ -68,6 +68,10 @@ SimWindows::SimWindows() : local_app_data_(kDefaultLocalAppData), module_path_(k
 std::optional<SimWindows::Fault> SimWindows::TakeFault(SimFault fault) {
   auto it = faults_.find(fault);
   if (it == faults_.end() || it->second.empty()) return std::nullopt;
+  if (it->second.front().calls_that_succeed > 0) {
+    --it->second.front().calls_that_succeed;
+    return std::nullopt;
+  }
   Fault taken = it->second.front();
   it->second.pop_front();
   return taken;
@@ -186,8 +190,19 @@ std::uint32_t SimWindows::LastError() {
   return it == last_errors_.end() ? 0 : it->second;
 }
 
+void SimWindows::SetSleepHook(std::function<void(std::uint32_t)> hook) {
+  std::lock_guard lock(mutex_);
+  sleep_hook_ = std::move(hook);
+}
+
 void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
   std::unique_lock lock(mutex_);
+  if (sleep_hook_) {
+    const auto hook = sleep_hook_;
+    lock.unlock();
+    hook(milliseconds_to_sleep);
+    lock.lock();
+  }
   if (real_time_) {
     lock.unlock();
     std::this_thread::sleep_for(milliseconds(milliseconds_to_sleep));
@@ -196,6 +211,11 @@ void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
   sleeps_.push_back(milliseconds_to_sleep);
   clock_ += milliseconds(milliseconds_to_sleep);
   elapsed_ms_ += milliseconds_to_sleep;
+}
+
+void SimWindows::AdvanceClockLocked(std::uint64_t ms) {
+  clock_ += milliseconds(ms);
+  elapsed_ms_ += ms;
 }
 
 void SimWindows::DebugOutput(std::string_view text) {
@@ -232,6 +252,12 @@ void SimWindows::FlushStdErr() {
 void SimWindows::InjectFault(SimFault fault, std::uint32_t error, std::size_t bytes_written) {
   std::lock_guard lock(mutex_);
   faults_[fault].push_back({error, bytes_written});
+}
+
+void SimWindows::InjectFaultAfter(SimFault fault, std::uint32_t error,
+                                  std::size_t calls_that_succeed) {
+  std::lock_guard lock(mutex_);
+  faults_[fault].push_back({error, 0, calls_that_succeed});
 }
 
 void SimWindows::SetLocalAppData(std::optional<std::u16string> folder) {

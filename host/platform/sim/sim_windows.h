@@ -13,6 +13,7 @@
 
 #include "host/platform/platform.h"
 #include "host/platform/sim/sim_file_system.h"
+#include "host/platform/sim/sim_jobs.h"
 #include "host/platform/sim/sim_network.h"
 #include "host/platform/sim/sim_tethering.h"
 
@@ -51,6 +52,8 @@ class SimWindows final : public Platform {
   static constexpr char16_t kDefaultModulePath[] = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 
   SimWindows();
+  // Real children still running are killed with their process groups.
+  ~SimWindows() override;
 
   // --- Platform
   std::optional<std::u16string> LocalAppDataFolder() override;
@@ -91,6 +94,53 @@ class SimWindows final : public Platform {
   // The simulated Mobile Hotspot, on this side's virtual time; tests script it here too.
   SimTethering& Tethering() override { return tethering_; }
 
+  // --- Child processes in jobs (OpenVPN and Cloak)
+  JobHandle CreateJob(bool kill_on_close) override;
+  void CloseJob(JobHandle job) override;
+  bool CreateHiddenSuspendedProcess(const std::u16string& command_line,
+                                    const std::u16string& working_directory, ProcessHandle* process,
+                                    ThreadHandle* thread) override;
+  bool AssignProcessToJob(JobHandle job, ProcessHandle process) override;
+  void ResumeThread(ThreadHandle thread) override;
+  void CloseThread(ThreadHandle thread) override;
+  bool WaitForProcess(ProcessHandle process, std::uint32_t timeout_ms) override;
+  bool TerminateProcess(ProcessHandle process, std::uint32_t exit_code) override;
+  std::optional<std::uint32_t> ProcessExitCode(ProcessHandle process) override;
+  void CloseProcess(ProcessHandle process) override;
+  std::optional<std::uint16_t> ReserveLoopbackPort() override;
+  SocketHandle OpenTcpSocket() override;
+  bool ConnectSocketLoopback(SocketHandle socket, std::uint16_t port) override;
+  int SendOnSocket(SocketHandle socket, std::string_view bytes) override;
+  int ReceiveFromSocket(SocketHandle socket, char* buffer, int size) override;
+  void ShutdownSocket(SocketHandle socket) override;
+  void CloseSocket(SocketHandle socket) override;
+  bool MoveFileReplacing(const std::u16string& from, const std::u16string& to) override;
+  std::string DecodeBase64(std::string_view text) override;
+  bool RandomBytes(void* buffer, std::size_t size) override;
+
+  // --- Scripting of children in jobs
+  // A program file at `path`; each start asks `behaviour` with its command line.
+  void InstallJobProgram(const std::u16string& path,
+                         std::function<SimChildBehaviour(const std::u16string&)> behaviour);
+  // A program file at `path` whose starts run the host program `host_program` for real (not
+  // available when the simulation itself runs on Windows: the start then fails).
+  void InstallRealProgram(const std::u16string& path, std::string host_program);
+  // The host folder that stands for the Windows file system when a real program starts.
+  void SetHostMirror(std::string folder);
+  // Where a Windows path lies under the host mirror.
+  std::string HostMirrorPath(const std::u16string& windows_path) const;
+  void InjectJobFault(SimJobFault fault, std::uint32_t error);
+  std::vector<SimChildLaunch> ChildLaunches() const;
+  // Children that have been started and have not ended.
+  int LiveChildren();
+  // Handles of jobs, processes and threads not closed yet.
+  int OpenJobHandles() const;
+  int OpenProcessHandles() const;
+  // The host process id of a real child; -1 for a scripted one.
+  int RealChildPid(ProcessHandle process) const;
+  // Ends a child as if it had exited by itself with `exit_code`.
+  void EndChild(ProcessHandle process, std::uint32_t exit_code);
+
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
   // The network side; call only through WithNetwork, which holds the lock.
@@ -111,6 +161,10 @@ class SimWindows final : public Platform {
   // Real time: sleeps take as long as asked and the tick count follows the steady clock (for
   // measurements that include real outside code). Off by default: time is virtual.
   void SetRealTime(bool real);
+  // Called by every Sleep before it sleeps, on the sleeping thread (to hold a thread there).
+  void SetSleepHook(std::function<void(std::uint32_t)> hook);
+  // Called by every socket receive that got bytes, on the receiving thread, before it returns.
+  void SetReceiveHook(std::function<void(int)> hook);
   // Forward tables that cannot be read (GetIpForwardTable2 fails).
   void SetForwardTableFails(bool fails);
   // Installs a program at `path` (a file appears there); each run asks `behaviour`.
@@ -119,6 +173,8 @@ class SimWindows final : public Platform {
   // The next call of that kind fails with `error`; a failing write first writes
   // `bytes_written` bytes. Several faults of one kind are used up in order.
   void InjectFault(SimFault fault, std::uint32_t error, std::size_t bytes_written = 0);
+  // The same, but only after `calls_that_succeed` further calls of that kind have succeeded.
+  void InjectFaultAfter(SimFault fault, std::uint32_t error, std::size_t calls_that_succeed);
   // Nothing: the known folder cannot be resolved at all. The folder is created when missing.
   void SetLocalAppData(std::optional<std::u16string> folder);
   void SetModulePath(std::u16string path);
@@ -146,14 +202,19 @@ class SimWindows final : public Platform {
   struct Fault {
     std::uint32_t error;
     std::size_t bytes_written;
+    std::size_t calls_that_succeed = 0;
   };
   using LocalClock = std::chrono::local_time<std::chrono::milliseconds>;
 
   std::optional<Fault> TakeFault(SimFault fault);  // mutex held
   ProtectedFileResult WriteProtectedLocked(const std::u16string& path, std::string_view sddl,
                                            std::string_view content, bool replace);
-  void AdvanceNetworkLocked();               // mutex held: interfaces whose time has come appear
-  void SetErrorLocked(std::uint32_t error);  // mutex held
+  void AdvanceNetworkLocked();                // mutex held: interfaces whose time has come appear
+  void SetErrorLocked(std::uint32_t error);   // mutex held
+  void AdvanceClockLocked(std::uint64_t ms);  // mutex held
+  std::optional<std::uint32_t> TakeJobFault(SimJobFault fault);               // mutex held
+  bool ChildEndedLocked(SimJobsState::Child& child);                          // mutex held
+  void KillChildLocked(SimJobsState::Child& child, std::uint32_t exit_code);  // mutex held
 
   mutable std::mutex mutex_;
   SimFileSystem files_;
@@ -178,6 +239,9 @@ class SimWindows final : public Platform {
   std::map<std::u16string, std::string> libraries_;  // by lower-case path
   std::optional<std::u16string> temp_folder_;
   bool real_time_ = false;
+  std::function<void(std::uint32_t)> sleep_hook_;
+  std::function<void(int)> receive_hook_;
+  SimJobsState jobs_;
   int library_loads_ = 0;
   std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();
   SimTethering tethering_{

@@ -31,4 +31,76 @@ bool ConnectLoopback(std::uint16_t port) {
   return connected;
 }
 
+// Each socket holds a Winsock start of its own, given back when it is closed.
+std::int64_t OpenTcpSocket() {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return -1;
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) {
+    WSACleanup();
+    return -1;
+  }
+  return static_cast<std::int64_t>(s);
+}
+
+bool ConnectTcpLoopback(std::int64_t s, std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return connect(static_cast<SOCKET>(s), reinterpret_cast<const sockaddr*>(&address),
+                 sizeof(address)) == 0;
+}
+
+int SendOnSocket(std::int64_t s, const char* bytes, int size) {
+  return send(static_cast<SOCKET>(s), bytes, size, 0);
+}
+
+int ReceiveFromSocket(std::int64_t s, char* buffer, int size) {
+  return recv(static_cast<SOCKET>(s), buffer, size, 0);
+}
+
+void ShutdownSocket(std::int64_t s) { shutdown(static_cast<SOCKET>(s), SD_BOTH); }
+
+void CloseSocket(std::int64_t s) {
+  closesocket(static_cast<SOCKET>(s));
+  WSACleanup();
+}
+
+std::optional<std::uint16_t> ReserveLoopbackPort() {
+  const std::int64_t s = OpenTcpSocket();
+  if (s < 0) return std::nullopt;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof(address);
+  std::optional<std::uint16_t> port;
+  if (bind(static_cast<SOCKET>(s), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+          0 &&
+      getsockname(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  CloseSocket(s);
+  return port;
+}
+
+extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);
+
+bool RandomBytes(void* buffer, std::size_t size) {
+  return size <= 0xffffffffu && SystemFunction036(buffer, static_cast<ULONG>(size)) != FALSE;
+}
+
+// Real children are a posix service of the simulation; here none is ever started.
+bool SpawnSuspended(const std::string&, const std::vector<std::string>&, const std::string&,
+                    Child*) {
+  return false;
+}
+void ResumeChild(int) {}
+void CloseDescriptor(int) {}
+std::optional<std::uint32_t> WaitForChild(int, std::uint32_t) { return std::nullopt; }
+void KillChild(int) {}
+void KillProcessGroup(int) {}
+void CreateHostFolders(const std::string&) {}
+bool WriteHostFile(const std::string&, const std::string&) { return false; }
+
 }  // namespace host::platform::host_services

@@ -44,6 +44,31 @@ class Win32Platform : public Platform {
   std::optional<std::uint32_t> RunHiddenProcess(const std::u16string& application,
                                                 const std::u16string& command_line,
                                                 std::uint32_t timeout_ms) override;
+
+  // --- Child processes in jobs (OpenVPN and Cloak)
+  JobHandle CreateJob(bool kill_on_close) override;
+  void CloseJob(JobHandle job) override;
+  bool CreateHiddenSuspendedProcess(const std::u16string& command_line,
+                                    const std::u16string& working_directory, ProcessHandle* process,
+                                    ThreadHandle* thread) override;
+  bool AssignProcessToJob(JobHandle job, ProcessHandle process) override;
+  void ResumeThread(ThreadHandle thread) override;
+  void CloseThread(ThreadHandle thread) override;
+  bool WaitForProcess(ProcessHandle process, std::uint32_t timeout_ms) override;
+  bool TerminateProcess(ProcessHandle process, std::uint32_t exit_code) override;
+  std::optional<std::uint32_t> ProcessExitCode(ProcessHandle process) override;
+  void CloseProcess(ProcessHandle process) override;
+  std::optional<std::uint16_t> ReserveLoopbackPort() override;
+  SocketHandle OpenTcpSocket() override;
+  bool ConnectSocketLoopback(SocketHandle socket, std::uint16_t port) override;
+  int SendOnSocket(SocketHandle socket, std::string_view bytes) override;
+  int ReceiveFromSocket(SocketHandle socket, char* buffer, int size) override;
+  void ShutdownSocket(SocketHandle socket) override;
+  void CloseSocket(SocketHandle socket) override;
+  bool MoveFileReplacing(const std::u16string& from, const std::u16string& to) override;
+  std::string DecodeBase64(std::string_view text) override;
+  bool RandomBytes(void* buffer, std::size_t size) override;
+
   TetheringApi& Tethering() override { return tethering_; }
 
  private:

@@ -1,0 +1,149 @@
+#include "host/openvpn/cloak_client.h"
+
+#include <vector>
+
+#include "host/openvpn/json_string_member.h"
+#include "host/openvpn/launch_hidden_in_job.h"
+#include "host/protected_config_file.h"
+#include "host/text.h"
+#include "host/xray/bounded_json.h"
+
+namespace host {
+namespace {
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool IsPort(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value >= 1 && value <= 65535;
+}
+
+// It stands unquoted on a command line: no blanks, quotation marks or control characters.
+bool IsHost(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F || c == '"' || c == '\'') return false;
+  }
+  return true;
+}
+
+bool IsProxyMethod(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string* port) {
+  *host = "127.0.0.1";
+  *port = "1194";
+  std::size_t start = 0;
+  while (start < config.size()) {
+    std::size_t end = config.find('\n', start);
+    if (end == std::string_view::npos) end = config.size();
+    std::string_view line = config.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\r'))
+      line.remove_prefix(1);
+    if (line.empty() || line.rfind("remote ", 0) != 0) continue;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<std::string> pieces;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      const std::size_t from = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      if (i > from) pieces.emplace_back(line.substr(from, i - from));
+    }
+    if (pieces.size() >= 2) *host = pieces[1];
+    if (pieces.size() >= 3) *port = pieces[2];
+    return;
+  }
+}
+
+bool StartCloakClient(platform::Platform& platform, Routes& routes,
+                      const nlohmann::ordered_json& cloak, std::string_view openvpn_config,
+                      const std::u16string& executable_directory, platform::Platform::JobHandle job,
+                      platform::Platform::ProcessHandle* process, std::u16string* json_path,
+                      std::string* error) {
+  const auto encoded = JsonStringMember(cloak, "config");
+  if (!encoded || encoded->empty()) return Fail(error, "cloak_config_data.config is empty");
+  const std::string decoded = platform.DecodeBase64(*encoded);
+  if (decoded.empty()) return Fail(error, "cloak_config_data.config is not valid base64");
+  auto object = ParseBoundedJson(decoded);
+  if (!object.is_object()) return Fail(error, "cloak_config_data.config is not a JSON object");
+
+  for (const char* name : {"RemoteHost", "RemotePort", "ProxyMethod"}) {
+    if (IsOversizedNumberMember(object, name))
+      return Fail(error, std::string("cloak config ") + name + " is out of range");
+  }
+  const std::string remote_host = JsonStringMember(object, "RemoteHost").value_or("");
+  const std::string remote_port = JsonStringMember(object, "RemotePort").value_or("443");
+  const std::string proxy_method = JsonStringMember(object, "ProxyMethod").value_or("openvpn");
+  if (remote_host.empty()) return Fail(error, "cloak config has no RemoteHost");
+
+  std::string local_host;
+  std::string local_port;
+  FirstRemoteEndpoint(openvpn_config, &local_host, &local_port);
+
+  // Each value stands unquoted on ck-client's command line.
+  if (!IsHost(remote_host)) return Fail(error, "cloak config RemoteHost is not a valid host");
+  if (!IsPort(remote_port))
+    return Fail(error, "cloak config RemotePort is not a port number (1-65535)");
+  if (!IsProxyMethod(proxy_method))
+    return Fail(error, "cloak config ProxyMethod may hold only letters, digits, _ and -");
+  if (!IsHost(local_host)) return Fail(error, "openvpn config's remote host is not a valid host");
+  if (!IsPort(local_port))
+    return Fail(error, "openvpn config's remote port is not a port number (1-65535)");
+
+  const std::vector<std::string> addresses = routes.ResolveIpv4Addresses(remote_host);
+  for (const auto& address : addresses) routes.AddServerExclusionRoute(address);
+  const std::string server = addresses.empty() ? remote_host : addresses.front();
+
+  object["LocalHost"] = local_host;
+  object["LocalPort"] = local_port;
+  const std::string text =
+      object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+
+  std::string write_error;
+  const std::u16string written = WriteProtectedConfigFile(platform, text, &write_error);
+  if (written.empty()) {
+    routes.RemoveServerExclusionRoutes();
+    return Fail(error, "could not write cloak config: " + write_error);
+  }
+  const std::u16string path = written + u".cloak.json";
+  platform.MoveFileReplacing(written, path);
+
+  const std::u16string command_line =
+      u"\"" + executable_directory + u"\\ck-client.exe\" -c \"" + path + u"\" -i " +
+      Utf8ToUtf16(local_host) + u" -l " + Utf8ToUtf16(local_port) + u" -s " + Utf8ToUtf16(server) +
+      u" -p " + Utf8ToUtf16(remote_port) + u" -proxy " + Utf8ToUtf16(proxy_method);
+  platform::Platform::ProcessHandle started = 0;
+  if (!LaunchHiddenInJob(platform, command_line, executable_directory, job, &started)) {
+    platform.RemoveFile(path);
+    // A move that failed leaves the written file under its first name.
+    platform.RemoveFile(written);
+    routes.RemoveServerExclusionRoutes();
+    return Fail(error, "could not start ck-client.exe");
+  }
+  platform.Sleep(kCloakStartWaitMs);
+  *process = started;
+  *json_path = path;
+  return true;
+}
+
+}  // namespace host

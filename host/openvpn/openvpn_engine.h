@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/platform/platform.h"
+#include "host/routes.h"
+#include "host/tunnel_engines.h"
+#include "host/worker_threads.h"
+
+namespace host {
+
+// OpenVPN through openvpn.exe from the program folder, started hidden in a kill-on-close job
+// (behind ck-client.exe when the envelope carries a Cloak configuration) and followed over its
+// management interface on loopback. One per process.
+class OpenVpnTunnelEngine final : public OpenVpnEngine {
+ public:
+  static constexpr int kManagementAttempts = 50;
+  static constexpr std::uint32_t kManagementRetryMs = 100;
+  static constexpr int kReceiveBytes = 2048;
+  static constexpr std::uint32_t kStopWaitMs = 5000;
+  // Bytes of the management password's randomness (it travels as hexadecimal text).
+  static constexpr std::size_t kPasswordBytes = 24;
+  // The prompt and reply of a management interface that asks for a password.
+  static constexpr std::string_view kPasswordPrompt = "ENTER PASSWORD:";
+  static constexpr std::string_view kPasswordAccepted = "SUCCESS:";
+
+  OpenVpnTunnelEngine(platform::Platform& platform, Routes& routes)
+      : platform_(platform), routes_(routes) {}
+
+  bool Connect(const std::string& envelope, ConnectionStateCallback on_state,
+               std::string* error) override;
+  bool IsRunning() override { return running_; }
+  void Counters(int64_t* received, int64_t* sent) override;
+  void Stop() override;
+  void RemoveLeftoverFiles() override;
+
+  // True when the management threads have all ended in time (for tests).
+  bool WaitForManagementThreads(std::chrono::milliseconds timeout) {
+    return management_threads_.WaitForIdle(timeout);
+  }
+
+ private:
+  // What one connection's management thread shares with the engine. The thread acts only for
+  // its own connection: once Stop has retired it, it reports nothing and writes no counter.
+  struct Connection {
+    std::atomic<bool> running{true};  // cleared when Stop begins
+    std::mutex report_mutex;
+    bool retired = false;  // set when Stop ends
+    platform::Platform::SocketHandle socket = platform::Platform::kInvalidSocket;  // engine mutex
+  };
+
+  bool Fail(std::string* error, std::string text);
+  void ManagementLoop(std::shared_ptr<Connection> connection, std::uint16_t port,
+                      std::string password, ConnectionStateCallback on_state);
+  bool Authenticate(platform::Platform::SocketHandle socket, const std::string& password,
+                    std::string* after);
+  void Report(Connection& connection, const ConnectionStateCallback& on_state,
+              ConnectionStateCode code);
+  void UndoCloak(platform::Platform::ProcessHandle cloak, const std::u16string& cloak_path);
+  std::u16string PasswordFilePath();
+
+  platform::Platform& platform_;
+  Routes& routes_;
+  std::mutex mutex_;  // handles, paths, the connection's socket and the counters' reset
+  platform::Platform::JobHandle job_ = 0;
+  platform::Platform::ProcessHandle openvpn_ = 0;
+  platform::Platform::ProcessHandle cloak_ = 0;
+  std::atomic<bool> running_{false};
+  std::atomic<std::int64_t> received_{0};
+  std::atomic<std::int64_t> sent_{0};
+  std::u16string config_path_;
+  std::u16string cloak_path_;
+  std::u16string password_path_;
+  std::shared_ptr<Connection> connection_;
+  WorkerThreads management_threads_;
+};
+
+}  // namespace host

@@ -1,0 +1,165 @@
+// The real Windows side's child processes in jobs, loopback TCP client, file move, Base64
+// decoding and random bytes (OpenVPN and Cloak).
+// clang-format off
+#include <winsock2.h>
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+
+#include <vector>
+
+#include "host/platform/win32/win32_platform.h"
+
+namespace host::platform {
+namespace {
+
+HANDLE AsHandle(std::uint64_t value) {
+  return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value));
+}
+std::uint64_t FromHandle(HANDLE handle) {
+  return static_cast<std::uint64_t>(reinterpret_cast<UINT_PTR>(handle));
+}
+SOCKET AsSocket(Platform::SocketHandle socket) { return static_cast<SOCKET>(socket); }
+
+// RtlGenRandom, exported by advapi32 as SystemFunction036.
+extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);
+
+}  // namespace
+
+Platform::JobHandle Win32Platform::CreateJob(bool kill_on_close) {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (!job) return 0;
+  if (kill_on_close) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+  }
+  return FromHandle(job);
+}
+
+void Win32Platform::CloseJob(JobHandle job) {
+  if (job) CloseHandle(AsHandle(job));
+}
+
+bool Win32Platform::CreateHiddenSuspendedProcess(const std::u16string& command_line,
+                                                 const std::u16string& working_directory,
+                                                 ProcessHandle* process, ThreadHandle* thread) {
+  // CreateProcessW may write into the command line.
+  std::vector<wchar_t> line(command_line.begin(), command_line.end());
+  line.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION info{};
+  const wchar_t* folder = working_directory.empty()
+                              ? nullptr
+                              : reinterpret_cast<const wchar_t*>(working_directory.c_str());
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, folder, &startup, &info)) {
+    return false;
+  }
+  *process = FromHandle(info.hProcess);
+  *thread = FromHandle(info.hThread);
+  return true;
+}
+
+bool Win32Platform::AssignProcessToJob(JobHandle job, ProcessHandle process) {
+  return ::AssignProcessToJobObject(AsHandle(job), AsHandle(process)) != FALSE;
+}
+
+void Win32Platform::ResumeThread(ThreadHandle thread) { ::ResumeThread(AsHandle(thread)); }
+
+void Win32Platform::CloseThread(ThreadHandle thread) {
+  if (thread) CloseHandle(AsHandle(thread));
+}
+
+bool Win32Platform::WaitForProcess(ProcessHandle process, std::uint32_t timeout_ms) {
+  return WaitForSingleObject(AsHandle(process), timeout_ms) == WAIT_OBJECT_0;
+}
+
+bool Win32Platform::TerminateProcess(ProcessHandle process, std::uint32_t exit_code) {
+  return ::TerminateProcess(AsHandle(process), exit_code) != FALSE;
+}
+
+std::optional<std::uint32_t> Win32Platform::ProcessExitCode(ProcessHandle process) {
+  DWORD code = 0;
+  if (!GetExitCodeProcess(AsHandle(process), &code)) return std::nullopt;
+  return static_cast<std::uint32_t>(code);
+}
+
+void Win32Platform::CloseProcess(ProcessHandle process) {
+  if (process) CloseHandle(AsHandle(process));
+}
+
+std::optional<std::uint16_t> Win32Platform::ReserveLoopbackPort() {
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return std::nullopt;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = 0;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::optional<std::uint16_t> port;
+  int length = sizeof(address);
+  if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  closesocket(s);
+  return port;
+}
+
+Platform::SocketHandle Win32Platform::OpenTcpSocket() {
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
+}
+
+bool Win32Platform::ConnectSocketLoopback(SocketHandle socket, std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+         0;
+}
+
+int Win32Platform::SendOnSocket(SocketHandle socket, std::string_view bytes) {
+  return send(AsSocket(socket), bytes.data(), static_cast<int>(bytes.size()), 0);
+}
+
+int Win32Platform::ReceiveFromSocket(SocketHandle socket, char* buffer, int size) {
+  return recv(AsSocket(socket), buffer, size, 0);
+}
+
+void Win32Platform::ShutdownSocket(SocketHandle socket) { shutdown(AsSocket(socket), SD_BOTH); }
+
+void Win32Platform::CloseSocket(SocketHandle socket) { closesocket(AsSocket(socket)); }
+
+bool Win32Platform::MoveFileReplacing(const std::u16string& from, const std::u16string& to) {
+  return MoveFileExW(reinterpret_cast<const wchar_t*>(from.c_str()),
+                     reinterpret_cast<const wchar_t*>(to.c_str()),
+                     MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+std::string Win32Platform::DecodeBase64(std::string_view text) {
+  if (text.size() > 0x7fffffff) return {};
+  const DWORD length = static_cast<DWORD>(text.size());
+  DWORD size = 0;
+  if (!CryptStringToBinaryA(text.data(), length, CRYPT_STRING_BASE64, nullptr, &size, nullptr,
+                            nullptr)) {
+    return {};
+  }
+  std::string bytes(size, '\0');
+  if (!CryptStringToBinaryA(text.data(), length, CRYPT_STRING_BASE64,
+                            reinterpret_cast<BYTE*>(bytes.data()), &size, nullptr, nullptr)) {
+    return {};
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+bool Win32Platform::RandomBytes(void* buffer, std::size_t size) {
+  return size <= 0xffffffffu && SystemFunction036(buffer, static_cast<ULONG>(size)) != FALSE;
+}
+
+}  // namespace host::platform

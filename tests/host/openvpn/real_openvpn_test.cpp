@@ -1,0 +1,183 @@
+// The OpenVPN engine with Debian's real openvpn as both peers: the client is started by the
+// engine in this test's network namespace, the server by the test in the other one (see
+// run_openvpn_netns.sh, which makes the namespaces and the certificates).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "host/openvpn/openvpn_engine.h"
+#include "tests/host/capturing_log.h"
+#include "tests/host/openvpn/openvpn_test_support.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace {
+
+using host::platform::SimNetwork;
+using host::platform::SimWindows;
+using namespace host_test;
+using namespace std::chrono_literals;
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Polls a condition that another process brings about; false when it never holds.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class RealOpenVpnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "Debian's openvpn runs on posix only";
+#else
+    const char* pki_env = std::getenv("ORVANTA_OPENVPN_PKI");
+    const char* ns_env = std::getenv("ORVANTA_OPENVPN_SERVER_NETNS");
+    if (!pki_env || !ns_env) {
+      GTEST_SKIP() << "needs root, network namespaces and openvpn: run through "
+                      "tests/host/openvpn/run_openvpn_netns.sh";
+    }
+    pki = pki_env;
+    server_ns = ns_env;
+    char folder[] = "/tmp/orvanta-realvpn-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    mirror = folder;
+    windows.SetHostMirror(mirror);
+    windows.SetRealTime(true);
+    windows.InstallRealProgram(kOpenVpnExe, "/usr/sbin/openvpn");
+#endif
+  }
+  void TearDown() override {
+    engine.Stop();
+    EXPECT_TRUE(engine.WaitForManagementThreads(10s));
+#ifndef _WIN32
+    StopServer();
+#endif
+    if (!mirror.empty()) std::system(("rm -rf '" + mirror + "'").c_str());
+  }
+
+#ifndef _WIN32
+  std::string Inline(const char* tag, const char* file) {
+    return std::string("<") + tag + ">\n" + ReadHostFile(pki + "/" + file) + "</" + tag + ">\n";
+  }
+  std::string ClientConfig() {
+    return "client\ndev tun\nproto udp\nremote 10.99.0.1 1194\nnobind\nremote-cert-tls server\n"
+           "connect-retry 1\n" +
+           Inline("ca", "ca.crt") + Inline("cert", "client.crt") + Inline("key", "client.key");
+  }
+  void StartServer() {
+    const std::string config = mirror + "/server.conf";
+    std::ofstream(config) << "dev tun\nproto udp\nlocal 10.99.0.1\nport 1194\ntopology subnet\n"
+                             "server 10.8.0.0 255.255.255.0\ndh none\nverb 3\n"
+                          << "ca " << pki << "/ca.crt\ncert " << pki << "/server.crt\nkey " << pki
+                          << "/server.key\n";
+    const std::string log = mirror + "/server.log";
+    const char* argv[] = {"/usr/sbin/ip",      "netns",    "exec",         server_ns.c_str(),
+                          "/usr/sbin/openvpn", "--config", config.c_str(), "--log",
+                          log.c_str(),         nullptr};
+    ASSERT_EQ(
+        posix_spawn(&server_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  }
+  void StopServer() {
+    if (server_pid <= 0) return;
+    kill(server_pid, SIGTERM);
+    int status;
+    waitpid(server_pid, &status, 0);
+    server_pid = -1;
+  }
+  // The engine has sent its commands: openvpn logs each one it takes.
+  bool WaitForManagementClient() {
+    return WaitUntil(
+        [&] { return ClientLog().find("MANAGEMENT: CMD 'bytecount 2'") != std::string::npos; },
+        20s);
+  }
+  std::string ClientLog() {
+    return ReadHostFile(windows.HostMirrorPath(kDataFolder) + "/openvpn.log");
+  }
+  pid_t server_pid = -1;
+#endif
+
+  SimWindows windows;
+  CapturingLog logs;
+  host::Routes routes{windows, logs.log};
+  host::OpenVpnTunnelEngine engine{windows, routes};
+  StateLog states;
+  std::string pki, server_ns, mirror;
+};
+
+#ifndef _WIN32
+TEST_F(RealOpenVpnTest, ConnectsFollowsByteCountsAndStopsWithSigterm) {
+  std::string error;
+  ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(ClientConfig()), states.Callback(), &error)) << error;
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3}));
+  // The server starts once the engine's management connection is up.
+  ASSERT_TRUE(WaitForManagementClient()) << ClientLog();
+  StartServer();
+  ASSERT_TRUE(states.WaitForCount(2, 60s)) << ClientLog();
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
+  std::int64_t received = 0, sent = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        engine.Counters(&received, &sent);
+        return received > 0 && sent > 0;
+      },
+      15s));
+
+  engine.Stop();
+  EXPECT_EQ(windows.LiveChildren(), 0);
+  EXPECT_EQ(windows.OpenJobHandles(), 0);
+  EXPECT_FALSE(windows.Exists(kConfigPath));
+  EXPECT_FALSE(windows.Exists(kPasswordPath));
+  engine.Counters(&received, &sent);
+  EXPECT_EQ(received, 0);
+  EXPECT_EQ(sent, 0);
+  EXPECT_NE(ClientLog().find("SIGTERM"), std::string::npos) << ClientLog();
+  ASSERT_TRUE(engine.WaitForManagementThreads(10s));
+  for (const auto code : states.Get()) EXPECT_NE(code, 32);
+}
+
+TEST_F(RealOpenVpnTest, AnOpenVpnEndedFromOutsideReportsExiting) {
+  std::string error;
+  ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(ClientConfig()), states.Callback(), &error)) << error;
+  // "state on" reports only what comes after it: the server starts once the engine listens.
+  ASSERT_TRUE(WaitForManagementClient()) << ClientLog();
+  StartServer();
+  ASSERT_TRUE(states.WaitForCount(2, 60s)) << ClientLog();
+  const auto launches = windows.ChildLaunches();
+  ASSERT_FALSE(launches.empty());
+  const int pid = windows.RealChildPid(launches.back().process);
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  ASSERT_TRUE(states.WaitForCount(3, 30s)) << ClientLog();
+  ASSERT_TRUE(engine.WaitForManagementThreads(30s));
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31, 41}));
+  EXPECT_TRUE(engine.IsRunning());
+  engine.Stop();
+  EXPECT_EQ(windows.LiveChildren(), 0);
+  EXPECT_FALSE(windows.Exists(kConfigPath));
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The OpenVPN engine on the real win32 layer, with the stand-in openvpn.exe and ck-client.exe
+// copied next to this test program: real job objects, hidden suspended processes, loopback
+// sockets, protected files and the file move.
+#include <gtest/gtest.h>
+#include <windows.h>
+// The simulation's headers use the word as a name.
+#undef interface
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "host/executable_path.h"
+#include "host/openvpn/launch_hidden_in_job.h"
+#include "host/platform/win32/win32_platform.h"
+#include "host/production_engines.h"
+#include "host/text.h"
+#include "tests/host/capturing_log.h"
+#include "tests/host/openvpn/openvpn_test_support.h"
+
+namespace {
+
+using host::platform::Platform;
+using host_test::Json;
+using host_test::OpenVpnEnvelope;
+using host_test::StateLog;
+using namespace std::chrono_literals;
+
+bool Exists(const std::u16string& path) {
+  return GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadFile(const std::u16string& path) {
+  std::ifstream file(reinterpret_cast<const wchar_t*>(path.c_str()), std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits for a file another process writes; false when it never comes.
+bool WaitForFile(const std::u16string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    if (Exists(path)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// The real layer, but with the program's folder somewhere else.
+class MovedProgramPlatform : public host::platform::Win32Platform {
+ public:
+  explicit MovedProgramPlatform(std::u16string module) : module_(std::move(module)) {}
+  std::u16string ModulePath() override { return module_; }
+
+ private:
+  std::u16string module_;
+};
+
+class OpenVpnWin32Test : public ::testing::Test {
+ protected:
+  OpenVpnWin32Test() {
+    data_folder = *windows.LocalAppDataFolder() + u"\\Orvanta";
+    for (const auto* name : {u"\\tunnel.conf", u"\\tunnel.conf.management",
+                             u"\\tunnel.conf.cloak.json", u"\\ck-client.args"}) {
+      windows.RemoveFile(data_folder + name);
+    }
+  }
+  void ExpectNoFileLeft() {
+    EXPECT_FALSE(Exists(data_folder + u"\\tunnel.conf"));
+    EXPECT_FALSE(Exists(data_folder + u"\\tunnel.conf.management"));
+    EXPECT_FALSE(Exists(data_folder + u"\\tunnel.conf.cloak.json"));
+  }
+
+  host::platform::Win32Platform windows;
+  std::u16string data_folder;
+};
+
+TEST_F(OpenVpnWin32Test, ClosingAKillOnCloseJobEndsItsChildren) {
+  const std::u16string folder = host::ExecutableDirectory(windows);
+  const std::u16string line =
+      u"\"" + folder + u"\\ck-client.exe\" -c \"" + *windows.TempFolder() + u"orvanta-job.json\"";
+  for (const bool kill : {true, false}) {
+    SCOPED_TRACE(kill);
+    const Platform::JobHandle job = windows.CreateJob(kill);
+    ASSERT_NE(job, 0u);
+    Platform::ProcessHandle process = 0;
+    ASSERT_TRUE(host::LaunchHiddenInJob(windows, line, folder, job, &process));
+    EXPECT_FALSE(windows.WaitForProcess(process, 200));
+    EXPECT_EQ(windows.ProcessExitCode(process), host::platform::kStillActiveExitCode);
+    windows.CloseJob(job);
+    EXPECT_EQ(windows.WaitForProcess(process, kill ? 5000 : 500), kill);
+    if (!kill) {
+      EXPECT_TRUE(windows.TerminateProcess(process, 7));
+      EXPECT_TRUE(windows.WaitForProcess(process, 5000));
+      EXPECT_EQ(windows.ProcessExitCode(process), 7u);
+    }
+    windows.CloseProcess(process);
+  }
+}
+
+TEST_F(OpenVpnWin32Test, FollowsTheStandInAndStopsIt) {
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(windows, logs.log);
+  StateLog states;
+  std::string error;
+  ASSERT_TRUE(engines.openvpn().Connect(OpenVpnEnvelope("client\n#standin bytecount 1000,2000\n"),
+                                        states.Callback(), &error))
+      << error;
+  ASSERT_TRUE(states.WaitForCount(2, 30s));
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
+  std::int64_t received = 0, sent = 0;
+  engines.openvpn().Counters(&received, &sent);
+  EXPECT_EQ(received, 1000);
+  EXPECT_EQ(sent, 2000);
+  EXPECT_TRUE(Exists(data_folder + u"\\tunnel.conf.management"));
+  engines.openvpn().Stop();
+  ExpectNoFileLeft();
+  EXPECT_TRUE(engines.openvpn().WaitForManagementThreads(30s));
+  for (const auto code : states.Get()) EXPECT_NE(code, 32);
+}
+
+TEST_F(OpenVpnWin32Test, CkClientRunsWithItsMovedJsonFile) {
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(windows, logs.log);
+  StateLog states;
+  std::string error;
+  const Json cloak = host_test::CloakData({{"RemoteHost", "127.0.0.1"}, {"RemotePort", 8443}});
+  ASSERT_TRUE(engines.openvpn().Connect(OpenVpnEnvelope("client\nremote 127.0.0.1 1195\n", cloak),
+                                        states.Callback(), &error))
+      << error;
+  ASSERT_TRUE(states.WaitForCount(2, 30s));
+  const std::u16string json = data_folder + u"\\tunnel.conf.cloak.json";
+  ASSERT_TRUE(WaitForFile(data_folder + u"\\ck-client.args"));
+  EXPECT_EQ(ReadFile(data_folder + u"\\ck-client.args"),
+            "-c\n" + host::Utf16ToUtf8(std::u16string_view(json)) +
+                "\n-i\n127.0.0.1\n-l\n1195\n-s\n127.0.0.1\n-p\n8443\n-proxy\nopenvpn\n");
+  EXPECT_EQ(
+      ReadFile(json),
+      R"({"RemoteHost":"127.0.0.1","RemotePort":8443,"LocalHost":"127.0.0.1","LocalPort":"1195"})");
+  engines.openvpn().Stop();
+  ExpectNoFileLeft();
+  windows.RemoveFile(data_folder + u"\\ck-client.args");
+  EXPECT_TRUE(engines.openvpn().WaitForManagementThreads(30s));
+}
+
+TEST_F(OpenVpnWin32Test, AFailedLaunchLeavesNoFile) {
+  // A program folder without openvpn.exe.
+  const std::u16string empty = *windows.TempFolder() + u"orvanta-no-openvpn";
+  windows.CreateFolder(empty);
+  MovedProgramPlatform moved(empty + u"\\Orvanta.exe");
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(moved, logs.log);
+  StateLog states;
+  std::string error;
+  EXPECT_FALSE(engines.openvpn().Connect(OpenVpnEnvelope("client\n"), states.Callback(), &error));
+  EXPECT_EQ(error, "could not start openvpn.exe");
+  EXPECT_FALSE(engines.openvpn().IsRunning());
+  EXPECT_TRUE(states.Get().empty());
+  ExpectNoFileLeft();
+  RemoveDirectoryW(reinterpret_cast<const wchar_t*>(empty.c_str()));
+}
+
+}  // namespace
