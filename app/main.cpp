@@ -67,7 +67,9 @@ class AppProcess : public QObject {
     hooks.runApp = [this](Context& c) { runApp(c); };
     int code = -1;
     try {
-      const StartOutcome outcome = co_await runBlock(*context_, std::move(args), hooks);
+      // Named before the await (GCC 12 may destroy a co_await expression's temporaries twice).
+      auto start = runBlock(*context_, std::move(args), std::move(hooks));
+      const StartOutcome outcome = co_await std::move(start);
       if (outcome == StartOutcome::otherInstanceRuns) code = 0;
     } catch (const std::exception& e) {
       failedStart(e.what());

@@ -17,6 +17,22 @@
 
 namespace app {
 
+namespace {
+
+QCoro::Task<> counted(ConfigDownloads& downloads, QCoro::Task<> download) {
+  ++downloads.started;
+  ++downloads.running;
+  try {
+    co_await std::move(download);
+  } catch (...) {
+    --downloads.running;
+    throw;
+  }
+  --downloads.running;
+}
+
+}  // namespace
+
 AppState::AppState(Context& context, App& app) : context_(context), app_(app) {
   navigator_ = std::make_unique<StackNavigator>(context_, app_.screens(), getAppRoutes());
   auto& targets = context_.get<ShellTargets>();
@@ -28,8 +44,9 @@ AppState::AppState(Context& context, App& app) : context_(context), app_(app) {
     tray->setListener([this](TrayEvent e, const std::string& id) { onTrayEvent(e, id); });
 
   auto& remote = context_.get<RemoteConfig>();
-  startDetached(remote.getRemoteEndpointBaseUrl());
-  startDetached(remote.provideForceConfig());
+  auto& downloads = context_.get<ConfigDownloads>();
+  startDetached(counted(downloads, remote.getRemoteEndpointBaseUrl()));
+  startDetached(counted(downloads, remote.provideForceConfig()));
 
   build();
   navigator_->offAllNamed(routes::kSplash);

@@ -62,6 +62,13 @@ class App : public QWidget {
   std::unique_ptr<AppState> state_;
 };
 
+// The configuration downloads the root view started: how many, and how many still run (a
+// download retries by itself). Lives in the Context.
+struct ConfigDownloads {
+  int started = 0;
+  int running = 0;
+};
+
 // Values the start-up notes for the rest of the process. Lives in the Context.
 struct StartValues {
   bool isWindowsOlderThan10 = false;

@@ -15,8 +15,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <cmath>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorolocalsocket.h>
 
 #include "app/core/context.h"
 #include "app/view/platform/desktop_services.h"
@@ -38,11 +38,18 @@ bool UrlLauncher::allowed(const QUrl& url) {
          !url.host().isEmpty();
 }
 
+std::optional<double> logicalHeightFor(std::optional<int> pixels, double devicePixelRatio) {
+  if (!pixels || !(devicePixelRatio > 0)) return std::nullopt;
+  return *pixels / devicePixelRatio;
+}
+
 std::optional<double> primaryScreenLogicalHeight() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return std::nullopt;
-  // Qt's geometry is in device-independent pixels already.
-  return screen->geometry().height();
+  const double ratio = screen->devicePixelRatio();
+  // Qt's geometry is logical already: its pixels are the logical height times the ratio.
+  return logicalHeightFor(static_cast<int>(std::lround(screen->geometry().height() * ratio)),
+                          ratio);
 }
 
 namespace {
@@ -159,16 +166,25 @@ class QtSingleInstance final : public SingleInstance {
  public:
   QCoro::Task<bool> ensureSingleInstance(std::vector<std::string> args, QString name,
                                          std::function<void()> onSecondInstance) override {
+    co_return guard(args, name, std::move(onSecondInstance));
+  }
+
+ private:
+  bool guard(const std::vector<std::string>& args, const QString& name,
+             std::function<void()> onSecondInstance) {
     {
+      // A local connection is made or refused at once; the short blocking waits are bounded.
       QLocalSocket probe;
       probe.connectToServer(name);
-      if (co_await qCoro(probe).waitForConnected(std::chrono::milliseconds(500))) {
+      if (probe.waitForConnected(500)) {
         const nlohmann::json list = args;
-        const std::string text = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string text =
+            list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         probe.write(text.data(), static_cast<qint64>(text.size()));
-        co_await qCoro(probe).waitForBytesWritten(std::chrono::milliseconds(1000));
+        probe.waitForBytesWritten(1000);
         probe.disconnectFromServer();
-        co_return false;
+        if (probe.state() != QLocalSocket::UnconnectedState) probe.waitForDisconnected(1000);
+        return false;
       }
     }
     // Nobody answers: a name left by a process that died is taken over.
@@ -177,7 +193,7 @@ class QtSingleInstance final : public SingleInstance {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name)) {
       qWarning("[orvanta/instance] cannot listen as %s", qPrintable(name));
-      co_return true;
+      return true;
     }
     onSecondInstance_ = std::move(onSecondInstance);
     QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
@@ -190,10 +206,9 @@ class QtSingleInstance final : public SingleInstance {
         if (onSecondInstance_) onSecondInstance_();
       }
     });
-    co_return true;
+    return true;
   }
 
- private:
   std::unique_ptr<QLocalServer> server_;
   std::function<void()> onSecondInstance_;
 };

@@ -80,13 +80,17 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
   // 15.
   values.isWindowsOlderThan10 = checkWindowsIsOlderThan10(context.get<UtilServices>());
   // 16. A later instance brings this window to the front.
-  const bool first = co_await context.get<SingleInstance>().ensureSingleInstance(
-      args, QStringLiteral("instance_checker"), [&context] {
-        auto& w = context.get<WindowManager>();
-        if (w.isMinimized()) w.restore();
-        w.show();
-        w.focus();
-      });
+  // GCC 12 may destroy a temporary of a co_await expression twice: the listener and the
+  // task are named before the await.
+  std::function<void()> raise = [&context] {
+    auto& w = context.get<WindowManager>();
+    if (w.isMinimized()) w.restore();
+    w.show();
+    w.focus();
+  };
+  auto guard = context.get<SingleInstance>().ensureSingleInstance(
+      args, QStringLiteral("instance_checker"), std::move(raise));
+  const bool first = co_await std::move(guard);
   if (!first) co_return StartOutcome::otherInstanceRuns;
   // 17.
   context.get<CrashReporting>().init(0.1);
