@@ -21,7 +21,11 @@ QtHostWindow::QtHostWindow(engine::EngineProject project) : project_(std::move(p
 
 QtHostWindow::~QtHostWindow() {
   // The channel's handler goes before the messenger that carries it.
-  if (tunnel_channel_) tunnel_channel_->Detach();
+  if (tunnel_channel_) {
+    tunnel_channel_->Detach();
+    // The start-up clean-up may still run on its worker.
+    tunnel_channel_->WaitForWorkers(std::chrono::seconds(10));
+  }
   screen_channel_.reset();
   controller_.reset();
 }
