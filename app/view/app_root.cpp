@@ -121,6 +121,10 @@ void App::resizeEvent(QResizeEvent* event) {
 }
 
 void App::paintEvent(QPaintEvent*) {
+  if (!painted_) {
+    painted_ = true;
+    qInfo("[orvanta/app] first frame of the root view");
+  }
   // The page gradient, top left to bottom right.
   QPainter painter(this);
   const auto& page = state_ ? state_->theme().colors.backgroundGradient

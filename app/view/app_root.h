@@ -60,6 +60,7 @@ class App : public QWidget {
   Context& context_;
   QStackedWidget* screens_;
   std::unique_ptr<AppState> state_;
+  bool painted_ = false;
 };
 
 // The configuration downloads the root view started: how many, and how many still run (a
