@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+
 #include "app/data/models/app_colors.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/view/theme/app_colors_schema.h"
@@ -81,8 +85,9 @@ TEST(ColorsLerp, KeepsThisListsLengthWhateverTheOther) {
   EXPECT_EQ(toFour.backgroundGradient.size(), 3u);
   EXPECT_EQ(toFour.backgroundGradient[0], lerpColor(0xFF23225E, 0xFF000000, 0.5));
   // A shorter other list: the colours it lacks stay.
-  AppColorsSchema c = a;
-  c.backgroundGradient = {0xFFFFFFFF};
+  AppColorsSchema c = colorsSchemaFor(nullptr);
+  c.backgroundGradient = AppColorsSchema::Gradient{0xFFFFFFFF};  // a buffer of its own
+  c.backgroundGradient.shrink_to_fit();
   const AppColorsSchema toOne = a.lerp(c, 1.0);
   EXPECT_EQ(toOne.backgroundGradient,
             (AppColorsSchema::Gradient{0xFFFFFFFF, 0xFF3D2096, 0xFF530D95}));
@@ -167,6 +172,26 @@ TEST(TextThemeLerp, InterpolatesSizeAndWeight) {
   a.bold18 = {10, 400};
   b.bold18 = {20, 800};
   EXPECT_EQ(a.lerp(b, 0.5).bold18, (AppTextStyle{15, 600}));
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The application's font names reach installed faces that hold the scripts they must show.
+TEST(FontSubstitutionTest, PersianAndLatinTextHaveFaces) {
+  installFontSubstitutions();
+  const QFont persian(QStringLiteral("shabnam"));
+  const QFontInfo info(persian);
+  if (!info.family().contains(QStringLiteral("Arabic")))
+    GTEST_SKIP() << "the Noto Arabic faces are not installed (scripts/setup): " 
+                 << info.family().toStdString();
+  const QFontMetrics metrics(persian);
+  for (char32_t c : {U'\u0627', U'\u062A', U'\u0635', U'\u06CC'}) EXPECT_TRUE(metrics.inFontUcs4(c));
+  const QFontMetrics latin{QFont(QStringLiteral("nunito_regular"))};
+  EXPECT_TRUE(latin.inFontUcs4(U'A'));
 }
 
 }  // namespace
