@@ -19,7 +19,7 @@
 #include "app/view/platform/qt_desktop_services.h"
 #include "app/view/shell/shell_services.h"
 #include "app/view/start/crash_reporting.h"
-#include "app/view/start/run_block.h"
+#include "app/view/start/app_main.h"
 #include "app/view/theme/app_fonts.h"
 #include "engine/app_entry.h"
 
@@ -65,33 +65,12 @@ class AppProcess : public QObject {
     QPointer<AppProcess> self(this);
     StartHooks hooks;
     hooks.runApp = [this](Context& c) { runApp(c); };
-    int code = -1;
-    try {
-      // Named before the await (GCC 12 may destroy a co_await expression's temporaries twice).
-      auto start = runBlock(*context_, std::move(args), std::move(hooks));
-      const StartOutcome outcome = co_await std::move(start);
-      if (outcome == StartOutcome::otherInstanceRuns) code = 0;
-    } catch (const std::exception& e) {
-      failedStart(e.what());
-      code = 1;
-    } catch (...) {
-      failedStart("unknown error");
-      code = 1;
-    }
-    if (code >= 0 && self) QCoreApplication::exit(code);
+    auto sequence = appMain(*context_, std::move(args), std::move(hooks));
+    const std::optional<int> code = co_await std::move(sequence);
+    if (code && self) QCoreApplication::exit(*code);
   }
 
  private:
-  // Nothing would show and the process would block every later start: say so and quit.
-  void failedStart(const char* what) {
-    qCritical("[orvanta/start] the application could not start: %s", what);
-    if (auto* crash = context_->find<CrashReporting>())
-      crash->captureFatal(std::string("start-up failed: ") + what);
-    if (auto* box = context_->find<NativeMessageBox>())
-      box->showError(QStringLiteral("Orvanta"),
-                     QStringLiteral("Orvanta could not start: %1").arg(QString::fromUtf8(what)));
-  }
-
   void runApp(Context& c) {
     QWidget* view = engine_.view();
     if (!view->layout()) {

@@ -11,6 +11,7 @@
 #include "app/view/app_root.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/start/app_binding.h"
+#include "app/view/start/app_main.h"
 #include "app/view/start/crash_reporting.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
@@ -181,6 +182,41 @@ TEST(AppBindingTest, NoControllerIsBuiltBeforeItsFirstLookup) {
   c.get<Spy<2>>();
   EXPECT_EQ(Spy<2>::built, 1);
   EXPECT_EQ(Spy<1>::built + Spy<3>::built + Spy<4>::built + Spy<5>::built, 0);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+class RecordingMessageBox final : public NativeMessageBox {
+ public:
+  void showError(const QString& title, const QString& text) override {
+    shown.push_back((title + ": " + text).toStdString());
+  }
+  std::vector<std::string> shown;
+};
+
+class AppMainTest : public RunBlockTest {
+ protected:
+  std::optional<int> runMain() { return QCoro::waitFor(appMain(ctx(), {}, hooks)); }
+};
+
+TEST_F(AppMainTest, AStartThatFailsBeforeTheRootSaysSoAndEndsWithOne) {
+  auto& box = ctx().put<NativeMessageBox>(std::make_unique<RecordingMessageBox>());
+  hooks.openStorage = [](Context&) { throw std::runtime_error("cannot create the box folder"); };
+  EXPECT_EQ(runMain(), std::optional<int>(1));
+  ASSERT_EQ(static_cast<RecordingMessageBox&>(box).shown.size(), 1u);
+  EXPECT_EQ(static_cast<RecordingMessageBox&>(box).shown[0],
+            "Orvanta: Orvanta could not start: cannot create the box folder");
+  EXPECT_EQ(std::count(events().begin(), events().end(), "runApp"), 0);
+}
+
+TEST_F(AppMainTest, OtherInstanceEndsWithZeroAndARunningAppGoesOn) {
+  EXPECT_EQ(runMain(), std::nullopt);
+  desktop.otherInstance = true;
+  EXPECT_EQ(runMain(), std::optional<int>(0));
 }
 
 }  // namespace
