@@ -7,7 +7,16 @@ program=$1 backend=$2 probe=$3 shot=$4
 command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (scripts/setup)"; exit 0; }
 work=$(mktemp -d)
 pids=""
-cleanup() { for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+cleanup() {
+  status=$?
+  if [ $status -ne 0 ]; then
+    for log in backend program; do
+      [ -f "$work/$log.log" ] && { echo "--- $log log"; cat "$work/$log.log"; }
+    done
+  fi
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 "$backend" --port 0 --ca-file "$work/ca.pem" >"$work/backend.log" 2>&1 &
@@ -28,8 +37,6 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home
   "$program" >"$work/program.log" 2>&1 &
 pids="$pids $!"
 mkdir -p "$(dirname "$shot")"
-if ! size=$("$probe" --title Orvanta --expect 400x760 --out "$shot"); then
-  cat "$work/program.log"; exit 1
-fi
+size=$("$probe" --title Orvanta --expect 400x760 --out "$shot")
 echo "window $size, screenshot $shot"
 [ "$size" = "400x760" ] && [ -s "$shot" ]
