@@ -32,11 +32,16 @@ origin=$(grep -o 'https://127.0.0.1:[0-9]*' "$work/backend.log")
 export DISPLAY=":$(head -n1 "$work/display")"
 # The test run may ask for the offscreen platform: this program needs the display.
 unset QT_QPA_PLATFORM
+# Under AddressSanitizer: libxkbcommon (Qt's xcb platform) reads counted strings with strndup,
+# which the strict string checks take for an overflow.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local" \
   ORVANTA_EXTRA_CA_FILE="$work/ca.pem" ORVANTA_CONFIG_HOST="$origin" \
   "$program" >"$work/program.log" 2>&1 &
 pids="$pids $!"
 mkdir -p "$(dirname "$shot")"
-size=$("$probe" --title Orvanta --expect 400x760 --out "$shot")
+# The probe is only a camera: leaks of the display libraries at its exit are not the program's.
+size=$(ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$probe" --title Orvanta --expect 400x760 \
+  --out "$shot")
 echo "window $size, screenshot $shot"
 [ "$size" = "400x760" ] && [ -s "$shot" ]
