@@ -96,9 +96,11 @@ class Clipboard {
   virtual void setText(const QString& text) = 0;
 };
 
-class AppLifecycle {
+// Whether the application is in the foreground, from the desktop. The shell hands its changes
+// on to the controllers' life-cycle announcements.
+class DesktopLifecycle {
  public:
-  virtual ~AppLifecycle() = default;
+  virtual ~DesktopLifecycle() = default;
   virtual bool isForeground() const = 0;
   virtual void setListener(std::function<void(bool foreground)> listener) = 0;
 };

@@ -244,7 +244,7 @@ class QtClipboard final : public Clipboard {
   }
 };
 
-class QtLifecycle final : public AppLifecycle {
+class QtLifecycle final : public DesktopLifecycle {
  public:
   QtLifecycle() {
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
@@ -277,7 +277,7 @@ void installQtDesktopServices(Context& context, QWidget* view) {
   putUnlessPresent<NativeMessageBox, QtMessageBox>(context);
   putUnlessPresent<UrlLauncher, QtUrlLauncher>(context);
   putUnlessPresent<Clipboard, QtClipboard>(context);
-  putUnlessPresent<AppLifecycle, QtLifecycle>(context);
+  putUnlessPresent<DesktopLifecycle, QtLifecycle>(context);
 }
 
 }  // namespace app
