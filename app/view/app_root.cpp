@@ -1,0 +1,139 @@
+#include "app/view/app_root.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/data/network/remote_config.h"
+#include "app/data/storage/shared_store.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/routes/app_routes.h"
+#include "app/view/shell/shell_services.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+
+namespace app {
+
+namespace {
+
+QCoro::Task<> counted(ConfigDownloads& downloads, QCoro::Task<> download) {
+  ++downloads.started;
+  ++downloads.running;
+  try {
+    co_await std::move(download);
+  } catch (...) {
+    --downloads.running;
+    throw;
+  }
+  --downloads.running;
+}
+
+}  // namespace
+
+AppState::AppState(Context& context, App& app) : context_(context), app_(app) {
+  navigator_ = std::make_unique<StackNavigator>(context_, app_.screens(), getAppRoutes());
+  auto& targets = context_.get<ShellTargets>();
+  targets.navigator = navigator_.get();
+  targets.rebuild = [this] { build(); };
+
+  if (auto* wm = context_.find<WindowManager>()) wm->setFocusListener([this] { build(); });
+  if (auto* tray = context_.find<TrayIcon>())
+    tray->setListener([this](TrayEvent e, const std::string& id) { onTrayEvent(e, id); });
+
+  auto& remote = context_.get<RemoteConfig>();
+  auto& downloads = context_.get<ConfigDownloads>();
+  startDetached(counted(downloads, remote.getRemoteEndpointBaseUrl()));
+  startDetached(counted(downloads, remote.provideForceConfig()));
+
+  build();
+  navigator_->offAllNamed(routes::kSplash);
+}
+
+AppState::~AppState() {
+  if (auto* wm = context_.find<WindowManager>()) wm->setFocusListener(nullptr);
+  if (auto* tray = context_.find<TrayIcon>()) tray->setListener(nullptr);
+  auto& targets = context_.get<ShellTargets>();
+  if (targets.navigator == navigator_.get()) targets.navigator = nullptr;
+  targets.rebuild = nullptr;
+}
+
+void AppState::build() {
+  std::string storedTheme = "light";
+  try {
+    storedTheme = context_.get<SharedStore>().getTheme();
+  } catch (...) {
+  }
+  context_.get<AppColorss>().toggleColors(storedTheme);
+
+  auto& screen = context_.get<ScreenUtil>();
+  screen.setDesignSize(ScreenUtil::designSizeFor(context_.get<StartValues>().isLandscape));
+  screen.setWindowSize(app_.size().isEmpty() ? screen.designSize() : QSizeF(app_.size()));
+
+  theme_ = createDarkTheme(context_, context_.get<AppFonts>().appFont());
+  theme_.applyTo(app_);
+  const auto& translations = context_.get<Translations>();
+  app_.setLayoutDirection(translations.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  app_.update();
+}
+
+void AppState::onTrayEvent(TrayEvent event, const std::string& itemId) {
+  auto* wm = context_.find<WindowManager>();
+  switch (event) {
+    case TrayEvent::leftDown:
+      if (wm) {
+        if (wm->isMinimized()) wm->restore();
+        wm->show();
+      }
+      break;
+    case TrayEvent::rightDown:
+      if (auto* tray = context_.find<TrayIcon>()) tray->popUpContextMenu();
+      break;
+    case TrayEvent::menuItem:
+      if (auto it = trayActions_.find(itemId); it != trayActions_.end() && it->second)
+        it->second();
+      break;
+    case TrayEvent::leftUp:
+    case TrayEvent::rightUp:
+      break;
+  }
+}
+
+App::App(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("appRoot"));
+  setAutoFillBackground(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  screens_ = new QStackedWidget(this);
+  screens_->setObjectName(QStringLiteral("navigator"));
+  layout->addWidget(screens_);
+  state_ = std::make_unique<AppState>(context_, *this);
+}
+
+App::~App() { state_.reset(); }
+
+void App::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The scaled units follow the window: rebuild the frame.
+  if (state_) state_->build();
+}
+
+void App::paintEvent(QPaintEvent*) {
+  if (!painted_) {
+    painted_ = true;
+    qInfo("[orvanta/app] first frame of the root view");
+  }
+  // The page gradient, top left to bottom right.
+  QPainter painter(this);
+  const auto& page = state_ ? state_->theme().colors.backgroundGradient
+                            : kDefaultBackgroundGradient;
+  QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+  for (size_t i = 0; i < page.size(); ++i)
+    gradient.setColorAt(page.size() == 1 ? 0 : double(i) / double(page.size() - 1),
+                        QColor::fromRgba(page[i]));
+  painter.fillRect(rect(), gradient);
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+#include "app/view/navigation/stack_navigator.h"
+
+#include <QtGlobal>
+
+namespace app {
+
+StackNavigator::StackNavigator(Context& context, QStackedWidget& stack,
+                               std::vector<AppRoute> routes)
+    : context_(context), stack_(&stack) {
+  for (auto& route : routes) routes_.emplace(route.name, std::move(route));
+}
+
+QWidget* StackNavigator::build(const std::string& route) {
+  auto it = routes_.find(route);
+  if (it == routes_.end()) {
+    qWarning("[orvanta/nav] no route named %s", route.c_str());
+    return nullptr;
+  }
+  QWidget* screen = it->second.build(context_);
+  if (screen && screen->objectName().isEmpty())
+    screen->setObjectName(QString::fromStdString(route));
+  return screen;
+}
+
+void StackNavigator::toNamed(const std::string& route, std::any arguments) {
+  if (!stack_) return;
+  QWidget* screen = build(route);
+  if (!screen) return;
+  stack_->addWidget(screen);
+  stack_->setCurrentWidget(screen);
+  entries_.push_back(Entry{route, screen, std::move(arguments)});
+}
+
+void StackNavigator::offAllNamed(const std::string& route) {
+  if (!stack_) return;
+  QWidget* screen = build(route);
+  if (!screen) return;
+  stack_->addWidget(screen);
+  stack_->setCurrentWidget(screen);
+  for (auto& entry : entries_) {
+    if (entry.screen) {
+      stack_->removeWidget(entry.screen);
+      entry.screen->deleteLater();
+    }
+  }
+  entries_.clear();
+  entries_.push_back(Entry{route, screen, {}});
+}
+
+void StackNavigator::back() {
+  if (!stack_ || entries_.empty()) return;
+  // The first screen stays: there is nothing below it to return to.
+  if (entries_.size() == 1) return;
+  Entry top = std::move(entries_.back());
+  entries_.pop_back();
+  if (entries_.back().screen) stack_->setCurrentWidget(entries_.back().screen);
+  if (top.screen) {
+    stack_->removeWidget(top.screen);
+    top.screen->deleteLater();
+  }
+}
+
+std::string StackNavigator::currentRoute() const {
+  return entries_.empty() ? std::string() : entries_.back().route;
+}
+
+std::vector<std::string> StackNavigator::stackNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : entries_) names.push_back(entry.route);
+  return names;
+}
+
+QWidget* StackNavigator::currentScreen() const {
+  return entries_.empty() ? nullptr : entries_.back().screen.data();
+}
+
+const std::any& StackNavigator::argumentsOf(const QWidget* screen) const {
+  static const std::any none;
+  for (const auto& entry : entries_)
+    if (entry.screen == screen) return entry.arguments;
+  return none;
+}
+
+}  // namespace app

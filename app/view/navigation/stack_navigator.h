@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QStackedWidget>
+#include <any>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/logic/ui/ui_services.h"
+#include "app/view/routes/app_routes.h"
+
+namespace app {
+
+class Context;
+
+// Named-route navigation over a stack of screens shown one at a time: push, replace-all, back
+// and the current route. A name that is not in the route table opens nothing and is logged.
+class StackNavigator : public Navigator {
+ public:
+  StackNavigator(Context& context, QStackedWidget& stack, std::vector<AppRoute> routes);
+
+  void toNamed(const std::string& route, std::any arguments = {}) override;
+  void offAllNamed(const std::string& route) override;
+  void back() override;
+  std::string currentRoute() const override;
+
+  // The route names on the stack, bottom first.
+  std::vector<std::string> stackNames() const;
+  QWidget* currentScreen() const;
+  const std::any& argumentsOf(const QWidget* screen) const;
+
+ private:
+  QWidget* build(const std::string& route);
+
+  Context& context_;
+  QPointer<QStackedWidget> stack_;
+  std::map<std::string, AppRoute> routes_;
+  struct Entry {
+    std::string route;
+    QPointer<QWidget> screen;
+    std::any arguments;
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "app/view/routes/app_routes.h"
+
+#include "app/view/routes/placeholder_screen.h"
+
+namespace app {
+
+namespace {
+
+AppRoute placeholder(const char* route, const char* screen) {
+  std::string name = route;
+  std::string screenName = screen;
+  return AppRoute{name, screenName, [name, screenName](Context&) -> QWidget* {
+                    return new PlaceholderScreen(screenName, name);
+                  }};
+}
+
+}  // namespace
+
+std::vector<AppRoute> getAppRoutes() {
+  using namespace routes;
+  return {
+      placeholder(kSplash, "SplashScreen"),
+      placeholder(kSignIn, "SignInScreen"),
+      placeholder(kSignInQr, "QrcodeScreen"),
+      placeholder(kScanner, "ScannerScreen"),
+      placeholder(kChangePassword, "ChangePasswordScreen"),
+      placeholder(kHome, "HomeScreen"),
+      placeholder(kNodeSelection, "ServerScreen"),
+      placeholder(kPlan, "PlanScreen"),
+      placeholder(kProtocol, "ProtocolScreen"),
+      placeholder(kSettings, "SettingsScreen"),
+      placeholder(kUpdate, "UpdateScreen"),
+      // Its builder looks up MainController first, once that controller is registered here.
+      placeholder(kRestrictDevices, "RestrictActiveDevicesScreen"),
+      placeholder(kDevices, "DevicesScreen"),
+      placeholder(kDns, "DnsScreen"),
+      placeholder(kShareVpn, "ShareVpnScreen"),
+      placeholder(kNotifications, "NotificationScreen"),
+      placeholder(kMessagesDetail, "MessageDetailScreen"),
+      placeholder(kFastConnect, "FastConnectScreen"),
+      placeholder(kFastConnect2, "FastConnectScreen2"),
+      placeholder(kAbout, "AboutScreen"),
+      placeholder(kDomainRuleSet, "DomainRuleSetScreen"),
+  };
+}
+
+}  // namespace app

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <string>
+
+namespace app {
+
+// Stands for a screen that is not built yet: says which screen and route it is.
+class PlaceholderScreen : public QWidget {
+ public:
+  PlaceholderScreen(const std::string& screen, const std::string& route);
+  const QString& screenName() const { return screen_; }
+
+ private:
+  QString screen_;
+};
+
+}  // namespace app

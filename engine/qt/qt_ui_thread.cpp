@@ -1,0 +1,22 @@
+#include "engine/qt/qt_ui_thread.h"
+
+#include <QMetaObject>
+
+namespace engine {
+
+QtUiThread::QtUiThread() {
+  std::weak_ptr<UiTaskQueue> weak = queue_;
+  QObject* receiver = receiver_.get();
+  queue_->SetWaker([weak, receiver] {
+    QMetaObject::invokeMethod(
+        receiver,
+        [weak] {
+          if (auto queue = weak.lock()) queue->RunQueued();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+QtUiThread::~QtUiThread() { queue_->Shutdown(); }
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "engine/plugin_registry.h"
+#include "host/win32_window/win32_window.h"
+
+namespace host {
+
+// The engine project: the folder "data" next to the program (the application library and its
+// assets) and the arguments handed to the application's entry.
+struct EngineProject {
+  std::wstring data_folder;
+  std::vector<std::string> entrypoint_arguments;
+};
+
+// What the window needs of the engine's view controller.
+class EngineViewController {
+ public:
+  virtual ~EngineViewController() = default;
+  virtual bool HasEngine() const = 0;
+  virtual HWND ViewWindow() const = 0;
+  virtual engine::BinaryMessenger& Messenger() = 0;
+  virtual engine::PluginRegistry& Plugins() = 0;
+  virtual void SetNextFrameCallback(std::function<void()> callback) = 0;
+  virtual void ForceRedraw() = 0;
+  virtual void ReloadSystemFonts() = 0;
+  // The engine's top-level window-procedure hook: true when it handled the message.
+  virtual bool HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                        LRESULT* result) = 0;
+};
+
+using ViewControllerFactory = std::function<std::unique_ptr<EngineViewController>(
+    int width, int height, const EngineProject& project)>;
+
+// Registers the tunnel-control channel on the messenger with a UI-thread poster.
+using ChannelRegistration =
+    std::function<void(engine::BinaryMessenger&, std::function<void(std::function<void()>)>)>;
+
+// The window that hosts the engine's view, and the UI-thread task queue: any thread appends a
+// task under the task mutex and posts WM_APP + 1; the UI thread runs the tasks in order.
+class HostWindow : public Win32Window {
+ public:
+  static constexpr UINT kRunTasksMessage = WM_APP + 1;
+
+  HostWindow(EngineProject project, ViewControllerFactory make_controller,
+             ChannelRegistration register_tunnel_channel);
+  ~HostWindow() override;
+
+  // Callable from any thread; returns at once.
+  void PostToUiThread(std::function<void()> task);
+  // UI thread only.
+  void RunQueuedUiTasks();
+
+  EngineViewController* Controller() { return controller_.get(); }
+
+ protected:
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+  bool OnWindowCreated() override;
+  void OnWindowDestroyed() override;
+
+ private:
+  EngineProject project_;
+  ViewControllerFactory make_controller_;
+  ChannelRegistration register_tunnel_channel_;
+  std::unique_ptr<EngineViewController> controller_;
+  std::unique_ptr<engine::MethodChannel> screen_channel_;
+  std::mutex task_mutex_;
+  std::list<std::function<void()>> tasks_;
+};
+
+}  // namespace host

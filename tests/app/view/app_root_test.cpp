@@ -1,0 +1,205 @@
+#include "app/view/app_root.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
+#include "app/data/network/api_session.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/routes/app_routes.h"
+#include "app/view/routes/placeholder_screen.h"
+#include "app/view/shell/shell_services.h"
+#include "app/view/theme/app_fonts.h"
+#include "tests/app/data/storage/storage_fixture.h"
+#include "tests/app/view/fake_desktop.h"
+#include "tests/fixtures/test_backend/test_backend.h"
+
+namespace app {
+namespace {
+
+class AppRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    storage.start();
+    test::installFakeDesktop(ctx(), desktop);
+    installShellServices(ctx());
+    // The configuration downloads go to a loopback backend that answers nothing useful.
+    ASSERT_NE(backend.start(), 0);
+    auto& env = ctx().get<ApiEnvironment>();
+    env.configHost = backend.origin();
+    ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
+    ctx().get<NetTiming>().downloadRetries = 0;
+    translations().setAssetsFolder(APP_ASSETS_DIR "/..");
+    translations().load("en", "en");
+  }
+  void TearDown() override {
+    // The downloads hold the Context: let them end first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx().get<ConfigDownloads>().running == 0; }, 20000));
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  Context& ctx() { return *storage.ctx; }
+  Translations& translations() { return ctx().get<Translations>(); }
+  App& makeRoot() {
+    root = std::make_unique<App>(ctx(), nullptr);
+    root->resize(400, 760);
+    root->show();
+    return *root;
+  }
+  Navigator& nav() { return ctx().get<Navigator>(); }
+
+  test::StorageFixture storage;
+  test::DesktopRecord desktop;
+  testing::TestBackend backend;
+  std::unique_ptr<App> root;
+};
+
+TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
+  nav().toNamed(routes::kHome);
+  nav().offAllNamed(routes::kSignIn);
+  nav().back();
+  EXPECT_EQ(nav().currentRoute(), "");
+  ctx().get<Feedback>().showError(std::string("x"));
+  ctx().get<Feedback>().showSuccess("x");
+  ctx().get<Feedback>().showLoading();
+  ctx().get<Dialogs>().showConfirmationDialog("t", "b", [](DialogHandle&) {});
+  ctx().get<Dialogs>().showRetryBottomSheet([] {});
+  ctx().get<AppRebuildPort>().forceAppRebuild();
+  ctx().get<NavigationPort>().offAllNamed(routes::kSplash);
+  // Once the root exists the same services reach it.
+  makeRoot();
+  EXPECT_EQ(nav().currentRoute(), "/");
+  ctx().get<NavigationPort>().offAllNamed(routes::kSignIn);
+  EXPECT_EQ(nav().currentRoute(), routes::kSignIn);
+  // And after it has gone they drop again.
+  root.reset();
+  nav().toNamed(routes::kHome);
+  EXPECT_EQ(nav().currentRoute(), "");
+}
+
+TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
+  makeRoot();
+  const auto table = getAppRoutes();
+  ASSERT_EQ(table.size(), 21u);
+  EXPECT_EQ(table.front().name, "/");
+  for (const auto& route : table) {
+    SCOPED_TRACE(route.name);
+    EXPECT_EQ(route.name.rfind('/', 0), 0u);
+    nav().toNamed(route.name);
+    EXPECT_EQ(nav().currentRoute(), route.name);
+    auto* screen = dynamic_cast<PlaceholderScreen*>(root->state().navigator().currentScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->screenName().toStdString(), route.screen);
+    EXPECT_TRUE(screen->isVisible());
+  }
+}
+
+TEST_F(AppRootTest, PushBackAndReplaceAll) {
+  makeRoot();
+  auto& n = root->state().navigator();
+  nav().toNamed(routes::kSettings);
+  nav().toNamed(routes::kDns);
+  nav().toNamed(routes::kDns);
+  EXPECT_EQ(n.stackNames(), (std::vector<std::string>{"/", routes::kSettings, routes::kDns,
+                                                      routes::kDns}));
+  nav().back();
+  EXPECT_EQ(nav().currentRoute(), routes::kDns);
+  QWidget* first = n.currentScreen();
+  nav().offAllNamed(routes::kHome);
+  EXPECT_EQ(n.stackNames(), (std::vector<std::string>{routes::kHome}));
+  QWidget* home = n.currentScreen();
+  nav().offAllNamed(routes::kHome);
+  EXPECT_NE(n.currentScreen(), home);  // a fresh screen each time
+  EXPECT_NE(n.currentScreen(), first);
+  nav().back();  // nothing below: the screen stays
+  EXPECT_EQ(n.stackNames(), (std::vector<std::string>{routes::kHome}));
+  nav().toNamed("/NO_SUCH_ROUTE");
+  EXPECT_EQ(nav().currentRoute(), routes::kHome);
+  EXPECT_EQ(root->screens().count(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(AppRootTest, SwitchingToFarsiFlipsTheLayoutAndKeepsTypedText) {
+  makeRoot();
+  nav().toNamed(routes::kSignIn);
+  QWidget* screen = root->state().navigator().currentScreen();
+  auto* field = new QLineEdit(screen);
+  field->setObjectName("typed");
+  field->show();
+  field->setFocus();
+  QTest::keyClicks(field, "demo");
+  EXPECT_EQ(root->layoutDirection(), Qt::LeftToRight);
+
+  storage.store().setLanguage("fa");
+  translations().setLanguage("fa");
+  ctx().get<AppFonts>().toggleFonts();
+  ctx().get<AppRebuildPort>().forceAppRebuild();
+
+  EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(field->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(root->findChild<QLineEdit*>("typed"), field);
+  EXPECT_EQ(field->text(), "demo");
+  EXPECT_EQ(root->state().navigator().stackNames(),
+            (std::vector<std::string>{"/", routes::kSignIn}));
+  EXPECT_EQ(root->state().theme().fontFamily, "shabnam");
+  EXPECT_EQ(root->font().family(), "shabnam");
+}
+
+TEST_F(AppRootTest, TheWindowGainingFocusRebuildsTheFrame) {
+  makeRoot();
+  ASSERT_TRUE(desktop.focusListener);
+  storage.store().setLanguage("ar");
+  translations().setLanguage("ar");
+  desktop.focusListener();
+  EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_F(AppRootTest, TrayClicks) {
+  makeRoot();
+  ASSERT_TRUE(desktop.trayListener);
+  std::vector<std::string> chosen;
+  root->state().setTrayMenuActions({{"show", [&] { chosen.push_back("show"); }}});
+  desktop.events.clear();
+  desktop.minimized = true;
+  desktop.trayListener(TrayEvent::leftDown, {});
+  desktop.trayListener(TrayEvent::leftUp, {});
+  EXPECT_EQ(desktop.events, (std::vector<std::string>{"wm.restore", "wm.show"}));
+  desktop.events.clear();
+  desktop.trayListener(TrayEvent::rightDown, {});
+  desktop.trayListener(TrayEvent::rightUp, {});
+  EXPECT_EQ(desktop.events, (std::vector<std::string>{"tray.popUp"}));
+  desktop.trayListener(TrayEvent::menuItem, "show");
+  desktop.trayListener(TrayEvent::menuItem, "unknown");
+  EXPECT_EQ(chosen, (std::vector<std::string>{"show"}));
+}
+
+TEST_F(AppRootTest, TheConfigurationDownloadsStartOnceWithTheRoot) {
+  makeRoot();
+  const auto hasAsked = [&] {
+    return !backend.requestsTo(testing::TestBackend::kRemoteHostPath).empty() &&
+           !backend.requestsTo(testing::TestBackend::kForceConfigPath).empty();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(hasAsked, 10000));
+  // Rebuilds make no new state: no second download starts.
+  ctx().get<AppRebuildPort>().forceAppRebuild();
+  desktop.focusListener();
+  EXPECT_EQ(ctx().get<ConfigDownloads>().started, 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ctx().get<ConfigDownloads>().running == 0; }, 20000));
+  EXPECT_EQ(backend.requestsTo(testing::TestBackend::kForceConfigPath).size(), 1u);
+  EXPECT_EQ(backend.requestsTo(testing::TestBackend::kRemoteHostPath).size(), 1u);
+}
+
+TEST_F(AppRootTest, ScreenshotOfTheRoot) {
+  makeRoot();
+  const QImage shot = root->grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(400, 760));
+  // The page gradient: top left is the first colour.
+  EXPECT_EQ(shot.pixelColor(0, 0).rgb() & 0xFFFFFF, 0x23225Eu);
+  shot.save(QStringLiteral(TEST_OUTPUT_DIR "/app_root.png"));
+}
+
+}  // namespace
+}  // namespace app

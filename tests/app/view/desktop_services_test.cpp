@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "app/core/context.h"
+#include "app/core/utils/util_services.h"
+#include "app/view/platform/desktop_services.h"
+#include "app/view/platform/qt_desktop_services.h"
+
+namespace app {
+namespace {
+
+TEST(UrlLauncherTest, OnlyWebAndMailAddressesAreOpened) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"https://orvanta.net/renew", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM/x", true},
+      {"mailto:support@example.com", true},
+      {"mailto:", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ms-settings:network", false},
+      {"C:\\Windows\\System32\\calc.exe", false},
+      {"https://", false},
+      {"", false},
+      {"ftp://example.com", false},
+  };
+  for (const auto& [text, ok] : cases)
+    EXPECT_EQ(UrlLauncher::allowed(QUrl(QString::fromUtf8(text))), ok) << text;
+}
+
+TEST(QtDesktopServicesTest, WindowManagerFixesTheWindowSize) {
+  QWidget window;
+  auto* view = new QWidget(&window);
+  Context c;
+  installQtDesktopServices(c, view);
+  auto& wm = c.get<WindowManager>();
+  wm.applyOptions(WindowOptions{QSize(400, 760), true, QSize(400, 760), QSize(400, 760), false});
+  wm.setMaximizable(false);
+  wm.show();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.size(), QSize(400, 760));
+  EXPECT_EQ(window.minimumSize(), QSize(400, 760));
+  EXPECT_EQ(window.maximumSize(), QSize(400, 760));
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  // A refused address is refused before it reaches the system.
+  EXPECT_FALSE(c.get<UrlLauncher>().open(QUrl("file:///etc/passwd")));
+}
+
+}  // namespace
+}  // namespace app

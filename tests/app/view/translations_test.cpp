@@ -1,0 +1,114 @@
+#include "app/view/l10n/translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/core/utils/common_util.h"
+
+namespace app {
+namespace {
+
+class TranslationsTest : public ::testing::Test {
+ protected:
+  void write(const char* language, const QByteArray& json) {
+    QDir(dir.path()).mkpath("assets/languages");
+    QFile file(dir.path() + "/assets/languages/" + language + ".json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+  }
+  QTemporaryDir dir;
+  Translations t;
+};
+
+TEST_F(TranslationsTest, FallsBackToTheFallbackTableThenToTheKey) {
+  write("fa", R"({"connect":"اتصال","hello":"سلام {}"})");
+  write("en", R"({"connect":"Connect","onlyEnglish":"Only {} and {name}"})");
+  t.setAssetsFolder(dir.path().toStdString());
+  t.load("fa", "en");
+  struct Case {
+    const char* key;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> named;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"connect", {}, {}, "اتصال"},
+      {"hello", {"دنیا"}, {}, "سلام دنیا"},
+      {"onlyEnglish", {"A"}, {{"name", "B"}}, "Only A and B"},
+      {"onlyEnglish", {}, {}, "Only {} and {name}"},  // nothing to put in
+      {"missingKey", {"x"}, {}, "missingKey"},
+      // A value that holds a placeholder is not replaced again.
+      {"onlyEnglish", {"{}", "z"}, {{"name", "{}"}}, "Only {} and {}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(t.tr(c.key, c.args, c.named), c.expected);
+  }
+}
+
+TEST_F(TranslationsTest, TheStartLanguageIsItsOwnFallback) {
+  write("fa", R"({"a":"الف"})");
+  write("en", R"({"a":"A","b":"B"})");
+  t.setAssetsFolder(dir.path().toStdString());
+  t.load("fa", "fa");
+  EXPECT_EQ(t.tr("a"), "الف");
+  EXPECT_EQ(t.tr("b"), "b");
+  EXPECT_TRUE(t.isRightToLeft());
+  t.setLanguage("en");
+  EXPECT_EQ(t.tr("b"), "B");
+  EXPECT_FALSE(t.isRightToLeft());
+}
+
+TEST(TranslationTables, OnlyTextMembersOfOneObjectCount) {
+  EXPECT_TRUE(Translations::parseTable("[1,2]").empty());
+  EXPECT_TRUE(Translations::parseTable("not json").empty());
+  const auto table = Translations::parseTable(R"({"a":"x","b":1,"c":{"d":"e"}})");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.at("a"), "x");
+  const std::string deep(100000, '[');
+  EXPECT_TRUE(Translations::parseTable(deep).empty());
+}
+
+TEST(LngToLocale, KnownLanguagesStayAndTheRestIsEnglish) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"fa", "fa"}, {"en", "en"}, {"ar", "ar"}, {"es", "es"}, {"zh", "zh"},
+      {"tr", "tr"}, {"de", "en"}, {"", "en"},   {"FA", "en"}, {"fa ", "en"}};
+  for (const auto& [stored, locale] : cases) EXPECT_EQ(lngToLocale(stored), locale) << stored;
+}
+
+// Every table the application ships holds the same keys, and each text keeps the "{}" holes of
+// the English text.
+TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
+  std::map<std::string, std::map<std::string, std::string, std::less<>>> tables;
+  for (const auto& language : Translations::supportedLanguages()) {
+    QFile file(QStringLiteral(APP_ASSETS_DIR "/languages/%1.json")
+                   .arg(QString::fromStdString(language)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+    tables[language] = Translations::parseTable(file.readAll().toStdString());
+  }
+  const auto& en = tables.at("en");
+  EXPECT_GT(en.size(), 100u);
+  for (const auto& [language, table] : tables) {
+    SCOPED_TRACE(language);
+    EXPECT_EQ(table.size(), en.size());
+    for (const auto& [key, text] : en) {
+      auto it = table.find(key);
+      ASSERT_NE(it, table.end()) << key;
+      const auto holes = [](const std::string& s) {
+        size_t n = 0;
+        for (size_t at = s.find("{}"); at != std::string::npos; at = s.find("{}", at + 2)) ++n;
+        return n;
+      };
+      EXPECT_EQ(holes(it->second), holes(text)) << key;
+    }
+  }
+  for (const char* key : {"connect", "disconnect", "connectedToStr", "emailOrPassInvalid",
+                          "successRefresh", "failedRefresh", "hotspotShareActiveTxt"})
+    EXPECT_TRUE(en.count(key)) << key;
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs a Windows test under wine with a display of its own (Xvfb), for tests that make windows.
+#   run_with_xvfb.sh <wine-run> <test.exe>
+set -eu
+command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (scripts/setup)"; exit 0; }
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+i=0
+while [ ! -s "$work/display" ]; do
+  i=$((i + 1)); [ $i -lt 200 ] || { echo "Xvfb did not start"; exit 1; }
+  sleep 0.05
+done
+ORVANTA_WINE_DISPLAY=":$(head -n1 "$work/display")" "$1" "$2"
