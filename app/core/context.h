@@ -30,6 +30,17 @@ class Context {
     };
   }
 
+  // The same, with a step run once the new object is stored, so that the step (a controller's
+  // onInit, say) may look the object itself up.
+  template <class T>
+  void registerFactory(std::function<std::unique_ptr<T>(Context&)> factory,
+                       std::function<void(T&)> afterCreation) {
+    registerFactory<T>(std::move(factory));
+    afterCreation_[typeid(T)] = [step = std::move(afterCreation)](void* object) {
+      step(*static_cast<T*>(object));
+    };
+  }
+
   // Places a ready-made object (a test fake, say) under its type.
   template <class T>
   T& put(std::unique_ptr<T> object) {
@@ -51,6 +62,8 @@ class Context {
     }
     endConstruction(typeid(T));
     store(typeid(T), made);
+    if (auto step = afterCreation_.find(typeid(T)); step != afterCreation_.end())
+      step->second(made.get());
     return *static_cast<T*>(made.get());
   }
 
@@ -78,6 +91,7 @@ class Context {
   void endConstruction(std::type_index type);
 
   std::unordered_map<std::type_index, std::function<std::shared_ptr<void>(Context&)>> factories_;
+  std::unordered_map<std::type_index, std::function<void(void*)>> afterCreation_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
   std::vector<std::type_index> creationOrder_;
   std::unordered_set<std::type_index> underConstruction_;

@@ -1,8 +1,12 @@
 #include "app/view/start/app_binding.h"
 
 #include "app/core/context.h"
+#include "app/core/time/scheduler.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/traffic/traffic_sender.h"
 
 namespace app {
 
@@ -14,15 +18,21 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
   //   3 NotificationController(NotificationRepository)
   //   4 LogController()
   //   5 SettingsController()
-  // CONTROLLERS NOT IN THIS BRANCH YET: their registrations join here at merge, for example
-  //   order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
-  //     c.registerFactory<MainController>(
-  //         [](Context& c) { return std::make_unique<MainController>(c); });
-  //   });
+  // Each controller's onInit runs right after its creation, as its first lookup returns.
+  order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
+    c.registerFactory<TrafficSender>([](Context& c) { return std::make_unique<TrafficSender>(c); });
+  });
+  order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
+    c.registerFactory<MainController>(
+        [](Context& c) { return std::make_unique<MainController>(c); },
+        [](MainController& controller) { controller.onInit(); });
+    registerMainControllerPort(c);
+  });
   return order;
 }
 
 void AppBinding::initControllers(Context& context, const std::vector<Registration>& registrations) {
+  if (!context.find<Scheduler>()) context.put<Scheduler>(std::make_unique<QtScheduler>());
   auto service = std::make_shared<AppService>(context);
   for (const auto& registration : registrations) registration(context, service);
   auto& session = context.get<ApiSession>();

@@ -45,6 +45,20 @@ TEST(Context, FactoryAndPutWinOverConstruction) {
   EXPECT_EQ(d.get<Plain>().value, 5);
 }
 
+TEST(Context, TheStepAfterCreationRunsOnceAndMayLookTheObjectUp) {
+  app::Context c;
+  int steps = 0;
+  c.registerFactory<Plain>([](app::Context&) { return std::make_unique<Plain>(); },
+                           [&](Plain& made) {
+                             ++steps;
+                             EXPECT_EQ(&c.get<Plain>(), &made);
+                             made.value = 11;
+                           });
+  EXPECT_EQ(c.get<Plain>().value, 11);
+  c.get<Plain>();
+  EXPECT_EQ(steps, 1);
+}
+
 TEST(Context, CyclicLookupFailsLoudly) {
   app::Context c;
   EXPECT_THROW(c.get<CycleA>(), std::logic_error);
