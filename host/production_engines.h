@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/awg/awg_engine.h"
 #include "host/lan_share_firewall.h"
 #include "host/native_log.h"
 #include "host/platform/platform.h"
@@ -10,22 +11,25 @@
 
 namespace host {
 
-// The engines of the Windows program: the Xray engine with its routes and firewall rules; the
-// engines this build does not carry yet answer through UnavailableEngines. The Mobile Hotspot
-// is reached only through its interface, so its engine plugs in here alone.
+// The engines of the Windows program: the Xray engine with its routes and firewall rules and
+// AmneziaWG through its tunnel service; the engines this build does not carry yet answer
+// through UnavailableEngines. The Mobile Hotspot is reached only through its interface, so its
+// engine plugs in here alone.
 class ProductionEngines {
  public:
   ProductionEngines(platform::Platform& platform, NativeLog& log)
       : unavailable_(log),
         routes_(platform, log),
         firewall_(platform, log),
-        xray_(platform, log, routes_, firewall_, unavailable_.engines().hotspot) {}
+        xray_(platform, log, routes_, firewall_, unavailable_.engines().hotspot),
+        awg_(platform, log, routes_) {}
 
   TunnelEngines engines() {
     const TunnelEngines rest = unavailable_.engines();
-    return TunnelEngines{xray_, rest.openvpn, rest.awg, rest.hotspot, routes_, firewall_};
+    return TunnelEngines{xray_, rest.openvpn, awg_, rest.hotspot, routes_, firewall_};
   }
   XrayEngine& xray() { return xray_; }
+  AwgEngine& awg() { return awg_; }
   Routes& routes() { return routes_; }
   LanShareFirewall& firewall() { return firewall_; }
 
@@ -34,6 +38,7 @@ class ProductionEngines {
   Routes routes_;
   LanShareFirewall firewall_;
   XrayEngine xray_;
+  AwgEngine awg_;
 };
 
 }  // namespace host

@@ -188,6 +188,7 @@ std::uint32_t SimWindows::LastError() {
 
 void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
   std::unique_lock lock(mutex_);
+  WaitForServiceProgramsLocked(lock);
   if (real_time_) {
     lock.unlock();
     std::this_thread::sleep_for(milliseconds(milliseconds_to_sleep));
