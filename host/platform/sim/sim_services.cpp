@@ -50,18 +50,25 @@ std::string Narrow(const std::u16string& text) {
 }  // namespace
 
 SimWindows::~SimWindows() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& [name, service] : services_.services) service.stop_requested = true;
-    services_.changed.notify_all();
-    threads.swap(service_threads_);
-  }
-  for (auto& thread : threads) thread.join();
+  StopServicePrograms();
 #ifndef _WIN32
   for (auto& [id, file] : services_.held_files)
     if (file.host_descriptor >= 0) close(file.host_descriptor);
 #endif
+}
+
+void SimWindows::StopServicePrograms() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [name, service] : services_.services) {
+      service.stop_requested = true;
+      service.program_busy = service.program_running;
+    }
+    services_.changed.notify_all();
+    threads.swap(service_threads_);
+  }
+  for (auto& thread : threads) thread.join();
 }
 
 void SimWindows::WaitForServiceProgramsLocked(std::unique_lock<std::mutex>& lock) {
@@ -299,6 +306,8 @@ bool SimWindows::ServiceControlStop(ServiceHandle handle) {
   service.stop_requested = true;
   service.state = kStopPending;
   service.running_at_ms.reset();
+  // The program has work to do now: sleeps wait for it from this moment, not from its waking.
+  service.program_busy = service.program_running;
   services_.changed.notify_all();
   return true;
 }

@@ -138,6 +138,8 @@ class SimWindows final : public Platform {
   int OpenServiceHandles() const;
   // True when every service program has returned before the (real) time-out.
   bool WaitForServicePrograms(std::chrono::milliseconds timeout);
+  // Sends every running service program its stop request and waits for their threads.
+  void StopServicePrograms();
 
   // Pipes: a pipe at `path` answers each written request; none: the end that never answers.
   void ServePipe(const std::u16string& path, SimPipeAnswer answer);
