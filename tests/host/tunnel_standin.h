@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ class TunnelStandIn {
              &AddAdapter,   &RemoveAdapter, &ServePipe,     &StopPipe};
     Symbol<void (*)(const Host*)>("OrvantaTunnelStandInAttach")(&host_);
     windows.InstallLibrary(kSimTunnelDll, path);
-    windows.InstallServiceProgram(kSimProgram, [&windows](const std::u16string& command_line) {
+    windows.InstallServiceProgram(kSimProgram, [this, &windows](const std::u16string& command_line) {
+      if (before_service) before_service();
       auto arguments = SplitCommandLine(command_line);
       if (!arguments.empty()) arguments.erase(arguments.begin());
       const auto config = host::FindTunnelServiceArgument(arguments);
@@ -68,6 +70,10 @@ class TunnelStandIn {
   TunnelStandIn& operator=(const TunnelStandIn&) = delete;
 
   bool loaded() const { return library_ != nullptr; }
+  // Hooks for tests that hold a thread at a point: run before the service program starts its
+  // work, and before each UAPI request is answered. Set them before anything runs.
+  std::function<void()> before_service;
+  std::function<void()> before_answer;
   void Script(const char* key, const std::string& value) {
     Symbol<void (*)(const char*, const char*)>("OrvantaStandInScript")(key, value.c_str());
   }
@@ -107,6 +113,7 @@ class TunnelStandIn {
   static void ServePipe(void* c, const char16_t* path) {
     auto& self = Self(c);
     self.windows_.ServePipe(path, [&self](const std::string& request) -> std::optional<std::string> {
+      if (self.before_answer) self.before_answer();
       using Answer = long (*)(const char*, char*, long);
       const auto answer = self.Symbol<Answer>("OrvantaTunnelStandInAnswer");
       const long length = answer(request.c_str(), nullptr, 0);

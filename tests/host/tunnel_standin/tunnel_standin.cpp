@@ -41,7 +41,7 @@ unsigned running_after_ms = 0;
 long adapter_after_ms = 0;    // -1: never
 unsigned pending_hint_ms = 0;
 bool uapi_silent = false;
-std::string uapi_reply =
+const char kDefaultReply[] =
     "private_key=0000000000000000000000000000000000000000000000000000000000000001\n"
     "listen_port=51820\n"
     "public_key=1111111111111111111111111111111111111111111111111111111111111111\n"
@@ -50,6 +50,7 @@ std::string uapi_reply =
     "rx_bytes=4096\n"
     "tx_bytes=1024\n"
     "errno=0\n\n";
+std::string uapi_reply = kDefaultReply;
 std::string last_config, last_name;
 long calls = 0, uapi_requests = 0;
 
@@ -211,6 +212,7 @@ STANDIN_EXPORT void OrvantaStandInScript(const char* key, const char* value) {
     refuse_at_once = never_running = uapi_silent = false;
     running_after_ms = pending_hint_ms = 0;
     adapter_after_ms = 0;
+    uapi_reply = kDefaultReply;
     last_config.clear();
     last_name.clear();
     calls = uapi_requests = 0;
