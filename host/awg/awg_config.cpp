@@ -93,7 +93,10 @@ std::optional<std::int64_t> JsonFieldInteger(const XrayJson& value, const char* 
     digits.remove_prefix(1);
   }
   if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
-  std::string signed_digits = (negative ? "-" : "") + std::string(digits);
+  std::string signed_digits;
+  signed_digits.reserve(digits.size() + 1);
+  if (negative) signed_digits.push_back('-');
+  signed_digits.append(digits);
   std::int64_t number = 0;
   const char* end = signed_digits.data() + signed_digits.size();
   const auto [ptr, ec] = std::from_chars(signed_digits.data(), end, number);

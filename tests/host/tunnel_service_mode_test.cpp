@@ -190,7 +190,9 @@ TEST_F(TunnelServiceMode, Failures) {
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(LogLines(), expected);
     EXPECT_EQ(windows.Exists(kSimConfigPath), c.file_stays);
-    if (c.file_stays) EXPECT_EQ(windows.Entry(kSimConfigPath)->content, *c.content);
+    if (c.file_stays) {
+      EXPECT_EQ(windows.Entry(kSimConfigPath)->content, *c.content);
+    }
   }
 }
 
