@@ -29,9 +29,18 @@ std::u16string Folder() {
 }
 
 // The real layer, registering the test build of the service program, and standing in for the
-// tunnel adapter that no tunnel driver creates here.
+// tunnel adapter that no tunnel driver creates here. Under wine a pipe client that shares
+// nothing conflicts with the server's other listening instances (ERROR_PIPE_BUSY, which
+// Windows does not report there), so only under wine the client shares reading and writing.
 class TestPlatform : public host::platform::Win32Platform {
  public:
+  PipeHandle PipeOpen(const std::u16string& path) override {
+    if (!UnderWine()) return Win32Platform::PipeOpen(path);
+    HANDLE pipe = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()),
+                              GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    return pipe == INVALID_HANDLE_VALUE ? nullptr : pipe;
+  }
   std::u16string ModulePath() override { return Folder() + u"\\awg_service\\Orvanta.exe"; }
   std::optional<std::uint64_t> InterfaceLuidFromAlias(const std::u16string& alias) override {
     if (alias == u"Orvanta") return 0x7700;
@@ -82,6 +91,8 @@ TEST(AwgWin32, RealServiceRunsTheTunnelServiceMode) {
     std::cout << "[  NOTE    ] wine refused the UAPI pipe name: " << status << "\n";
   } else {
     EXPECT_EQ(status, "peers=1 endpoint=set handshake=yes rx=4096 tx=1024");
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(host::QueryAwgStatusLine(windows), status) << "each question on a connection of its own";
     std::int64_t rx = 0, tx = 0;
     EXPECT_TRUE(host::QueryAwgTraffic(windows, &rx, &tx));
     EXPECT_EQ(rx, 4096);
@@ -153,6 +164,36 @@ TEST(AwgWin32, RemovalWithoutServiceAndPipeWithoutTunnel) {
   EXPECT_FALSE(host::QueryAwgTraffic(windows, &rx, &tx));
   EXPECT_EQ(rx, 0);
   EXPECT_EQ(tx, 0);
+}
+
+TEST(AwgWin32, ATunnelThatNeverAnswersCostsOneDeadline) {
+  TestPlatform windows;
+  const std::u16string name = host::AwgUapiPipePath();
+  HANDLE server = CreateNamedPipeW(reinterpret_cast<const wchar_t*>(name.c_str()),
+                                   PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096,
+                                   0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+  // Takes the request and never answers.
+  HANDLE listener = CreateThread(
+      nullptr, 0,
+      [](void* pipe) -> DWORD {
+        if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+          char request[16];
+          DWORD read = 0;
+          ReadFile(pipe, request, sizeof request, &read, nullptr);
+        }
+        return 0;
+      },
+      server, 0, nullptr);
+  ASSERT_TRUE(listener);
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(host::QueryAwgStatusLine(windows), "uapi read timed out");
+  const ULONGLONG spent = GetTickCount64() - start;
+  EXPECT_GE(spent, 1900u);
+  EXPECT_LT(spent, 10000u) << "the read was cancelled at its deadline";
+  WaitForSingleObject(listener, 5000);
+  CloseHandle(listener);
+  CloseHandle(server);
 }
 
 }  // namespace

@@ -95,35 +95,53 @@ DWORD WINAPI Handler(DWORD control, DWORD, void*, void*) {
   return NO_ERROR;
 }
 
-DWORD WINAPI ServePipe(void*) {
-  for (;;) {
-    HANDLE pipe = CreateNamedPipeW(reinterpret_cast<const wchar_t*>(kPipe), PIPE_ACCESS_DUPLEX,
-                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536,
-                                   65536, 0, nullptr);
-    if (pipe == INVALID_HANDLE_VALUE) return 1;
-    if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-      char request[64] = {};
-      DWORD read = 0;
-      ReadFile(pipe, request, sizeof request - 1, &read, nullptr);
-      std::string reply;
-      {
-        std::lock_guard lock(mutex);
-        ++uapi_requests;
-        reply = uapi_reply;
-      }
-      DWORD written = 0;
-      WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
-      FlushFileBuffers(pipe);
-      DisconnectNamedPipe(pipe);
-    }
-    CloseHandle(pipe);
+HANDLE NewPipeInstance() {
+  return CreateNamedPipeW(reinterpret_cast<const wchar_t*>(kPipe), PIPE_ACCESS_DUPLEX,
+                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                          PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
+}
+
+DWORD WINAPI ServeClient(void* handle) {
+  HANDLE pipe = static_cast<HANDLE>(handle);
+  char request[64] = {};
+  DWORD read = 0;
+  ReadFile(pipe, request, sizeof request - 1, &read, nullptr);
+  std::string reply;
+  {
+    std::lock_guard lock(mutex);
+    ++uapi_requests;
+    reply = uapi_reply;
   }
+  DWORD written = 0;
+  WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+  FlushFileBuffers(pipe);
+  DisconnectNamedPipe(pipe);
+  CloseHandle(pipe);
+  return 0;
+}
+
+// Several listeners, each serving one client at a time: while one makes its next instance,
+// the others listen, so a client never finds the name missing or busy.
+constexpr int kListeners = 4;
+
+DWORD WINAPI ServePipe(void* first) {
+  HANDLE pipe = static_cast<HANDLE>(first);
+  while (pipe != INVALID_HANDLE_VALUE) {
+    if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+      ServeClient(pipe);
+    } else {
+      CloseHandle(pipe);
+    }
+    pipe = NewPipeInstance();
+  }
+  return 1;
 }
 
 void WINAPI ServiceMain(DWORD, wchar_t**) {
   status_handle = RegisterServiceCtrlHandlerExW(L"OrvantaTunnel", Handler, nullptr);
   stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  CreateThread(nullptr, 0, ServePipe, nullptr, 0, nullptr);
+  for (int i = 0; i < kListeners; ++i)
+    CreateThread(nullptr, 0, ServePipe, NewPipeInstance(), 0, nullptr);
   SetState(SERVICE_RUNNING);
   WaitForSingleObject(stop_event, INFINITE);
   SetState(SERVICE_STOPPED);
