@@ -1,5 +1,6 @@
 // The simulated Windows side's service manager, pipes, consumed files and appended log files.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host/platform/sim/sim_errors.h"
@@ -7,7 +8,10 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -437,9 +441,45 @@ void SimWindows::StallPipeWrites(const std::u16string& path, bool stalled) {
   }
 }
 
+void SimWindows::MapPipeToHostSocket(const std::u16string& path, std::string socket_path) {
+  std::lock_guard lock(mutex_);
+  services_.host_sockets[Folded(path)] = std::move(socket_path);
+}
+
+#ifndef _WIN32
+namespace {
+
+// Waits for the socket in real time, as the pipe's deadline does.
+bool WaitSocket(int socket, short events, std::uint32_t timeout_ms) {
+  pollfd entry{socket, events, 0};
+  return poll(&entry, 1, static_cast<int>(timeout_ms)) == 1;
+}
+
+}  // namespace
+#endif
+
 Platform::PipeHandle SimWindows::PipeOpen(const std::u16string& path) {
   std::lock_guard lock(mutex_);
   const std::u16string key = Folded(path);
+#ifndef _WIN32
+  if (const auto mapped = services_.host_sockets.find(key); mapped != services_.host_sockets.end()) {
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", mapped->second.c_str());
+    if (s < 0 || connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      if (s >= 0) close(s);
+      SetErrorLocked(sim_error::kFileNotFound);
+      return nullptr;
+    }
+    const auto id = services_.next_handle++;
+    SimServicesState::Pipe pipe;
+    pipe.path = key;
+    pipe.host_socket = s;
+    services_.pipes[id] = pipe;
+    return AsHandle(id);
+  }
+#endif
   if (!services_.served_pipes.count(key)) {
     SetErrorLocked(sim_error::kFileNotFound);
     return nullptr;
@@ -458,6 +498,24 @@ bool SimWindows::PipeWrite(PipeHandle pipe, std::string_view bytes, std::uint32_
       SetErrorLocked(kErrorInvalidHandle);
       return false;
     }
+#ifndef _WIN32
+    if (const int s = p->second.host_socket; s >= 0) {
+      std::size_t sent = 0;
+      while (sent < bytes.size()) {
+        if (!WaitSocket(s, POLLOUT, timeout_ms)) {
+          SetErrorLocked(kErrorWaitTimeout);
+          return false;
+        }
+        const ssize_t n = send(s, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+          SetErrorLocked(kErrorBrokenPipe);
+          return false;
+        }
+        sent += static_cast<std::size_t>(n);
+      }
+      return true;
+    }
+#endif
     const auto served = services_.served_pipes.find(p->second.path);
     if (served == services_.served_pipes.end()) {
       SetErrorLocked(kErrorBrokenPipe);
@@ -489,6 +547,20 @@ std::optional<std::size_t> SimWindows::PipeRead(PipeHandle pipe, char* buffer, s
     return std::nullopt;
   }
   auto& state = p->second;
+#ifndef _WIN32
+  if (state.host_socket >= 0) {
+    if (!WaitSocket(state.host_socket, POLLIN, timeout_ms)) {
+      SetErrorLocked(kErrorWaitTimeout);
+      return std::nullopt;
+    }
+    const ssize_t n = recv(state.host_socket, buffer, size, 0);
+    if (n < 0) {
+      SetErrorLocked(kErrorBrokenPipe);
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(n);
+  }
+#endif
   if (state.pending && !state.pending->empty()) {
     const std::size_t n = std::min(size, state.pending->size());
     std::memcpy(buffer, state.pending->data(), n);
@@ -507,7 +579,12 @@ std::optional<std::size_t> SimWindows::PipeRead(PipeHandle pipe, char* buffer, s
 
 void SimWindows::PipeClose(PipeHandle pipe) {
   std::lock_guard lock(mutex_);
-  services_.pipes.erase(Id(pipe));
+  const auto p = services_.pipes.find(Id(pipe));
+  if (p == services_.pipes.end()) return;
+#ifndef _WIN32
+  if (p->second.host_socket >= 0) close(p->second.host_socket);
+#endif
+  services_.pipes.erase(p);
 }
 
 // --- Consumed files and appended files

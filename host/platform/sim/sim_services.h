@@ -75,6 +75,7 @@ struct SimServicesState {
     std::u16string path;
     std::optional<std::string> pending;  // the reply not yet read
     bool answered = false;
+    int host_socket = -1;  // a pipe mapped to a host socket
   };
   struct HeldFile {
     std::u16string path;
@@ -89,6 +90,7 @@ struct SimServicesState {
   std::map<std::u16string, SimPipeAnswer> served_pipes;  // by folded path
   std::map<std::uintptr_t, Pipe> pipes;
   std::set<std::u16string> stalled_writes;  // folded pipe paths whose writes never complete
+  std::map<std::u16string, std::string> host_sockets;  // folded pipe path -> UNIX socket path
   std::map<std::uintptr_t, HeldFile> held_files;
   std::map<std::u16string, std::string> host_folders;  // folded Windows prefix -> host folder
   std::uintptr_t next_handle = 0x1000;

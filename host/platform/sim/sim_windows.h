@@ -145,6 +145,9 @@ class SimWindows final : public Platform {
   void ServePipe(const std::u16string& path, SimPipeAnswer answer);
   void StopServingPipe(const std::u16string& path);
   void StallPipeWrites(const std::u16string& path, bool stalled);
+  // The pipe at `path` is the host system's UNIX socket at `socket_path` (a real peer that
+  // speaks the same protocol).
+  void MapPipeToHostSocket(const std::u16string& path, std::string socket_path);
   // Paths under `windows_folder` are files of the host system under `host_folder`, for the
   // calls that consume, append to and delete a file.
   void MapHostFolder(const std::u16string& windows_folder, std::string host_folder);
