@@ -32,9 +32,9 @@ class AwgEngine final : public AwgTunnel {
   void RemoveLeftoverTunnel() override;
   void UseConnectLock(TunnelState& state) override { connect_state_ = &state; }
 
-  // True when every watchdog has ended in time (for tests).
-  bool WaitForWatchdogs(std::chrono::milliseconds timeout) {
-    return watchdogs_.WaitForIdle(timeout);
+  // True when at most `remaining` watchdogs still run before the time-out (for tests).
+  bool WaitForWatchdogs(std::chrono::milliseconds timeout, int remaining = 0) {
+    return watchdogs_.WaitForIdle(timeout, remaining);
   }
 
  private:

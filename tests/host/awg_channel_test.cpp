@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "host/platform/sim/sim_windows.h"
@@ -174,28 +177,48 @@ TEST(AwgChannel, DisconnectDuringConnectWaitsAndWins) {
 TEST(AwgChannel, StaleWatchdogLeavesTheNewerConnectionAlone) {
   SimSide sim;
   sim.standin.Script("uapi_reply", kNoHandshake);
-  test_support::Gate answer_gate;
-  sim.standin.before_answer = [&] { answer_gate.Pass(); };
+  // The first watchdog's questions wait at one gate, the newer one's at another.
+  test_support::Gate first_gate, newer_gate;
+  std::mutex first_mutex;
+  std::optional<std::thread::id> first;
+  sim.standin.before_answer = [&] {
+    bool is_first;
+    {
+      std::lock_guard lock(first_mutex);
+      if (!first) first = std::this_thread::get_id();
+      is_first = *first == std::this_thread::get_id();
+    }
+    (is_first ? first_gate : newer_gate).Pass();
+  };
   host_test::ChannelHarness h(sim.engines.engines());
   ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
 
   h.Call("amneziaConnect", Envelope());
   h.Settle();
-  ASSERT_TRUE(answer_gate.WaitForArrivals(1)) << "the first watchdog asks its first question";
-  // A newer connect replaces the service; its peer does shake hands.
-  sim.standin.Script("uapi_reply",
-                     "public_key=11\nendpoint=e\nlast_handshake_time_sec=9\nrx_bytes=1\n"
-                     "tx_bytes=2\n\n");
-  h.Call("amneziaConnect", Envelope());
+  ASSERT_TRUE(first_gate.WaitForArrivals(1)) << "the first watchdog asks its first question";
+  h.Call("amneziaConnect", Envelope());  // replaces the service
   h.Settle();
-  answer_gate.Open();
-  ASSERT_TRUE(sim.engines.awg().WaitForWatchdogs(10s));
+  ASSERT_TRUE(newer_gate.WaitForArrivals(1)) << "the newer watchdog asks too";
+
+  // The first watchdog hears no handshake, but its connection is gone: it must not tear down
+  // the newer one.
+  first_gate.Open();
+  ASSERT_TRUE(sim.engines.awg().WaitForWatchdogs(10s, 1));
   h.Settle();
   EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 31, 3, 31}));
   EXPECT_EQ(sim.engine_logs.CountLines(kTeardown), 0);
   const auto service = sim.windows.FindService(u"OrvantaTunnel");
   ASSERT_TRUE(service) << "the newer connection's service stays";
   EXPECT_EQ(service->state, host::platform::sim_service::kRunning);
+
+  // The newer peer shakes hands: its watchdog ends quietly.
+  sim.standin.Script("uapi_reply",
+                     "public_key=11\nendpoint=e\nlast_handshake_time_sec=9\nrx_bytes=1\n"
+                     "tx_bytes=2\n\n");
+  newer_gate.Open();
+  ASSERT_TRUE(sim.engines.awg().WaitForWatchdogs(10s));
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 31, 3, 31}));
   h.Call("stopVpnTunnel");
   h.Settle();
 }
