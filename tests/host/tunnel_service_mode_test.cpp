@@ -209,7 +209,9 @@ TEST_F(TunnelServiceMode, PathsNotOfTheProgramsFormAreNotTouched) {
   const std::u16string elsewhere = u"C:\\Windows\\System32\\config\\SAM";
   windows.AddFile(elsewhere, "secret");
   EXPECT_EQ(host::RunTunnelServiceMode(windows, elsewhere), 1);
-  EXPECT_EQ(windows.Entry(elsewhere)->content, "secret");
+  const auto untouched = windows.Entry(elsewhere);
+  ASSERT_TRUE(untouched) << "the file was consumed";
+  EXPECT_EQ(untouched->content, "secret");
   EXPECT_FALSE(windows.Exists(u"C:\\Windows\\System32\\config\\awg.log"));
 
   // A configuration folder that is a reparse point is refused at the open.
