@@ -20,10 +20,11 @@ run=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-wg.XXXXXX")
 peer_pid=""
 cleanup() {
   for p in $(cat "$run"/pids 2>/dev/null) $peer_pid; do kill "$p" 2>/dev/null || true; done
+  for p in $(cat "$run"/pids 2>/dev/null); do wait "$p" 2>/dev/null || true; done
   rm -rf "$run"
 }
 trap cleanup EXIT
-export WG_I_PREFER_BUGGY_USERSPACE_TO_POLISHED_KMOD=1 WG_PROCESS_FOREGROUND=1
+export WG_I_PREFER_BUGGY_USERSPACE_TO_POLISHED_KMOD=1
 ip link set lo up
 
 # The peer's namespace: a process that only waits.
@@ -39,11 +40,12 @@ ip link set orv-veth0 up
 in_peer ip addr add 192.168.213.2/24 dev orv-veth1
 in_peer ip link set orv-veth1 up
 
-# Sockets of both devices in a folder of this run (the devices find it through their own
-# run directory variable where supported; otherwise /var/run/wireguard).
-wireguard-go Orvanta >"$run/orvanta.log" 2>&1 &
+# Both devices in the foreground, so that their ends are ours to make; a socket left by a run
+# that was killed would otherwise pass for a new one.
+rm -f /var/run/wireguard/Orvanta.sock /var/run/wireguard/orvanta-peer.sock
+wireguard-go -f Orvanta >"$run/orvanta.log" 2>&1 &
 echo $! >>"$run/pids"
-in_peer wireguard-go orvanta-peer >"$run/peer.log" 2>&1 &
+nsenter -t "$peer_pid" -n wireguard-go -f orvanta-peer >"$run/peer.log" 2>&1 &
 echo $! >>"$run/pids"
 i=0
 while [ ! -S /var/run/wireguard/Orvanta.sock ] || [ ! -S /var/run/wireguard/orvanta-peer.sock ]; do
