@@ -9,6 +9,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "host/awg/awg_service.h"
 #include "host/platform/sim/sim_windows.h"
 #include "host/production_engines.h"
 #include "tests/host/channel_harness.h"
@@ -139,6 +140,37 @@ TEST(AwgChannel, FailedInstallationReportsFailureAndLeavesNothing) {
   EXPECT_FALSE(sim.windows.Exists(kSimConfigPath));
   EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));
   EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
+}
+
+TEST(AwgChannel, UnwritableConfigReportsFailureWithoutAService) {
+  SimSide sim;
+  sim.windows.InjectFault(host::platform::SimFault::kCreateFile, 5);
+  host_test::ChannelHarness h(sim.engines.engines());
+  h.Call("amneziaConnect", Envelope());
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 32}));
+  EXPECT_TRUE(sim.engine_logs.WaitForLine(
+      "[orvanta/chan] AWG could not write its config: could not create tunnel config (win32 "
+      "error 5)",
+      2s));
+  EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
+  EXPECT_EQ(sim.standin.Count("calls"), 0);
+}
+
+TEST(AwgChannel, StartupCleanupRemovesALeftoverServiceAndFile) {
+  SimSide sim;
+  // A tunnel service left running by an earlier run of the program.
+  std::string failure;
+  sim.windows.AddFile(kSimConfigPath, "[Interface]\n");
+  ASSERT_TRUE(host::InstallAndStartTunnelService(sim.windows, kSimConfigPath, &failure)) << failure;
+  sim.windows.AddFile(kSimConfigPath, "{\"left\":\"by xray\"}");
+  host_test::ChannelHarness h(sim.engines.engines());
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
+  EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));
+  EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
+  EXPECT_FALSE(sim.windows.Exists(kSimConfigPath));
+  h.Tick();
+  EXPECT_TRUE(h.states().empty()) << "nothing ran, nothing to report";
 }
 
 TEST(AwgChannel, RejectedEnvelopeAnswersBadConfig) {
