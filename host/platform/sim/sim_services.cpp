@@ -276,7 +276,9 @@ void SimWindows::RunServiceProgram(std::u16string name, SimServiceProgram progra
 }
 
 std::optional<Platform::ServiceStatus> SimWindows::ServiceQueryStatus(ServiceHandle handle) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  // What a program does at once (report, create its adapter) is done before anyone looks.
+  WaitForServiceProgramsLocked(lock);
   const auto h = services_.handles.find(Id(handle));
   if (h == services_.handles.end() || h->second.manager) {
     SetErrorLocked(kErrorInvalidHandle);

@@ -121,8 +121,9 @@ class SimWindows final : public Platform {
   // Services: scripting and inspection. A service whose command line starts with the quoted
   // path of an installed program runs that program on a thread of its own when started; the
   // start returns once the program has reported to the manager (or fails with 1053 when it
-  // ended first). While a program runs and is not waiting for its stop request, a sleep of any
-  // other thread waits for it, so virtual time never overtakes it.
+  // ended first). While a program runs and is not waiting for its stop request, a sleep or a
+  // status query of any other thread waits for it, so neither virtual time nor a look at the
+  // service overtakes what the program does at once.
   void InstallServiceProgram(const std::u16string& path, SimServiceProgram program);
   // The next call of that kind fails with `error`.
   enum class ServiceFault { kOpenManager, kCreate, kStart };
