@@ -1,12 +1,10 @@
 #include "host/awg/awg_uapi.h"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
 #include "host/secure_wipe.h"
-#include "host/text.h"
 
 namespace host {
 namespace {
@@ -48,7 +46,9 @@ void ExchangeOnce(platform::Platform& platform, Reply& reply, Done done) {
   const Clock start = platform.TickCount();
   auto remaining = [&]() -> std::uint32_t {
     const Clock spent = platform.TickCount() - start;
-    return spent >= kUapiExchangeTimeoutMs ? 0 : static_cast<std::uint32_t>(kUapiExchangeTimeoutMs - spent);
+    return spent >= kUapiExchangeTimeoutMs
+               ? 0
+               : static_cast<std::uint32_t>(kUapiExchangeTimeoutMs - spent);
   };
   if (!platform.PipeWrite(pipe, kRequest, remaining())) {
     reply.outcome = Exchange::kWriteFailed;
@@ -57,7 +57,8 @@ void ExchangeOnce(platform::Platform& platform, Reply& reply, Done done) {
     return;
   }
   reply.text.reserve(kChunkBytes * 2);
-  std::array<char, kChunkBytes> chunk{};
+  // The reply holds the private key: the chunk buffer is wiped too.
+  std::string chunk(kChunkBytes, '\0');
   for (;;) {
     const std::uint32_t left = remaining();
     if (left == 0) {
@@ -73,6 +74,7 @@ void ExchangeOnce(platform::Platform& platform, Reply& reply, Done done) {
     AppendWiping(reply.text, chunk.data(), *count);
     if (done(reply.text)) break;
   }
+  SecureWipe(chunk);
   platform.PipeClose(pipe);
 }
 
