@@ -10,7 +10,7 @@ namespace host {
 namespace {
 
 constexpr const char* kObfuscationKeys[] = {"Jc", "Jmin", "Jmax", "S1", "S2", "S3", "S4", "H1",
-                                            "H2", "H3", "H4", "I1", "I2", "I3", "I4", "I5"};
+                                            "H2", "H3",   "H4",   "I1", "I2", "I3", "I4", "I5"};
 
 std::string_view Trim(std::string_view text, std::string_view blanks) {
   const auto first = text.find_first_not_of(blanks);

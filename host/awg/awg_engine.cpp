@@ -31,7 +31,8 @@ bool AwgEngine::Connect(const std::string& config, ConnectionStateCallback on_st
   if (on_state) on_state(kStateConnected);
   const std::uint64_t generation =
       connect_state_ ? connect_state_->connection_generation.load() : 0;
-  if (!watchdogs_.Start([this, on_state, generation] { AwgHandshakeWatchdog(on_state, generation); }))
+  if (!watchdogs_.Start(
+          [this, on_state, generation] { AwgHandshakeWatchdog(on_state, generation); }))
     ChannelLog(log_, "could not start the AWG handshake watchdog");
   return true;
 }

@@ -11,8 +11,7 @@ namespace ws = win32_service;
 
 // The failure text with the error captured at the failing call, before any handle is closed.
 bool Fail(std::string* failure, const char* message, std::uint32_t error) {
-  if (failure)
-    *failure = std::string(message) + " (win32 error " + std::to_string(error) + ")";
+  if (failure) *failure = std::string(message) + " (win32 error " + std::to_string(error) + ")";
   return false;
 }
 
@@ -60,13 +59,14 @@ bool InstallAndStartTunnelService(Platform& platform, const std::u16string& conf
   if (!manager) return Fail(failure, "could not open the service manager", platform.LastError());
 
   {
-    ServiceHandle old(platform, platform.ServiceOpen(manager.get(), kTunnelServiceName,
-                                                     ws::kAllAccess));
+    ServiceHandle old(platform,
+                      platform.ServiceOpen(manager.get(), kTunnelServiceName, ws::kAllAccess));
     if (old) StopAndDeleteService(platform, old.get());
   }
 
   const std::u16string program = ExecutablePath(platform);
-  if (program.empty()) return Fail(failure, "could not resolve executable path", platform.LastError());
+  if (program.empty())
+    return Fail(failure, "could not resolve executable path", platform.LastError());
 
   Platform::ServiceDefinition definition;
   definition.name = kTunnelServiceName;

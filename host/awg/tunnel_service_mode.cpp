@@ -32,10 +32,10 @@ std::optional<std::u16string> FindTunnelServiceArgument(
 }
 
 bool IsOwnTunnelConfigPath(const std::u16string& path) {
-  const bool drive_absolute = path.size() >= 3 &&
-                              ((path[0] >= u'A' && path[0] <= u'Z') ||
-                               (path[0] >= u'a' && path[0] <= u'z')) &&
-                              path[1] == u':' && path[2] == u'\\';
+  const bool drive_absolute =
+      path.size() >= 3 &&
+      ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+      path[1] == u':' && path[2] == u'\\';
   if (!drive_absolute) return false;
   if (path.find_first_of(std::u16string_view(u"/:\0", 3), 2) != std::u16string::npos) return false;
   if (!EndsWithFolded(path, u"\\Orvanta\\tunnel.conf")) return false;
@@ -102,7 +102,8 @@ int RunTunnelServiceMode(platform::Platform& platform, const std::u16string& con
     std::string& text;
     ~WipeText() { SecureWipe(text); }
   } wipe_text{text};
-  if (text.size() < kSectionHeader.size() || text.compare(0, kSectionHeader.size(), kSectionHeader) != 0) {
+  if (text.size() < kSectionHeader.size() ||
+      text.compare(0, kSectionHeader.size(), kSectionHeader) != 0) {
     log.Write("FATAL: config does not start with [Interface]");
     return 1;
   }

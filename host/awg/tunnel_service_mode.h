@@ -13,7 +13,8 @@ inline constexpr std::size_t kMaxTunnelConfigBytes = 1048576;
 
 // The configuration path of a tunnel-service command line: among the arguments after the
 // program name, the one behind the first exact "--tunnel-service" that has one behind it.
-std::optional<std::u16string> FindTunnelServiceArgument(const std::vector<std::u16string>& arguments);
+std::optional<std::u16string> FindTunnelServiceArgument(
+    const std::vector<std::u16string>& arguments);
 
 // Whether `path` has the form the window process gives the service: a drive-absolute path with
 // backslashes only, ending in "\Orvanta\tunnel.conf", without a ".." component.

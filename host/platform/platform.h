@@ -155,7 +155,8 @@ class Platform {
   virtual ServiceHandle ServiceManagerOpen(std::uint32_t access) = 0;
   virtual ServiceHandle ServiceOpen(ServiceHandle manager, const std::u16string& name,
                                     std::uint32_t access) = 0;
-  virtual ServiceHandle ServiceCreate(ServiceHandle manager, const ServiceDefinition& definition) = 0;
+  virtual ServiceHandle ServiceCreate(ServiceHandle manager,
+                                      const ServiceDefinition& definition) = 0;
   virtual bool ServiceSetDescription(ServiceHandle service, const std::u16string& text) = 0;
   virtual bool ServiceSetSidType(ServiceHandle service, std::uint32_t sid_type) = 0;
   // StartServiceW without arguments.

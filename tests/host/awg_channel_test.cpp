@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
-#include <nlohmann/json.hpp>
 
 #include "host/awg/awg_service.h"
 #include "host/platform/sim/sim_windows.h"
@@ -32,13 +32,15 @@ const std::string kTeardown =
     "unreachable or the key is not accepted.";
 
 std::string AwgEnvelope() {
-  nlohmann::ordered_json envelope = {
-      {"protocol", "AWG"},
-      {"hostName", "awg.example"},
-      {"dns1", "1.1.1.1"},
-      {"awg_config_data",
-       {{"client_priv_key", "PRIVATE"}, {"server_pub_key", "PUBLIC"},
-        {"client_ip", "10.8.0.2/32"}, {"port", 51820}, {"Jc", 4}}}};
+  nlohmann::ordered_json envelope = {{"protocol", "AWG"},
+                                     {"hostName", "awg.example"},
+                                     {"dns1", "1.1.1.1"},
+                                     {"awg_config_data",
+                                      {{"client_priv_key", "PRIVATE"},
+                                       {"server_pub_key", "PUBLIC"},
+                                       {"client_ip", "10.8.0.2/32"},
+                                       {"port", 51820},
+                                       {"Jc", 4}}}};
   return envelope.dump();
 }
 
@@ -180,8 +182,9 @@ TEST(AwgChannel, StartupCleanupRemovesALeftoverServiceAndFile) {
 TEST(AwgChannel, RejectedEnvelopeAnswersBadConfig) {
   SimSide sim;
   host_test::ChannelHarness h(sim.engines.engines());
-  const auto reply = h.Call("amneziaConnect", EncodableList{EncodableValue(
-                                                   R"({"protocol":"AWG","awg_config_data":{}})")});
+  const auto reply =
+      h.Call("amneziaConnect",
+             EncodableList{EncodableValue(R"({"protocol":"AWG","awg_config_data":{}})")});
   const auto* error = std::get_if<engine::MethodError>(&reply);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, "bad_config");

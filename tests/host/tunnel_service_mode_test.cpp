@@ -38,7 +38,8 @@ TEST(TunnelServiceArgument, Recognition) {
       {"no arguments", {}, std::nullopt},
       {"case matters", {u"--Tunnel-Service", u"C:\\a"}, std::nullopt},
       {"exact, no suffix", {u"--tunnel-service=C:\\a"}, std::nullopt},
-      {"first occurrence", {u"--tunnel-service", u"C:\\a", u"--tunnel-service", u"C:\\b"},
+      {"first occurrence",
+       {u"--tunnel-service", u"C:\\a", u"--tunnel-service", u"C:\\b"},
        u"C:\\a"},
       {"the first that has one behind it",
        {u"--tunnel-service", u"--tunnel-service", u"C:\\b"},
@@ -118,7 +119,8 @@ TEST_F(TunnelServiceMode, HandsTheTextToTheLibraryAndLogs) {
   host::platform::Platform::ServiceDefinition d;
   d.name = u"OrvantaTunnel";
   d.desired_access = 0xF01FF;
-  d.command_line = u"\"" + host_test::kSimProgram + u"\" --tunnel-service \"" + kSimConfigPath + u"\"";
+  d.command_line =
+      u"\"" + host_test::kSimProgram + u"\" --tunnel-service \"" + kSimConfigPath + u"\"";
   auto* service = windows.ServiceCreate(manager, d);
   ASSERT_TRUE(windows.ServiceStart(service));
   ASSERT_TRUE(windows.ServiceControlStop(service));
@@ -151,25 +153,45 @@ TEST_F(TunnelServiceMode, Failures) {
   } cases[] = {
       {"missing file", std::nullopt, nullptr, {"FATAL: could not read the tunnel config"}, false},
       {"empty file", "", nullptr, {"FATAL: could not read the tunnel config"}, true},
-      {"over 1 MiB", "[Interface]" + std::string(host::kMaxTunnelConfigBytes - 10, 'x'), nullptr,
-       {"FATAL: could not read the tunnel config"}, true},
-      {"byte-order mark", "\xEF\xBB\xBF[Interface]\n", nullptr,
-       {"FATAL: config does not start with [Interface]"}, false},
-      {"leading blank", " [Interface]\n", nullptr,
-       {"FATAL: config does not start with [Interface]"}, false},
-      {"lower case", "[interface]\n", nullptr,
-       {"FATAL: config does not start with [Interface]"}, false},
-      {"too short", "[Interface", nullptr, {"FATAL: config does not start with [Interface]"},
+      {"over 1 MiB",
+       "[Interface]" + std::string(host::kMaxTunnelConfigBytes - 10, 'x'),
+       nullptr,
+       {"FATAL: could not read the tunnel config"},
+       true},
+      {"byte-order mark",
+       "\xEF\xBB\xBF[Interface]\n",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
        false},
-      {"no executable folder", "[Interface]",
+      {"leading blank",
+       " [Interface]\n",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
+       false},
+      {"lower case",
+       "[interface]\n",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
+       false},
+      {"too short",
+       "[Interface",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
+       false},
+      {"no executable folder",
+       "[Interface]",
        [](SimWindows& w, host_test::TunnelStandIn&) { w.SetModulePath(u"Orvanta.exe"); },
-       {"config read, 11 bytes", "FATAL: could not resolve the executable directory"}, false},
-      {"no library", "[Interface]\n",
+       {"config read, 11 bytes", "FATAL: could not resolve the executable directory"},
+       false},
+      {"no library",
+       "[Interface]\n",
        [](SimWindows& w, host_test::TunnelStandIn&) {
          w.SetModulePath(u"C:\\Elsewhere\\Orvanta.exe");
        },
-       {"config read, 12 bytes", "FATAL: could not load tunnel.dll, error 126"}, false},
-      {"library refuses", "[Interface]\n",
+       {"config read, 12 bytes", "FATAL: could not load tunnel.dll, error 126"},
+       false},
+      {"library refuses",
+       "[Interface]\n",
        [](SimWindows&, host_test::TunnelStandIn& s) { s.Script("refuse_at_once", "1"); },
        {"config read, 12 bytes",
         "calling WireGuardTunnelService (blocks for the tunnel's lifetime)",
@@ -246,9 +268,7 @@ class ConsumeRealFile : public ::testing::Test {
     rmdir(folder_.c_str());
   }
   std::string HostPath() const { return folder_ + "/tunnel.conf"; }
-  void Write(const std::string& content) {
-    std::ofstream(HostPath(), std::ios::binary) << content;
-  }
+  void Write(const std::string& content) { std::ofstream(HostPath(), std::ios::binary) << content; }
 
   SimWindows windows;
   std::string folder_;
@@ -276,7 +296,7 @@ TEST_F(ConsumeRealFile, EmptyOrTooBigStaysInPlace) {
     std::string text = "untouched";
     EXPECT_FALSE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
     EXPECT_EQ(text, "untouched");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(HostPath().c_str(), &info), 0) << "still there";
     EXPECT_EQ(static_cast<std::size_t>(info.st_size), content.size());
     std::ifstream in(HostPath(), std::ios::binary);

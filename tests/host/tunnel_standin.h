@@ -13,7 +13,8 @@ namespace host_test {
 
 inline const std::u16string kSimProgram = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 inline const std::u16string kSimTunnelDll = u"C:\\Program Files\\Orvanta\\tunnel.dll";
-inline const std::u16string kSimConfigPath = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
+inline const std::u16string kSimConfigPath =
+    u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
 inline const std::u16string kSimAwgLog = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\awg.log";
 inline constexpr std::uint64_t kSimTunnelLuid = 0x7700;
 
@@ -47,18 +48,19 @@ class TunnelStandIn {
   TunnelStandIn(const std::string& path, host::platform::SimWindows& windows)
       : windows_(windows), library_(host::platform::host_services::LoadLibraryFile(path)) {
     Script("reset", "");
-    host_ = {this,          &ReportRunning, &ReportPending, &WaitForStop,
-             &AddAdapter,   &RemoveAdapter, &ServePipe,     &StopPipe};
+    host_ = {this,        &ReportRunning, &ReportPending, &WaitForStop,
+             &AddAdapter, &RemoveAdapter, &ServePipe,     &StopPipe};
     Symbol<void (*)(const Host*)>("OrvantaTunnelStandInAttach")(&host_);
     windows.InstallLibrary(kSimTunnelDll, path);
-    windows.InstallServiceProgram(kSimProgram, [this, &windows](const std::u16string& command_line) {
-      if (before_service) before_service();
-      auto arguments = SplitCommandLine(command_line);
-      if (!arguments.empty()) arguments.erase(arguments.begin());
-      const auto config = host::FindTunnelServiceArgument(arguments);
-      if (!config) return 1u;
-      return static_cast<std::uint32_t>(host::RunTunnelServiceMode(windows, *config));
-    });
+    windows.InstallServiceProgram(
+        kSimProgram, [this, &windows](const std::u16string& command_line) {
+          if (before_service) before_service();
+          auto arguments = SplitCommandLine(command_line);
+          if (!arguments.empty()) arguments.erase(arguments.begin());
+          const auto config = host::FindTunnelServiceArgument(arguments);
+          if (!config) return 1u;
+          return static_cast<std::uint32_t>(host::RunTunnelServiceMode(windows, *config));
+        });
   }
   ~TunnelStandIn() {
     windows_.StopServicePrograms();
@@ -99,12 +101,15 @@ class TunnelStandIn {
     void (*stop_pipe)(void*, const char16_t*);
   };
   static TunnelStandIn& Self(void* context) { return *static_cast<TunnelStandIn*>(context); }
-  static void ReportRunning(void* c, unsigned after) { Self(c).windows_.ServiceReportRunning(after); }
+  static void ReportRunning(void* c, unsigned after) {
+    Self(c).windows_.ServiceReportRunning(after);
+  }
   static void ReportPending(void* c, unsigned hint) { Self(c).windows_.ServiceReportPending(hint); }
   static void WaitForStop(void* c) { Self(c).windows_.ServiceWaitForStopRequest(); }
   static void AddAdapter(void* c, const char16_t* alias, unsigned after) {
     auto& windows = Self(c).windows_;
-    windows.ScheduleInterface({kSimTunnelLuid, 77, alias, true, 5, {}}, windows.ElapsedMs() + after);
+    windows.ScheduleInterface({kSimTunnelLuid, 77, alias, true, 5, {}},
+                              windows.ElapsedMs() + after);
   }
   static void RemoveAdapter(void* c, const char16_t*) {
     Self(c).windows_.WithNetwork(
@@ -112,16 +117,17 @@ class TunnelStandIn {
   }
   static void ServePipe(void* c, const char16_t* path) {
     auto& self = Self(c);
-    self.windows_.ServePipe(path, [&self](const std::string& request) -> std::optional<std::string> {
-      if (self.before_answer) self.before_answer();
-      using Answer = long (*)(const char*, char*, long);
-      const auto answer = self.Symbol<Answer>("OrvantaTunnelStandInAnswer");
-      const long length = answer(request.c_str(), nullptr, 0);
-      if (length < 0) return std::nullopt;
-      std::string reply(static_cast<std::size_t>(length), '\0');
-      answer(request.c_str(), reply.data(), length);
-      return reply;
-    });
+    self.windows_.ServePipe(path,
+                            [&self](const std::string& request) -> std::optional<std::string> {
+                              if (self.before_answer) self.before_answer();
+                              using Answer = long (*)(const char*, char*, long);
+                              const auto answer = self.Symbol<Answer>("OrvantaTunnelStandInAnswer");
+                              const long length = answer(request.c_str(), nullptr, 0);
+                              if (length < 0) return std::nullopt;
+                              std::string reply(static_cast<std::size_t>(length), '\0');
+                              answer(request.c_str(), reply.data(), length);
+                              return reply;
+                            });
   }
   static void StopPipe(void* c, const char16_t* path) { Self(c).windows_.StopServingPipe(path); }
 

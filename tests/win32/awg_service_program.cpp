@@ -1,7 +1,7 @@
 // The program's tunnel-service entry alone, built as "Orvanta.exe" beside the stand-in
 // tunnel.dll, so that the wine tests can register it as the tunnel service for real.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

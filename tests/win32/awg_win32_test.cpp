@@ -56,7 +56,8 @@ std::string ReadAll(const std::u16string& path) {
   std::string text;
   char buffer[4096];
   DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    text.append(buffer, read);
   CloseHandle(file);
   return text;
 }
@@ -92,7 +93,8 @@ TEST(AwgWin32, RealServiceRunsTheTunnelServiceMode) {
   } else {
     EXPECT_EQ(status, "peers=1 endpoint=set handshake=yes rx=4096 tx=1024");
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(host::QueryAwgStatusLine(windows), status) << "each question on a connection of its own";
+      EXPECT_EQ(host::QueryAwgStatusLine(windows), status)
+          << "each question on a connection of its own";
     std::int64_t rx = 0, tx = 0;
     EXPECT_TRUE(host::QueryAwgTraffic(windows, &rx, &tx));
     EXPECT_EQ(rx, 4096);
@@ -169,9 +171,9 @@ TEST(AwgWin32, RemovalWithoutServiceAndPipeWithoutTunnel) {
 TEST(AwgWin32, ATunnelThatNeverAnswersCostsOneDeadline) {
   TestPlatform windows;
   const std::u16string name = host::AwgUapiPipePath();
-  HANDLE server = CreateNamedPipeW(reinterpret_cast<const wchar_t*>(name.c_str()),
-                                   PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096,
-                                   0, nullptr);
+  HANDLE server =
+      CreateNamedPipeW(reinterpret_cast<const wchar_t*>(name.c_str()), PIPE_ACCESS_DUPLEX,
+                       PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
   // Takes the request and never answers.
   HANDLE listener = CreateThread(

@@ -242,8 +242,8 @@ bool SimWindows::ServiceStart(ServiceHandle handle) {
   // As StartServiceW: back once the program has reached the manager, or has ended without.
   services_.changed.wait_for(lock, kProgramQuietWait, [&] {
     const auto it = services_.services.find(name);
-    return it == services_.services.end() || it->second.starts != start ||
-           it->second.connected || !it->second.program_running;
+    return it == services_.services.end() || it->second.starts != start || it->second.connected ||
+           !it->second.program_running;
   });
   const auto it = services_.services.find(name);
   if (it == services_.services.end() || !it->second.connected) {
@@ -464,7 +464,8 @@ Platform::PipeHandle SimWindows::PipeOpen(const std::u16string& path) {
   std::lock_guard lock(mutex_);
   const std::u16string key = Folded(path);
 #ifndef _WIN32
-  if (const auto mapped = services_.host_sockets.find(key); mapped != services_.host_sockets.end()) {
+  if (const auto mapped = services_.host_sockets.find(key);
+      mapped != services_.host_sockets.end()) {
     const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -567,7 +568,8 @@ std::optional<std::size_t> SimWindows::PipeRead(PipeHandle pipe, char* buffer, s
     const std::size_t n = std::min(size, state.pending->size());
     std::memcpy(buffer, state.pending->data(), n);
     // The served text is wiped as it is handed over.
-    std::fill(state.pending->begin(), state.pending->begin() + static_cast<std::ptrdiff_t>(n), '\0');
+    std::fill(state.pending->begin(), state.pending->begin() + static_cast<std::ptrdiff_t>(n),
+              '\0');
     state.pending->erase(0, n);
     return n;
   }
@@ -641,7 +643,7 @@ Platform::FileHandle SimWindows::ExclusiveFileOpen(const std::u16string& path) {
 #ifndef _WIN32
   if (const auto host = HostPathLocked(path)) {
     const auto cut = host->rfind('/');
-    struct stat folder{};
+    struct stat folder {};
     if (cut != std::string::npos && lstat(host->substr(0, cut).c_str(), &folder) == 0 &&
         S_ISLNK(folder.st_mode)) {
       SetErrorLocked(kReparsePointRefusedError);
@@ -685,7 +687,7 @@ std::optional<std::uint64_t> SimWindows::ExclusiveFileSize(FileHandle file) {
   if (f == services_.held_files.end()) return std::nullopt;
 #ifndef _WIN32
   if (f->second.host_descriptor >= 0) {
-    struct stat info{};
+    struct stat info {};
     if (fstat(f->second.host_descriptor, &info) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
   }

@@ -77,10 +77,9 @@ Platform::ServiceHandle Win32Platform::ServiceCreate(ServiceHandle manager,
   }
   dependencies.push_back(u'\0');
   return CreateServiceW(Sc(manager), Wide(definition.name), Wide(definition.display_name),
-                        definition.desired_access, definition.service_type,
-                        definition.start_type, definition.error_control,
-                        Wide(definition.command_line), nullptr, nullptr, Wide(dependencies),
-                        nullptr, nullptr);
+                        definition.desired_access, definition.service_type, definition.start_type,
+                        definition.error_control, Wide(definition.command_line), nullptr, nullptr,
+                        Wide(dependencies), nullptr, nullptr);
 }
 
 bool Win32Platform::ServiceSetDescription(ServiceHandle service, const std::u16string& text) {
@@ -146,8 +145,8 @@ bool Win32Platform::PipeWrite(PipeHandle pipe, std::string_view bytes, std::uint
   return written == bytes.size();
 }
 
-std::optional<std::size_t> Win32Platform::PipeRead(PipeHandle pipe, char* buffer,
-                                                   std::size_t size, std::uint32_t timeout_ms) {
+std::optional<std::size_t> Win32Platform::PipeRead(PipeHandle pipe, char* buffer, std::size_t size,
+                                                   std::uint32_t timeout_ms) {
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
   Event event;
   if (!event.get()) return std::nullopt;

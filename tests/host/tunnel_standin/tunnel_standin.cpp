@@ -38,7 +38,7 @@ bool result = true;
 bool refuse_at_once = false;  // the library turns the text down before any service work
 bool never_running = false;   // stays START_PENDING
 unsigned running_after_ms = 0;
-long adapter_after_ms = 0;    // -1: never
+long adapter_after_ms = 0;  // -1: never
 unsigned pending_hint_ms = 0;
 bool uapi_silent = false;
 const char kDefaultReply[] =
@@ -97,8 +97,8 @@ DWORD WINAPI Handler(DWORD control, DWORD, void*, void*) {
 
 HANDLE NewPipeInstance() {
   return CreateNamedPipeW(reinterpret_cast<const wchar_t*>(kPipe), PIPE_ACCESS_DUPLEX,
-                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                          PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
+                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                          65536, 65536, 0, nullptr);
 }
 
 DWORD WINAPI ServeClient(void* handle) {
@@ -150,9 +150,9 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 void WriteReceived(const std::string& config) {
   wchar_t module[MAX_PATH] = {};
   HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<const wchar_t*>(&WriteReceived), &self);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<const wchar_t*>(&WriteReceived), &self);
   GetModuleFileNameW(self, module, MAX_PATH);
   std::wstring path = module;
   path = path.substr(0, path.find_last_of(L'\\') + 1) + L"standin-received.conf";
