@@ -1,7 +1,9 @@
 // The program's tunnel-service entry alone, built as "Orvanta.exe" beside the stand-in
 // tunnel.dll, so that the wine tests can register it as the tunnel service for real.
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <string>
 #include <vector>
