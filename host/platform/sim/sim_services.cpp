@@ -53,7 +53,9 @@ std::string Narrow(const std::u16string& text) {
 
 }  // namespace
 
-SimWindows::~SimWindows() {
+SimWindows::~SimWindows() { ReleaseServices(); }
+
+void SimWindows::ReleaseServices() {
   StopServicePrograms();
 #ifndef _WIN32
   for (auto& [id, file] : services_.held_files)

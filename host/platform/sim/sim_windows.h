@@ -244,6 +244,7 @@ class SimWindows final : public Platform {
   std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();
 
   // Services and tunnel service (AmneziaWG)
+  void ReleaseServices();  // the destructor's share: ends service programs, closes held files
   void WaitForServiceProgramsLocked(std::unique_lock<std::mutex>& lock);
   void AdvanceServicesLocked();
   void EraseServiceIfGoneLocked(const std::u16string& name);
