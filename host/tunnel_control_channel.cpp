@@ -21,6 +21,7 @@ struct TunnelChannelCore {
         emitter(std::make_shared<StateEmitter>(l)),
         monitor(e, state, *emitter) {
     engines.xray.UseConnectLock(state);
+    engines.awg.UseConnectLock(state);
   }
 
   void Emit(ConnectionStateCode code) { emitter->EmitConnectionState(code); }

@@ -59,6 +59,9 @@ class AwgTunnel {
   virtual bool RemoveTunnelService(std::string* error) = 0;
   // Removes a service and configuration file left by an earlier run, silently.
   virtual void RemoveLeftoverTunnel() = 0;
+  // As XrayTunnelEngine's: the handshake watchdog tears down only under the lock, and only
+  // the connection that started it.
+  virtual void UseConnectLock(TunnelState&) {}
 };
 
 class HotspotControl {

@@ -186,6 +186,72 @@ class Platform {
   // --- Tethering (Mobile Hotspot)
   // The Windows Runtime tethering classes and what they need (host/platform/tethering.h).
   virtual TetheringApi& Tethering() = 0;
+
+  // --- Services and tunnel service (AmneziaWG)
+  // Service-manager handles (SC_HANDLE) are opaque; a call that fails gives null or false and
+  // sets the thread's last error. ServiceClose keeps the last error.
+  using ServiceHandle = void*;
+  struct ServiceDefinition {
+    std::u16string name;
+    std::u16string display_name;
+    std::uint32_t desired_access = 0;
+    std::uint32_t service_type = 0;
+    std::uint32_t start_type = 0;
+    std::uint32_t error_control = 0;
+    std::u16string command_line;
+    std::vector<std::u16string> dependencies;  // in order; LocalSystem, no group
+  };
+  struct ServiceStatus {
+    std::uint32_t current_state = 0;  // SERVICE_STOPPED (1) .. SERVICE_PAUSED (7)
+    std::uint32_t wait_hint_ms = 0;
+    std::uint32_t exit_code = 0;
+  };
+  // OpenSCManagerW on the local machine's active database.
+  virtual ServiceHandle ServiceManagerOpen(std::uint32_t access) = 0;
+  virtual ServiceHandle ServiceOpen(ServiceHandle manager, const std::u16string& name,
+                                    std::uint32_t access) = 0;
+  virtual ServiceHandle ServiceCreate(ServiceHandle manager,
+                                      const ServiceDefinition& definition) = 0;
+  virtual bool ServiceSetDescription(ServiceHandle service, const std::u16string& text) = 0;
+  virtual bool ServiceSetSidType(ServiceHandle service, std::uint32_t sid_type) = 0;
+  // StartServiceW without arguments.
+  virtual bool ServiceStart(ServiceHandle service) = 0;
+  // QueryServiceStatusEx (SC_STATUS_PROCESS_INFO); nothing when the query fails.
+  virtual std::optional<ServiceStatus> ServiceQueryStatus(ServiceHandle service) = 0;
+  // ControlService with SERVICE_CONTROL_STOP.
+  virtual bool ServiceControlStop(ServiceHandle service) = 0;
+  virtual bool ServiceDelete(ServiceHandle service) = 0;
+  virtual void ServiceClose(ServiceHandle service) = 0;
+
+  // A named-pipe client whose every write and read ends by its deadline (overlapped I/O): one
+  // that does not complete in time is cancelled and fails with WAIT_TIMEOUT (258).
+  using PipeHandle = void*;
+  // Opens an existing pipe for reading and writing, without sharing; null when it cannot.
+  virtual PipeHandle PipeOpen(const std::u16string& path) = 0;
+  // True when every byte was written in time.
+  virtual bool PipeWrite(PipeHandle pipe, std::string_view bytes, std::uint32_t timeout_ms) = 0;
+  // One read of at most `size` bytes: the count (0 when the other end has closed), or nothing
+  // on failure.
+  virtual std::optional<std::size_t> PipeRead(PipeHandle pipe, char* buffer, std::size_t size,
+                                              std::uint32_t timeout_ms) = 0;
+  virtual void PipeClose(PipeHandle pipe) = 0;
+
+  // A file held alone while it is consumed. The open takes an existing file for reading and
+  // writing with no sharing; the object opened itself is judged, and the file or its folder
+  // being a reparse point is refused with kReparsePointRefusedError. Null on failure.
+  using FileHandle = void*;
+  virtual FileHandle ExclusiveFileOpen(const std::u16string& path) = 0;
+  virtual std::optional<std::uint64_t> ExclusiveFileSize(FileHandle file) = 0;
+  // One read from the current position: the count, or nothing on failure.
+  virtual std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,
+                                                       std::size_t size) = 0;
+  // Moves to the start, writes `size` zero bytes in one write (its result ignored) and flushes.
+  virtual void ExclusiveFileZero(FileHandle file, std::uint64_t size) = 0;
+  virtual void ExclusiveFileClose(FileHandle file) = 0;
+  // Appends `text` to the file opened in text mode (each line feed written as CR LF), creating
+  // it when missing, shared for reading and writing with other openers, closed again at once.
+  // False when it does not open.
+  virtual bool AppendTextToFile(const std::u16string& path, std::string_view text) = 0;
 };
 
 // The platform of this build: the real Windows side, or a fresh simulated one.

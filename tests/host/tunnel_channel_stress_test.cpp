@@ -16,11 +16,13 @@
 #include <thread>
 
 #include "host/openvpn/openvpn_engine.h"
+#include "host/awg/awg_engine.h"
 #include "host/platform/sim/sim_windows.h"
 #include "host/xray/xray_engine.h"
 #include "tests/host/channel_harness.h"
 #include "tests/host/libxray_standin.h"
 #include "tests/host/openvpn/openvpn_test_support.h"
+#include "tests/host/tunnel_standin.h"
 
 namespace {
 
@@ -151,7 +153,50 @@ struct RealOpenVpn {
   std::vector<std::unique_ptr<host_test::ManagementPeer>> peers;  // under the sim's lock
 };
 
-void RunStress(bool real_xray) {
+// The real AmneziaWG engine on a simulated Windows side of its own, whose tunnel service runs
+// the tunnel-service mode against the stand-in tunnel library. The channel reaches it through
+// a wrapper that marks the disconnect's removal, as the scripted engine does.
+struct RealAwg {
+  struct Marked : host::AwgTunnel {
+    Marked(host::AwgEngine& e, std::function<void()>& hook) : engine(e), during_removal(hook) {}
+    bool BuildAwgConfig(const std::string& envelope, std::string* config,
+                        std::string* reason) override {
+      return engine.BuildAwgConfig(envelope, config, reason);
+    }
+    bool Connect(const std::string& config, host::ConnectionStateCallback on_state) override {
+      return engine.Connect(config, std::move(on_state));
+    }
+    ServiceState QueryTunnelServiceState() override { return engine.QueryTunnelServiceState(); }
+    bool QueryAwgTraffic(int64_t* received, int64_t* sent) override {
+      return engine.QueryAwgTraffic(received, sent);
+    }
+    bool RemoveTunnelService(std::string* error) override {
+      if (during_removal) during_removal();
+      return engine.RemoveTunnelService(error);
+    }
+    void RemoveLeftoverTunnel() override { engine.RemoveLeftoverTunnel(); }
+    void UseConnectLock(host::TunnelState& state) override { engine.UseConnectLock(state); }
+    host::AwgEngine& engine;
+    std::function<void()>& during_removal;
+  };
+
+  ~RealAwg() { engine.WaitForWatchdogs(30s); }
+
+  static std::string Envelope() {
+    return R"({"protocol":"AWG","hostName":"awg.example","awg_config_data":{)"
+           R"("client_priv_key":"K","server_pub_key":"P","client_ip":"10.8.0.2/32","port":51820}})";
+  }
+
+  host::platform::SimWindows windows;
+  host_test::CapturingLog logs;
+  host_test::TunnelStandIn standin{TUNNEL_STANDIN_PATH, windows};
+  host::Routes routes{windows, logs.log};
+  host::AwgEngine engine{windows, logs.log, routes};
+  std::function<void()> during_removal;
+  Marked marked{engine, during_removal};
+};
+
+void RunStress(bool real_xray, bool real_awg = false) {
   const uint64_t seed = StressSeed();
   std::cout << "stress seed: " << seed << std::endl;
   ::testing::Test::RecordProperty("seed", std::to_string(seed));
@@ -182,6 +227,13 @@ void RunStress(bool real_xray) {
   };
   std::atomic<int> disconnects{0};
   engines.awg.during_removal = [&] { t_disconnect = ++disconnects; };
+  std::optional<RealAwg> awg;
+  std::string awg_envelope = "{\"protocol\":\"AWG\"}";
+  if (real_awg) {
+    awg.emplace();
+    awg->during_removal = [&] { t_disconnect = ++disconnects; };
+    awg_envelope = RealAwg::Envelope();
+  }
 
   // Which disconnect, if any, sent each state: the channel's poster runs on the emitting thread,
   // and each task it posts sends one state, in the order in which the recorder receives them.
@@ -210,6 +262,10 @@ void RunStress(bool real_xray) {
     xray_envelope = real->Envelope(true);
     bad_xray_envelope = real->Envelope(false);
   }
+  if (awg) {
+    chosen.emplace(host::TunnelEngines{chosen->xray, chosen->openvpn, awg->marked, chosen->hotspot,
+                                       chosen->routes, chosen->firewall});
+  }
 
   std::optional<host::TunnelControlChannel> channel(
       std::in_place, logs.log, *chosen, [&](std::chrono::milliseconds) { pacer.Sleep(); });
@@ -222,7 +278,7 @@ void RunStress(bool real_xray) {
   std::vector<std::pair<std::string, EncodableValue>> menu = {
       {"amneziaConnect", EncodableList{xray_envelope}},
       {"amneziaConnect", EncodableList{bad_xray_envelope}},
-      {"amneziaConnect", EncodableList{"{\"protocol\":\"AWG\"}"}},
+      {"amneziaConnect", EncodableList{awg_envelope}},
       {"amneziaConnect", EncodableList{"{\"protocol\":\"OPENVPN\"}"}},
       {"amneziaConnect", EncodableList{"{\"protocol\":\"awg\"}"}},
       {"amneziaConnect", {}},
@@ -355,6 +411,14 @@ void RunStress(bool real_xray) {
     real_openvpn->peers.clear();
   }
 
+  if (awg) {
+    EXPECT_TRUE(awg->engine.WaitForWatchdogs(30s));
+    EXPECT_TRUE(awg->windows.WaitForServicePrograms(30s));
+    EXPECT_FALSE(awg->windows.FindService(u"OrvantaTunnel")) << "the last stop removed it";
+    EXPECT_FALSE(awg->windows.Exists(host_test::kSimConfigPath));
+    EXPECT_GT(awg->standin.Count("calls"), 0) << "the tunnel service ran at least once";
+  }
+
   pacer.Resume();
   channel.reset();
   loop.Shutdown();
@@ -363,5 +427,7 @@ void RunStress(bool real_xray) {
 TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) { RunStress(false); }
 
 TEST(TunnelChannelStress, RandomCallsWithTheRealXrayAndOpenVpnEngines) { RunStress(true); }
+
+TEST(TunnelChannelStress, RandomCallsWithTheRealAmneziaWgRoad) { RunStress(false, true); }
 
 }  // namespace

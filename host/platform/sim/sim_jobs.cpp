@@ -132,6 +132,7 @@ std::vector<std::u16string> SplitWindowsCommandLine(const std::u16string& line) 
 }
 
 SimWindows::~SimWindows() {
+  ReleaseServices();
   for (auto& [handle, child] : jobs_.children) {
     if (!child.real) continue;
     host_services::KillProcessGroup(child.pid);

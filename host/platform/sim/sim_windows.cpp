@@ -197,6 +197,7 @@ void SimWindows::SetSleepHook(std::function<void(std::uint32_t)> hook) {
 
 void SimWindows::Sleep(std::uint32_t milliseconds_to_sleep) {
   std::unique_lock lock(mutex_);
+  WaitForServiceProgramsLocked(lock);
   if (sleep_hook_) {
     const auto hook = sleep_hook_;
     lock.unlock();

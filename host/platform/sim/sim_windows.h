@@ -16,6 +16,7 @@
 #include "host/platform/sim/sim_jobs.h"
 #include "host/platform/sim/sim_network.h"
 #include "host/platform/sim/sim_tethering.h"
+#include "host/platform/sim/sim_services.h"
 
 namespace host::platform {
 
@@ -52,8 +53,11 @@ class SimWindows final : public Platform {
   static constexpr char16_t kDefaultModulePath[] = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 
   SimWindows();
-  // Real children still running are killed with their process groups.
+  // Real children still running are killed with their process groups; every service program
+  // still running is asked to stop and its thread joined.
   ~SimWindows() override;
+  SimWindows(const SimWindows&) = delete;
+  SimWindows& operator=(const SimWindows&) = delete;
 
   // --- Platform
   std::optional<std::u16string> LocalAppDataFolder() override;
@@ -140,6 +144,66 @@ class SimWindows final : public Platform {
   int RealChildPid(ProcessHandle process) const;
   // Ends a child as if it had exited by itself with `exit_code`.
   void EndChild(ProcessHandle process, std::uint32_t exit_code);
+
+  // --- Services and tunnel service (AmneziaWG): sim_services.cpp
+  ServiceHandle ServiceManagerOpen(std::uint32_t access) override;
+  ServiceHandle ServiceOpen(ServiceHandle manager, const std::u16string& name,
+                            std::uint32_t access) override;
+  ServiceHandle ServiceCreate(ServiceHandle manager, const ServiceDefinition& definition) override;
+  bool ServiceSetDescription(ServiceHandle service, const std::u16string& text) override;
+  bool ServiceSetSidType(ServiceHandle service, std::uint32_t sid_type) override;
+  bool ServiceStart(ServiceHandle service) override;
+  std::optional<ServiceStatus> ServiceQueryStatus(ServiceHandle service) override;
+  bool ServiceControlStop(ServiceHandle service) override;
+  bool ServiceDelete(ServiceHandle service) override;
+  void ServiceClose(ServiceHandle service) override;
+  PipeHandle PipeOpen(const std::u16string& path) override;
+  bool PipeWrite(PipeHandle pipe, std::string_view bytes, std::uint32_t timeout_ms) override;
+  std::optional<std::size_t> PipeRead(PipeHandle pipe, char* buffer, std::size_t size,
+                                      std::uint32_t timeout_ms) override;
+  void PipeClose(PipeHandle pipe) override;
+  FileHandle ExclusiveFileOpen(const std::u16string& path) override;
+  std::optional<std::uint64_t> ExclusiveFileSize(FileHandle file) override;
+  std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,
+                                               std::size_t size) override;
+  void ExclusiveFileZero(FileHandle file, std::uint64_t size) override;
+  void ExclusiveFileClose(FileHandle file) override;
+  bool AppendTextToFile(const std::u16string& path, std::string_view text) override;
+
+  // Services: scripting and inspection. A service whose command line starts with the quoted
+  // path of an installed program runs that program on a thread of its own when started; the
+  // start returns once the program has reported to the manager (or fails with 1053 when it
+  // ended first). While a program runs and is not waiting for its stop request, a sleep or a
+  // status query of any other thread waits for it, so neither virtual time nor a look at the
+  // service overtakes what the program does at once.
+  void InstallServiceProgram(const std::u16string& path, SimServiceProgram program);
+  // The next call of that kind fails with `error`.
+  enum class ServiceFault { kOpenManager, kCreate, kStart };
+  void InjectServiceFault(ServiceFault fault, std::uint32_t error);
+  // From a service program's thread: the service reports RUNNING, taking effect once
+  // `after_ms` of virtual time have passed; or it stays START_PENDING with that wait hint.
+  void ServiceReportRunning(std::uint32_t after_ms);
+  void ServiceReportPending(std::uint32_t wait_hint_ms);
+  // From a service program's thread: waits for the stop request (the service is then
+  // STOP_PENDING until its program returns).
+  void ServiceWaitForStopRequest();
+  std::optional<SimServicesState::Service> FindService(const std::u16string& name) const;
+  int OpenServiceHandles() const;
+  // True when every service program has returned before the (real) time-out.
+  bool WaitForServicePrograms(std::chrono::milliseconds timeout);
+  // Sends every running service program its stop request and waits for their threads.
+  void StopServicePrograms();
+
+  // Pipes: a pipe at `path` answers each written request; none: the end that never answers.
+  void ServePipe(const std::u16string& path, SimPipeAnswer answer);
+  void StopServingPipe(const std::u16string& path);
+  void StallPipeWrites(const std::u16string& path, bool stalled);
+  // The pipe at `path` is the host system's UNIX socket at `socket_path` (a real peer that
+  // speaks the same protocol).
+  void MapPipeToHostSocket(const std::u16string& path, std::string socket_path);
+  // Paths under `windows_folder` are files of the host system under `host_folder`, for the
+  // calls that consume, append to and delete a file.
+  void MapHostFolder(const std::u16string& windows_folder, std::string host_folder);
 
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
@@ -247,6 +311,18 @@ class SimWindows final : public Platform {
   SimTethering tethering_{
       [this] { return TickCount(); },
       [this](std::uint64_t luid) { return InterfaceAliasFromLuid(luid).has_value(); }};
+
+  // Services and tunnel service (AmneziaWG)
+  void ReleaseServices();  // the destructor's share: ends service programs, closes held files
+  void WaitForServiceProgramsLocked(std::unique_lock<std::mutex>& lock);
+  void AdvanceServicesLocked();
+  void EraseServiceIfGoneLocked(const std::u16string& name);
+  std::optional<std::string> HostPathLocked(const std::u16string& path) const;
+  bool RemoveHostFileLocked(const std::u16string& path, std::uint32_t* error);
+  void RunServiceProgram(std::u16string name, SimServiceProgram program, std::u16string command);
+  SimServicesState services_;
+  std::map<ServiceFault, std::deque<std::uint32_t>> service_faults_;
+  std::vector<std::thread> service_threads_;
 };
 
 }  // namespace host::platform

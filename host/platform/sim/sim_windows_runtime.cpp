@@ -24,7 +24,7 @@ bool SimWindows::RemoveFile(const std::u16string& path) {
   std::uint32_t error = 0;
   if (auto fault = TakeFault(SimFault::kDeleteFile)) {
     error = fault->error;
-  } else {
+  } else if (!RemoveHostFileLocked(path, &error)) {
     error = files_.RemoveFile(path);
   }
   if (error != 0) SetErrorLocked(error);

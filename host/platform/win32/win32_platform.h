@@ -69,6 +69,32 @@ class Win32Platform : public Platform {
   std::string DecodeBase64(std::string_view text) override;
   bool RandomBytes(void* buffer, std::size_t size) override;
 
+
+  // --- Services and tunnel service (AmneziaWG): win32_services.cpp
+  ServiceHandle ServiceManagerOpen(std::uint32_t access) override;
+  ServiceHandle ServiceOpen(ServiceHandle manager, const std::u16string& name,
+                            std::uint32_t access) override;
+  ServiceHandle ServiceCreate(ServiceHandle manager, const ServiceDefinition& definition) override;
+  bool ServiceSetDescription(ServiceHandle service, const std::u16string& text) override;
+  bool ServiceSetSidType(ServiceHandle service, std::uint32_t sid_type) override;
+  bool ServiceStart(ServiceHandle service) override;
+  std::optional<ServiceStatus> ServiceQueryStatus(ServiceHandle service) override;
+  bool ServiceControlStop(ServiceHandle service) override;
+  bool ServiceDelete(ServiceHandle service) override;
+  void ServiceClose(ServiceHandle service) override;
+  PipeHandle PipeOpen(const std::u16string& path) override;
+  bool PipeWrite(PipeHandle pipe, std::string_view bytes, std::uint32_t timeout_ms) override;
+  std::optional<std::size_t> PipeRead(PipeHandle pipe, char* buffer, std::size_t size,
+                                      std::uint32_t timeout_ms) override;
+  void PipeClose(PipeHandle pipe) override;
+  FileHandle ExclusiveFileOpen(const std::u16string& path) override;
+  std::optional<std::uint64_t> ExclusiveFileSize(FileHandle file) override;
+  std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,
+                                               std::size_t size) override;
+  void ExclusiveFileZero(FileHandle file, std::uint64_t size) override;
+  void ExclusiveFileClose(FileHandle file) override;
+  bool AppendTextToFile(const std::u16string& path, std::string_view text) override;
+
   TetheringApi& Tethering() override { return tethering_; }
 
  private:

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/platform/platform.h"
+
+namespace host {
+
+inline constexpr std::size_t kMaxTunnelConfigBytes = 1048576;
+
+// The configuration path of a tunnel-service command line: among the arguments after the
+// program name, the one behind the first exact "--tunnel-service" that has one behind it.
+std::optional<std::u16string> FindTunnelServiceArgument(
+    const std::vector<std::u16string>& arguments);
+
+// Whether `path` has the form the window process gives the service: a drive-absolute path with
+// backslashes only, ending in "\Orvanta\tunnel.conf", without a ".." component.
+bool IsOwnTunnelConfigPath(const std::u16string& path);
+
+// Reads the file's content (1 byte to 1 MiB) and destroys the file: its bytes are overwritten
+// with zeros and it is deleted. A file that cannot be opened or sized, or is empty or too big,
+// is left untouched.
+bool ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& path,
+                         std::string* text);
+
+// The tunnel service's own log, "awg.log" beside the configuration file.
+class ServiceLog {
+ public:
+  explicit ServiceLog(platform::Platform& platform) : platform_(platform) {}
+  void SetFile(std::u16string path) { file_ = std::move(path); }
+  // One line: the local time, "[orvanta/awg]" and the message; the message also goes to the
+  // debugger.
+  void Write(std::string_view message);
+
+ private:
+  platform::Platform& platform_;
+  std::u16string file_;
+};
+
+// The whole of the tunnel-service mode: 0 when the tunnel ended normally, 1 on any failure.
+int RunTunnelServiceMode(platform::Platform& platform, const std::u16string& config_path);
+
+}  // namespace host

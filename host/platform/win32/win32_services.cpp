@@ -1,0 +1,234 @@
+// The real Windows side's service manager, the UAPI pipe client, the consumed configuration
+// file and the service log file.
+// clang-format off
+#include <windows.h>
+#include <share.h>
+// clang-format on
+
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "host/platform/win32/win32_platform.h"
+
+namespace host::platform {
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+SC_HANDLE Sc(Platform::ServiceHandle handle) { return static_cast<SC_HANDLE>(handle); }
+
+// Closes `handle` without changing the thread's last error.
+void CloseKeepingError(HANDLE handle) {
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  SetLastError(error);
+}
+
+// Waits for an overlapped operation started on `handle`; cancels it at the deadline.
+bool FinishOverlapped(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD timeout_ms,
+                      DWORD* transferred) {
+  if (!started && GetLastError() != ERROR_IO_PENDING) return false;
+  if (WaitForSingleObject(overlapped.hEvent, timeout_ms) != WAIT_OBJECT_0) {
+    CancelIo(handle);
+    // The cancelled operation must be over before its buffer and event go.
+    GetOverlappedResult(handle, &overlapped, transferred, TRUE);
+    SetLastError(WAIT_TIMEOUT);
+    return false;
+  }
+  return GetOverlappedResult(handle, &overlapped, transferred, FALSE) != FALSE;
+}
+
+class Event {
+ public:
+  Event() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() {
+    if (event_) CloseKeepingError(event_);
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  HANDLE get() const { return event_; }
+
+ private:
+  HANDLE event_;
+};
+
+}  // namespace
+
+Platform::ServiceHandle Win32Platform::ServiceManagerOpen(std::uint32_t access) {
+  return OpenSCManagerW(nullptr, nullptr, access);
+}
+
+Platform::ServiceHandle Win32Platform::ServiceOpen(ServiceHandle manager,
+                                                   const std::u16string& name,
+                                                   std::uint32_t access) {
+  return OpenServiceW(Sc(manager), Wide(name), access);
+}
+
+Platform::ServiceHandle Win32Platform::ServiceCreate(ServiceHandle manager,
+                                                     const ServiceDefinition& definition) {
+  // Dependencies: each name ended by a zero, and one more zero at the end.
+  std::u16string dependencies;
+  for (const auto& name : definition.dependencies) {
+    dependencies += name;
+    dependencies.push_back(u'\0');
+  }
+  dependencies.push_back(u'\0');
+  return CreateServiceW(Sc(manager), Wide(definition.name), Wide(definition.display_name),
+                        definition.desired_access, definition.service_type, definition.start_type,
+                        definition.error_control, Wide(definition.command_line), nullptr, nullptr,
+                        Wide(dependencies), nullptr, nullptr);
+}
+
+bool Win32Platform::ServiceSetDescription(ServiceHandle service, const std::u16string& text) {
+  std::u16string copy = text;
+  SERVICE_DESCRIPTIONW description{};
+  description.lpDescription = reinterpret_cast<wchar_t*>(copy.data());
+  return ChangeServiceConfig2W(Sc(service), SERVICE_CONFIG_DESCRIPTION, &description) != FALSE;
+}
+
+bool Win32Platform::ServiceSetSidType(ServiceHandle service, std::uint32_t sid_type) {
+  SERVICE_SID_INFO info{};
+  info.dwServiceSidType = sid_type;
+  return ChangeServiceConfig2W(Sc(service), SERVICE_CONFIG_SERVICE_SID_INFO, &info) != FALSE;
+}
+
+bool Win32Platform::ServiceStart(ServiceHandle service) {
+  return StartServiceW(Sc(service), 0, nullptr) != FALSE;
+}
+
+std::optional<Platform::ServiceStatus> Win32Platform::ServiceQueryStatus(ServiceHandle service) {
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!QueryServiceStatusEx(Sc(service), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                            sizeof status, &needed)) {
+    return std::nullopt;
+  }
+  return ServiceStatus{status.dwCurrentState, status.dwWaitHint, status.dwWin32ExitCode};
+}
+
+bool Win32Platform::ServiceControlStop(ServiceHandle service) {
+  SERVICE_STATUS status{};
+  return ControlService(Sc(service), SERVICE_CONTROL_STOP, &status) != FALSE;
+}
+
+bool Win32Platform::ServiceDelete(ServiceHandle service) {
+  return DeleteService(Sc(service)) != FALSE;
+}
+
+void Win32Platform::ServiceClose(ServiceHandle service) {
+  if (!service) return;
+  const DWORD error = GetLastError();
+  CloseServiceHandle(Sc(service));
+  SetLastError(error);
+}
+
+Platform::PipeHandle Win32Platform::PipeOpen(const std::u16string& path) {
+  HANDLE pipe = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED, nullptr);
+  return pipe == INVALID_HANDLE_VALUE ? nullptr : pipe;
+}
+
+bool Win32Platform::PipeWrite(PipeHandle pipe, std::string_view bytes, std::uint32_t timeout_ms) {
+  if (bytes.size() > std::numeric_limits<DWORD>::max()) return false;
+  Event event;
+  if (!event.get()) return false;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event.get();
+  const BOOL started = WriteFile(static_cast<HANDLE>(pipe), bytes.data(),
+                                 static_cast<DWORD>(bytes.size()), nullptr, &overlapped);
+  DWORD written = 0;
+  if (!FinishOverlapped(static_cast<HANDLE>(pipe), overlapped, started, timeout_ms, &written))
+    return false;
+  return written == bytes.size();
+}
+
+std::optional<std::size_t> Win32Platform::PipeRead(PipeHandle pipe, char* buffer, std::size_t size,
+                                                   std::uint32_t timeout_ms) {
+  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+  Event event;
+  if (!event.get()) return std::nullopt;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event.get();
+  const BOOL started = ReadFile(static_cast<HANDLE>(pipe), buffer, wanted, nullptr, &overlapped);
+  DWORD read = 0;
+  if (!FinishOverlapped(static_cast<HANDLE>(pipe), overlapped, started, timeout_ms, &read)) {
+    // A message longer than the buffer is read on at the next call.
+    if (GetLastError() == ERROR_MORE_DATA) return static_cast<std::size_t>(read);
+    if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(read);
+}
+
+void Win32Platform::PipeClose(PipeHandle pipe) {
+  if (pipe) CloseKeepingError(static_cast<HANDLE>(pipe));
+}
+
+Platform::FileHandle Win32Platform::ExclusiveFileOpen(const std::u16string& path) {
+  const auto cut = path.find_last_of(u"\\/");
+  if (cut != std::u16string::npos) {
+    const std::u16string folder = path.substr(0, cut);
+    const DWORD attributes = GetFileAttributesW(Wide(folder));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      SetLastError(ERROR_CANT_ACCESS_FILE);
+      return nullptr;
+    }
+  }
+  HANDLE file = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) {
+    CloseKeepingError(file);
+    return nullptr;
+  }
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(file);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return nullptr;
+  }
+  return file;
+}
+
+std::optional<std::uint64_t> Win32Platform::ExclusiveFileSize(FileHandle file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(static_cast<HANDLE>(file), &size) || size.QuadPart < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<std::size_t> Win32Platform::ExclusiveFileRead(FileHandle file, char* buffer,
+                                                            std::size_t size) {
+  if (size > std::numeric_limits<DWORD>::max()) return std::nullopt;
+  DWORD read = 0;
+  if (!ReadFile(static_cast<HANDLE>(file), buffer, static_cast<DWORD>(size), &read, nullptr))
+    return std::nullopt;
+  return static_cast<std::size_t>(read);
+}
+
+void Win32Platform::ExclusiveFileZero(FileHandle file, std::uint64_t size) {
+  HANDLE handle = static_cast<HANDLE>(file);
+  SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+  if (size <= std::numeric_limits<DWORD>::max()) {
+    std::vector<char> zeros(static_cast<std::size_t>(size), '\0');
+    DWORD written = 0;
+    WriteFile(handle, zeros.data(), static_cast<DWORD>(size), &written, nullptr);
+  }
+  FlushFileBuffers(handle);
+}
+
+void Win32Platform::ExclusiveFileClose(FileHandle file) {
+  if (file) CloseKeepingError(static_cast<HANDLE>(file));
+}
+
+bool Win32Platform::AppendTextToFile(const std::u16string& path, std::string_view text) {
+  FILE* file = _wfsopen(Wide(path), L"at", _SH_DENYNO);
+  if (!file) return false;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace host::platform

@@ -1,0 +1,322 @@
+#include "host/awg/tunnel_service_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/platform/sim/sim_windows.h"
+#include "tests/host/tunnel_standin.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#endif
+
+namespace {
+
+using host::platform::SimWindows;
+using host_test::kSimAwgLog;
+using host_test::kSimConfigPath;
+
+const std::string kStamp = "2024/03/05 09:07:02.045 [orvanta/awg] ";
+
+TEST(TunnelServiceArgument, Recognition) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> arguments;
+    std::optional<std::u16string> expected;
+  } cases[] = {
+      {"switch and path", {u"--tunnel-service", u"C:\\a"}, u"C:\\a"},
+      {"other arguments before", {u"--x", u"y", u"--tunnel-service", u"C:\\a"}, u"C:\\a"},
+      {"switch last", {u"C:\\a", u"--tunnel-service"}, std::nullopt},
+      {"switch alone", {u"--tunnel-service"}, std::nullopt},
+      {"no arguments", {}, std::nullopt},
+      {"case matters", {u"--Tunnel-Service", u"C:\\a"}, std::nullopt},
+      {"exact, no suffix", {u"--tunnel-service=C:\\a"}, std::nullopt},
+      {"first occurrence",
+       {u"--tunnel-service", u"C:\\a", u"--tunnel-service", u"C:\\b"},
+       u"C:\\a"},
+      {"the first that has one behind it",
+       {u"--tunnel-service", u"--tunnel-service", u"C:\\b"},
+       u"--tunnel-service"},
+      {"empty path taken as it is", {u"--tunnel-service", u""}, u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host::FindTunnelServiceArgument(c.arguments), c.expected) << c.name;
+}
+
+TEST(TunnelServiceArgument, OwnConfigPathForm) {
+  struct Case {
+    std::u16string path;
+    bool own;
+  } cases[] = {
+      {u"C:\\Users\\u\\AppData\\Local\\Orvanta\\tunnel.conf", true},
+      {u"d:\\x\\orvanta\\TUNNEL.CONF", true},
+      {u"C:\\Orvanta\\tunnel.conf", true},
+      {u"C:\\Users\\u\\AppData\\Local\\Orvanta\\other.conf", false},
+      {u"C:\\Users\\u\\..\\Orvanta\\tunnel.conf", false},
+      {u"C:\\..\\Orvanta\\tunnel.conf", false},
+      {u"C:\\Users\\u..\\Orvanta\\tunnel.conf", true},
+      {u"Orvanta\\tunnel.conf", false},
+      {u"\\Orvanta\\tunnel.conf", false},
+      {u"\\\\server\\share\\Orvanta\\tunnel.conf", false},
+      {u"\\\\?\\C:\\Orvanta\\tunnel.conf", false},
+      {u"C:Orvanta\\tunnel.conf", false},
+      {u"C:/Users/Orvanta/tunnel.conf", false},
+      {u"C:\\Users\\Orvanta/tunnel.conf", false},
+      {u"C:\\x\\Orvanta\\tunnel.conf:stream", false},
+      {u"C:\\x\\Orvanta\\tunnel.conf\\..\\Orvanta\\tunnel.conf", false},
+      {u"C:\\x\\MyOrvanta\\tunnel.conf", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::IsOwnTunnelConfigPath(c.path), c.own)
+        << std::string(c.path.begin(), c.path.end());
+  }
+}
+
+class TunnelServiceMode : public ::testing::Test {
+ protected:
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    const auto entry = windows.Entry(kSimAwgLog);
+    if (!entry) return lines;
+    std::size_t start = 0;
+    while (start < entry->content.size()) {
+      const auto end = entry->content.find("\r\n", start);
+      if (end == std::string::npos) {
+        lines.push_back("UNTERMINATED " + entry->content.substr(start));
+        break;
+      }
+      std::string line = entry->content.substr(start, end - start);
+      if (line.rfind(kStamp, 0) == 0) {
+        line.erase(0, kStamp.size());
+      } else {
+        line = "UNSTAMPED " + line;
+      }
+      lines.push_back(line);
+      start = end + 2;
+    }
+    return lines;
+  }
+  int Run() { return host::RunTunnelServiceMode(windows, kSimConfigPath); }
+
+  SimWindows windows;
+  host_test::TunnelStandIn standin{TUNNEL_STANDIN_PATH, windows};
+};
+
+TEST_F(TunnelServiceMode, HandsTheTextToTheLibraryAndLogs) {
+  // The library call blocks until the service is told to stop; run it the way the service
+  // manager does.
+  const std::string config = "[Interface]\nPrivateKey = K\n";
+  windows.AddFile(kSimConfigPath, config);
+  auto* manager = windows.ServiceManagerOpen(0xF003F);
+  host::platform::Platform::ServiceDefinition d;
+  d.name = u"OrvantaTunnel";
+  d.desired_access = 0xF01FF;
+  d.command_line =
+      u"\"" + host_test::kSimProgram + u"\" --tunnel-service \"" + kSimConfigPath + u"\"";
+  auto* service = windows.ServiceCreate(manager, d);
+  ASSERT_TRUE(windows.ServiceStart(service));
+  ASSERT_TRUE(windows.ServiceControlStop(service));
+  ASSERT_TRUE(windows.WaitForServicePrograms(std::chrono::seconds(10)));
+  EXPECT_EQ(windows.ServiceQueryStatus(service)->exit_code, 0u);
+  windows.ServiceClose(service);
+  windows.ServiceClose(manager);
+
+  EXPECT_EQ(standin.Text("config"), config);
+  EXPECT_FALSE(windows.Exists(kSimConfigPath));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "tunnel service starting",
+                            "config read, 27 bytes",
+                            "calling WireGuardTunnelService (blocks for the tunnel's lifetime)",
+                            "WireGuardTunnelService returned OK (tunnel ended)",
+                        }));
+  const auto debug = windows.DebugOutputs();
+  ASSERT_EQ(debug.size(), 4u);
+  EXPECT_EQ(debug[0], "tunnel service starting");
+  for (const auto& line : LogLines()) EXPECT_EQ(line.find("PrivateKey"), std::string::npos);
+}
+
+TEST_F(TunnelServiceMode, Failures) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;
+    std::function<void(SimWindows&, host_test::TunnelStandIn&)> script;
+    std::vector<std::string> tail;  // the log after "tunnel service starting"
+    bool file_stays;
+  } cases[] = {
+      {"missing file", std::nullopt, nullptr, {"FATAL: could not read the tunnel config"}, false},
+      {"empty file", "", nullptr, {"FATAL: could not read the tunnel config"}, true},
+      {"over 1 MiB",
+       "[Interface]" + std::string(host::kMaxTunnelConfigBytes - 10, 'x'),
+       nullptr,
+       {"FATAL: could not read the tunnel config"},
+       true},
+      {"byte-order mark",
+       "\xEF\xBB\xBF[Interface]\n",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
+       false},
+      {"leading blank",
+       " [Interface]\n",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
+       false},
+      {"lower case",
+       "[interface]\n",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
+       false},
+      {"too short",
+       "[Interface",
+       nullptr,
+       {"FATAL: config does not start with [Interface]"},
+       false},
+      {"no executable folder",
+       "[Interface]",
+       [](SimWindows& w, host_test::TunnelStandIn&) { w.SetModulePath(u"Orvanta.exe"); },
+       {"config read, 11 bytes", "FATAL: could not resolve the executable directory"},
+       false},
+      {"no library",
+       "[Interface]\n",
+       [](SimWindows& w, host_test::TunnelStandIn&) {
+         w.SetModulePath(u"C:\\Elsewhere\\Orvanta.exe");
+       },
+       {"config read, 12 bytes", "FATAL: could not load tunnel.dll, error 126"},
+       false},
+      {"library refuses",
+       "[Interface]\n",
+       [](SimWindows&, host_test::TunnelStandIn& s) { s.Script("refuse_at_once", "1"); },
+       {"config read, 12 bytes",
+        "calling WireGuardTunnelService (blocks for the tunnel's lifetime)",
+        "FATAL: WireGuardTunnelService REFUSED the config"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows.SetModulePath(SimWindows::kDefaultModulePath);
+    windows.AddFolders(u"C:\\Users\\sim\\AppData\\Local\\Orvanta");
+    standin.Script("reset", "");
+    windows.RemoveFile(kSimAwgLog);
+    windows.RemoveFile(kSimConfigPath);
+    if (c.content) windows.AddFile(kSimConfigPath, *c.content);
+    if (c.script) c.script(windows, standin);
+    EXPECT_EQ(Run(), 1);
+    std::vector<std::string> expected{"tunnel service starting"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(LogLines(), expected);
+    EXPECT_EQ(windows.Exists(kSimConfigPath), c.file_stays);
+    if (c.file_stays) {
+      EXPECT_EQ(windows.Entry(kSimConfigPath)->content, *c.content);
+    }
+  }
+}
+
+TEST_F(TunnelServiceMode, ExactlyOneMebibyteIsRead) {
+  std::string content = "[Interface]" + std::string(host::kMaxTunnelConfigBytes - 11, 'x');
+  windows.AddFile(kSimConfigPath, content);
+  std::string text;
+  ASSERT_TRUE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  EXPECT_EQ(text, content);
+  EXPECT_FALSE(windows.Exists(kSimConfigPath));
+}
+
+TEST_F(TunnelServiceMode, PathsNotOfTheProgramsFormAreNotTouched) {
+  const std::u16string elsewhere = u"C:\\Windows\\System32\\config\\SAM";
+  windows.AddFile(elsewhere, "secret");
+  EXPECT_EQ(host::RunTunnelServiceMode(windows, elsewhere), 1);
+  const auto untouched = windows.Entry(elsewhere);
+  ASSERT_TRUE(untouched) << "the file was consumed";
+  EXPECT_EQ(untouched->content, "secret");
+  EXPECT_FALSE(windows.Exists(u"C:\\Windows\\System32\\config\\awg.log"));
+
+  // A configuration folder that is a reparse point is refused at the open.
+  const std::u16string linked = u"C:\\Users\\other\\Orvanta\\tunnel.conf";
+  windows.AddReparsePoint(u"C:\\Users\\other\\Orvanta", u"C:\\Windows\\System32\\config");
+  EXPECT_EQ(host::RunTunnelServiceMode(windows, linked), 1);
+  EXPECT_EQ(standin.Count("calls"), 0);
+}
+
+TEST_F(TunnelServiceMode, AFileHeldByAnotherOpenerIsNotConsumed) {
+  windows.AddFile(kSimConfigPath, "[Interface]\n");
+  auto* held = windows.ExclusiveFileOpen(kSimConfigPath);
+  ASSERT_TRUE(held);
+  std::string text;
+  EXPECT_FALSE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  EXPECT_EQ(windows.LastError(), 32u);
+  windows.ExclusiveFileClose(held);
+  EXPECT_TRUE(windows.Exists(kSimConfigPath));
+}
+
+#ifndef _WIN32
+// The consumption against real files of the host system.
+class ConsumeRealFile : public ::testing::Test {
+ protected:
+  ConsumeRealFile() {
+    char pattern[] = "/tmp/orvanta-consume.XXXXXX";
+    folder_ = mkdtemp(pattern);
+    windows.MapHostFolder(u"C:\\Users\\sim\\AppData\\Local\\Orvanta", folder_);
+  }
+  ~ConsumeRealFile() override {
+    unlink((folder_ + "/tunnel.conf").c_str());
+    rmdir(folder_.c_str());
+  }
+  std::string HostPath() const { return folder_ + "/tunnel.conf"; }
+  void Write(const std::string& content) { std::ofstream(HostPath(), std::ios::binary) << content; }
+
+  SimWindows windows;
+  std::string folder_;
+};
+
+TEST_F(ConsumeRealFile, HeldDescriptorReadsOnlyZeros) {
+  const std::string content = "[Interface]\nPrivateKey = SECRET\n";
+  Write(content);
+  const int fd = open(HostPath().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::string text;
+  ASSERT_TRUE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  EXPECT_EQ(text, content);
+  EXPECT_NE(access(HostPath().c_str(), F_OK), 0) << "deleted";
+  std::string seen(content.size(), 'x');
+  ASSERT_EQ(pread(fd, seen.data(), seen.size(), 0), static_cast<ssize_t>(seen.size()));
+  close(fd);
+  EXPECT_EQ(seen, std::string(content.size(), '\0'));
+}
+
+TEST_F(ConsumeRealFile, EmptyOrTooBigStaysInPlace) {
+  for (const std::string& content :
+       {std::string(), std::string(host::kMaxTunnelConfigBytes + 1, 'x')}) {
+    Write(content);
+    std::string text = "untouched";
+    EXPECT_FALSE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+    EXPECT_EQ(text, "untouched");
+    struct stat info {};
+    ASSERT_EQ(stat(HostPath().c_str(), &info), 0) << "still there";
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), content.size());
+    std::ifstream in(HostPath(), std::ios::binary);
+    std::string back((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(back, content);
+  }
+}
+
+TEST_F(ConsumeRealFile, SymbolicLinkIsRefused) {
+  const std::string target = folder_ + "/target";
+  std::ofstream(target) << "[Interface]\n";
+  ASSERT_EQ(symlink(target.c_str(), HostPath().c_str()), 0);
+  std::string text;
+  EXPECT_FALSE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  EXPECT_EQ(windows.LastError(), host::platform::kReparsePointRefusedError);
+  std::ifstream in(target);
+  std::string back((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(back, "[Interface]\n");
+  unlink(target.c_str());
+}
+#endif
+
+}  // namespace
