@@ -9,11 +9,18 @@
 #include <optional>
 #include <thread>
 
+#include "app/core/utils/fast_json.h"
 #include "app/core/utils/json_limits.h"
 #include "app/data/storage/move_aside.h"
 
 namespace app {
 namespace {
+
+// Integers are one kind however they were read (with or without a sign); 1 and 1.0 are not.
+bool sameStoredForm(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+  if (a.is_number_integer() && b.is_number_integer()) return a == b;
+  return a.type() == b.type() && a == b;
+}
 
 std::string member(std::string_view key) {
   std::string name(PreferencesStore::kPrefix);
@@ -45,6 +52,8 @@ PreferencesStore::PreferencesStore(QString filePath) : path_(std::move(filePath)
 
 void PreferencesStore::open() {
   doc_ = nlohmann::ordered_json::object();
+  serialised_.clear();
+  fileBehind_ = false;
   keepUnusableFile_ = false;
   if (path_.isEmpty() || !QFileInfo::exists(path_)) return;
   const std::optional<QByteArray> bytes = readWithRetries(path_);
@@ -54,7 +63,7 @@ void PreferencesStore::open() {
     return;
   }
   if (bytes->trimmed().isEmpty()) return;
-  auto parsed = json::parseBounded(std::string_view(bytes->constData(), bytes->size()));
+  auto parsed = json::parseFast(std::string_view(bytes->constData(), bytes->size()));
   if (!parsed || !parsed->is_object()) {
     keepUnusableFile_ = !moveAside(path_);
     return;
@@ -97,18 +106,57 @@ bool PreferencesStore::setInt(std::string_view key, std::int64_t value) { return
 bool PreferencesStore::setBool(std::string_view key, bool value) { return put(key, value); }
 
 bool PreferencesStore::remove(std::string_view key) {
-  doc_.erase(member(key));
+  const std::string name = member(key);
+  if (doc_.find(name) == doc_.end() && !fileBehind_) return true;
+  doc_.erase(name);
+  serialised_.erase(name);
   if (observer_) observer_(key);
   return write();
 }
 
 bool PreferencesStore::put(std::string_view key, nlohmann::ordered_json value) {
-  doc_[member(key)] = std::move(value);
-  if (observer_) observer_(key);
+  std::string name = member(key);
+  const auto it = doc_.find(name);
+  if (it != doc_.end() && sameStoredForm(*it, value)) {
+    if (!fileBehind_) return true;
+  } else {
+    serialised_.erase(name);
+    doc_[std::move(name)] = std::move(value);
+    if (observer_) observer_(key);
+  }
   return write();
 }
 
+std::string PreferencesStore::serialise() {
+  // The same bytes as dumping the whole object compactly, member by member.
+  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+  const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
+  std::size_t size = 2;
+  for (const auto& [name, value] : members) {
+    auto it = serialised_.find(name);
+    if (it == serialised_.end()) {
+      std::string text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
+      text += ':';
+      text += value.dump(-1, ' ', false, kReplace);
+      it = serialised_.emplace(name, std::move(text)).first;
+    }
+    size += it->second.size() + 1;
+  }
+  std::string text;
+  text.reserve(size);
+  text += '{';
+  bool first = true;
+  for (const auto& [name, value] : members) {
+    if (!first) text += ',';
+    first = false;
+    text += serialised_.find(name)->second;
+  }
+  text += '}';
+  return text;
+}
+
 bool PreferencesStore::write() {
+  fileBehind_ = true;
   if (keepUnusableFile_) {
     // Replacing it would lose the only copy of the earlier settings: this session's changes
     // stay in memory.
@@ -124,8 +172,7 @@ bool PreferencesStore::write() {
     qDebug() << "preferences: cannot create" << info.absolutePath();
     return false;
   }
-  const std::string text =
-      doc_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const std::string text = serialise();
   // QSaveFile::commit() ignores a failed flush of its buffer and would rename a cut-short file
   // over the good one: every write and the flush are checked before the commit.
   QSaveFile file(path_);
@@ -137,6 +184,7 @@ bool PreferencesStore::write() {
     file.cancelWriting();
     return false;
   }
+  fileBehind_ = false;
   return true;
 }
 
