@@ -115,9 +115,9 @@ Ordered FastDocument::ordered() const {
   return Ordered();
 }
 
-std::optional<Ordered> parseFast(std::string_view text) {
+std::optional<Ordered> parseFast(std::string_view text, bool padded) {
   FastDocument document;
-  if (!document.parse(text)) return std::nullopt;
+  if (!document.parse(text, padded)) return std::nullopt;
   try {
     return document.ordered();
   } catch (const JsonFormatError&) {

@@ -42,7 +42,7 @@ class FastDocument {
 // object has more members than json_limits allows.
 nlohmann::ordered_json toOrdered(simdjson::dom::element value);
 
-// The same as parseBounded, faster on large texts.
-std::optional<nlohmann::ordered_json> parseFast(std::string_view text);
+// The same as parseBounded, faster on large texts. `padded` as for FastDocument::parse.
+std::optional<nlohmann::ordered_json> parseFast(std::string_view text, bool padded = false);
 
 }  // namespace app::json

@@ -35,8 +35,17 @@ std::optional<QByteArray> readWithRetries(const QString& path) {
   for (int attempt = 1;; ++attempt) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-      QByteArray bytes = file.readAll();
-      if (file.error() == QFileDevice::NoError) return bytes;
+      // Room for the parser's padding after the text, so that it reads the bytes in place.
+      const qint64 size = file.size();
+      QByteArray bytes;
+      bytes.reserve(size + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+      bytes.resize(size);
+      const qint64 read = file.read(bytes.data(), size);
+      if (read >= 0) {
+        bytes.resize(read);
+        bytes.append(file.readAll());  // a file that grew meanwhile
+        if (file.error() == QFileDevice::NoError) return bytes;
+      }
     }
     if (attempt == kAttempts) {
       qDebug() << "preferences: cannot read" << path << ":" << file.errorString();
@@ -63,7 +72,9 @@ void PreferencesStore::open() {
     return;
   }
   if (bytes->trimmed().isEmpty()) return;
-  auto parsed = json::parseFast(std::string_view(bytes->constData(), bytes->size()));
+  const bool padded = bytes->capacity() - bytes->size() >=
+                      static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+  auto parsed = json::parseFast(std::string_view(bytes->constData(), bytes->size()), padded);
   if (!parsed || !parsed->is_object()) {
     keepUnusableFile_ = !moveAside(path_);
     return;
