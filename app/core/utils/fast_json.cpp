@@ -44,6 +44,23 @@ void fillObject(Ordered::object_t& members, simdjson::dom::object object) {
   }
 }
 
+// Whether an object of the parsed document has more members than the limit: one pass over
+// simdjson's tape, where each object's start holds its member count (saturated at 2^24 - 1).
+bool objectTooLarge(const simdjson::dom::document& document) {
+  const std::uint64_t* tape = document.tape.get();
+  constexpr std::uint64_t kValueMask = 0x00FFFFFFFFFFFFFFull;
+  const std::size_t end = static_cast<std::size_t>(tape[0] & kValueMask);
+  for (std::size_t i = 1; i < end; ++i) {
+    const auto type = static_cast<char>(tape[i] >> 56);
+    if (type == 'l' || type == 'u' || type == 'd') {
+      ++i;  // the number itself takes the next word
+    } else if (type == '{' && ((tape[i] >> 32) & 0xFFFFFF) > json_limits::kMaxObjectMembers) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Ordered toOrdered(simdjson::dom::element value) {
@@ -97,6 +114,7 @@ bool FastDocument::parse(std::string_view text, bool padded) {
   simdjson::dom::element element;
   const auto error = parser_.parse(text.data(), text.size(), !padded).get(element);
   if (!error) {
+    if (objectTooLarge(parser_.doc)) return false;
     root_ = element;
     return true;
   }

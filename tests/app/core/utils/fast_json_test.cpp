@@ -73,6 +73,14 @@ TEST(FastJson, ReadsPaddedTextInPlaceAndKeepsTheDocument) {
   EXPECT_FALSE(document.parse("[1,"));
 }
 
+TEST(FastJson, TheDocumentKeepsTheMemberBoundEvenWhereNothingIsConverted) {
+  const int limit = static_cast<int>(json_limits::kMaxObjectMembers);
+  json::FastDocument document;
+  EXPECT_TRUE(document.parse(R"({"a":[1,2.5,-3,{"b":null}],"c":)" + objectWith(limit) + "}"));
+  EXPECT_FALSE(document.parse(R"({"a":[1,2.5,-3],"c":)" + objectWith(limit + 1) + "}"));
+  EXPECT_FALSE(document.parse("[1.5,{\"x\":" + objectWith(limit + 1) + "}]"));
+}
+
 TEST(FastJson, RefusesATextLargerThanTheLimit) {
   std::string text = "\"" + std::string(json_limits::kMaxTextBytes, 'x') + "\"";
   EXPECT_FALSE(json::parseFast(text));
