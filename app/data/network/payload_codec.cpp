@@ -124,11 +124,14 @@ std::optional<QByteArray> decodePayloadText(std::string_view text, const Payload
   // The decrypted text must be UTF-8; decryptPayload's decoder drops a leading byte-order mark.
   if (!simdjson::validate_utf8(plain->constData(), static_cast<std::size_t>(plain->size())))
     return std::nullopt;
-  std::string_view zippedText(plain->constData(), static_cast<std::size_t>(plain->size()));
-  if (zippedText.substr(0, 3) == "\xEF\xBB\xBF") zippedText.remove_prefix(3);
+  return inflatePayloadText(
+      std::string_view(plain->constData(), static_cast<std::size_t>(plain->size())));
+}
+
+std::optional<QByteArray> inflatePayloadText(std::string_view decrypted) {
+  if (decrypted.substr(0, 3) == "\xEF\xBB\xBF") decrypted.remove_prefix(3);
   // Characters beyond Latin-1 are no Base64 either way.
-  std::optional<QByteArray> zipped = base64OfText(zippedText);
-  plain.reset();
+  std::optional<QByteArray> zipped = base64OfText(decrypted);
   if (!zipped) return std::nullopt;
   std::optional<QByteArray> bytes = gunzip(*zipped, kPadding);
   zipped.reset();

@@ -30,6 +30,8 @@ std::optional<nlohmann::ordered_json> decodePayload(const QString& text, const P
 // decompressDashboard does. The text is followed by simdjson's padding, so that it is parsed in
 // place. None when any step fails.
 std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key);
+// Its second half: the decrypted UTF-8 text (Base64 of gzip) to the padded JSON text.
+std::optional<QByteArray> inflatePayloadText(std::string_view decrypted);
 
 // Building blocks, exposed for their own tests.
 std::optional<QByteArray> strictBase64(const QByteArray& text);
