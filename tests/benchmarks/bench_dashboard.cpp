@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/core/context.h"
@@ -140,8 +144,23 @@ void BM_ReadThroughNlohmann(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadThroughNlohmann)->Unit(benchmark::kMillisecond);
 
-// The growth of the process's peak resident memory during `work`, measured in a child process
-// so that earlier runs do not hide it.
+// A line of /proc/self/status, in kB.
+long statusKilobytes(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long value = -1;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, field, length) == 0) value = std::atol(line + length);
+  }
+  std::fclose(status);
+  return value;
+}
+
+// How far the process's resident memory rises above where it stood during `work`, measured in a
+// child process with the heap's free memory given back first and the peak mark reset, so that
+// neither earlier runs nor memory freed earlier hide it.
 template <class Work>
 double peakGrowthMegabytes(const std::string& text, Work work) {
   int fds[2];
@@ -149,12 +168,15 @@ double peakGrowthMegabytes(const std::string& text, Work work) {
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    malloc_trim(0);
+    if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", clear);  // resets the peak mark to the current size
+      std::fclose(clear);
+    }
+    const long before = statusKilobytes("VmRSS:");
     work(text);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    const double grown = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+    const long peak = statusKilobytes("VmHWM:");
+    const double grown = static_cast<double>(peak - before) / 1024.0;
     (void)!write(fds[1], &grown, sizeof grown);
     _exit(0);
   }
