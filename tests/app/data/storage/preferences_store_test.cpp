@@ -71,6 +71,10 @@ TEST_F(PreferencesStoreTest, AnUnchangedValueOrAnAbsentKeyWritesNothing) {
   EXPECT_TRUE(s.setString("n", "1"));
   EXPECT_EQ(observed, 1);
   EXPECT_EQ(readFile(path()), R"({"prefs.a":"1","prefs.n":"1","prefs.b":true})");
+  writeFile(R"({"prefs.r":1.0})");
+  auto real = opened();
+  EXPECT_TRUE(real.setInt("r", 1));  // 1 and 1.0 compare equal but are written differently
+  EXPECT_EQ(readFile(path()), R"({"prefs.r":1})");
 }
 
 TEST_F(PreferencesStoreTest, AnUnchangedValueIsWrittenWhileTheFileIsBehind) {
