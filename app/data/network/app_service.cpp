@@ -3,6 +3,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
 #include "app/core/utils/common_util.h"
+#include "app/core/utils/fast_json.h"
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/user.h"
@@ -22,8 +23,9 @@ constexpr const char* kGet = "GET";
 constexpr const char* kPost = "POST";
 
 std::optional<Json> parseObject(const QByteArray& body) {
+  // Answers such as the notification list can be large: read with simdjson.
   auto value =
-      json::parseBounded(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+      json::parseFast(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }
