@@ -125,16 +125,18 @@ bool PreferencesStore::remove(std::string_view key) {
   return write();
 }
 
-bool PreferencesStore::put(std::string_view key, nlohmann::ordered_json value) {
+bool PreferencesStore::change(std::string_view key, nlohmann::ordered_json value) {
   std::string name = member(key);
   const auto it = doc_.find(name);
-  if (it != doc_.end() && sameStoredForm(*it, value)) {
-    if (!fileBehind_) return true;
-  } else {
-    serialised_.erase(name);
-    doc_[std::move(name)] = std::move(value);
-    if (observer_) observer_(key);
-  }
+  if (it != doc_.end() && sameStoredForm(*it, value)) return false;
+  serialised_.erase(name);
+  doc_[std::move(name)] = std::move(value);
+  if (observer_) observer_(key);
+  return true;
+}
+
+bool PreferencesStore::put(std::string_view key, nlohmann::ordered_json value) {
+  if (!change(key, std::move(value)) && !fileBehind_) return true;
   return write();
 }
 

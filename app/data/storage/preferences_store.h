@@ -54,6 +54,9 @@ class PreferencesStore {
 
  private:
   bool put(std::string_view key, nlohmann::ordered_json value);
+  // Sets the member in memory; false when it already held that value in that form. Every change
+  // of a member goes through here (or drops its serialised text itself).
+  bool change(std::string_view key, nlohmann::ordered_json value);
   bool write();
   std::string serialise();
 
