@@ -22,6 +22,26 @@ bool sameStoredForm(const nlohmann::ordered_json& a, const nlohmann::ordered_jso
   return a.type() == b.type() && a == b;
 }
 
+// Whether the text is written as it stands between the quotes (nothing to escape or replace).
+bool writtenAsIs(const std::string& text) {
+  for (const char c : text) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return simdjson::validate_utf8(text.data(), text.size());
+}
+
+// Whether `serialised` (`"name":"text"`, made from a text written as it stands, so the only
+// quotes after the colon are its own) is the written form of the value: the value is a text and
+// the same text. Other kinds of value are cheap to write and are always written afresh.
+bool holdsText(const std::string& serialised, const nlohmann::ordered_json& value) {
+  if (!value.is_string()) return false;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (serialised.size() < text.size() + 2 || serialised.back() != '"') return false;
+  const std::size_t start = serialised.size() - text.size() - 2;
+  return serialised[start] == '"' && start > 0 && serialised[start - 1] == ':' &&
+         serialised.compare(start + 1, text.size(), text) == 0;
+}
+
 std::string member(std::string_view key) {
   std::string name(PreferencesStore::kPrefix);
   name.append(key);
@@ -145,12 +165,25 @@ std::string PreferencesStore::serialise() {
   constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
   const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
   std::size_t size = 2;
+  // Written afresh at each rewrite: what is not a text written as it stands.
+  std::unordered_map<std::string, std::string> fresh;
   for (const auto& [name, value] : members) {
     auto it = serialised_.find(name);
+    // The kept text is checked against the value itself, so that it can never be stale
+    // whichever way the member was changed.
+    if (it != serialised_.end() && !holdsText(it->second, value)) {
+      serialised_.erase(it);
+      it = serialised_.end();
+    }
     if (it == serialised_.end()) {
       std::string text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
       text += ':';
       text += value.dump(-1, ' ', false, kReplace);
+      if (!value.is_string() || !writtenAsIs(value.get_ref<const std::string&>())) {
+        size += text.size() + 1;
+        fresh.emplace(name, std::move(text));
+        continue;
+      }
       it = serialised_.emplace(name, std::move(text)).first;
     }
     size += it->second.size() + 1;
@@ -162,7 +195,8 @@ std::string PreferencesStore::serialise() {
   for (const auto& [name, value] : members) {
     if (!first) text += ',';
     first = false;
-    text += serialised_.find(name)->second;
+    const auto kept = serialised_.find(name);
+    text += kept != serialised_.end() ? kept->second : fresh.find(name)->second;
   }
   text += '}';
   return text;
