@@ -76,6 +76,7 @@ if(ORVANTA_WITH_QT)
   find_package(QCoro6 REQUIRED COMPONENTS Core Network)
   find_package(OpenSSL 3 REQUIRED)
   find_package(ZLIB REQUIRED)
+  find_package(simdjson 3 REQUIRED)
 endif()
 
 # Warnings on, for our own targets only.

@@ -1,11 +1,21 @@
 // Reading a large dashboard from its text to the models, as a sign-in or refresh does.
-#include <benchmark/benchmark.h>
+#include <simdjson.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/core/context.h"
+#include "app/core/utils/fast_json.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/models/login_rp.h"
+#include "tests/benchmarks/side_by_side.h"
 
 namespace {
 
@@ -86,6 +96,7 @@ std::string largeDashboard() {
   return data.dump();
 }
 
+// The full read as a sign-in or refresh does it: the payload's JSON text to the models.
 void BM_ReadLargeDashboard(benchmark::State& state) {
   const std::string text = largeDashboard();
   app::Context context;
@@ -94,8 +105,9 @@ void BM_ReadLargeDashboard(benchmark::State& state) {
   app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
   std::size_t servers = 0;
   for (auto _ : state) {
-    Json document = app::json::parse(text);
-    app::Data data = app::Data::fromJson(document, env, [](const std::string&) {});
+    app::json::FastDocument document;
+    if (!document.parse(text)) state.SkipWithError("not read");
+    app::Data data = app::Data::fromDocument(document, env, [](const std::string&) {});
     servers = data.services->front().countries->front().servers->size();
     benchmark::DoNotOptimize(data);
   }
@@ -104,16 +116,111 @@ void BM_ReadLargeDashboard(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLargeDashboard)->Unit(benchmark::kMillisecond);
 
-// The JSON parse alone, to tell the library's share from the models'.
-void BM_ParseOnly(benchmark::State& state) {
+// The floor: simdjson's parse alone of the same text, with a parser of its own per read.
+void BM_SimdjsonParseFloor(benchmark::State& state) {
   const std::string text = largeDashboard();
   for (auto _ : state) {
-    Json document = app::json::parse(text);
-    benchmark::DoNotOptimize(document);
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.allocate(text.size()) || parser.parse(text).get(root))
+      state.SkipWithError("not JSON");
+    benchmark::DoNotOptimize(root);
   }
 }
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonParseFloor)->Unit(benchmark::kMillisecond);
+
+// The earlier way, for comparison: nlohmann's ordered parse and the models built from it.
+void BM_ReadThroughNlohmann(benchmark::State& state) {
+  const std::string text = largeDashboard();
+  app::Context context;
+  app::NoDashboardHooks hooks;
+  app::NoCrashReporterUser crash;
+  app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
+  for (auto _ : state) {
+    Json document = app::json::parse(text);
+    app::Data data = app::Data::fromJson(document, env, [](const std::string&) {});
+    benchmark::DoNotOptimize(data);
+  }
+}
+BENCHMARK(BM_ReadThroughNlohmann)->Unit(benchmark::kMillisecond);
+
+// A line of /proc/self/status, in kB.
+long statusKilobytes(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long value = -1;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, field, length) == 0) value = std::atol(line + length);
+  }
+  std::fclose(status);
+  return value;
+}
+
+// How far the process's resident memory rises above where it stood during `work`, measured in a
+// child process with the heap's free memory given back first and the peak mark reset, so that
+// neither earlier runs nor memory freed earlier hide it.
+template <class Work>
+double peakGrowthMegabytes(const std::string& text, Work work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    malloc_trim(0);
+    if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", clear);  // resets the peak mark to the current size
+      std::fclose(clear);
+    }
+    const long before = statusKilobytes("VmRSS:");
+    work(text);
+    const long peak = statusKilobytes("VmHWM:");
+    const double grown = static_cast<double>(peak - before) / 1024.0;
+    (void)!write(fds[1], &grown, sizeof grown);
+    _exit(0);
+  }
+  close(fds[1]);
+  double grown = -1;
+  (void)!read(fds[0], &grown, sizeof grown);
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return grown;
+}
+
+void reportPeakMemory() {
+  const std::string text = largeDashboard();
+  const double full = peakGrowthMegabytes(text, [](const std::string& t) {
+    app::Context context;
+    app::NoDashboardHooks hooks;
+    app::NoCrashReporterUser crash;
+    app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
+    app::json::FastDocument document;
+    if (document.parse(t)) benchmark::DoNotOptimize(app::Data::fromDocument(document, env));
+  });
+  const double parse = peakGrowthMegabytes(text, [](const std::string& t) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (!parser.parse(t).get(root)) benchmark::DoNotOptimize(root);
+  });
+  const double earlier = peakGrowthMegabytes(text, [](const std::string& t) {
+    app::Context context;
+    app::NoDashboardHooks hooks;
+    app::NoCrashReporterUser crash;
+    app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
+    Json document = app::json::parse(t);
+    benchmark::DoNotOptimize(app::Data::fromJson(document, env));
+  });
+  std::printf("peak memory of one read of %.1f MB: +%.1f MB (simdjson parse alone +%.1f MB; "
+              "through nlohmann +%.1f MB)\n",
+              static_cast<double>(text.size()) / 1e6, full, parse, earlier);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  reportPeakMemory();
+  return bench::runSideBySide(argc, argv,
+                              {{"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
+                               {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor", 3.0}});
+}

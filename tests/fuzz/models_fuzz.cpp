@@ -1,11 +1,39 @@
 // The document readers: a sign-in or dashboard answer and a notification list from any text,
-// and the copy and dump that storing a document makes.
+// and the copy and dump that storing a document makes. The fast read (simdjson's document) must
+// accept exactly what the nlohmann read accepts and build the same models with the same
+// failures; any difference stops the run.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
+#include "app/core/utils/fast_json.h"
+#include "app/core/utils/json_limits.h"
 #include "app/data/models/login_rp.h"
 #include "app/data/models/notification_list_rp.h"
+
+namespace {
+
+enum class Outcome { kRead, kTypeError, kFormatError, kOther };
+
+template <class Read>
+std::pair<Outcome, std::string> attempt(Read read) {
+  try {
+    return {Outcome::kRead, app::json::dump(read())};
+  } catch (const app::JsonTypeError&) {
+    return {Outcome::kTypeError, {}};
+  } catch (const app::JsonFormatError&) {
+    return {Outcome::kFormatError, {}};
+  } catch (const std::runtime_error&) {
+    return {Outcome::kOther, {}};
+  }
+}
+
+void same(bool same) {
+  if (!same) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -13,20 +41,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app::NoDashboardHooks hooks;
   app::NoCrashReporterUser crash;
   app::ModelEnv env{values, hooks, crash};
+
+  const auto ordered = app::json::parseBounded(text);
+  app::json::FastDocument document;
+  same(document.parse(text) == ordered.has_value());
+  const auto fast = app::json::parseFast(text);
+  same(fast.has_value() == ordered.has_value());
+  if (!ordered) return 0;
+  same(fast->dump() == ordered->dump());
+
+  // What storing a read dashboard does with it.
+  const app::Json copy = *ordered;
+  app::json::dump(copy);
   try {
-    const app::Json document = app::json::parse(text);
-    // What storing a read dashboard does with it.
-    const app::Json copy = document;
-    app::json::dump(copy);
-    try {
-      app::LoginRp::fromJson(document, env);
-    } catch (const std::runtime_error&) {
-    }
-    try {
-      app::NotificationListRp::fromJson(document);
-    } catch (const std::runtime_error&) {
-    }
-  } catch (const app::JsonFormatError&) {
+    app::NotificationListRp::fromJson(*ordered);
+  } catch (const std::runtime_error&) {
+  }
+  for (const bool usernameEmpty : {false, true}) {
+    app::DashboardValues slowValues{usernameEmpty, {}, {}};
+    app::DashboardValues fastValues{usernameEmpty, {}, {}};
+    app::ModelEnv slowEnv{slowValues, hooks, crash};
+    app::ModelEnv fastEnv{fastValues, hooks, crash};
+    same(attempt([&] { return app::LoginRp::fromJson(*ordered, slowEnv).toJson(); }) ==
+         attempt([&] { return app::LoginRp::fromDocument(document, fastEnv).toJson(); }));
+    same(attempt([&] { return app::Data::fromJson(*ordered, slowEnv).toJson(); }) ==
+         attempt([&] { return app::Data::fromDocument(document, fastEnv).toJson(); }));
+    same(slowValues.usernameEmpty == fastValues.usernameEmpty &&
+         slowValues.v2rayPingTestLink == fastValues.v2rayPingTestLink &&
+         slowValues.currentAppName == fastValues.currentAppName);
   }
   return 0;
 }

@@ -1,10 +1,13 @@
 #include "app/data/models/app_colors.h"
 
+#include "app/data/models/json_access_fast.h"
+
 namespace app {
 
 namespace {
 
-std::optional<Argb> optColor(const Json& object, std::string_view key) {
+template <class V>
+std::optional<Argb> optColor(const V& object, std::string_view key) {
   auto text = json::optString(object, key);
   if (!text) return std::nullopt;
   return hexColor(*text);
@@ -21,7 +24,8 @@ std::string listToCommoString(const std::vector<Argb>& colors) {
   return out;
 }
 
-AppColors AppColors::fromJson(const Json& object) {
+template <class V>
+static AppColors readAppColors(const V& object) {
   json::requireObject(object, "appColors");
   AppColors c;
   if (auto gradient = json::optString(object, "backgroundGradient")) {
@@ -58,6 +62,12 @@ Json AppColors::toJson() const {
   out["homeHelpButtonColor"] = color(homeHelpButtonColor);
   out["homeCircleProgressIndicator"] = color(homeCircleProgressIndicator);
   return out;
+}
+
+AppColors AppColors::fromJson(const Json& object) { return readAppColors(object); }
+
+AppColors AppColors::fromFast(const json::FastValue& object) {
+  return readAppColors(object);
 }
 
 }  // namespace app

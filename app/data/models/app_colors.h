@@ -18,6 +18,7 @@ struct AppColors {
   std::optional<Argb> homeCircleProgressIndicator;
 
   static AppColors fromJson(const Json& object);
+  static AppColors fromFast(const json::FastValue& object);
   // Colours as "aarrggbb", the gradient joined by ",".
   Json toJson() const;
   bool operator==(const AppColors&) const = default;

@@ -1,8 +1,11 @@
 #include "app/data/models/dashboard_items.h"
 
+#include "app/data/models/json_access_fast.h"
+
 namespace app {
 
-InAppNotification InAppNotification::fromJson(const Json& object) {
+template <class V>
+static InAppNotification readInAppNotification(const V& object) {
   json::requireObject(object, "notification");
   InAppNotification n;
   n.id = json::optString(object, "id");
@@ -19,7 +22,8 @@ Json InAppNotification::toJson() const {
   return out;
 }
 
-ISP ISP::fromJson(const Json& object) {
+template <class V>
+static ISP readISP(const V& object) {
   json::requireObject(object, "ISP");
   ISP isp;
   isp.iconCode = json::optString(object, "icon_code");
@@ -34,7 +38,8 @@ Json ISP::toJson() const {
   return out;
 }
 
-AppData AppData::fromJson(const Json& object) {
+template <class V>
+static AppData readAppData(const V& object) {
   json::requireObject(object, "appData");
   AppData d;
   d.name = json::optString(object, "name");
@@ -51,14 +56,15 @@ Json AppData::toJson() const {
   return out;
 }
 
-GlobalV2rayRouting GlobalV2rayRouting::fromJson(const Json& object) {
+template <class V>
+static GlobalV2rayRouting readGlobalV2rayRouting(const V& object) {
   json::requireObject(object, "global routing");
   GlobalV2rayRouting r;
   try {
-    if (const Json* id = json::member(object, "id")) {
-      r.id = id->is_string() ? id->get<std::string>() : json::dumpStrict(*id);
+    if (const auto id = json::optAny(object, "id")) {
+      r.id = id->is_string() ? id->template get<std::string>() : json::dumpStrict(*id);
     }
-    if (const Json* routing = json::member(object, "routing"))
+    if (const auto routing = json::member(object, "routing"))
       r.routing = json::dumpStrict(*routing);
   } catch (const JsonFormatError&) {
     // The routing stays absent.
@@ -73,12 +79,14 @@ Json GlobalV2rayRouting::toJson() const {
   return out;
 }
 
-GlobalV2rayServiceConfig GlobalV2rayServiceConfig::fromJson(const Json& object) {
+template <class V>
+static GlobalV2rayServiceConfig readGlobalV2rayServiceConfig(const V& object) {
   json::requireObject(object, "global_v2ray_service_config");
   GlobalV2rayServiceConfig c;
   c.id = json::optString(object, "id");
-  c.globalRouting = json::optObjectList<GlobalV2rayRouting>(object, "global_routing",
-                                                            GlobalV2rayRouting::fromJson);
+  c.globalRouting = json::optObjectList<GlobalV2rayRouting>(
+      object, "global_routing",
+      [](const auto& item) { return json::readModel<GlobalV2rayRouting>(item); });
   return c;
 }
 
@@ -90,6 +98,36 @@ Json GlobalV2rayServiceConfig::toJson() const {
         json::listToJson(*globalRouting, [](const GlobalV2rayRouting& r) { return r.toJson(); });
   }
   return out;
+}
+
+InAppNotification InAppNotification::fromJson(const Json& object) { return readInAppNotification(object); }
+
+InAppNotification InAppNotification::fromFast(const json::FastValue& object) {
+  return readInAppNotification(object);
+}
+
+ISP ISP::fromJson(const Json& object) { return readISP(object); }
+
+ISP ISP::fromFast(const json::FastValue& object) {
+  return readISP(object);
+}
+
+AppData AppData::fromJson(const Json& object) { return readAppData(object); }
+
+AppData AppData::fromFast(const json::FastValue& object) {
+  return readAppData(object);
+}
+
+GlobalV2rayRouting GlobalV2rayRouting::fromJson(const Json& object) { return readGlobalV2rayRouting(object); }
+
+GlobalV2rayRouting GlobalV2rayRouting::fromFast(const json::FastValue& object) {
+  return readGlobalV2rayRouting(object);
+}
+
+GlobalV2rayServiceConfig GlobalV2rayServiceConfig::fromJson(const Json& object) { return readGlobalV2rayServiceConfig(object); }
+
+GlobalV2rayServiceConfig GlobalV2rayServiceConfig::fromFast(const json::FastValue& object) {
+  return readGlobalV2rayServiceConfig(object);
 }
 
 }  // namespace app

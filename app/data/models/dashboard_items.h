@@ -15,6 +15,7 @@ struct InAppNotification {
   std::optional<std::string> body;
 
   static InAppNotification fromJson(const Json& object);
+  static InAppNotification fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const InAppNotification&) const = default;
 };
@@ -25,6 +26,7 @@ struct ISP {
   std::optional<Json> langs;  // language code to provider name
 
   static ISP fromJson(const Json& object);
+  static ISP fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const ISP&) const = default;
 };
@@ -36,6 +38,7 @@ struct AppData {
   std::optional<std::string> icon;
 
   static AppData fromJson(const Json& object);
+  static AppData fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const AppData&) const = default;
 };
@@ -47,6 +50,7 @@ struct GlobalV2rayRouting {
 
   // A failure while reading leaves the routing absent (the id may already be set).
   static GlobalV2rayRouting fromJson(const Json& object);
+  static GlobalV2rayRouting fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const GlobalV2rayRouting&) const = default;
 };
@@ -56,6 +60,7 @@ struct GlobalV2rayServiceConfig {
   std::optional<std::vector<GlobalV2rayRouting>> globalRouting;
 
   static GlobalV2rayServiceConfig fromJson(const Json& object);
+  static GlobalV2rayServiceConfig fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const GlobalV2rayServiceConfig&) const = default;
 };

@@ -11,9 +11,19 @@
 
 #include "app/core/utils/json_errors.h"
 
+namespace simdjson::dom {
+class element;
+}
+
 namespace app {
 
 using Json = nlohmann::ordered_json;
+
+namespace json {
+// A value of a document parsed by simdjson (app/core/utils/fast_json.h). The model readers take
+// it as well as Json; json_access_fast.h holds the same accessors for it.
+using FastValue = simdjson::dom::element;
+}  // namespace json
 
 // Strict readers over a JSON object: a missing or null member is absent; a member of another
 // kind throws JsonTypeError. Nothing is converted silently.
@@ -47,6 +57,12 @@ const Json* objectMember(const Json& object, std::string_view key);
 const Json* listMember(const Json& object, std::string_view key);
 // Any non-null value, kept as read.
 std::optional<Json> optAny(const Json& object, std::string_view key);
+
+// Kind tests and list items, the same for both value types (json_access_fast.h has the others).
+inline bool isObject(const Json& value) { return value.is_object(); }
+inline bool isArray(const Json& value) { return value.is_array(); }
+inline const Json& items(const Json& list) { return list; }
+inline std::size_t size(const Json& value) { return value.size(); }
 
 // A list whose items must all be objects, each read with `read`.
 template <class T, class Read>

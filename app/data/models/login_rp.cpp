@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/core/utils/fast_json.h"
+#include "app/data/models/json_access_fast.h"
+
 namespace app {
 
 namespace {
@@ -11,11 +14,11 @@ Json listJson(const std::vector<T>& items) {
   return json::listToJson(items, [](const T& item) { return item.toJson(); });
 }
 
-template <class T>
-std::optional<T> optModel(const Json& object, std::string_view key, T (*read)(const Json&)) {
-  const Json* value = json::objectMember(object, key);
+template <class T, class V>
+std::optional<T> optModel(const V& object, std::string_view key) {
+  const auto value = json::objectMember(object, key);
   if (!value) return std::nullopt;
-  return read(*value);
+  return json::readModel<T>(*value);
 }
 
 // Countries with an empty server list go, then groups left with an empty country list.
@@ -30,23 +33,25 @@ void dropEmptyGroups(std::vector<Protocols>& groups) {
 
 }  // namespace
 
-Data Data::fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGetToken) {
+template <class V>
+static Data readData(const V& object, ModelEnv& env, const Data::TokenCallback& onGetToken) {
   json::requireObject(object, "dashboard");
   Data d;
   if (json::member(object, "token") && onGetToken) {
     onGetToken(*json::optString(object, "token"));
   }
   d.services = json::optObjectList<Protocols>(
-      object, "Services", [&env](const Json& item) { return Protocols::fromJson(item, env); });
+      object, "Services", [&env](const auto& item) { return json::readModel<Protocols>(item, env); });
   if (d.services) dropEmptyGroups(*d.services);
 
-  if (const Json* user = json::objectMember(object, "User")) d.user = User::fromJson(*user, env);
-  d.appColors = optModel<AppColors>(object, "appColors", AppColors::fromJson);
-  d.activePlan = optModel<ActivePlan>(object, "activePlan", ActivePlan::fromJson);
-  d.plans = json::optObjectList<Plans>(object, "Plans", Plans::fromJson);
+  if (const auto user = json::objectMember(object, "User")) d.user = json::readModel<User>(*user, env);
+  d.appColors = optModel<AppColors>(object, "appColors");
+  d.activePlan = optModel<ActivePlan>(object, "activePlan");
+  d.plans = json::optObjectList<Plans>(object, "Plans",
+      [](const auto& item) { return json::readModel<Plans>(item); });
 
-  d.appData = json::optObjectList<AppData>(object, "appData", [&env](const Json& item) {
-    AppData entry = AppData::fromJson(item);
+  d.appData = json::optObjectList<AppData>(object, "appData", [&env](const auto& item) {
+    AppData entry = json::readModel<AppData>(item);
     if (!entry.name) throw JsonTypeError("an \"appData\" item has no name");
     if (*entry.name == "App Name") {
       if (!entry.value) throw JsonTypeError("the \"App Name\" item has no value");
@@ -56,15 +61,18 @@ Data Data::fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGe
     return entry;
   });
 
-  d.metaData = json::optObjectList<AppData>(object, "metaData", AppData::fromJson);
+  d.metaData = json::optObjectList<AppData>(object, "metaData",
+      [](const auto& item) { return json::readModel<AppData>(item); });
   d.notifications =
-      json::optObjectList<InAppNotification>(object, "notifications", InAppNotification::fromJson);
-  d.simIsps = json::optObjectList<ISP>(object, "sim_isps", ISP::fromJson);
-  d.globalV2rayServiceConfig = optModel<GlobalV2rayServiceConfig>(
-      object, "global_v2ray_service_config", GlobalV2rayServiceConfig::fromJson);
-  d.pingConfig = optModel<PingConfig>(object, "pingConfig", PingConfig::fromJson);
+      json::optObjectList<InAppNotification>(object, "notifications",
+      [](const auto& item) { return json::readModel<InAppNotification>(item); });
+  d.simIsps = json::optObjectList<ISP>(object, "sim_isps",
+      [](const auto& item) { return json::readModel<ISP>(item); });
+  d.globalV2rayServiceConfig = optModel<GlobalV2rayServiceConfig>(object, "global_v2ray_service_config");
+  d.pingConfig = optModel<PingConfig>(object, "pingConfig");
   d.inQueuePlans =
-      json::optObjectList<InQueuePlan>(object, "in_queue_plans", InQueuePlan::fromJson);
+      json::optObjectList<InQueuePlan>(object, "in_queue_plans",
+      [](const auto& item) { return json::readModel<InQueuePlan>(item); });
 
   if (auto link = json::optString(object, "v2ray_ping_test_link")) {
     env.values.v2rayPingTestLink = *link;
@@ -99,7 +107,8 @@ Json Data::toJson() const {
   return out;
 }
 
-LoginRp LoginRp::fromJson(const Json& object, ModelEnv& env) {
+template <class V>
+static LoginRp readLoginRp(const V& object, ModelEnv& env) {
   json::requireObject(object, "LoginRp");
   LoginRp rp;
   if (json::member(object, "error")) {
@@ -108,7 +117,7 @@ LoginRp LoginRp::fromJson(const Json& object, ModelEnv& env) {
     return rp;
   }
   rp.error = false;
-  if (const Json* data = json::objectMember(object, "data")) rp.data = Data::fromJson(*data, env);
+  if (const auto data = json::objectMember(object, "data")) rp.data = json::readModel<Data>(*data, env);
   rp.token = json::optString(object, "token");
   return rp;
 }
@@ -117,6 +126,29 @@ Json LoginRp::toJson() const {
   Json out = Json::object();
   if (data) out["data"] = data->toJson();
   return out;
+}
+
+Data Data::fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGetToken) { return readData(object, env, onGetToken); }
+
+Data Data::fromFast(const json::FastValue& object, ModelEnv& env, const TokenCallback& onGetToken) {
+  return readData(object, env, onGetToken);
+}
+
+LoginRp LoginRp::fromJson(const Json& object, ModelEnv& env) { return readLoginRp(object, env); }
+
+LoginRp LoginRp::fromFast(const json::FastValue& object, ModelEnv& env) {
+  return readLoginRp(object, env);
+}
+
+Data Data::fromDocument(const json::FastDocument& document, ModelEnv& env,
+                        const TokenCallback& onGetToken) {
+  if (const auto root = document.root()) return fromFast(*root, env, onGetToken);
+  return fromJson(document.ordered(), env, onGetToken);
+}
+
+LoginRp LoginRp::fromDocument(const json::FastDocument& document, ModelEnv& env) {
+  if (const auto root = document.root()) return fromFast(*root, env);
+  return fromJson(document.ordered(), env);
 }
 
 }  // namespace app

@@ -18,6 +18,10 @@
 
 namespace app {
 
+namespace json {
+class FastDocument;
+}
+
 // The dashboard.
 struct Data {
   std::optional<std::vector<Protocols>> services;
@@ -42,6 +46,11 @@ struct Data {
   // and groups are filtered out), the user, the colours, the plans, "appData" (an "App Name"
   // item sets the app name), the rest, the ping test link and the traffic-report interval.
   static Data fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGetToken = {});
+  static Data fromFast(const json::FastValue& object, ModelEnv& env,
+                       const TokenCallback& onGetToken = {});
+  // From a parsed document, whichever way it was parsed.
+  static Data fromDocument(const json::FastDocument& document, ModelEnv& env,
+                           const TokenCallback& onGetToken = {});
   Json toJson() const;
   bool operator==(const Data&) const = default;
 };
@@ -53,6 +62,8 @@ struct LoginRp : BaseModel {
 
   // The stored form: a non-null "error" makes an error result with "message" as its message.
   static LoginRp fromJson(const Json& object, ModelEnv& env);
+  static LoginRp fromFast(const json::FastValue& object, ModelEnv& env);
+  static LoginRp fromDocument(const json::FastDocument& document, ModelEnv& env);
   // {"data": ...} when there is a dashboard, else {}.
   Json toJson() const;
 };

@@ -32,7 +32,9 @@ NotificationListRp NotificationListRp::fromJson(const Json& object) {
 void NotificationListRp::readJson(const Json& object) {
   json::requireObject(object, "notification list");
   notifications =
-      json::optObjectList<Notifications>(object, "notifications", Notifications::fromJson);
+      json::optObjectList<Notifications>(object, "notifications", [](const Json& item) {
+        return Notifications::fromJson(item);
+      });
   error = false;
   message.reset();
 }

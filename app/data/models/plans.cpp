@@ -1,5 +1,7 @@
 #include "app/data/models/plans.h"
 
+#include "app/data/models/json_access_fast.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +18,8 @@ std::optional<DateTime> readPlanDate(std::string_view text) {
   return DateTime::parseIso(text);
 }
 
-ActivePlan ActivePlan::fromJson(const Json& object) {
+template <class V>
+static ActivePlan readActivePlan(const V& object) {
   json::requireObject(object, "activePlan");
   ActivePlan p;
   try {
@@ -88,18 +91,19 @@ double parseDecimal(std::string_view text) {
   return value;
 }
 
-Plans Plans::fromJson(const Json& object) {
+template <class V>
+static Plans readPlans(const V& object) {
   json::requireObject(object, "plan");
   Plans p;
   p.id = json::optString(object, "id");
   p.period = json::optInt(object, "period");
   p.giftDays = json::optInt(object, "gift_days");
   p.price = json::optString(object, "price");
-  if (const Json* amount = json::member(object, "traffic_amount")) {
+  if (const auto amount = json::optAny(object, "traffic_amount")) {
     if (amount->is_number()) {
-      p.trafficAmount = amount->get<double>();
+      p.trafficAmount = amount->template get<double>();
     } else if (amount->is_string()) {
-      p.trafficAmount = parseDecimal(amount->get_ref<const std::string&>());
+      p.trafficAmount = parseDecimal(amount->template get_ref<const std::string&>());
     } else {
       p.trafficAmount = parseDecimal(json::dump(*amount));
     }
@@ -127,7 +131,8 @@ Json Plans::toJson() const {
   return out;
 }
 
-InQueuePlan InQueuePlan::fromJson(const Json& object) {
+template <class V>
+static InQueuePlan readInQueuePlan(const V& object) {
   json::requireObject(object, "in-queue plan");
   InQueuePlan p;
   p.id = json::optString(object, "id");
@@ -146,6 +151,24 @@ Json InQueuePlan::toJson() const {
   json::put(out, "created_at", createdAt);
   json::put(out, "queued_at", queuedAt);
   return out;
+}
+
+ActivePlan ActivePlan::fromJson(const Json& object) { return readActivePlan(object); }
+
+ActivePlan ActivePlan::fromFast(const json::FastValue& object) {
+  return readActivePlan(object);
+}
+
+Plans Plans::fromJson(const Json& object) { return readPlans(object); }
+
+Plans Plans::fromFast(const json::FastValue& object) {
+  return readPlans(object);
+}
+
+InQueuePlan InQueuePlan::fromJson(const Json& object) { return readInQueuePlan(object); }
+
+InQueuePlan InQueuePlan::fromFast(const json::FastValue& object) {
+  return readInQueuePlan(object);
 }
 
 }  // namespace app

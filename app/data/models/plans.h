@@ -29,6 +29,7 @@ struct ActivePlan {
   // The two dates are read together: when either cannot be read, both stay absent. A date text
   // that begins with "14" is a Solar Hijri date-time.
   static ActivePlan fromJson(const Json& object);
+  static ActivePlan fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const ActivePlan&) const = default;
 };
@@ -51,6 +52,7 @@ struct Plans {
   std::optional<Json> priceUnitTranslations;
 
   static Plans fromJson(const Json& object);
+  static Plans fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const Plans&) const = default;
 };
@@ -64,6 +66,7 @@ struct InQueuePlan {
   std::optional<std::string> queuedAt;
 
   static InQueuePlan fromJson(const Json& object);
+  static InQueuePlan fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const InQueuePlan&) const = default;
 };

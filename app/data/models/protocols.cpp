@@ -1,8 +1,11 @@
 #include "app/data/models/protocols.h"
 
+#include "app/data/models/json_access_fast.h"
+
 namespace app {
 
-CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) {
+template <class V>
+static CountryServices readCountryServices(const V& object, ModelEnv& env) {
   json::requireObject(object, "country");
   CountryServices c;
   c.id = json::optString(object, "id");
@@ -11,17 +14,17 @@ CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) {
   c.icon = json::optString(object, "icon");
   c.iconPath = json::optString(object, "icon_path");
   c.countryNameTranslations = json::optObject(object, "country_name_translations");
-  if (const Json* list = json::listMember(object, "servers")) {
+  if (const auto list = json::listMember(object, "servers")) {
     const CountryValues values{c.iconPath, c.code, c.countryNameTranslations};
     std::vector<VpnService> servers;
-    servers.reserve(list->size());
-    for (const Json& item : *list) {
-      if (!item.is_object()) throw JsonTypeError("an item of \"servers\" is not an object");
+    servers.reserve(json::size(*list));
+    for (const auto& item : json::items(*list)) {
+      if (!json::isObject(item)) throw JsonTypeError("an item of \"servers\" is not an object");
       if (!json::member(item, "authorization_string") || !json::member(item, "protocol_type")) {
         continue;
       }
       try {
-        servers.push_back(VpnService::fromJson(item, env, values));
+        servers.push_back(json::readModel<VpnService>(item, env, values));
       } catch (const std::exception&) {
         // A server that cannot be read is left out; the rest of the country stays.
       }
@@ -46,7 +49,8 @@ Json CountryServices::toJson() const {
   return out;
 }
 
-Protocols Protocols::fromJson(const Json& object, ModelEnv& env) {
+template <class V>
+static Protocols readProtocols(const V& object, ModelEnv& env) {
   json::requireObject(object, "protocol group");
   Protocols p;
   p.id = json::optString(object, "id");
@@ -54,8 +58,8 @@ Protocols Protocols::fromJson(const Json& object, ModelEnv& env) {
   p.index = json::optInt(object, "index");
   p.icon = json::optString(object, "icon");
   p.iconPath = json::optString(object, "icon_path");
-  p.countries = json::optObjectList<CountryServices>(object, "countries", [&env](const Json& item) {
-    return CountryServices::fromJson(item, env);
+  p.countries = json::optObjectList<CountryServices>(object, "countries", [&env](const auto& item) {
+    return json::readModel<CountryServices>(item, env);
   });
   if (p.iconPath) env.hooks.preCacheImage(*p.iconPath);
   return p;
@@ -73,6 +77,18 @@ Json Protocols::toJson() const {
         json::listToJson(*countries, [](const CountryServices& c) { return c.toJson(); });
   }
   return out;
+}
+
+CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) { return readCountryServices(object, env); }
+
+CountryServices CountryServices::fromFast(const json::FastValue& object, ModelEnv& env) {
+  return readCountryServices(object, env);
+}
+
+Protocols Protocols::fromJson(const Json& object, ModelEnv& env) { return readProtocols(object, env); }
+
+Protocols Protocols::fromFast(const json::FastValue& object, ModelEnv& env) {
+  return readProtocols(object, env);
 }
 
 }  // namespace app

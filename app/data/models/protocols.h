@@ -24,6 +24,7 @@ struct CountryServices {
   // Skips servers without "authorization_string" or "protocol_type", and servers that fail to
   // read; starts the image pre-cache of "icon_path".
   static CountryServices fromJson(const Json& object, ModelEnv& env);
+  static CountryServices fromFast(const json::FastValue& object, ModelEnv& env);
   Json toJson() const;
   bool operator==(const CountryServices&) const = default;
 };
@@ -38,6 +39,7 @@ struct Protocols {
   std::optional<std::vector<CountryServices>> countries;
 
   static Protocols fromJson(const Json& object, ModelEnv& env);
+  static Protocols fromFast(const json::FastValue& object, ModelEnv& env);
   Json toJson() const;
   bool operator==(const Protocols&) const = default;
 };

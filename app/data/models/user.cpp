@@ -1,5 +1,7 @@
 #include "app/data/models/user.h"
 
+#include "app/data/models/json_access_fast.h"
+
 namespace app {
 
 namespace {
@@ -8,7 +10,8 @@ Json devicesToJson(const std::vector<Devices>& devices) {
 }
 }  // namespace
 
-Devices Devices::fromJson(const Json& object) {
+template <class V>
+static Devices readDevices(const V& object) {
   json::requireObject(object, "device");
   Devices d;
   d.id = json::optString(object, "id");
@@ -29,7 +32,8 @@ Json Devices::toJson() const {
   return out;
 }
 
-User User::fromJson(const Json& object, ModelEnv& env) {
+template <class V>
+static User readUser(const V& object, ModelEnv& env) {
   json::requireObject(object, "User");
   User u;
   u.id = json::optString(object, "id");
@@ -40,7 +44,8 @@ User User::fromJson(const Json& object, ModelEnv& env) {
   u.isExpired = json::optBool(object, "is_expired");
   u.remainsDays = json::optInt(object, "remains_days");
   u.isChildProtectionEnabled = json::optBool(object, "is_child_protection_enabled");
-  u.devices = json::optObjectList<Devices>(object, "devices", Devices::fromJson);
+  u.devices = json::optObjectList<Devices>(object, "devices",
+      [](const auto& item) { return json::readModel<Devices>(item); });
   if (u.username && u.username->empty()) env.values.usernameEmpty = true;
   // At every read, so that a later sign-in as someone else re-tags the reports.
   env.crashReporter.setUser(u.id, u.username);
@@ -67,7 +72,8 @@ OverflowDevices OverflowDevices::fromJson(const Json& object) {
   o.token = json::optString(object, "token");
   o.message = json::optString(object, "message");
   o.allowedDeviceCount = json::optInt(object, "allowed_device_count");
-  o.devices = json::optObjectList<Devices>(object, "devices", Devices::fromJson)
+  o.devices = json::optObjectList<Devices>(object, "devices",
+      [](const auto& item) { return json::readModel<Devices>(item); })
                   .value_or(std::vector<Devices>{});
   return o;
 }
@@ -79,6 +85,18 @@ Json OverflowDevices::toJson() const {
   json::put(out, "allowed_device_count", allowedDeviceCount);
   out["devices"] = devicesToJson(devices);
   return out;
+}
+
+Devices Devices::fromJson(const Json& object) { return readDevices(object); }
+
+Devices Devices::fromFast(const json::FastValue& object) {
+  return readDevices(object);
+}
+
+User User::fromJson(const Json& object, ModelEnv& env) { return readUser(object, env); }
+
+User User::fromFast(const json::FastValue& object, ModelEnv& env) {
+  return readUser(object, env);
 }
 
 }  // namespace app

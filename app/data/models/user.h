@@ -19,6 +19,7 @@ struct Devices {
   std::optional<bool> isActive;
 
   static Devices fromJson(const Json& object);
+  static Devices fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const Devices&) const = default;
 };
@@ -37,6 +38,7 @@ struct User {
 
   // An empty user name sets usernameEmpty; every read sets the crash reporter's user.
   static User fromJson(const Json& object, ModelEnv& env);
+  static User fromFast(const json::FastValue& object, ModelEnv& env);
   Json toJson() const;
   bool operator==(const User&) const = default;
 };

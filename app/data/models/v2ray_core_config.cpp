@@ -1,5 +1,7 @@
 #include "app/data/models/v2ray_core_config.h"
 
+#include "app/data/models/json_access_fast.h"
+
 namespace app {
 
 Json V2rayCoreConfig::toJson(bool forRunning) const {
@@ -24,7 +26,8 @@ std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const Json& value) {
   }
 }
 
-PingConfig PingConfig::fromJson(const Json& object) {
+template <class V>
+static PingConfig readPingConfig(const V& object) {
   json::requireObject(object, "pingConfig");
   PingConfig p;
   p.destination = json::optString(object, "destination");
@@ -45,6 +48,12 @@ Json PingConfig::toJson() const {
   if (balancerStrategyType) out["balancer_strategy_type"] = *balancerStrategyType;
   if (sampling) out["sampling"] = *sampling;
   return out;
+}
+
+PingConfig PingConfig::fromJson(const Json& object) { return readPingConfig(object); }
+
+PingConfig PingConfig::fromFast(const json::FastValue& object) {
+  return readPingConfig(object);
 }
 
 }  // namespace app

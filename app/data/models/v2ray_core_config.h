@@ -36,6 +36,7 @@ struct PingConfig {
   std::optional<std::int64_t> sampling;
 
   static PingConfig fromJson(const Json& object);
+  static PingConfig fromFast(const json::FastValue& object);
   // Only the values that are set.
   Json toJson() const;
 

@@ -1,5 +1,7 @@
 #include "app/data/models/vpn_service.h"
 
+#include "app/data/models/json_access_fast.h"
+
 #include "app/core/utils/exts.h"
 
 namespace app {
@@ -8,16 +10,26 @@ namespace {
 
 // A flag the backend sends as a boolean or as an integer (1 is true).
 std::optional<bool> boolOrInt(const Json& object, std::string_view key) {
-  const Json* v = json::member(object, key);
+  const auto v = json::member(object, key);
   if (!v) return std::nullopt;
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number_integer()) return v->get<std::int64_t>() == 1;
   throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
 }
 
+std::optional<bool> boolOrInt(const json::FastValue& object, std::string_view key) {
+  const auto v = json::member(object, key);
+  if (!v) return std::nullopt;
+  if (v->is_bool()) return v->get_bool().value_unsafe();
+  if (v->is_int64()) return v->get_int64().value_unsafe() == 1;
+  if (v->is_uint64()) return false;  // beyond the signed range: never 1
+  throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
+}
+
 }  // namespace
 
-Config Config::fromJson(const Json& object) {
+template <class V>
+static Config readConfig(const V& object) {
   json::requireObject(object, "config");
   Config c;
   c.requiredPfs = json::optBool(object, "required_pfs");
@@ -26,7 +38,7 @@ Config Config::fromJson(const Json& object) {
   c.memoryLimit = json::optBool(object, "memory_limit");
   c.host = json::optString(object, "host");
   c.serverCertKey = json::optString(object, "serverCertKey");
-  if (const Json* routing = json::member(object, "routing")) {
+  if (const auto routing = json::member(object, "routing")) {
     try {
       c.routing = json::dumpStrict(*routing);
     } catch (const JsonFormatError&) {
@@ -48,8 +60,8 @@ Json Config::toJson() const {
   return out;
 }
 
-VpnService VpnService::fromJson(const Json& object, const ModelEnv& env,
-                                const CountryValues& country) {
+template <class V>
+static VpnService readVpnService(const V& object, const ModelEnv& env, const CountryValues& country) {
   json::requireObject(object, "server");
   VpnService s;
   s.id = json::optString(object, "id");
@@ -69,8 +81,8 @@ VpnService VpnService::fromJson(const Json& object, const ModelEnv& env,
   if (auto protocol = json::optString(object, "protocol_type")) {
     s.protocolType = selectedProtocolType(protocol);
   }
-  if (const Json* config = json::objectMember(object, "config")) {
-    s.config = Config::fromJson(*config);
+  if (const auto config = json::objectMember(object, "config")) {
+    s.config = json::readModel<Config>(*config);
   } else {
     // Also the default server name here, so that the written form reads back the same.
     s.config = Config{};
@@ -127,6 +139,18 @@ Json VpnService::toJson() const {
   json::put(out, "test_isps", testIsps);
   json::put(out, "tags", tags);
   return out;
+}
+
+Config Config::fromJson(const Json& object) { return readConfig(object); }
+
+Config Config::fromFast(const json::FastValue& object) {
+  return readConfig(object);
+}
+
+VpnService VpnService::fromJson(const Json& object, const ModelEnv& env, const CountryValues& country) { return readVpnService(object, env, country); }
+
+VpnService VpnService::fromFast(const json::FastValue& object, const ModelEnv& env, const CountryValues& country) {
+  return readVpnService(object, env, country);
 }
 
 }  // namespace app

@@ -28,6 +28,7 @@ struct Config {
   std::optional<V2rayCoreConfig> coreConfig;
 
   static Config fromJson(const Json& object);
+  static Config fromFast(const json::FastValue& object);
   Json toJson() const;
   bool operator==(const Config&) const = default;
 };
@@ -67,6 +68,8 @@ struct VpnService {
   // The name is cut before its first ":" once a user without a user name has been read. A V2Ray
   // server gets its Xray configuration from "authorization_string" and the routing text.
   static VpnService fromJson(const Json& object, const ModelEnv& env,
+                             const CountryValues& country = {});
+  static VpnService fromFast(const json::FastValue& object, const ModelEnv& env,
                              const CountryValues& country = {});
   Json toJson() const;
   bool operator==(const VpnService&) const = default;

@@ -3,11 +3,13 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
 #include "app/core/utils/common_util.h"
+#include "app/core/utils/fast_json.h"
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/user.h"
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
+#include "app/data/network/dashboard_reader.h"
 #include "app/data/network/end_points.h"
 #include "app/data/network/payload_codec.h"
 #include "app/data/storage/stored_model_env.h"
@@ -21,8 +23,9 @@ constexpr const char* kGet = "GET";
 constexpr const char* kPost = "POST";
 
 std::optional<Json> parseObject(const QByteArray& body) {
+  // Answers such as the notification list can be large: read with simdjson.
   auto value =
-      json::parseBounded(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+      json::parseFast(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }
@@ -79,25 +82,8 @@ QCoro::Task<Rp> AppService::simpleCall(QByteArray method, const char* path,
   co_return readAnswer<Rp>(response);
 }
 
-LoginRp AppService::dashboardResult(const HttpResponse& response) {
-  try {
-    const auto object = parseObject(response.body);
-    if (!object) return failure<LoginRp>();
-    const auto data = object->find("data");
-    if (data == object->end() || !data->is_string()) return failure<LoginRp>();
-    const auto key = ctx_.get<PayloadKeySource>().current();
-    const auto dashboard = decodePayload(QString::fromStdString(data->get<std::string>()), key);
-    if (!dashboard) return failure<LoginRp>();
-    LoginRp result;
-    result.error = false;
-    result.message = "";
-    ModelEnv env = modelEnv(ctx_);
-    result.data = Data::fromJson(*dashboard, env,
-                                 [&result](const std::string& token) { result.token = token; });
-    return result;
-  } catch (const std::exception&) {
-    return failure<LoginRp>();
-  }
+QCoro::Task<LoginRp> AppService::dashboardResult(HttpResponse response) {
+  co_return co_await readDashboardAnswer(ctx_, std::move(response.body));
 }
 
 QCoro::Task<LoginRp> AppService::login(LoginRq request) {
@@ -108,7 +94,7 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
     co_return failure<LoginRp>();
   }
   const HttpResponse response = co_await call(kPost, EndPoints::LOGIN, {}, body, true);
-  if (response.isSuccess()) co_return dashboardResult(response);
+  if (response.isSuccess()) co_return co_await dashboardResult(response);
 
   LoginRp result = failure<LoginRp>();
   if (!response.hasAnswer()) {
@@ -139,7 +125,7 @@ QCoro::Task<LoginRp> AppService::fetchDashboard() {
   QUrlQuery query;
   query.addQueryItem("fcm_token", ctx_.get<ApiEnvironment>().fcmToken);
   const HttpResponse response = co_await call(kGet, EndPoints::DASHBOARD, query, {}, true);
-  if (response.isSuccess()) co_return dashboardResult(response);
+  if (response.isSuccess()) co_return co_await dashboardResult(response);
   if (response.status == 403) {
     if (const auto object = parseObject(response.body)) {
       try {

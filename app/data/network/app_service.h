@@ -39,7 +39,7 @@ class AppService {
  private:
   QCoro::Task<HttpResponse> call(QByteArray method, const char* path, QUrlQuery query,
                                  std::optional<Json> body, bool sharesCancelToken);
-  LoginRp dashboardResult(const HttpResponse& response);
+  QCoro::Task<LoginRp> dashboardResult(HttpResponse response);
   template <class Rp>
   QCoro::Task<Rp> simpleCall(QByteArray method, const char* path, std::optional<Json> body,
                              bool sharesCancelToken);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/core/utils/json_limits.h"
+#include <simdjson.h>
 
 namespace app {
 
@@ -17,7 +18,7 @@ std::optional<QByteArray> strictBase64(const QByteArray& text) {
   return result.decoded;
 }
 
-std::optional<QByteArray> gunzip(const QByteArray& bytes) {
+std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
@@ -38,6 +39,7 @@ std::optional<QByteArray> gunzip(const QByteArray& bytes) {
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END) return std::nullopt;
+  if (out.capacity() - out.size() < spare) out.reserve(out.size() + spare);
   return out;
 }
 
@@ -97,6 +99,49 @@ std::optional<QString> decryptPayload(const QString& text, const PayloadKey& key
   QString result = decoder.decode(*plain);
   if (decoder.hasError()) return std::nullopt;
   return result;
+}
+
+namespace {
+
+constexpr qsizetype kPadding = static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+
+// Base64 of Latin-1 text as strictBase64 reads it, without copying the text first.
+std::optional<QByteArray> base64OfText(std::string_view text) {
+  return strictBase64(
+      QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace
+
+std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key) {
+  std::optional<QByteArray> plain;
+  {
+    const auto encrypted = base64OfText(text);
+    if (!encrypted || encrypted->isEmpty()) return std::nullopt;
+    plain = aesCbcDecrypt(*encrypted, key.key.toUtf8(), key.iv.toUtf8());
+  }
+  if (!plain) return std::nullopt;
+  // The decrypted text must be UTF-8; decryptPayload's decoder drops a leading byte-order mark.
+  if (!simdjson::validate_utf8(plain->constData(), static_cast<std::size_t>(plain->size())))
+    return std::nullopt;
+  return inflatePayloadText(
+      std::string_view(plain->constData(), static_cast<std::size_t>(plain->size())));
+}
+
+std::optional<QByteArray> inflatePayloadText(std::string_view decrypted) {
+  if (decrypted.substr(0, 3) == "\xEF\xBB\xBF") decrypted.remove_prefix(3);
+  // Characters beyond Latin-1 are no Base64 either way.
+  std::optional<QByteArray> zipped = base64OfText(decrypted);
+  if (!zipped) return std::nullopt;
+  std::optional<QByteArray> bytes = gunzip(*zipped, kPadding);
+  zipped.reset();
+  if (!bytes) return std::nullopt;
+  if (!simdjson::validate_utf8(bytes->constData(), static_cast<std::size_t>(bytes->size()))) {
+    QByteArray replaced = utf8WithReplacement(*bytes).toUtf8();
+    replaced.reserve(replaced.size() + kPadding);
+    return replaced;
+  }
+  return bytes;
 }
 
 std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text) {

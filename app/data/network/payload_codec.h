@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 namespace app {
 
@@ -24,10 +25,19 @@ std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text);
 // Both steps: the member "data" of a sign-in or dashboard answer to the dashboard object.
 std::optional<nlohmann::ordered_json> decodePayload(const QString& text, const PayloadKey& key);
 
+// The JSON text of a payload, the same steps on bytes without any UTF-16 round trip: the Base64
+// text -> AES-CBC -> (UTF-8 checked) Base64 -> gunzip, with invalid UTF-8 replaced as
+// decompressDashboard does. The text is followed by simdjson's padding, so that it is parsed in
+// place. None when any step fails.
+std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key);
+// Its second half: the decrypted UTF-8 text (Base64 of gzip) to the padded JSON text.
+std::optional<QByteArray> inflatePayloadText(std::string_view decrypted);
+
 // Building blocks, exposed for their own tests.
 std::optional<QByteArray> strictBase64(const QByteArray& text);
 // None when the data is not gzip or inflates to more than kMaxInflatedBytes.
-std::optional<QByteArray> gunzip(const QByteArray& bytes);
+// `spare`: room to keep free after the bytes (for a parser's padding).
+std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare = 0);
 // UTF-8 text; each invalid byte sequence becomes U+FFFD.
 QString utf8WithReplacement(const QByteArray& bytes);
 

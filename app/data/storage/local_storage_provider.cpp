@@ -21,7 +21,8 @@ void LocalStorageProvider::setBoxSeams(RandomSource random, BoxWriteLimit writeL
 void LocalStorageProvider::init(const StoragePaths& paths) {
   paths_ = paths;
   boxes_ = std::make_unique<BoxStore>(paths_.boxFolder, random_, writeLimit_);
-  boxes_->open(kAppBox, KeyProvider().boxKey());
+  // Opening creates the box; the older box is opened only when there is one to migrate.
+  if (boxes_->hasFiles(kAppBox)) boxes_->open(kAppBox, KeyProvider().boxKey());
   for (const char* name : {kNotificationsBox, kDirectedAppBox, kDirectedDomainBox})
     boxes_->open(name);
 

@@ -34,7 +34,7 @@ class LocalStorageProvider {
   // Each throws std::logic_error before init.
   PreferencesStore& prefs();
   BoxStore& boxes();
-  // Null once the migration has deleted it.
+  // Null when there was no older box, and once the migration has deleted it.
   Box* appBox();
   Box& notificationsBox();
   Box& directedAppBox();

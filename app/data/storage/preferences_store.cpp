@@ -9,11 +9,38 @@
 #include <optional>
 #include <thread>
 
+#include "app/core/utils/fast_json.h"
 #include "app/core/utils/json_limits.h"
 #include "app/data/storage/move_aside.h"
 
 namespace app {
 namespace {
+
+// Integers are one kind however they were read (with or without a sign); 1 and 1.0 are not.
+bool sameStoredForm(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+  if (a.is_number_integer() && b.is_number_integer()) return a == b;
+  return a.type() == b.type() && a == b;
+}
+
+// Whether the text is written as it stands between the quotes (nothing to escape or replace).
+bool writtenAsIs(const std::string& text) {
+  for (const char c : text) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return simdjson::validate_utf8(text.data(), text.size());
+}
+
+// Whether `serialised` (`"name":"text"`, made from a text written as it stands, so the only
+// quotes after the colon are its own) is the written form of the value: the value is a text and
+// the same text. Other kinds of value are cheap to write and are always written afresh.
+bool holdsText(const std::string& serialised, const nlohmann::ordered_json& value) {
+  if (!value.is_string()) return false;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (serialised.size() < text.size() + 2 || serialised.back() != '"') return false;
+  const std::size_t start = serialised.size() - text.size() - 2;
+  return serialised[start] == '"' && start > 0 && serialised[start - 1] == ':' &&
+         serialised.compare(start + 1, text.size(), text) == 0;
+}
 
 std::string member(std::string_view key) {
   std::string name(PreferencesStore::kPrefix);
@@ -28,8 +55,17 @@ std::optional<QByteArray> readWithRetries(const QString& path) {
   for (int attempt = 1;; ++attempt) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-      QByteArray bytes = file.readAll();
-      if (file.error() == QFileDevice::NoError) return bytes;
+      // Room for the parser's padding after the text, so that it reads the bytes in place.
+      const qint64 size = file.size();
+      QByteArray bytes;
+      bytes.reserve(size + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+      bytes.resize(size);
+      const qint64 read = file.read(bytes.data(), size);
+      if (read >= 0) {
+        bytes.resize(read);
+        bytes.append(file.readAll());  // a file that grew meanwhile
+        if (file.error() == QFileDevice::NoError) return bytes;
+      }
     }
     if (attempt == kAttempts) {
       qDebug() << "preferences: cannot read" << path << ":" << file.errorString();
@@ -45,6 +81,8 @@ PreferencesStore::PreferencesStore(QString filePath) : path_(std::move(filePath)
 
 void PreferencesStore::open() {
   doc_ = nlohmann::ordered_json::object();
+  serialised_.clear();
+  fileBehind_ = false;
   keepUnusableFile_ = false;
   if (path_.isEmpty() || !QFileInfo::exists(path_)) return;
   const std::optional<QByteArray> bytes = readWithRetries(path_);
@@ -54,7 +92,9 @@ void PreferencesStore::open() {
     return;
   }
   if (bytes->trimmed().isEmpty()) return;
-  auto parsed = json::parseBounded(std::string_view(bytes->constData(), bytes->size()));
+  const bool padded = bytes->capacity() - bytes->size() >=
+                      static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+  auto parsed = json::parseFast(std::string_view(bytes->constData(), bytes->size()), padded);
   if (!parsed || !parsed->is_object()) {
     keepUnusableFile_ = !moveAside(path_);
     return;
@@ -98,26 +138,80 @@ bool PreferencesStore::setBool(std::string_view key, bool value) { return put(ke
 
 bool PreferencesStore::setStrings(
     const std::vector<std::pair<std::string_view, std::string>>& entries) {
-  for (const auto& [key, value] : entries) {
-    doc_[member(key)] = value;
-    if (observer_) observer_(key);
-  }
+  bool changed = false;
+  for (const auto& [key, value] : entries) changed |= change(key, value);
+  if (!changed && !fileBehind_) return true;
   return write();
 }
 
 bool PreferencesStore::remove(std::string_view key) {
-  doc_.erase(member(key));
+  const std::string name = member(key);
+  if (doc_.find(name) == doc_.end() && !fileBehind_) return true;
+  doc_.erase(name);
+  serialised_.erase(name);
   if (observer_) observer_(key);
   return write();
+}
+
+bool PreferencesStore::change(std::string_view key, nlohmann::ordered_json value) {
+  std::string name = member(key);
+  const auto it = doc_.find(name);
+  if (it != doc_.end() && sameStoredForm(*it, value)) return false;
+  serialised_.erase(name);
+  doc_[std::move(name)] = std::move(value);
+  if (observer_) observer_(key);
+  return true;
 }
 
 bool PreferencesStore::put(std::string_view key, nlohmann::ordered_json value) {
-  doc_[member(key)] = std::move(value);
-  if (observer_) observer_(key);
+  if (!change(key, std::move(value)) && !fileBehind_) return true;
   return write();
 }
 
+std::string PreferencesStore::serialise() {
+  // The same bytes as dumping the whole object compactly, member by member.
+  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+  const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
+  std::size_t size = 2;
+  // Written afresh at each rewrite: what is not a text written as it stands.
+  std::unordered_map<std::string, std::string> fresh;
+  for (const auto& [name, value] : members) {
+    auto it = serialised_.find(name);
+    // The kept text is checked against the value itself, so that it can never be stale
+    // whichever way the member was changed.
+    if (it != serialised_.end() && !holdsText(it->second, value)) {
+      serialised_.erase(it);
+      it = serialised_.end();
+    }
+    if (it == serialised_.end()) {
+      std::string text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
+      text += ':';
+      text += value.dump(-1, ' ', false, kReplace);
+      if (!value.is_string() || !writtenAsIs(value.get_ref<const std::string&>())) {
+        size += text.size() + 1;
+        fresh.emplace(name, std::move(text));
+        continue;
+      }
+      it = serialised_.emplace(name, std::move(text)).first;
+    }
+    size += it->second.size() + 1;
+  }
+  std::string text;
+  text.reserve(size);
+  text += '{';
+  bool first = true;
+  for (const auto& [name, value] : members) {
+    if (!first) text += ',';
+    first = false;
+    const auto kept = serialised_.find(name);
+    text += kept != serialised_.end() ? kept->second : fresh.find(name)->second;
+  }
+  text += '}';
+  return text;
+}
+
 bool PreferencesStore::write() {
+  fileBehind_ = true;
   if (keepUnusableFile_) {
     // Replacing it would lose the only copy of the earlier settings: this session's changes
     // stay in memory.
@@ -133,8 +227,7 @@ bool PreferencesStore::write() {
     qDebug() << "preferences: cannot create" << info.absolutePath();
     return false;
   }
-  const std::string text =
-      doc_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const std::string text = serialise();
   // QSaveFile::commit() ignores a failed flush of its buffer and would rename a cut-short file
   // over the good one: every write and the flush are checked before the commit.
   QSaveFile file(path_);
@@ -146,6 +239,7 @@ bool PreferencesStore::write() {
     file.cancelWriting();
     return false;
   }
+  fileBehind_ = false;
   return true;
 }
 

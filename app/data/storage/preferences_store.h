@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace app {
 // The preferences file behind the settings store: one JSON object whose members named
 // "prefs." + key belong to the application; other members are kept in the file untouched.
 // Reads come from memory; every change updates memory at once and then rewrites the whole
-// file atomically (temporary file, flush, rename).
+// file atomically (temporary file, flush, rename). A set to the value already held, or the
+// removal of an absent key, changes nothing and writes nothing (unless an earlier write failed).
+// A rewrite reuses the serialised form of the members that did not change.
 class PreferencesStore {
  public:
   static constexpr std::string_view kPrefix = "prefs.";
@@ -54,13 +57,22 @@ class PreferencesStore {
 
  private:
   bool put(std::string_view key, nlohmann::ordered_json value);
+  // Sets the member in memory; false when it already held that value in that form. Every change
+  // of a member goes through here (or drops its serialised text itself).
+  bool change(std::string_view key, nlohmann::ordered_json value);
   bool write();
+  std::string serialise();
 
   QString path_;
   // The file on disk must not be replaced: it could not be read, or its unusable content could
   // not be moved aside.
   bool keepUnusableFile_ = false;
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
+  // The compact text `"name":value` of each member as last written, by member name; dropped
+  // when the member changes.
+  std::unordered_map<std::string, std::string> serialised_;
+  // The file is behind memory: the last write failed.
+  bool fileBehind_ = false;
   std::function<void(std::string_view)> observer_;
 };
 

@@ -47,7 +47,7 @@ void SharedStore::migrates() {
   try {
     auto& storage = ctx_.get<LocalStorageProvider>();
     BoxStore& boxes = storage.boxes();
-    if (!boxes.boxExists(LocalStorageProvider::kAppBox)) return;
+    if (!boxes.hasFiles(LocalStorageProvider::kAppBox)) return;
     remove(storage_keys::kUsername);
     remove(storage_keys::kPassword);
     mig(storage_keys::kToken, true);

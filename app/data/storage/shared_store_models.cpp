@@ -1,9 +1,13 @@
 #include "app/data/storage/shared_store_models.h"
 
+#include "app/core/config/key_provider.h"
 #include "app/core/context.h"
+#include "app/core/utils/fast_json.h"
+#include "app/core/utils/worker.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
 #include "app/data/storage/stored_model_env.h"
+#include "app/data/storage/stored_value_cipher.h"
 
 namespace app {
 
@@ -27,12 +31,31 @@ SharedStore& store(Context& context) { return context.get<SharedStore>(); }
 
 std::optional<LoginRp> getDashboard(Context& context) {
   ModelEnv env = modelEnv(context);
-  return readStored(store(context).getEncryptedJson(storage_keys::kLoginRp),
-                    [&env](const Json& j) { return LoginRp::fromJson(j, env); });
+  json::FastDocument document;
+  if (!document.parse(store(context).getEncrypted(storage_keys::kLoginRp))) return std::nullopt;
+  try {
+    return LoginRp::fromDocument(document, env);
+  } catch (const JsonFormatError&) {
+    return std::nullopt;
+  }
 }
 
 bool setDashboard(Context& context, const LoginRp& dashboard) {
   return store(context).setEncryptedJson(storage_keys::kLoginRp, dashboard.toJson());
+}
+
+QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
+  const KeyProvider keys;
+  std::function<std::string()> work = [dashboard = std::move(dashboard),
+                                       key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()] {
+    const std::string text = json::dump(dashboard.toJson());
+    return stored_value_cipher::encrypt(text, key, iv).value_or("");
+  };
+  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  QCoro::Task<std::string> encrypting = context.get<Worker>().run<std::string>(std::move(work));
+  std::string hex = co_await std::move(encrypting);
+  if (hex.empty()) co_return false;  // no usable key pair
+  co_return store(context).set(storage_keys::kLoginRp, std::move(hex));
 }
 
 std::optional<VpnService> getSelectedVpnService(Context& context) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 #include "app/data/models/app_colors.h"
@@ -19,6 +21,9 @@ class Context;
 // side effects of reading the model (see Data::fromJson).
 std::optional<LoginRp> getDashboard(Context& context);
 bool setDashboard(Context& context, const LoginRp& dashboard);
+// The same bytes as setDashboard, with the writing out and the encryption done on the Context's
+// Worker; only the store's change and the file write happen on the calling thread.
+QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard);
 
 // Read back without country values.
 std::optional<VpnService> getSelectedVpnService(Context& context);

@@ -47,6 +47,11 @@ bool BoxStore::boxExists(const std::string& name) const {
                        QStringLiteral(".box"));
 }
 
+bool BoxStore::hasFiles(const std::string& name) const {
+  const QString base = folder_ + QLatin1Char('/') + QString::fromStdString(boxFileName(name));
+  return QFile::exists(base + QStringLiteral(".box")) || QFile::exists(base + QStringLiteral(".boxc"));
+}
+
 void BoxStore::deleteFromDisk(const std::string& name) {
   const std::string lower = boxFileName(name);
   const QString base = folder_ + QLatin1Char('/') + QString::fromStdString(lower);

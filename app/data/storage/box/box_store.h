@@ -24,6 +24,9 @@ class BoxStore {
   Box& open(const std::string& name, std::optional<std::string> key = std::nullopt);
   Box* find(const std::string& name) const;
   bool boxExists(const std::string& name) const;
+  // Whether the box has anything on disk: its data file, or a compaction file that opening
+  // would restore.
+  bool hasFiles(const std::string& name) const;
   // Closes the box and deletes its lock file and data file.
   void deleteFromDisk(const std::string& name);
 

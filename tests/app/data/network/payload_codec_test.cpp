@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "app/core/utils/json_limits.h"
+#include "tests/app/data/network/payload_sealing.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 
 namespace app {
@@ -102,6 +104,49 @@ TEST(PayloadCodecTest, HostileDashboardsAreRefusedNotFollowed) {
   }
   const QString fine = QString::fromLatin1(gzip(R"({"a":[[1]]})").toBase64());
   EXPECT_NE(decompressDashboard(fine), std::nullopt);
+}
+
+// The byte road (no UTF-16 step) gives the text the QString road gives, and fails where it fails.
+TEST(PayloadCodecTest, TheByteRoadDecodesWhatTheTextRoadDecodes) {
+  using test::sealPayload;
+  const QByteArray key = kKey.key.toUtf8();
+  const QByteArray iv = kKey.iv.toUtf8();
+  struct Case {
+    const char* name;
+    QByteArray text;
+    PayloadKey key = kKey;
+  };
+  const std::vector<Case> cases = {
+      {"demo", testing::payloadFile("demo_dashboard.payload")},
+      {"unicode", testing::payloadFile("unicode.payload")},
+      {"bad Base64", testing::payloadFile("bad_base64.payload")},
+      {"bad padding", testing::payloadFile("bad_padding.payload")},
+      {"not gzip", testing::payloadFile("not_gzip.payload")},
+      {"not an object", testing::payloadFile("not_object.payload")},
+      {"wrong key", testing::payloadFile("demo_dashboard.payload"),
+       {"0123456789abcdef", "OrvantaTestIV123"}},
+      {"empty", QByteArray()},
+      {"spaces around", "  " + sealPayload(R"({"a":1})", key, iv) + "\n"},
+      {"not UTF-8 inside", sealPayload("{\"a\":\"caf\xE9\"}", key, iv)},
+      {"byte-order mark before the inner text", sealPayload(R"({"b":2})", key, iv, "\xEF\xBB\xBF")},
+      {"inner text not UTF-8", sealPayload(R"({"b":2})", key, iv, "\xFF")},
+      {"inner text beyond Latin-1", sealPayload(R"({"b":2})", key, iv, "\xD8\xA2")},
+      {"byte-order mark in the JSON", sealPayload("\xEF\xBB\xBF{\"c\":3}", key, iv)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto viaText = decodePayload(QString::fromLatin1(c.text), c.key);
+    const auto bytes =
+        decodePayloadText(std::string_view(c.text.constData(), c.text.size()), c.key);
+    std::optional<nlohmann::ordered_json> viaBytes;
+    if (bytes) {
+      EXPECT_GE(bytes->capacity() - bytes->size(), 64) << "room for the parser's padding";
+      viaBytes = json::parseBounded(std::string_view(bytes->constData(), bytes->size()));
+      if (viaBytes && !viaBytes->is_object()) viaBytes.reset();
+    }
+    ASSERT_EQ(viaBytes.has_value(), viaText.has_value());
+    if (viaText) EXPECT_EQ(viaBytes->dump(), viaText->dump());
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(LocalStorageTest, InitOpensTheBoxesAndThePreferences) {
   EXPECT_TRUE(QFile::exists(paths.boxFolder + "/notifications.box"));
   EXPECT_TRUE(QFile::exists(paths.boxFolder + "/directedappbox.box"));
   EXPECT_TRUE(QFile::exists(paths.boxFolder + "/directeddomainbox.lock"));
-  // The migration deleted the older box that opening had created.
+  // There was no older box, and looking for one did not create it.
   EXPECT_EQ(storage().appBox(), nullptr);
   EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.box"));
   store().setLanguage("en");
@@ -153,6 +153,30 @@ TEST_F(LocalStorageTest, ImportedBooleanFlagsReadAsSet) {
   EXPECT_TRUE(store().isDirectDomain());
   EXPECT_FALSE(store().isGpsSpoofingOn());
   EXPECT_TRUE(store().getIsExpire());
+}
+
+TEST_F(LocalStorageTest, AStartWithNothingToMigrateLeavesThePreferencesFileAlone) {
+  // Spaced out, so that any rewrite (always compact) would show.
+  const QByteArray before = R"({ "prefs.username": "u", "prefs.currentLanguage": "en" })";
+  writeFile(paths.preferencesFile, before);
+  start();
+  restart();
+  EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.box"));
+  EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.lock"));
+  // The migration did not run: it would have removed the older identity values.
+  EXPECT_EQ(store().get("username"), "u");
+  QFile file(paths.preferencesFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(LocalStorageTest, AnOlderBoxLeftMidCompactionIsStillMigrated) {
+  writeOlderBox({{std::string("currentLanguage"), "tr"}});
+  ASSERT_TRUE(QFile::rename(paths.boxFolder + "/appconfig.box", paths.boxFolder + "/appconfig.boxc"));
+  QFile::remove(paths.boxFolder + "/appconfig.lock");
+  start();
+  EXPECT_EQ(store().getLanguage(), "tr");
+  EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.box"));
 }
 
 TEST_F(LocalStorageTest, TrafficReportIntervalIsKeptWhole) {

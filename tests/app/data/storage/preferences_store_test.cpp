@@ -53,6 +53,70 @@ TEST_F(PreferencesStoreTest, KeepsForeignMembersAndWritesCompactly) {
             QStringList{"preferences.json"});
 }
 
+TEST_F(PreferencesStoreTest, AnUnchangedValueOrAnAbsentKeyWritesNothing) {
+  // Spaced out, so that any rewrite (always compact) would show.
+  const QByteArray before = R"({ "prefs.a": "1", "prefs.n": 1, "prefs.b": true })";
+  writeFile(before);
+  auto s = opened();
+  int observed = 0;
+  s.setChangeObserver([&observed](std::string_view) { ++observed; });
+  EXPECT_TRUE(s.setString("a", "1"));
+  EXPECT_TRUE(s.setInt("n", 1));
+  EXPECT_TRUE(s.setBool("b", true));
+  EXPECT_TRUE(s.remove("absent"));
+  EXPECT_EQ(observed, 0);
+  EXPECT_EQ(readFile(path()), before);
+
+  // Same value but another kind: the stored form changes, so it is written.
+  EXPECT_TRUE(s.setString("n", "1"));
+  EXPECT_EQ(observed, 1);
+  EXPECT_EQ(readFile(path()), R"({"prefs.a":"1","prefs.n":"1","prefs.b":true})");
+  writeFile(R"({"prefs.r":1.0})");
+  auto real = opened();
+  EXPECT_TRUE(real.setInt("r", 1));  // 1 and 1.0 compare equal but are written differently
+  EXPECT_EQ(readFile(path()), R"({"prefs.r":1})");
+}
+
+TEST_F(PreferencesStoreTest, AnUnchangedValueIsWrittenWhileTheFileIsBehind) {
+  const QString folder = dir_.path() + "/later";
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  PreferencesStore s(folder + "/preferences.json");
+  s.open();
+  EXPECT_FALSE(s.setString("k", "v"));
+  EXPECT_FALSE(s.setString("k", "v")) << "the value is not on disk yet";
+  ASSERT_TRUE(QFile::remove(folder));
+  EXPECT_TRUE(s.setString("k", "v"));
+  EXPECT_EQ(readFile(folder + "/preferences.json"), R"({"prefs.k":"v"})");
+  EXPECT_TRUE(s.setString("gone", "x"));
+  ASSERT_TRUE(QFile::remove(folder + "/preferences.json"));
+  ASSERT_TRUE(QDir().rmdir(folder));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_FALSE(s.remove("gone"));
+  ASSERT_TRUE(QFile::remove(folder));
+  EXPECT_TRUE(s.remove("gone")) << "a removal not yet on disk is written again";
+  EXPECT_EQ(readFile(folder + "/preferences.json"), R"({"prefs.k":"v"})");
+}
+
+TEST_F(PreferencesStoreTest, ARewriteIsTheSameAsAWholeDump) {
+  // Keys and values that need escaping, a replaced invalid byte, numbers in their own forms.
+  writeFile("{\"x\\u00e9\":1.0,\"prefs.q\":\"a\\\"b\",\"big\":18446744073709551615,\"r\":1e300}");
+  auto s = opened();
+  ASSERT_TRUE(s.setString("t\n", std::string("bad\xff\x01")));
+  ASSERT_TRUE(s.setString("q", "changed"));
+  ASSERT_TRUE(s.setInt("i", -5));
+  ASSERT_TRUE(s.remove("t\n"));
+  ASSERT_TRUE(s.setString("t\n", std::string("bad\xff\x01")));
+  const auto whole = nlohmann::ordered_json::parse(
+      R"({"x\u00e9":1.0,"prefs.q":"changed","big":18446744073709551615,"r":1e300,"prefs.i":-5})");
+  nlohmann::ordered_json expected = whole;
+  expected["prefs.t\n"] = std::string("bad\xff\x01");
+  EXPECT_EQ(readFile(path()).toStdString(),
+            expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 TEST_F(PreferencesStoreTest, CreatesFoldersOnFirstWrite) {
   auto s = opened();
   EXPECT_TRUE(s.keys().empty());

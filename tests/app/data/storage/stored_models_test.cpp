@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/data/storage/shared_store_models.h"
+
+#include <qcoro/qcorotask.h>
 #include "app/data/storage/storage_keys.h"
 #include "app/data/storage/stored_model_env.h"
 #include "tests/app/data/models/recording_env.h"
@@ -39,6 +41,22 @@ TEST_F(StoredModels, DashboardRoundTripIsByteIdentical) {
   EXPECT_EQ(store().getSendTrafficTime(), 30);
   EXPECT_EQ(context().get<DashboardValues>().v2rayPingTestLink,
             "https://ping-test.example.test/generate_204");
+}
+
+TEST_F(StoredModels, StoringOnTheWorkerWritesTheSameBytes) {
+  testing::RecordingEnv r;
+  LoginRp read;
+  read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  ASSERT_TRUE(setDashboard(context(), read));
+  const std::string stored = store().get(storage_keys::kLoginRp, "");
+  ASSERT_TRUE(store().remove(storage_keys::kLoginRp));
+
+  EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), read)));
+  EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), stored);
+  fixture.restart();
+  auto back = getDashboard(context());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(json::dump(back->toJson()), json::dump(read.toJson()));
 }
 
 TEST_F(StoredModels, MissingOrDamagedValuesReadAsNone) {

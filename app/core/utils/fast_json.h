@@ -1,0 +1,48 @@
+#pragma once
+
+#include <simdjson.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app::json {
+
+// Reading of large outside documents with simdjson, whose parsed objects keep member order.
+// Accepts and rejects exactly what parseBounded does, under the same bounds of json_limits; a
+// document simdjson cannot represent (an integer beyond 64 bits, a byte-order mark) is read by
+// nlohmann instead.
+class FastDocument {
+ public:
+  FastDocument();
+  FastDocument(FastDocument&&) noexcept;
+  FastDocument& operator=(FastDocument&&) noexcept;
+  ~FastDocument();
+
+  // Parses `text`. When the text is followed by at least simdjson::SIMDJSON_PADDING readable
+  // bytes (`padded`), it is read in place; otherwise it is copied once. False when the text is
+  // not one JSON document or exceeds a bound.
+  bool parse(std::string_view text, bool padded = false);
+
+  // The root; valid until the next parse or the end of the document. When the document needed
+  // nlohmann, there is no simdjson root: use ordered() instead.
+  std::optional<simdjson::dom::element> root() const;
+  // The document as an insertion-ordered value (converted on each call).
+  nlohmann::ordered_json ordered() const;
+
+ private:
+  simdjson::dom::parser parser_;
+  std::optional<simdjson::dom::element> root_;
+  std::optional<nlohmann::ordered_json> fallback_;
+};
+
+// The value as the insertion-ordered form nlohmann's parse of the same text gives (for
+// duplicate keys, the last value in the first key's place). Throws JsonFormatError when an
+// object has more members than json_limits allows.
+nlohmann::ordered_json toOrdered(simdjson::dom::element value);
+
+// The same as parseBounded, faster on large texts. `padded` as for FastDocument::parse.
+std::optional<nlohmann::ordered_json> parseFast(std::string_view text, bool padded = false);
+
+}  // namespace app::json

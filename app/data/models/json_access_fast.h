@@ -1,0 +1,78 @@
+#pragma once
+
+// The accessors of json_access.h for values of a simdjson document, so that one model reader
+// serves both. Values the models keep as JSON are converted once to Json. A key that appears
+// twice in an object reads as its last value, as nlohmann's parse keeps it.
+#include <simdjson.h>
+
+#include "app/data/models/json_access.h"
+
+// A simdjson value never turns into Json by itself (nlohmann would take it for a text): a
+// reader that hands one to a Json-only helper fails to compile instead.
+namespace nlohmann {
+template <>
+struct adl_serializer<simdjson::dom::element, void> {
+  template <class BasicJson>
+  static void to_json(BasicJson&, const simdjson::dom::element&) = delete;
+};
+}  // namespace nlohmann
+
+namespace app::json {
+
+const FastValue& requireObject(const FastValue& value, std::string_view what);
+std::optional<FastValue> member(const FastValue& object, std::string_view key);
+
+std::optional<std::string> optString(const FastValue& object, std::string_view key);
+std::optional<std::int64_t> optInt(const FastValue& object, std::string_view key);
+std::optional<bool> optBool(const FastValue& object, std::string_view key);
+std::optional<Json> optObject(const FastValue& object, std::string_view key);
+std::optional<Json> optList(const FastValue& object, std::string_view key);
+std::optional<FastValue> objectMember(const FastValue& object, std::string_view key);
+std::optional<FastValue> listMember(const FastValue& object, std::string_view key);
+std::optional<Json> optAny(const FastValue& object, std::string_view key);
+
+// The value converted to Json.
+Json toJson(const FastValue& value);
+// Compact JSON text, as dumpStrict of the converted value.
+std::string dumpStrict(const FastValue& value);
+
+
+bool isObject(const FastValue& value);
+bool isArray(const FastValue& value);
+simdjson::dom::array items(const FastValue& list);
+std::size_t size(const FastValue& value);
+
+// A list whose items must all be objects, each read with `read`.
+template <class T, class Read>
+std::optional<std::vector<T>> optObjectList(const FastValue& object, std::string_view key,
+                                            Read read) {
+  const auto list = member(object, key);
+  if (!list) return std::nullopt;
+  if (!list->is_array())
+    throw JsonTypeError(std::string("\"") + std::string(key) + "\" is not a list");
+  const simdjson::dom::array array = items(*list);
+  std::vector<T> out;
+  out.reserve(array.size());
+  for (const FastValue item : array) {
+    if (!item.is_object()) {
+      throw JsonTypeError(std::string("an item of \"") + std::string(key) + "\" is not an object");
+    }
+    out.push_back(read(item));
+  }
+  return out;
+}
+
+// The same accessors for Json, for readers written once for both.
+inline Json toJson(const Json& value) { return value; }
+
+// A model read from either kind of value: T::fromJson for Json, T::fromFast for a simdjson one.
+template <class T, class... Args>
+T readModel(const Json& value, Args&&... args) {
+  return T::fromJson(value, std::forward<Args>(args)...);
+}
+template <class T, class... Args>
+T readModel(const FastValue& value, Args&&... args) {
+  return T::fromFast(value, std::forward<Args>(args)...);
+}
+
+}  // namespace app::json

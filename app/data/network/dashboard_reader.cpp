@@ -1,0 +1,100 @@
+#include "app/data/network/dashboard_reader.h"
+
+#include <memory>
+
+#include "app/core/context.h"
+#include "app/core/utils/fast_json.h"
+#include "app/core/utils/worker.h"
+#include "app/data/models/deferred_env.h"
+#include "app/data/network/api_session.h"
+#include "app/data/storage/stored_model_env.h"
+
+namespace app {
+
+namespace {
+
+LoginRp failure() {
+  LoginRp result;
+  result.error = true;
+  return result;
+}
+
+// The body's member "data" when the body is a JSON object and the member a text.
+std::optional<std::string> dataMember(const QByteArray& body) {
+  json::FastDocument document;
+  if (!document.parse(std::string_view(body.constData(), static_cast<std::size_t>(body.size()))))
+    return std::nullopt;
+  if (const auto root = document.root()) {
+    if (!root->is_object()) return std::nullopt;
+    std::optional<std::string_view> data;
+    const simdjson::dom::object members = root->get_object().value_unsafe();
+    for (const auto member : members) {
+      if (member.key == "data")  // the last one wins, as nlohmann keeps it
+        data = member.value.is_string() ? std::optional(member.value.get_string().value_unsafe())
+                                        : std::nullopt;
+    }
+    if (!data) return std::nullopt;
+    return std::string(*data);
+  }
+  const Json object = document.ordered();
+  const auto data = object.is_object() ? object.find("data") : object.end();
+  if (data == object.end() || !data->is_string()) return std::nullopt;
+  return data->get<std::string>();
+}
+
+}  // namespace
+
+LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelEnv& env) {
+  try {
+    std::optional<QByteArray> text;
+    {
+      const std::optional<std::string> data = dataMember(body);
+      if (!data) return failure();
+      text = decodePayloadText(*data, key);
+    }
+    if (!text) return failure();
+    const bool padded = text->capacity() - text->size() >=
+                        static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    json::FastDocument document;
+    if (!document.parse(std::string_view(text->constData(), static_cast<std::size_t>(text->size())),
+                        padded))
+      return failure();
+    text.reset();  // the document holds what it needs
+    if (const auto root = document.root(); root ? !root->is_object() : !document.ordered().is_object())
+      return failure();
+    LoginRp result;
+    result.error = false;
+    result.message = "";
+    result.data = Data::fromDocument(document, env,
+                                     [&result](const std::string& token) { result.token = token; });
+    return result;
+  } catch (const std::exception&) {
+    return failure();
+  }
+}
+
+QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body) {
+  PayloadKey key;
+  try {
+    key = ctx.get<PayloadKeySource>().current();
+  } catch (const std::exception&) {
+    co_return failure();
+  }
+  auto deferred = std::make_shared<DeferredModelEnv>(ctx.get<DashboardValues>());
+  // Named, not temporaries of the co_await expression: GCC 12 ends those too early.
+  std::function<LoginRp()> work = [deferred, key, body = std::move(body)]() mutable {
+    ModelEnv env = deferred->env();
+    LoginRp read = decodeDashboardAnswer(body, key, env);
+    body.clear();
+    return read;
+  };
+  QCoro::Task<LoginRp> reading = ctx.get<Worker>().run<LoginRp>(std::move(work));
+  LoginRp result = co_await std::move(reading);
+  // What the reading did outside the models, as a reading on this thread would have done it
+  // (also when it failed part way).
+  ModelEnv real = modelEnv(ctx);
+  deferred->apply(real);
+  co_return result;
+}
+
+}  // namespace app

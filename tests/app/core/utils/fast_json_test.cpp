@@ -1,0 +1,90 @@
+#include "app/core/utils/fast_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/utils/json_limits.h"
+
+namespace app {
+namespace {
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string objectWith(int members, const char* key = "k") {
+  std::string text = "{";
+  for (int i = 0; i < members; ++i)
+    text += std::string(i ? ",\"" : "\"") + key + std::to_string(i) + "\":[1,2]";
+  return text + "}";
+}
+
+// The fast read accepts and rejects what the nlohmann read does, and gives the same value in
+// the same order with the same number forms.
+TEST(FastJson, ReadsWhatTheBoundedParseReads) {
+  const std::string cases[] = {
+      R"({"b":1,"a":[1.0,-0,0,-5,18446744073709551615,9223372036854775808,1e300,2.5e-3]})",
+      R"({"big":18446744073709551616,"small":-9223372036854775809})",  // beyond 64 bits
+      "\xEF\xBB\xBF{\"bom\":true}",
+      R"({"k":1,"k":2,"j":3})",                          // the last value, in the first place
+      objectWith(40) + "," + objectWith(1),              // not JSON
+      "[" + objectWith(40) + "]",
+      R"({"k0":1,)" + objectWith(30).substr(1),          // a duplicate in a large object
+      R"(["\u00e9\ud83d\ude00","\u0000","caf\u00e9"])",
+      R"(["\ud800"])",                                   // a lone surrogate
+      R"(["\udc00"])",
+      "[\"\xff\"]",                                      // not UTF-8
+      "[1e400]",
+      "[1e-400]",
+      nested(json_limits::kMaxDepth),
+      nested(json_limits::kMaxDepth + 1),
+      "{\"a\":" + nested(json_limits::kMaxDepth) + "}",
+      objectWith(static_cast<int>(json_limits::kMaxObjectMembers)),
+      objectWith(static_cast<int>(json_limits::kMaxObjectMembers) + 1),
+      "",
+      " ",
+      "{} {}",
+      "[1,]",
+      "nul",
+      " \t\n{\"x\" : null }\r\n",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const auto expected = json::parseBounded(text);
+    const auto fast = json::parseFast(text);
+    ASSERT_EQ(fast.has_value(), expected.has_value());
+    if (!expected) continue;
+    EXPECT_EQ(fast->dump(), expected->dump());
+    EXPECT_EQ(*fast, *expected);
+  }
+}
+
+TEST(FastJson, ReadsPaddedTextInPlaceAndKeepsTheDocument) {
+  std::string buffer = R"({"servers":[{"id":"a"},{"id":"b"}]})";
+  const std::size_t size = buffer.size();
+  buffer.append(simdjson::SIMDJSON_PADDING, '\0');
+  json::FastDocument document;
+  ASSERT_TRUE(document.parse(std::string_view(buffer.data(), size), /*padded=*/true));
+  ASSERT_TRUE(document.root());
+  EXPECT_EQ(document.ordered().dump(), R"({"servers":[{"id":"a"},{"id":"b"}]})");
+  // A document that only nlohmann reads has no simdjson root but the same value.
+  ASSERT_TRUE(document.parse(R"([18446744073709551616])"));
+  EXPECT_FALSE(document.root());
+  EXPECT_EQ(document.ordered().dump(), "[1.8446744073709552e+19]");
+  EXPECT_FALSE(document.parse("[1,"));
+}
+
+TEST(FastJson, TheDocumentKeepsTheMemberBoundEvenWhereNothingIsConverted) {
+  const int limit = static_cast<int>(json_limits::kMaxObjectMembers);
+  json::FastDocument document;
+  EXPECT_TRUE(document.parse(R"({"a":[1,2.5,-3,{"b":null}],"c":)" + objectWith(limit) + "}"));
+  EXPECT_FALSE(document.parse(R"({"a":[1,2.5,-3],"c":)" + objectWith(limit + 1) + "}"));
+  EXPECT_FALSE(document.parse("[1.5,{\"x\":" + objectWith(limit + 1) + "}]"));
+}
+
+TEST(FastJson, RefusesATextLargerThanTheLimit) {
+  std::string text = "\"" + std::string(json_limits::kMaxTextBytes, 'x') + "\"";
+  EXPECT_FALSE(json::parseFast(text));
+}
+
+}  // namespace
+}  // namespace app

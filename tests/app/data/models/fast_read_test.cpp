@@ -1,0 +1,178 @@
+// The dashboard read from simdjson's document must give what the read from nlohmann's gives:
+// the same models (hence the same written form), the same side effects, the same failures.
+#include <gtest/gtest.h>
+
+#include "app/core/utils/fast_json.h"
+#include "app/core/utils/json_limits.h"
+#include "app/data/models/login_rp.h"
+#include "tests/app/data/models/recording_env.h"
+
+namespace app {
+namespace {
+
+using testing::readDataFile;
+using testing::RecordingEnv;
+
+enum class Outcome { kRead, kTypeError, kFormatError };
+
+struct Result {
+  Outcome outcome = Outcome::kRead;
+  std::string written;
+  std::vector<std::string> tokens;
+  std::vector<std::string> appNames;
+  std::vector<std::int64_t> sendTrafficTimes;
+  std::vector<std::string> preCached;
+  std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> users;
+  bool usernameEmpty = false;
+  std::string pingLink;
+  std::string appName;
+};
+
+template <class Read>
+Result readWith(bool usernameEmptyBefore, Read read) {
+  RecordingEnv r;
+  r.values.usernameEmpty = usernameEmptyBefore;
+  Result out;
+  try {
+    Data d = read(r.env, [&out](const std::string& t) { out.tokens.push_back(t); });
+    out.written = json::dump(d.toJson());
+  } catch (const JsonTypeError&) {
+    out.outcome = Outcome::kTypeError;
+  } catch (const JsonFormatError&) {
+    out.outcome = Outcome::kFormatError;
+  }
+  out.appNames = r.hooks.appNames;
+  out.sendTrafficTimes = r.hooks.sendTrafficTimes;
+  out.preCached = r.hooks.preCached;
+  out.users = r.crash.users;
+  out.usernameEmpty = r.values.usernameEmpty;
+  out.pingLink = r.values.v2rayPingTestLink;
+  out.appName = r.values.currentAppName;
+  return out;
+}
+
+void expectSameRead(const std::string& text) {
+  SCOPED_TRACE(text.substr(0, 80));
+  const auto ordered = json::parseBounded(text);
+  json::FastDocument document;
+  ASSERT_EQ(document.parse(text), ordered.has_value());
+  if (!ordered) return;
+  for (const bool usernameEmpty : {false, true}) {
+    const Result slow = readWith(usernameEmpty, [&](ModelEnv& env, const Data::TokenCallback& cb) {
+      return Data::fromJson(*ordered, env, cb);
+    });
+    const Result fast = readWith(usernameEmpty, [&](ModelEnv& env, const Data::TokenCallback& cb) {
+      return Data::fromDocument(document, env, cb);
+    });
+    EXPECT_EQ(fast.outcome, slow.outcome);
+    EXPECT_EQ(fast.written, slow.written);
+    EXPECT_EQ(fast.tokens, slow.tokens);
+    EXPECT_EQ(fast.appNames, slow.appNames);
+    EXPECT_EQ(fast.sendTrafficTimes, slow.sendTrafficTimes);
+    EXPECT_EQ(fast.preCached, slow.preCached);
+    EXPECT_EQ(fast.users, slow.users);
+    EXPECT_EQ(fast.usernameEmpty, slow.usernameEmpty);
+    EXPECT_EQ(fast.pingLink, slow.pingLink);
+    EXPECT_EQ(fast.appName, slow.appName);
+  }
+}
+
+TEST(FastDashboardRead, TheFixtureReadsTheSameBothWays) {
+  const std::string text = readDataFile("dashboard.json");
+  expectSameRead(text);
+  // Its written form too, as the settings store keeps it.
+  RecordingEnv r;
+  expectSameRead(json::dump(Data::fromJson(json::parse(text), r.env).toJson()));
+}
+
+std::string withServer(const std::string& server) {
+  return R"({"Services":[{"id":"g","countries":[{"id":"c","icon_path":"i","servers":[)" + server +
+         R"(,{"id":"ok","protocol_type":"v2ray_protocol","authorization_string":[{"a":1}]}]}]}]})";
+}
+
+TEST(FastDashboardRead, EveryRuleAndFailureIsTheSameBothWays) {
+  const std::string cases[] = {
+      "{}",
+      R"({"token":"t","v2ray_ping_test_link":"p","send_external_config_traffic_in_minutes":7})",
+      R"({"appData": [{"value": "x"}]})",
+      R"({"appData": [{"name": "App Name"}]})",
+      R"({"appData": [{"name": "App Name","value":"A"},{"name":"App Name","value":"B"}]})",
+      R"({"Plans": [{"traffic_amount": "ten"}]})",
+      R"({"Plans": [{"traffic_amount": true}]})",
+      R"({"Plans": [{"traffic_amount": " 10.5 "}, {"traffic_amount": 3}, {"traffic_amount": 1e300}]})",
+      R"({"token": 5})",
+      R"({"v2ray_ping_test_link": 5})",
+      R"({"send_external_config_traffic_in_minutes": 30.0})",
+      R"({"send_external_config_traffic_in_minutes": 18446744073709551615})",
+      R"({"send_external_config_traffic_in_minutes": -9223372036854775808})",
+      R"({"appColors": {"button": "#12345G"}})",
+      R"({"appColors": {"backgroundGradient": "", "button": "80ffffff"}})",
+      R"({"Services": [{"countries": [{"servers": [5]}]}]})",
+      R"({"Services": [{"countries": [{"servers": []}]}, {"countries": []}, {"id": "kept"}]})",
+      R"({"Services": 5})",
+      R"({"User": {"id": "u", "username": "", "devices": [{"id": "d", "is_active": 1}]}})",
+      R"({"User": {"id": "u", "username": "", "devices": [{"id": "d", "is_active": true}]}})",
+      R"({"User": {"id": "u", "remains_days": 1.5}})",
+      R"({"activePlan": {"created_at": "1403-01-01 10:00:00", "expire_date": "abc",
+          "plan_traffic_amount": 1.0, "title_translations": {"en": "x", "en": "y"}}})",
+      R"({"global_v2ray_service_config": {"id": "g", "global_routing": [{"id": 5,
+          "routing": {"rules": [1.0, 18446744073709551615, -0.0]}}, {"id": "x"}]}})",
+      R"({"pingConfig": {"destination": "d", "sampling": 3}, "sim_isps": [{"icon_code": "m",
+          "langs": {"fa": "\u0645"}}], "in_queue_plans": [{"id": "q"}], "notifications": [{}]})",
+      R"({"metaData": [{"name": "n", "value": "v", "icon": null}], "backgroundPattren": "b"})",
+      withServer(R"({"id":"s","name":"DE-1:premium","protocol_type":"v2ray_protocol",
+          "authorization_string":{"outbounds":[{"protocol":"vless"}]},
+          "config":{"routing":{"rules":[]},"sni":null},"is_ready_to_apply":2,"tags":[1,"x"]})"),
+      withServer(R"({"id":"dup","id":"last","protocol_type":"amneziawg_protocol",
+          "authorization_string":{"k":1,"k":2},"isps":{"a":"1"}})"),
+      withServer(R"({"id":"s","protocol_type":"openvpn_protocol","authorization_string":"x",
+          "memory_limit":"no"})"),
+      withServer(R"({"id":"s","protocol_type":"unknown_kind","authorization_string":null})"),
+      withServer(R"({"id":"s","protocol_type":"awg_protocol","authorization_string":1,
+          "index":18446744073709551615})"),
+      withServer(R"({"id":"s","protocol_type":"cloak_protocol","authorization_string":1,
+          "need_to_send_traffic_usage":9223372036854775808,"ip_type_translations":[]})"),
+      withServer(R"({"id":"s","protocol_type":"v2ray_protocol","authorization_string":1,
+          "is_ready_to_apply":1,"ping":1.0,"config":{"routing":"\u00e9"}})"),
+      withServer("5"),
+      R"({"Services":[{"countries":[{"servers":[{"id":"a"}]}]}],"User":{"username":""}})",
+      "\xEF\xBB\xBF{\"v2ray_ping_test_link\":\"bom\"}",
+      R"({"Plans":[{"id":"p","traffic_amount":18446744073709551616}]})",
+      R"([1])",
+  };
+  for (const std::string& text : cases) expectSameRead(text);
+}
+
+TEST(FastDashboardRead, StoredFormReadsTheSameBothWays) {
+  const std::string text = readDataFile("dashboard.json");
+  RecordingEnv r;
+  LoginRp rp;
+  rp.data = Data::fromJson(json::parse(text), r.env);
+  const std::string stored = json::dump(rp.toJson());
+  for (const std::string& doc :
+       {stored, std::string(R"({"error":false,"message":"m"})"), std::string(R"({"data":5})")}) {
+    SCOPED_TRACE(doc.substr(0, 60));
+    json::FastDocument document;
+    ASSERT_TRUE(document.parse(doc));
+    RecordingEnv a;
+    RecordingEnv b;
+    std::optional<LoginRp> slow;
+    std::optional<LoginRp> fast;
+    try {
+      slow = LoginRp::fromJson(json::parse(doc), a.env);
+    } catch (const JsonTypeError&) {
+    }
+    try {
+      fast = LoginRp::fromDocument(document, b.env);
+    } catch (const JsonTypeError&) {
+    }
+    ASSERT_EQ(fast.has_value(), slow.has_value());
+    if (!slow) continue;
+    EXPECT_EQ(fast->error, slow->error);
+    EXPECT_EQ(fast->message, slow->message);
+    EXPECT_EQ(json::dump(fast->toJson()), json::dump(slow->toJson()));
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,202 @@
+#include "app/data/network/dashboard_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include "app/core/context.h"
+#include "app/data/models/deferred_env.h"
+#include "app/data/network/api_session.h"
+#include "tests/app/data/models/recording_env.h"
+#include "tests/app/data/network/payload_sealing.h"
+
+namespace app {
+namespace {
+
+using testing::RecordingCrashReporter;
+using testing::RecordingHooks;
+
+const PayloadKey kKey{"OrvantaTestPayloadKey0123456789!", "OrvantaTestIV123"};
+
+std::string server(int id) {
+  const std::string n = std::to_string(id);
+  return R"({"id":"s)" + n + R"(","name":"Server )" + n +
+         R"(:premium","type":"vip","ip_type":"v4","status_color":"#00ff00","is_recommended":0,)"
+         R"("index":)" + n + R"(,"ping":40,"address":"s)" + n +
+         R"(.example.test","icon_path":"https://img.example.test/s.svg","code":"DEU",)"
+         R"("protocol_type":"v2ray_protocol","config":{"required_pfs":false,"sni":"cdn.example.test",)"
+         R"("routing":{"domainStrategy":"AsIs","rules":[{"type":"field","outboundTag":"direct",)"
+         R"("domain":["geosite:private"]}]}},"authorization_string":[{"protocol":"vless",)"
+         R"("tag":"proxy","settings":{"vnext":[{"address":"s.example.test","port":443,"users":)"
+         R"([{"id":"0b5e","flow":""}]}]},"streamSettings":{"network":"ws","security":"tls"}}],)"
+         R"("country_name_translations":{"en":"Germany","fa":"\u0622\u0644\u0645\u0627\u0646"},)"
+         R"("memory_limit":false,"is_ready_to_apply":1,"need_to_send_traffic_usage":true,)"
+         R"("tags":["fast","stream"]})";
+}
+
+// A dashboard of at least `bytes` of JSON text, in groups of countries of 50 servers.
+QByteArray dashboardOf(std::size_t bytes, int* servers) {
+  std::string countries;
+  int id = 0;
+  for (int c = 0; countries.size() < bytes; ++c) {
+    std::string list;
+    for (int i = 0; i < 50; ++i) list += (i ? "," : "") + server(id++);
+    countries += (c ? "," : "") + std::string(R"({"id":"c)") + std::to_string(c) +
+                 R"(","icon_path":"https://img.example.test/c.svg","servers":[)" + list + "]}";
+  }
+  *servers = id;
+  return QByteArray::fromStdString(
+      R"({"token":"tok","Services":[{"id":"g","icon_path":"https://img.example.test/g.svg",)"
+      R"("countries":[)" + countries +
+      R"(]}],"User":{"id":"u1","username":""},"appData":[{"name":"App Name","value":"Orvanta"}],)"
+      R"("v2ray_ping_test_link":"https://ping.example.test","send_external_config_traffic_in_minutes":30})");
+}
+
+QByteArray answerBody(const QByteArray& json) {
+  return R"({"data":")" +
+         test::sealPayload(json, kKey.key.toUtf8(), kKey.iv.toUtf8()) + R"("})";
+}
+
+// Hooks that also note the thread of each call.
+struct ThreadNotingHooks : RecordingHooks {
+  std::vector<QThread*> threads;
+  void setAppName(const std::string& name) override {
+    threads.push_back(QThread::currentThread());
+    RecordingHooks::setAppName(name);
+  }
+};
+
+QCoro::Task<> readInto(Context& ctx, QByteArray body, LoginRp& out, bool& done) {
+  out = co_await readDashboardAnswer(ctx, std::move(body));
+  done = true;
+}
+
+class DashboardReaderTest : public ::testing::Test {
+ protected:
+  DashboardReaderTest() {
+    ctx.put(std::make_unique<PayloadKeySource>(PayloadKeySource{[] { return kKey; }}));
+    hooks = &static_cast<ThreadNotingHooks&>(
+        ctx.put<DashboardHooks>(std::make_unique<ThreadNotingHooks>()));
+    crash = &static_cast<RecordingCrashReporter&>(
+        ctx.put<CrashReporterUser>(std::make_unique<RecordingCrashReporter>()));
+  }
+  Context ctx;
+  ThreadNotingHooks* hooks = nullptr;
+  RecordingCrashReporter* crash = nullptr;
+};
+
+TEST_F(DashboardReaderTest, TheUiThreadKeepsItsFramesWhileATenMegabyteDashboardIsRead) {
+  int servers = 0;
+  const QByteArray body = answerBody(dashboardOf(10'000'000, &servers));
+
+  // A frame every 16 ms; each notes whether the reading's side effects had been applied yet.
+  int frames = 0;
+  int framesAfterEffects = 0;
+  QTimer frame;
+  frame.setInterval(16);
+  QObject::connect(&frame, &QTimer::timeout, [&] {
+    ++frames;
+    if (!hooks->appNames.empty()) ++framesAfterEffects;
+  });
+  frame.start();
+
+  LoginRp result;
+  bool done = false;
+  auto reading = readInto(ctx, body, result, done);
+  int framesWhileReading = 0;
+  while (!done) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!done) framesWhileReading = frames;
+  }
+  frame.stop();
+
+  EXPECT_GE(framesWhileReading, 2) << "the timer must keep firing while the read is in flight";
+  EXPECT_EQ(framesAfterEffects, 0) << "side effects come with the result, not before";
+  ASSERT_FALSE(result.error);
+  ASSERT_TRUE(result.data && result.data->services);
+  std::size_t read = 0;
+  for (const auto& country : *result.data->services->front().countries)
+    read += country.servers->size();
+  EXPECT_EQ(read, static_cast<std::size_t>(servers));
+  EXPECT_EQ(result.token, "tok");
+  // The side effects, made on the UI thread.
+  EXPECT_EQ(hooks->appNames, std::vector<std::string>{"Orvanta"});
+  EXPECT_EQ(hooks->threads, std::vector<QThread*>{QThread::currentThread()});
+  EXPECT_EQ(hooks->sendTrafficTimes, std::vector<std::int64_t>{30});
+  EXPECT_EQ(hooks->preCached.size(), 1u + result.data->services->front().countries->size());
+  EXPECT_EQ(crash->users.size(), 1u);
+  const auto& values = ctx.get<DashboardValues>();
+  EXPECT_TRUE(values.usernameEmpty);
+  EXPECT_EQ(values.v2rayPingTestLink, "https://ping.example.test");
+  EXPECT_EQ(values.currentAppName, "Orvanta");
+}
+
+TEST_F(DashboardReaderTest, ServerNamesAreCutByTheValueTheReadStartsWith) {
+  ctx.get<DashboardValues>().usernameEmpty = true;
+  int servers = 0;
+  LoginRp result;
+  bool done = false;
+  auto reading = readInto(ctx, answerBody(dashboardOf(1, &servers)), result, done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(result.data->services->front().countries->front().servers->front().name, "Server 0");
+}
+
+TEST_F(DashboardReaderTest, WhatCannotBeReadIsAFailureAndKeepsTheEffectsMadeBeforeIt) {
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"not JSON", "{"},
+      {"not an object", "[1]"},
+      {"no data", R"({"other":"x"})"},
+      {"data not a text", R"({"data":5})"},
+      {"payload does not decode", R"({"data":"abc"})"},
+      {"dashboard not an object", answerBody("[1]")},
+      // The app name is read before the bad plan, as on the UI thread.
+      {"dashboard fails part way",
+       answerBody(R"({"appData":[{"name":"App Name","value":"X"}],"metaData":5})")},
+  };
+  for (const auto& [name, body] : cases) {
+    SCOPED_TRACE(name);
+    LoginRp result;
+    bool done = false;
+    auto reading = readInto(ctx, body, result, done);
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(result.error);
+    EXPECT_FALSE(result.data);
+  }
+  EXPECT_EQ(hooks->appNames, std::vector<std::string>{"X"});
+  EXPECT_EQ(ctx.get<DashboardValues>().currentAppName, "X");
+}
+
+TEST(DeferredModelEnv, MakesTheRecordedCallsInTheirOrderOnlyWhenApplied) {
+  testing::RecordingEnv real;
+  real.values.v2rayPingTestLink = "kept";
+  DeferredModelEnv deferred(real.values);
+  ModelEnv env = deferred.env();
+  env.hooks.preCacheImage("a");
+  env.crashReporter.setUser(std::string("u"), std::nullopt);
+  env.hooks.setAppName("N");
+  env.values.usernameEmpty = true;
+  env.values.currentAppName = "N";
+  env.hooks.setSendTrafficTime(5);
+  env.crashReporter.clearUser();
+  EXPECT_TRUE(real.hooks.preCached.empty());
+  EXPECT_FALSE(real.values.usernameEmpty);
+
+  // Changed meanwhile on the owning thread and not touched by the read: stays.
+  real.values.v2rayPingTestLink = "changed meanwhile";
+  deferred.apply(real.env);
+  EXPECT_EQ(real.hooks.preCached, std::vector<std::string>{"a"});
+  EXPECT_EQ(real.hooks.appNames, std::vector<std::string>{"N"});
+  EXPECT_EQ(real.hooks.sendTrafficTimes, std::vector<std::int64_t>{5});
+  ASSERT_EQ(real.crash.users.size(), 1u);
+  EXPECT_EQ(real.crash.users[0].first, "u");
+  EXPECT_EQ(real.crash.clears, 1);
+  EXPECT_TRUE(real.values.usernameEmpty);
+  EXPECT_EQ(real.values.currentAppName, "N");
+  EXPECT_EQ(real.values.v2rayPingTestLink, "changed meanwhile");
+}
+
+}  // namespace
+}  // namespace app
