@@ -3,16 +3,21 @@
 #include <QDir>
 #include <iostream>
 
+#include "host/awg/tunnel_service_mode.h"
 #include "host/linux/qt_host_window.h"
+#include "host/platform/platform.h"
 #include "host/window/window_process.h"
 
 int main(int argc, char** argv) {
-  // --tunnel-service: the tunnel-service mode is connected here (FindTunnelServiceArgument,
-  // RunTunnelServiceMode); until then a service start is refused.
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string_view(argv[i]) == "--tunnel-service") {
-      std::cerr << "[orvanta/host] the tunnel-service mode is not part of this build" << std::endl;
-      return 1;
+  // The tunnel-service mode, run against this build's platform (the simulated Windows side
+  // here, where no service manager starts it).
+  {
+    std::vector<std::u16string> arguments;
+    for (int i = 1; i < argc; ++i)
+      arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdU16String());
+    if (const auto config = host::FindTunnelServiceArgument(arguments)) {
+      const auto platform = host::platform::MakeDefaultPlatform();
+      return host::RunTunnelServiceMode(*platform, *config);
     }
   }
 

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <memory>
 
+#include "host/awg/tunnel_service_mode.h"
+#include "host/platform/platform.h"
 #include "host/win32_window/host_window.h"
 #include "host/window/window_process.h"
 
@@ -36,13 +38,10 @@ void AttachDebugConsole() {
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-  // TUNNEL-SERVICE MODE: connected here at merge to FindTunnelServiceArgument and
-  // RunTunnelServiceMode; until then this build refuses the service start.
-  {
-    const auto args = ArgumentsAfterProgramName();
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-      if (args[i] == u"--tunnel-service") return 1;
-    }
+  // Started by the service manager as the AmneziaWG tunnel service: nothing of the window.
+  if (const auto config = host::FindTunnelServiceArgument(ArgumentsAfterProgramName())) {
+    const auto platform = host::platform::MakeDefaultPlatform();
+    return host::RunTunnelServiceMode(*platform, *config);
   }
 
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) AttachDebugConsole();

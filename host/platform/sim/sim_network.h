@@ -27,7 +27,7 @@ class SimNetwork {
   };
 
   // Adds an interface, or replaces the one with that LUID.
-  void AddInterface(Interface interface);
+  void AddInterface(Interface added);
   bool RemoveInterface(std::uint64_t luid);
   Interface* FindInterface(std::uint64_t luid);
   const Interface* FindInterfaceByAlias(const std::u16string& alias) const;

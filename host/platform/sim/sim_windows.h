@@ -216,7 +216,7 @@ class SimWindows final : public Platform {
   }
   // The interface appears once `at_elapsed_ms` of virtual time have passed (as a TUN adapter
   // does some time after its driver was asked for it); never, when never asked for.
-  void ScheduleInterface(SimNetwork::Interface interface, std::uint64_t at_elapsed_ms);
+  void ScheduleInterface(SimNetwork::Interface added, std::uint64_t at_elapsed_ms);
   // A library file at `path` whose code is the host system's library at `host_path`.
   void InstallLibrary(const std::u16string& path, std::string host_path);
   void SetTempFolder(std::optional<std::u16string> folder);
