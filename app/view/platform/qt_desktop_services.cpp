@@ -1,5 +1,7 @@
 #include "app/view/platform/qt_desktop_services.h"
 
+#include "app/logic/controllers/app_lifecycle.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -278,6 +280,11 @@ void installQtDesktopServices(Context& context, QWidget* view) {
   putUnlessPresent<UrlLauncher, QtUrlLauncher>(context);
   putUnlessPresent<Clipboard, QtClipboard>(context);
   putUnlessPresent<DesktopLifecycle, QtLifecycle>(context);
+  // The controllers hear of the foreground through their own life-cycle announcements.
+  context.get<DesktopLifecycle>().setListener([&context](bool foreground) {
+    context.get<AppLifecycle>().announce(foreground ? AppLifecycleState::resumed
+                                                    : AppLifecycleState::inactive);
+  });
 }
 
 }  // namespace app

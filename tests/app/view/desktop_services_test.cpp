@@ -4,6 +4,7 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/util_services.h"
+#include "app/logic/controllers/app_lifecycle.h"
 #include "app/view/platform/desktop_services.h"
 #include "app/view/platform/qt_desktop_services.h"
 
@@ -45,6 +46,29 @@ TEST(QtDesktopServicesTest, WindowManagerFixesTheWindowSize) {
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   // A refused address is refused before it reaches the system.
   EXPECT_FALSE(c.get<UrlLauncher>().open(QUrl("file:///etc/passwd")));
+}
+
+// Stands in for the desktop's foreground reports.
+class ScriptedLifecycle final : public DesktopLifecycle {
+ public:
+  bool isForeground() const override { return true; }
+  void setListener(std::function<void(bool)> listener) override { report = std::move(listener); }
+  std::function<void(bool)> report;
+};
+
+TEST(QtDesktopServicesTest, ForegroundChangesReachTheControllersLifecycle) {
+  Context c;
+  auto& desktop = static_cast<ScriptedLifecycle&>(
+      c.put<DesktopLifecycle>(std::make_unique<ScriptedLifecycle>()));
+  installQtDesktopServices(c, nullptr);
+  std::vector<AppLifecycleState> heard;
+  QObject::connect(&c.get<AppLifecycle>(), &AppLifecycle::stateChanged,
+                   [&](AppLifecycleState state) { heard.push_back(state); });
+  ASSERT_TRUE(desktop.report);
+  desktop.report(false);
+  desktop.report(true);
+  EXPECT_EQ(heard, (std::vector<AppLifecycleState>{AppLifecycleState::inactive,
+                                                    AppLifecycleState::resumed}));
 }
 
 }  // namespace
