@@ -167,53 +167,47 @@ Platform::ServiceHandle SimWindows::ServiceCreate(ServiceHandle manager,
   return AsHandle(id);
 }
 
-bool SimWindows::ServiceSetDescription(ServiceHandle handle, const std::u16string& text) {
-  std::lock_guard lock(mutex_);
+
+SimServicesState::Handle* SimWindows::ServiceHandleLocked(ServiceHandle handle,
+                                                         std::uint32_t access) {
   const auto h = services_.handles.find(Id(handle));
   if (h == services_.handles.end() || h->second.manager) {
     SetErrorLocked(kErrorInvalidHandle);
-    return false;
+    return nullptr;
   }
-  if (!(h->second.access & kChangeConfig)) {
+  if (!(h->second.access & access)) {
     SetErrorLocked(kErrorAccessDenied);
-    return false;
+    return nullptr;
   }
-  services_.services[h->second.service].description = text;
+  return &h->second;
+}
+
+bool SimWindows::ServiceSetDescription(ServiceHandle handle, const std::u16string& text) {
+  std::lock_guard lock(mutex_);
+  auto* h = ServiceHandleLocked(handle, kChangeConfig);
+  if (!h) return false;
+  services_.services[h->service].description = text;
   return true;
 }
 
 bool SimWindows::ServiceSetSidType(ServiceHandle handle, std::uint32_t sid_type) {
   std::lock_guard lock(mutex_);
-  const auto h = services_.handles.find(Id(handle));
-  if (h == services_.handles.end() || h->second.manager) {
-    SetErrorLocked(kErrorInvalidHandle);
-    return false;
-  }
-  if (!(h->second.access & kChangeConfig)) {
-    SetErrorLocked(kErrorAccessDenied);
-    return false;
-  }
-  services_.services[h->second.service].sid_type = sid_type;
+  auto* h = ServiceHandleLocked(handle, kChangeConfig);
+  if (!h) return false;
+  services_.services[h->service].sid_type = sid_type;
   return true;
 }
 
 bool SimWindows::ServiceStart(ServiceHandle handle) {
   std::unique_lock lock(mutex_);
-  const auto h = services_.handles.find(Id(handle));
-  if (h == services_.handles.end() || h->second.manager) {
-    SetErrorLocked(kErrorInvalidHandle);
-    return false;
-  }
-  if (!(h->second.access & kStart)) {
-    SetErrorLocked(kErrorAccessDenied);
-    return false;
-  }
+  auto* h = ServiceHandleLocked(handle, kStart);
+  if (!h) return false;
   if (auto& faults = service_faults_[ServiceFault::kStart]; !faults.empty()) {
     SetErrorLocked(faults.front());
     faults.pop_front();
     return false;
   }
-  const std::u16string name = h->second.service;
+  const std::u16string name = h->service;
   auto& service = services_.services[name];
   if (service.marked_for_delete) {
     SetErrorLocked(kErrorServiceMarkedForDelete);
@@ -279,32 +273,18 @@ std::optional<Platform::ServiceStatus> SimWindows::ServiceQueryStatus(ServiceHan
   std::unique_lock lock(mutex_);
   // What a program does at once (report, create its adapter) is done before anyone looks.
   WaitForServiceProgramsLocked(lock);
-  const auto h = services_.handles.find(Id(handle));
-  if (h == services_.handles.end() || h->second.manager) {
-    SetErrorLocked(kErrorInvalidHandle);
-    return std::nullopt;
-  }
-  if (!(h->second.access & kQueryStatus)) {
-    SetErrorLocked(kErrorAccessDenied);
-    return std::nullopt;
-  }
+  auto* h = ServiceHandleLocked(handle, kQueryStatus);
+  if (!h) return std::nullopt;
   AdvanceServicesLocked();
-  const auto& service = services_.services[h->second.service];
+  const auto& service = services_.services[h->service];
   return ServiceStatus{service.state, service.wait_hint_ms, service.exit_code};
 }
 
 bool SimWindows::ServiceControlStop(ServiceHandle handle) {
   std::lock_guard lock(mutex_);
-  const auto h = services_.handles.find(Id(handle));
-  if (h == services_.handles.end() || h->second.manager) {
-    SetErrorLocked(kErrorInvalidHandle);
-    return false;
-  }
-  if (!(h->second.access & kStop)) {
-    SetErrorLocked(kErrorAccessDenied);
-    return false;
-  }
-  auto& service = services_.services[h->second.service];
+  auto* h = ServiceHandleLocked(handle, kStop);
+  if (!h) return false;
+  auto& service = services_.services[h->service];
   if (service.state == kStopped) {
     SetErrorLocked(kErrorServiceNotActive);
     return false;
@@ -320,16 +300,9 @@ bool SimWindows::ServiceControlStop(ServiceHandle handle) {
 
 bool SimWindows::ServiceDelete(ServiceHandle handle) {
   std::lock_guard lock(mutex_);
-  const auto h = services_.handles.find(Id(handle));
-  if (h == services_.handles.end() || h->second.manager) {
-    SetErrorLocked(kErrorInvalidHandle);
-    return false;
-  }
-  if (!(h->second.access & kDelete)) {
-    SetErrorLocked(kErrorAccessDenied);
-    return false;
-  }
-  auto& service = services_.services[h->second.service];
+  auto* h = ServiceHandleLocked(handle, kDelete);
+  if (!h) return false;
+  auto& service = services_.services[h->service];
   if (service.marked_for_delete) {
     SetErrorLocked(kErrorServiceMarkedForDelete);
     return false;

@@ -316,6 +316,9 @@ class SimWindows final : public Platform {
   void ReleaseServices();  // the destructor's share: ends service programs, closes held files
   void WaitForServiceProgramsLocked(std::unique_lock<std::mutex>& lock);
   void AdvanceServicesLocked();
+  // The handle's record when it is a service handle opened with `access`; else null, with
+  // Windows' error for a bad handle or a refused access set.
+  SimServicesState::Handle* ServiceHandleLocked(ServiceHandle handle, std::uint32_t access);
   void EraseServiceIfGoneLocked(const std::u16string& name);
   std::optional<std::string> HostPathLocked(const std::u16string& path) const;
   bool RemoveHostFileLocked(const std::u16string& path, std::uint32_t* error);
