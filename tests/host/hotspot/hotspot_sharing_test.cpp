@@ -554,8 +554,9 @@ TEST(StartHotspot, LateStartAfterItsConnectionEndedStopsAgain) {
        }},
       {"replaced by a new connection", [](Connection& c) { c.generation += 2; }},
   };
-  for (const auto& [name, end] : endings) {
-    SCOPED_TRACE(name);
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.first);
+    const auto& end = ending.second;
     Fixture f;
     Connection connection;
     f.hotspot.UseCurrentConnection(connection.Current());
