@@ -67,6 +67,12 @@ class HotspotControl {
   virtual std::string HotspotSsid() = 0;
   virtual std::string HotspotPassphrase() = 0;
   virtual bool StartHotspot(const std::string& adapter_alias, std::string* error) = 0;
+  // A start on behalf of the Xray connection of that generation (0 without the channel's
+  // state): a hotspot that comes on after that connection has ended is stopped again.
+  virtual bool StartHotspotFor(const std::string& adapter_alias, std::uint64_t /*generation*/,
+                               std::string* error) {
+    return StartHotspot(adapter_alias, error);
+  }
   virtual void StopHotspot() = 0;
   // The body of the configure worker.
   virtual void ConfigureHotspot(const std::string& ssid, const std::string& passphrase) = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/platform/network_types.h"
+#include "host/platform/tethering.h"
 
 namespace host::platform {
 
@@ -131,6 +132,10 @@ class Platform {
   // The standard error stream; output errors are ignored.
   virtual void WriteStdErr(std::string_view text) = 0;
   virtual void FlushStdErr() = 0;
+
+  // --- Tethering (Mobile Hotspot)
+  // The Windows Runtime tethering classes and what they need (host/platform/tethering.h).
+  virtual TetheringApi& Tethering() = 0;
 };
 
 // The platform of this build: the real Windows side, or a fresh simulated one.

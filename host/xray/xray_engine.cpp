@@ -125,7 +125,7 @@ bool XrayEngine::WaitForLoopbackPort(std::uint16_t port, int timeout_ms) {
 
 void XrayEngine::HotspotAfterXray(ConnectionStateCallback on_state, std::uint64_t generation) {
   std::string ignored;
-  if (!hotspot_.StartHotspot(kTunnelAdapterAlias, &ignored)) return;
+  if (!hotspot_.StartHotspotFor(kTunnelAdapterAlias, generation, &ignored)) return;
   const LibXray::Exports* xray = libxray_.exports();
   if (!running_ || !xray || !xray->is_running || xray->is_running() != 0) return;
   // The core died while the hotspot started. Tear down only this connection: under the connect

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "host/lan_share_firewall.h"
@@ -41,6 +42,14 @@ class XrayEngine final : public XrayTunnelEngine {
   void AdapterCounters(int64_t* received, int64_t* sent) override;
   void Stop() override;
   void UseConnectLock(TunnelState& state) override { connect_state_ = &state; }
+  // The generation of the connection that runs now (0 without the channel's state); nothing
+  // while idle. The generation is read first: a disconnect bumps it before it stops the core.
+  std::optional<std::uint64_t> RunningConnection() {
+    const std::uint64_t generation =
+        connect_state_ ? connect_state_->connection_generation.load() : 0;
+    if (!running_) return std::nullopt;
+    return generation;
+  }
 
   // True when the hotspot threads this engine started have all ended in time (for tests).
   bool WaitForHotspotThreads(std::chrono::milliseconds timeout) {

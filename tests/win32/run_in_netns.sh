@@ -3,7 +3,7 @@
 # script plays the tunnel driver: once the test reports that the engine waits for its adapter,
 # it adds a veth pair whose near end is named "Orvanta", and once the test has read the
 # adapter's counters, it sends traffic out through it.
-#   run_in_netns.sh <wine-run> <test.exe>
+#   run_in_netns.sh <wine-run> <test.exe> [gtest filter, XrayWin32Netns.* when not given]
 set -eu
 if [ "${1:-}" != "--inside" ]; then
   if [ "$(id -u)" != 0 ] || ! unshare -n true 2>/dev/null || ! command -v ip >/dev/null ||
@@ -16,6 +16,7 @@ fi
 shift
 wine_run=$1
 test_exe=$2
+test_filter=${3:-XrayWin32Netns.*}
 marker=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-netns.XXXXXX")
 trap 'rm -rf "$marker"' EXIT
 ip link set lo up
@@ -29,7 +30,7 @@ await() {  # a marker file the test writes, or give up after 60 s
   done
 }
 
-ORVANTA_NETNS_MARKER="$marker" "$wine_run" "$test_exe" --gtest_filter='XrayWin32Netns.*' &
+ORVANTA_NETNS_MARKER="$marker" "$wine_run" "$test_exe" --gtest_filter="$test_filter" &
 test_pid=$!
 
 if await waiting; then

@@ -11,6 +11,7 @@
 #include "host/production_engines.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/libxray_standin.h"
+#include "tests/win32/netns_marker.h"
 
 namespace {
 
@@ -99,36 +100,10 @@ TEST(XrayWin32, SilentSocksPortFailsAfterFiveSeconds) {
   EXPECT_EQ(standin.Count("stops"), 1);
 }
 
-// Run by run_in_netns.sh, which adds the adapter when told and sends traffic through it.
-class NetnsMarker {
- public:
-  explicit NetnsMarker(const char* folder) : folder_(std::string("Z:") + folder) {
-    for (auto& c : folder_)
-      if (c == '/') c = '\\';
-  }
-  void Write(const char* name) {
-    const HANDLE file = CreateFileA((folder_ + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  }
-  // The runner's answer comes from another process: wait for its file, bounded.
-  bool Await(const char* name) {
-    for (int i = 0; i < 600; ++i) {
-      if (GetFileAttributesA((folder_ + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-      Sleep(100);
-    }
-    return false;
-  }
-
- private:
-  std::string folder_;
-};
-
 TEST(XrayWin32Netns, AdapterWaitEndsWhenTheAdapterAppearsAndItsCountersMove) {
   const char* folder = std::getenv("ORVANTA_NETNS_MARKER");
   if (!folder) GTEST_SKIP() << "run by run_in_netns.sh, which provides the adapter";
-  NetnsMarker marker(folder);
+  host_test::NetnsMarker marker(folder);
   StandIn standin;
   ASSERT_TRUE(standin.loaded());
   TestPlatform windows;

@@ -96,6 +96,15 @@ bool PreferencesStore::setInt(std::string_view key, std::int64_t value) { return
 
 bool PreferencesStore::setBool(std::string_view key, bool value) { return put(key, value); }
 
+bool PreferencesStore::setStrings(
+    const std::vector<std::pair<std::string_view, std::string>>& entries) {
+  for (const auto& [key, value] : entries) {
+    doc_[member(key)] = value;
+    if (observer_) observer_(key);
+  }
+  return write();
+}
+
 bool PreferencesStore::remove(std::string_view key) {
   doc_.erase(member(key));
   if (observer_) observer_(key);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -42,6 +43,8 @@ class PreferencesStore {
   bool setString(std::string_view key, std::string value);
   bool setInt(std::string_view key, std::int64_t value);
   bool setBool(std::string_view key, bool value);
+  // Several texts with one rewrite of the file.
+  bool setStrings(const std::vector<std::pair<std::string_view, std::string>>& entries);
   bool remove(std::string_view key);
 
   // Called with each key that a set or remove changes, before the file is written.

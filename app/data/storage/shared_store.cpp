@@ -263,6 +263,11 @@ bool SharedStore::setUsageTrafficDown(double bytes) {
   return set(keys::kUsageTrafficDown, formatDouble(bytes));
 }
 
+bool SharedStore::setUsageTraffic(double up, double down) {
+  return prefs().setStrings(
+      {{keys::kUsageTrafficUp, formatDouble(up)}, {keys::kUsageTrafficDown, formatDouble(down)}});
+}
+
 std::string SharedStore::formatDouble(double value) {
   char buf[400];
   if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e21) {

@@ -122,6 +122,8 @@ class SharedStore {
   double getUsageTrafficDown() const;
   bool setUsageTrafficUp(double bytes);
   bool setUsageTrafficDown(double bytes);
+  // Both totals with one write of the file.
+  bool setUsageTraffic(double up, double down);
 
   // --- Times (ISO-8601) ----------------------------------------------------------------------
   std::optional<QDateTime> getProxyTrafficLastSyncTime() const;

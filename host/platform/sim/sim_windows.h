@@ -14,6 +14,7 @@
 #include "host/platform/platform.h"
 #include "host/platform/sim/sim_file_system.h"
 #include "host/platform/sim/sim_network.h"
+#include "host/platform/sim/sim_tethering.h"
 
 namespace host::platform {
 
@@ -87,6 +88,8 @@ class SimWindows final : public Platform {
   std::optional<std::uint32_t> RunHiddenProcess(const std::u16string& application,
                                                 const std::u16string& command_line,
                                                 std::uint32_t timeout_ms) override;
+  // The simulated Mobile Hotspot, on this side's virtual time; tests script it here too.
+  SimTethering& Tethering() override { return tethering_; }
 
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
@@ -177,6 +180,9 @@ class SimWindows final : public Platform {
   bool real_time_ = false;
   int library_loads_ = 0;
   std::chrono::steady_clock::time_point real_start_ = std::chrono::steady_clock::now();
+  SimTethering tethering_{
+      [this] { return TickCount(); },
+      [this](std::uint64_t luid) { return InterfaceAliasFromLuid(luid).has_value(); }};
 };
 
 }  // namespace host::platform

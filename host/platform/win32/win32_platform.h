@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/platform/platform.h"
+#include "host/platform/win32/win32_tethering.h"
 
 namespace host::platform {
 
@@ -43,6 +44,10 @@ class Win32Platform : public Platform {
   std::optional<std::uint32_t> RunHiddenProcess(const std::u16string& application,
                                                 const std::u16string& command_line,
                                                 std::uint32_t timeout_ms) override;
+  TetheringApi& Tethering() override { return tethering_; }
+
+ private:
+  Win32Tethering tethering_;
 };
 
 }  // namespace host::platform

@@ -161,6 +161,17 @@ TEST(SharedStoreFormats, TimesAsIso8601) {
   EXPECT_EQ(SharedStore::parseTime("2024-13-45"), std::nullopt);
 }
 
+TEST_F(SharedStoreTest, BothTrafficTotalsInOneWrite) {
+  std::vector<std::string> changed;
+  prefs().setChangeObserver([&](std::string_view key) { changed.emplace_back(key); });
+  EXPECT_TRUE(store().setUsageTraffic(300, 2048.5));
+  EXPECT_EQ(changed, (Keys{"usageTrafficUp", "usageTrafficDown"}));
+  prefs().setChangeObserver({});
+  restart();
+  EXPECT_EQ(store().get(keys::kUsageTrafficUp), "300.0");
+  EXPECT_EQ(store().get(keys::kUsageTrafficDown), "2048.5");
+}
+
 TEST_F(SharedStoreTest, LanguageOfATranslationsObject) {
   const nlohmann::ordered_json translations = {{"en", "Germany"}, {"fa", "آلمان"}};
   EXPECT_EQ(store().getLanguage(translations), "آلمان");

@@ -1,0 +1,1 @@
+#include "app/logic/controllers/app_lifecycle.h"

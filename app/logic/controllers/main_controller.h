@@ -1,0 +1,149 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/constant/enums.h"
+#include "app/data/models/app_update_rp.h"
+#include "app/data/models/dashboard_items.h"
+#include "app/data/models/login_rp.h"
+#include "app/data/models/protocols.h"
+#include "app/data/models/user.h"
+#include "app/data/models/vpn_service.h"
+#include "app/data/network/repository/app_repository.h"
+#include "app/logic/controllers/connection_state_codes.h"
+#include "app/logic/controllers/app_lifecycle.h"
+#include "app/logic/controllers/controller_ports.h"
+
+namespace app {
+
+class Context;
+
+// The named arguments of MainController::toggleVpn.
+struct ToggleVpnArgs {
+  std::optional<VpnService> customService;
+  bool forceStop = false;
+  bool isFastServerFirstTime = false;
+  bool reconnect = false;
+};
+
+// The connection and account controller: the selected server and protocol, the tunnel status
+// driven by the Windows program's state codes, and while connected the public address, the
+// connected server's delay and the connected time. Lives in the Context (one per process) and
+// announces every change with `changed`; screens rebuild from its fields.
+//
+// The connection half is in main_controller_vpn_control.cpp, the connected-state services in
+// main_controller_connected_state.cpp.
+class MainController : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MainController(Context& ctx);
+  ~MainController() override;
+
+  AppRepository repository;
+  std::string usernameInput;
+  std::string passwordInput;
+  std::optional<std::string> repeatNewPassword;
+  std::optional<std::string> currentPassword;
+  std::optional<std::string> newPassword;
+  std::optional<ProtocolType> activeProtocol;
+  int lastConnectionState = state_codes::kNone;
+  std::vector<VpnService> fastConnectCandidates;
+  std::optional<VpnService> selectedVpnService;
+  std::optional<OverflowDevices> overflowDevices;
+  std::optional<Protocols> selectedProtocol;
+  bool isAccountExpired = false;
+  bool reconnectAfterStop = false;
+  bool isDashboardLoaded = false;
+  bool pendingReconnect = false;
+  bool isFastConnectMode = false;
+  bool cancelPinging = false;
+  double pingProgress = 0;
+  double pingedCount = 0;
+  int connectedServerPing = -2;
+  bool isPingingConnectedServer = false;
+  std::optional<ISP> internetProviderType;
+  ReqStatus vpnStatus = ReqStatus::INITIAL;
+  std::optional<std::string> publicIp;
+  bool isFetchingPublicIp = false;
+  ReqStatus dashboardStatus = ReqStatus::INITIAL;
+  ReqStatus refreshToastStatus = ReqStatus::INITIAL;
+  ReqStatus loginStatus = ReqStatus::INITIAL;
+  ReqStatus changePasswordStatus = ReqStatus::INITIAL;
+  ReqStatus terminateOtherSessionsStatus = ReqStatus::INITIAL;
+  ReqStatus terminateExactSessionStatus = ReqStatus::INITIAL;
+  ReqStatus logoutStatus = ReqStatus::INITIAL;
+  ReqStatus refreshStatusStatus = ReqStatus::INITIAL;
+  std::optional<AppUpdateRp> availableUpdate;
+  // Identity of the current connected-time loop: every new loop takes the next number, so an
+  // older loop can never share it.
+  std::uint64_t timerLoopId = 0;
+  bool isTimerRunning = false;
+  std::string connectedTime = "0:00:00";
+  std::map<std::string, int> servicePings;
+
+  // The current dashboard document (replaced on every refresh); shared with the configuration
+  // builder through ConnectionValues.
+  std::optional<LoginRp>& loginRp();
+
+  // Announces a change.
+  void notifyListeners() { emit changed(); }
+
+  // --- Connection control ------------------------------------------------------------------
+  // The one connect/disconnect entry; callers never await it for a result.
+  QCoro::Task<> toggleVpn(ToggleVpnArgs args = {});
+  // Sets the tunnel status with its side effects.
+  void changeVpnStatusOutSideEvents(ReqStatus status,
+                                    std::optional<int> v2rayConnectionStates = std::nullopt);
+  // One state code from the Windows program, in order of arrival.
+  void handleConnectionState(qint64 code);
+  // Code 32: the connect failed.
+  void handleFailure();
+  void setVpnService(const VpnService& server);
+  void setProtocol(const Protocols& protocol);
+  // Selects the fast-connect winner: the last occurrence of its id in the dashboard.
+  void setSortedVpnService(const VpnService& winner);
+  // The country label of a group, or of the selected server without one.
+  std::string getCountryName(const CountryServices* vpnService = nullptr);
+  // The device-limit answer: disconnect when connected, keep its token, open the limit screen.
+  void goForceToRestrictDevice(const OverflowDevices& devices);
+
+  // --- Connected-state services --------------------------------------------------------------
+  QCoro::Task<> fetchPublicIp();
+  QCoro::Task<> pingConnectedServer();
+  // One step of the connected-time ticker; `newId` starts a new loop.
+  void timer(std::optional<std::uint64_t> loopId = std::nullopt,
+             std::optional<std::uint64_t> newId = std::nullopt);
+
+  // --- Life cycle ----------------------------------------------------------------------------
+  void onInit();
+  void onClose();
+  void didChangeAppLifecycleState(AppLifecycleState state);
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<> start(VpnService target, bool custom);
+  QCoro::Task<> stopTunnel();
+  void failConnect(const std::optional<std::string>& errorText);
+  void startTimerLoop();
+  void scheduleReconnect();
+  void storeStartTime(const std::string& text);
+
+  Context& ctx_;
+  QMetaObject::Connection lifecycleConnection_;
+  bool initialised_ = false;
+};
+
+// True when a session token is stored.
+bool isUserLogin(Context& ctx);
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// The connected-state services of MainController: public address, delay, connected time.
+#include <QPointer>
+
+#include "app/core/context.h"
+#include "app/core/time/scheduler.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/http_transport.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/services/connected_endpoints.h"
+#include "app/logic/services/connected_server_probe.h"
+#include "app/logic/services/connected_time.h"
+#include "app/logic/services/public_ip_lookup.h"
+
+namespace app {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+}  // namespace
+
+QCoro::Task<> MainController::fetchPublicIp() {
+  if (isFetchingPublicIp || vpnStatus != ReqStatus::SUCCESS) co_return;
+  QPointer<MainController> self(this);
+  isFetchingPublicIp = true;
+  notifyListeners();
+  const auto& endpoints = ctx_.get<ConnectedEndpoints>();
+  auto transport = std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust);
+  const std::vector<QUrl> services(endpoints.publicIpServices.begin(),
+                                   endpoints.publicIpServices.end());
+  const auto address = co_await racePublicIp(std::move(transport), services);
+  if (!self) co_return;
+  if (address && vpnStatus == ReqStatus::SUCCESS) publicIp = *address;
+  isFetchingPublicIp = false;
+  notifyListeners();
+}
+
+QCoro::Task<> MainController::pingConnectedServer() {
+  if (isPingingConnectedServer || vpnStatus != ReqStatus::SUCCESS) co_return;
+  QPointer<MainController> self(this);
+  isPingingConnectedServer = true;
+  connectedServerPing = 0;
+  notifyListeners();
+  const auto& endpoints = ctx_.get<ConnectedEndpoints>();
+  QUrl url = endpoints.connectivityCheckUrl;
+  const auto& dashboard = loginRp();
+  if (dashboard && dashboard->data && dashboard->data->pingConfig) {
+    const auto& connectivity = dashboard->data->pingConfig->connectivity;
+    if (connectivity && !connectivity->empty()) url = QUrl(QString::fromStdString(*connectivity));
+  }
+  auto transport = std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust);
+  // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+  std::function<bool()> stillConnected = [self] {
+    return self && self->vpnStatus == ReqStatus::SUCCESS;
+  };
+  std::function<qint64()> clock = endpoints.monotonicMs;
+  const int delay = co_await probeConnectedDelay(std::move(transport), std::move(url),
+                                                 std::move(stillConnected), std::move(clock));
+  if (!self) co_return;
+  connectedServerPing = delay;
+  isPingingConnectedServer = false;
+  notifyListeners();
+}
+
+void MainController::startTimerLoop() { timer(std::nullopt, timerLoopId + 1); }
+
+void MainController::timer(std::optional<std::uint64_t> loopId,
+                           std::optional<std::uint64_t> newId) {
+  std::uint64_t identity = loopId.value_or(0);
+  if (newId) {
+    timerLoopId = *newId;
+    identity = *newId;
+  }
+  const std::int64_t elapsed = elapsedSeconds(ctx_.get<SharedStore>().getVpnStartTime(),
+                                              ctx_.get<UtilServices>().now());
+  if (!isTimerRunning) {
+    connectedTime = "0:00:00";
+    return;
+  }
+  QPointer<MainController> self(this);
+  ctx_.get<Scheduler>().callAfter(1s, [self, identity, elapsed] {
+    if (!self) return;
+    if (self->isTimerRunning && identity == self->timerLoopId) {
+      self->connectedTime = formatConnectedTime(elapsed + 1);
+      self->notifyListeners();
+      self->timer(identity);
+    } else {
+      self->connectedTime = "0:00:00";
+    }
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/time/scheduler.h"
+#include "app/logic/controllers/controller_ports.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/plugin_port/conf.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+#include "app/logic/services/connected_endpoints.h"
+#include "app/logic/traffic/traffic_sender.h"
+#include "engine/standard_codec.h"
+#include "tests/app/logic/plugin_port/channel_fixture.h"
+#include "tests/app/logic/services/loopback_http.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/virtual_time.h"
+
+namespace app::test {
+
+struct RecordingFastConnect : FastConnectPort {
+  void prepareForCheckingConnection(bool navigate) override { calls.push_back(navigate); }
+  std::vector<bool> calls;
+};
+
+struct RecordingDashboardStates : DashboardStatesPort {
+  struct Call {
+    bool showLoading, navigate, refreshServers, reconnectIfPossible;
+    LoginRp dashboard;
+  };
+  void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
+                             bool reconnectIfPossible, const LoginRp& dashboard) override {
+    calls.push_back({showLoading, navigate, refreshServers, reconnectIfPossible, dashboard});
+  }
+  std::vector<Call> calls;
+};
+
+// A context on virtual time whose bridges talk over a real messenger, with recording toasts,
+// dialogs and navigation, recording stand-ins for fast connect and the dashboard flows, and
+// loopback servers in place of the public-address services and the connectivity check.
+class ControllerFixture : public ChannelFixture {
+ protected:
+  ControllerFixture() {
+    time = &static_cast<test_support::VirtualTime&>(
+        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
+    ctx().get<UtilServices>().now = [t = time] { return t->now(); };
+    ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
+    ctx().put<Dialogs>(std::make_unique<test_support::RecordingDialogs>(ui));
+    ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));
+    fastConnect = &static_cast<RecordingFastConnect&>(
+        ctx().put<FastConnectPort>(std::make_unique<RecordingFastConnect>()));
+    dashboardStates = &static_cast<RecordingDashboardStates&>(
+        ctx().put<DashboardStatesPort>(std::make_unique<RecordingDashboardStates>()));
+    auto& endpoints = ctx().get<ConnectedEndpoints>();
+    endpoints.publicIpServices = {ipServer.url("/a"), ipServer.url("/ip"), ipServer.url("/c")};
+    endpoints.connectivityCheckUrl = probeServer.url("/generate_204");
+  }
+
+  MainController& controller() { return ctx().get<MainController>(); }
+  TrafficSender& traffic() { return ctx().get<TrafficSender>(); }
+
+  // Delivers everything already posted to the application thread.
+  static void drain() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+
+  // A state code from the Windows program's side of the messenger.
+  void sendState(int32_t code) {
+    const auto bytes =
+        engine::StandardMethodCodec::EncodeSuccessEnvelope(engine::EncodableValue(code));
+    bridge.host().Send(conf::kConnectionEventStreamV2Ray, bytes.data(), bytes.size());
+    drain();
+  }
+
+  static VpnService xrayServer(const std::string& id, const std::string& host) {
+    VpnService server = v2rayServer(
+        std::string(R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":")") +
+        host + R"(","port":443}]}}])");
+    server.id = id;
+    server.address = host;
+    server.code = "DEU";
+    server.countryNameTranslations = Json{{"en", "Germany"}, {"fa", "آلمان"}};
+    return server;
+  }
+
+  static VpnService awgServer() {
+    VpnService server;
+    server.id = "awg-1";
+    server.protocolType = ProtocolType::amneziawg_protocol;
+    server.address = "awg.example";
+    server.code = "NLD";
+    server.authorizationString = Json{{"hostName", "awg.example"}, {"PrivateKey", "k"}};
+    return server;
+  }
+
+  test_support::VirtualTime* time = nullptr;
+  test_support::UiRecord ui;
+  RecordingFastConnect* fastConnect = nullptr;
+  RecordingDashboardStates* dashboardStates = nullptr;
+  LoopbackHttp ipServer{LoopbackHttp::Answer::text("203.0.113.9")};
+  LoopbackHttp probeServer{LoopbackHttp::Answer::code(204)};
+};
+
+}  // namespace app::test

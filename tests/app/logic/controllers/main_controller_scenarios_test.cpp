@@ -1,0 +1,284 @@
+// The connection controller against the Windows program's real tunnel channel, whose scripted
+// engines send their states from their own threads, over the real messenger, on virtual time.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/shared_store.h"
+#include "tests/app/logic/controllers/controller_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Scenario : public test::ControllerFixture {
+ protected:
+  Scenario() : peer(bridge.host()) {
+    // Connected ahead of the controller: at each arrival it sees the controller's announcements
+    // up to the code before.
+    QObject::connect(&ctx().get<V2rayChannel>().pressureConnectionStream(),
+                     &ConnectionStateStream::stateReceived, &receiver, [this](qint64 code) {
+                       arrivals.push_back({code, changes});
+                     });
+    QObject::connect(&controller(), &MainController::changed, &receiver, [this] { ++changes; });
+    controller().onInit();
+    controller().setVpnService(xrayServer("de-1", "de1.example"));
+  }
+  ~Scenario() override { settle(); }
+
+  void tap(ToggleVpnArgs args = {}) {
+    startDetached(controller().toggleVpn(std::move(args)));
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      peer.channel->WaitForWorkers(10s);
+      drain();
+    }
+  }
+  void advance(std::chrono::milliseconds step) {
+    time->advance(step);
+    settle();
+  }
+  void expectState(ReqStatus status, int lastCode) {
+    EXPECT_EQ(controller().vpnStatus, status);
+    EXPECT_EQ(controller().lastConnectionState, lastCode);
+  }
+  int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
+  // Connects to the selected Xray server and waits for its address lookup and delay probe.
+  void connect() {
+    tap();
+    expectState(ReqStatus::SUCCESS, 31);
+    ASSERT_TRUE(test::runUntil([&] {
+      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    }));
+  }
+
+  struct Arrival {
+    qint64 code;
+    int changesBefore;
+  };
+  test::TunnelPeer peer;
+  std::vector<Arrival> arrivals;
+  int changes = 0;
+  QObject receiver;  // ends the test's connections before the fields above go
+};
+
+TEST_F(Scenario, Connect) {
+  tap();
+  // The engine's 3 found 3 already recorded by the tap and changed nothing; its 31 connected.
+  ASSERT_EQ(arrivals.size(), 2u);
+  EXPECT_EQ(arrivals[0].code, 3);
+  EXPECT_EQ(arrivals[1].code, 31);
+  EXPECT_EQ(arrivals[1].changesBefore, arrivals[0].changesBefore);
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(controller().activeProtocol, ProtocolType::v2ray_protocol);
+  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
+  EXPECT_EQ(controller().publicIp, "203.0.113.9");
+  ASSERT_TRUE(test::runUntil([&] { return controller().connectedServerPing > 0; }));
+  EXPECT_FALSE(store().getVpnStartTime().value_or("").empty());
+
+  advance(1s);
+  EXPECT_EQ(controller().connectedTime, "0:00:01");
+  const int lookups = ipServer.requests();
+  const int probes = probeServer.requests();
+  EXPECT_EQ(lookups, 3);
+  const std::size_t pending = time->pendingCount();
+
+  // A second 31 (the monitor's) starts no second ticker, lookup or probe.
+  sendState(31);
+  EXPECT_EQ(time->pendingCount(), pending);
+  advance(1s);
+  EXPECT_EQ(controller().connectedTime, "0:00:02");
+  EXPECT_EQ(ipServer.requests(), lookups);
+  EXPECT_EQ(probeServer.requests(), probes);
+  expectState(ReqStatus::SUCCESS, 31);
+}
+
+TEST_F(Scenario, StopWhileConnected) {
+  connect();
+  arrivals.clear();
+  tap();
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_FALSE(controller().activeProtocol);
+  EXPECT_FALSE(controller().publicIp);
+  EXPECT_EQ(controller().connectedServerPing, -2);
+  // The Windows program's own 41 found 41 recorded; a duplicate changes nothing either.
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].code, 41);
+  const int before = changes;
+  sendState(41);
+  EXPECT_EQ(changes, before);
+  expectState(ReqStatus::INITIAL, 41);
+  advance(2s);
+  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+}
+
+TEST_F(Scenario, StopWhileConnecting) {
+  test_support::Gate engineStarted;
+  peer.engines.xray.during_connect = [&] { engineStarted.Pass(); };
+  startDetached(controller().toggleVpn());
+  drain();  // the labels, then the envelope reach the Windows program
+  ASSERT_TRUE(engineStarted.WaitForArrivals(1));
+  expectState(ReqStatus::LOADING, 3);
+
+  // The connect holds the connect lock; the stop is answered at once.
+  startDetached(controller().toggleVpn());
+  ASSERT_TRUE(test::runUntil([&] { return controller().vpnStatus == ReqStatus::INITIAL; }));
+  expectState(ReqStatus::INITIAL, 3);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+
+  // The late connect reports 3 (ignored) and 31; the disconnect then ends with 41.
+  engineStarted.Open();
+  settle();
+  std::vector<qint64> codes;
+  for (const auto& arrival : arrivals) codes.push_back(arrival.code);
+  EXPECT_EQ(codes, (std::vector<qint64>{3, 31, 41}));
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_EQ(peer.engines.xray.stops, 1);
+}
+
+TEST_F(Scenario, ReconnectToTheNewlySelectedServer) {
+  connect();
+  // The caller asks for the reconnect, then selects the new server; the Windows program's 41
+  // arrives meanwhile.
+  startDetached(controller().toggleVpn({.reconnect = true}));
+  controller().setVpnService(xrayServer("nl-1", "nl1.example"));
+  settle();
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_FALSE(controller().reconnectAfterStop);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  advance(999ms);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  advance(1ms);
+  EXPECT_EQ(calls("amneziaConnect"), 2);
+  expectState(ReqStatus::SUCCESS, 31);
+  ASSERT_EQ(peer.engines.xray.envelopes.size(), 2u);
+  EXPECT_NE(peer.engines.xray.envelopes[0].find(R"("hostName":"de1.example")"), std::string::npos);
+  EXPECT_NE(peer.engines.xray.envelopes[1].find(R"("hostName":"nl1.example")"), std::string::npos);
+}
+
+TEST_F(Scenario, StaleDisconnectAfterAReconnect) {
+  connect();
+  tap({.reconnect = true});
+  advance(1s);
+  expectState(ReqStatus::SUCCESS, 31);
+  // A 41 from another sender, late: the connection shows as idle, with no further reconnect.
+  sendState(41);
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_FALSE(controller().activeProtocol);
+  advance(2s);
+  EXPECT_EQ(calls("amneziaConnect"), 2);
+  // The next tap connects again rather than stopping.
+  tap();
+  EXPECT_EQ(calls("amneziaConnect"), 3);
+}
+
+TEST_F(Scenario, RejectedAwgConfiguration) {
+  controller().setVpnService(awgServer());
+  peer.engines.awg.build_succeeds = false;
+  tap();
+  expectState(ReqStatus::FAILED, 41);
+  EXPECT_FALSE(controller().activeProtocol);
+  EXPECT_EQ(ui.events,
+            (std::vector<std::string>{"error:bad_config: missing [Interface] private key"}));
+  EXPECT_EQ(peer.engines.awg.connects, 0);
+  // A stray 41 is ignored; the next tap connects.
+  sendState(41);
+  expectState(ReqStatus::FAILED, 41);
+  peer.engines.awg.build_succeeds = true;
+  tap();
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(controller().activeProtocol, ProtocolType::amneziawg_protocol);
+  EXPECT_EQ(peer.engines.awg.connects, 1);
+}
+
+TEST_F(Scenario, ExpiredAccountRefusesPlainToggles) {
+  controller().isAccountExpired = true;
+  tap();
+  tap({.forceStop = true});  // nothing runs, so nothing to stop
+  expectState(ReqStatus::INITIAL, 12);
+  EXPECT_EQ(calls("amneziaConnect"), 0);
+
+  controller().isAccountExpired = false;
+  connect();
+  controller().isAccountExpired = true;
+  tap();
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+  tap({.forceStop = true});
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+}
+
+TEST_F(Scenario, UnknownProtocolIsAFailedConnect) {
+  VpnService odd = xrayServer("odd", "odd.example");
+  odd.protocolType = ProtocolType::unknown;
+  controller().setVpnService(odd);
+  tap();
+  expectState(ReqStatus::FAILED, 41);
+  EXPECT_FALSE(controller().activeProtocol);
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:connectionFailedMessage"}));
+  EXPECT_EQ(calls("setNotificationLabels"), 0);
+  // Not stuck: another server connects with the next tap.
+  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  tap();
+  expectState(ReqStatus::SUCCESS, 31);
+}
+
+TEST_F(Scenario, ConnectedTimeSurvivesAQuickReconnect) {
+  // 31, 41 and 31 within one second: the first loop must end at its tick, leaving one loop.
+  tap();
+  const std::size_t oneLoop = time->pendingCount();
+  advance(200ms);
+  sendState(41);
+  sendState(31);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+  advance(800ms);  // the first loop's tick
+  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  advance(200ms);  // the second loop's tick
+  EXPECT_EQ(controller().connectedTime, "0:00:01");
+  EXPECT_EQ(time->pendingCount(), oneLoop);
+}
+
+TEST_F(Scenario, StartTimeIsStoredWithItsOffset) {
+  tap();
+  const std::string stored = store().getVpnStartTime().value_or("");
+  ASSERT_GE(stored.size(), 6u);
+  const std::string zone = stored.substr(stored.size() - 6);
+  EXPECT_TRUE(zone[0] == '+' || zone[0] == '-') << stored;
+  EXPECT_EQ(zone[3], ':') << stored;
+}
+
+// The Xray error reply comes from a peer whose answers the test writes.
+class XrayLabelsRefused : public test::ControllerFixture {};
+
+TEST_F(XrayLabelsRefused, ToastAndNoConnect) {
+  std::vector<std::string> methods;
+  engine::MethodChannel host(bridge.host(), conf::kChannelName);
+  host.SetMethodCallHandler(
+      [&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        methods.push_back(call.method);
+        if (call.method == "setNotificationLabels") {
+          result->Error("bad_args", "labels refused");
+        } else {
+          result->Success();
+        }
+      });
+  controller().onInit();
+  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  startDetached(controller().toggleVpn());
+  ASSERT_TRUE(test::runUntil([&] { return controller().vpnStatus == ReqStatus::FAILED; }));
+  EXPECT_EQ(controller().lastConnectionState, 41);
+  EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels"}));
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:connectionFailedMessage"}));
+  host.SetMethodCallHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace app

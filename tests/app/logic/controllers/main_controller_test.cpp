@@ -1,0 +1,399 @@
+#include "app/logic/controllers/main_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/utils/country/countries.h"
+#include "app/core/utils/detached_task.h"
+#include "app/data/network/api_ports.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/services/connected_time.h"
+#include "tests/app/logic/controllers/controller_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The Windows program's side answers every call with success and records the methods.
+class MainControllerTest : public test::ControllerFixture {
+ protected:
+  MainControllerTest() : host(bridge.host(), conf::kChannelName) {
+    host.SetMethodCallHandler(
+        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+          if (call.method != "getTunTraffic") methods.push_back(call.method);
+          result->Success();
+        });
+  }
+  ~MainControllerTest() override {
+    drain();
+    host.SetMethodCallHandler(nullptr);
+  }
+
+  void tap(ToggleVpnArgs args = {}) {
+    startDetached(controller().toggleVpn(std::move(args)));
+    drain();
+  }
+
+  // Status as after a connect to the selected Xray server.
+  void connected() {
+    controller().setVpnService(xrayServer("de-1", "de1.example"));
+    controller().activeProtocol = ProtocolType::v2ray_protocol;
+    controller().handleConnectionState(31);
+  }
+
+  engine::MethodChannel host;
+  std::vector<std::string> methods;
+};
+
+TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
+  const struct {
+    int code;
+    ReqStatus status;
+    int last;
+  } cases[] = {{3, ReqStatus::LOADING, 3},
+               {31, ReqStatus::SUCCESS, 31},
+               {32, ReqStatus::FAILED, 32},
+               {41, ReqStatus::INITIAL, 41},
+               {72, ReqStatus::INITIAL, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    MainController fresh(ctx());
+    fresh.handleConnectionState(c.code);
+    EXPECT_EQ(fresh.vpnStatus, c.status);
+    EXPECT_EQ(fresh.lastConnectionState, c.last);
+    fresh.changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
+  }
+}
+
+TEST_F(MainControllerTest, FailedCodeShowsNoToastAndALater41Idles) {
+  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  tap();
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::LOADING);
+  controller().handleConnectionState(32);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::FAILED);
+  EXPECT_EQ(controller().lastConnectionState, 32);
+  EXPECT_TRUE(ui.events.empty());
+  controller().handleConnectionState(41);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+}
+
+TEST_F(MainControllerTest, NoSelectedServerDoesNothing) {
+  tap();
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_TRUE(methods.empty());
+}
+
+TEST_F(MainControllerTest, FastConnectRedirect) {
+  const struct {
+    const char* name;
+    const char* fastest;
+    const char* balancer;
+    bool firstTime;
+    bool custom;
+    std::vector<std::string> events;
+    std::vector<bool> fastConnectCalls;
+    ReqStatus status;
+  } cases[] = {
+      {"StoredFastestOpensFastConnect", "1", "0", false, false, {"toNamed:/FAST_CONNECT_ROUTE"},
+       {}, ReqStatus::INITIAL},
+      {"FirstTimeConnects", "1", "0", true, false, {}, {}, ReqStatus::LOADING},
+      {"BalancerHandsOver", "1", "1", false, false, {}, {false}, ReqStatus::INITIAL},
+      {"BalancerEvenTheFirstTime", "0", "1", true, false, {}, {false}, ReqStatus::INITIAL},
+      {"CustomServerConnects", "1", "0", false, true, {}, {}, ReqStatus::LOADING},
+      {"NoMarksConnect", "0", "0", false, false, {}, {}, ReqStatus::LOADING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainController& mc = controller();
+    mc.changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
+    mc.setVpnService(xrayServer("de-1", "de1.example"));
+    store().set("isCurrentConfigFastestKey", c.fastest);
+    store().set("isCurrentConfigFastestBalancerKey", c.balancer);
+    ui.events.clear();
+    fastConnect->calls.clear();
+    ToggleVpnArgs args;
+    args.isFastServerFirstTime = c.firstTime;
+    if (c.custom) args.customService = xrayServer("nl-1", "nl1.example");
+    tap(args);
+    EXPECT_EQ(ui.events, c.events);
+    EXPECT_EQ(fastConnect->calls, c.fastConnectCalls);
+    EXPECT_EQ(mc.vpnStatus, c.status);
+    mc.activeProtocol.reset();
+  }
+}
+
+TEST_F(MainControllerTest, LeavingTheEmergencyConfigurationConnectsTheNormalServer) {
+  // The emergency configuration is connected (its codes made the tunnel an Xray one).
+  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  ctx().get<ProcessValues>().setIsConnectedToForceVpn(true);
+  controller().handleConnectionState(31);
+  tap();
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+  EXPECT_TRUE(ctx().get<ProcessValues>().isConnectedNormalVpn());
+  EXPECT_TRUE(controller().reconnectAfterStop);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::LOADING);
+  EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels", "amneziaConnect"}));
+}
+
+TEST_F(MainControllerTest, CountryLabel) {
+  const Country& germany = ctx().get<Countries>().byAlpha3Code("DEU");
+  const std::string germanyFa = germany.translations->at("fa");
+  const struct {
+    const char* name;
+    const char* language;
+    std::optional<Json> serverTranslations;
+    const char* code;
+    std::string label;
+  } cases[] = {
+      {"ServerTranslation", "fa", Json{{"fa", "آلمان"}, {"en", "Germany"}}, "DEU", "آلمان"},
+      {"ServerEnglishFallback", "tr", Json{{"en", "Germany (en)"}}, "DEU", "Germany (en)"},
+      {"RecordInEnglish", "en", std::nullopt, "DEU", "Germany"},
+      {"RecordTranslation", "fa", std::nullopt, "DEU", germanyFa},
+      // The table has no Turkish or Chinese entries: the record's English name, never "".
+      {"RecordWithoutTheLanguage", "tr", std::nullopt, "DEU", "Germany"},
+      {"RecordWithoutTheLanguageZh", "zh", std::nullopt, "NLD", "Netherlands"},
+      {"ServerTranslationsWithoutLanguageOrEnglish", "zh", Json{{"fa", "آلمان"}}, "DEU",
+       "Germany"},
+      {"UnknownCode", "en", std::nullopt, "QQQ", "Other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().setLanguage(c.language);
+    VpnService server = xrayServer("s", "s.example");
+    server.countryNameTranslations = c.serverTranslations;
+    server.code = c.code;
+    controller().setVpnService(server);
+    EXPECT_EQ(controller().getCountryName(), c.label);
+  }
+
+  store().setLanguage("fa");
+  CountryServices group;
+  EXPECT_EQ(controller().getCountryName(&group), "Other");
+  group.countryNameTranslations = Json{{"fa", "هلند"}, {"en", "Netherlands"}};
+  EXPECT_EQ(controller().getCountryName(&group), "هلند");
+  store().setLanguage("zh");
+  EXPECT_EQ(controller().getCountryName(&group), "Netherlands");
+}
+
+TEST_F(MainControllerTest, LabelReachesTheEnvelopeDescription) {
+  store().setLanguage("tr");
+  VpnService server = awgServer();  // NLD, no translations of its own
+  controller().setVpnService(server);
+  std::vector<std::string> envelopes;
+  host.SetMethodCallHandler(
+      [&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        if (call.method == "amneziaConnect")
+          envelopes.push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
+        result->Success();
+      });
+  tap();
+  ASSERT_EQ(envelopes.size(), 1u);
+  EXPECT_NE(envelopes[0].find(R"("description":"Connected to Netherlands")"), std::string::npos)
+      << envelopes[0];
+}
+
+TEST_F(MainControllerTest, DeviceLimitKeepsTheTokenAndOpensTheScreenOnce) {
+  store().setEncryptedToken("stored-token");
+  OverflowDevices answer;
+  answer.devices = {Devices{"1", "this pc", "windows", {}, true}, Devices{"2", "phone", "android",
+                                                                          {}, false}};
+  controller().goForceToRestrictDevice(answer);
+  EXPECT_EQ(ctx().get<ProcessValues>().token(), "stored-token");
+  EXPECT_EQ(store().getEncryptedToken(), "stored-token");
+  ASSERT_TRUE(controller().overflowDevices);
+  ASSERT_EQ(controller().overflowDevices->devices.size(), 1u);
+  EXPECT_EQ(controller().overflowDevices->devices[0].id, "2");
+  EXPECT_EQ(ui.routes, (std::vector<std::string>{"/RESTRICT_DEVICES_SCREEN"}));
+
+  // A second answer, with a token, while the screen is open.
+  answer.token = "answer-token";
+  controller().goForceToRestrictDevice(answer);
+  EXPECT_EQ(ctx().get<ProcessValues>().token(), "answer-token");
+  EXPECT_EQ(store().getEncryptedToken(), "answer-token");
+  EXPECT_EQ(ui.routes, (std::vector<std::string>{"/RESTRICT_DEVICES_SCREEN"}));
+  EXPECT_TRUE(methods.empty());
+}
+
+TEST_F(MainControllerTest, DeviceLimitWhileConnectedStops) {
+  connected();
+  controller().goForceToRestrictDevice(OverflowDevices{});
+  drain();
+  EXPECT_EQ(methods, (std::vector<std::string>{"stopVpnTunnel"}));
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+}
+
+TEST_F(MainControllerTest, PortReachesTheController) {
+  registerMainControllerPort(ctx());
+  auto& port = ctx().get<MainControllerPort>();
+  EXPECT_FALSE(port.isVpnConnected());
+  int changes = 0;
+  QObject receiver;
+  QObject::connect(&controller(), &MainController::changed, &receiver, [&] { ++changes; });
+  port.notifyListeners();
+  EXPECT_EQ(changes, 1);
+  connected();
+  EXPECT_TRUE(port.isVpnConnected());
+  port.toggleVpn();
+  drain();
+  EXPECT_EQ(methods, (std::vector<std::string>{"stopVpnTunnel"}));
+  EXPECT_FALSE(port.isVpnConnected());
+  port.goForceToRestrictDevice(OverflowDevices{});
+  EXPECT_EQ(ui.routes, (std::vector<std::string>{"/RESTRICT_DEVICES_SCREEN"}));
+}
+
+Data dashboardWith(std::vector<Protocols> groups) {
+  Data data;
+  data.services = std::move(groups);
+  return data;
+}
+
+Protocols group(const std::string& id, std::vector<std::vector<VpnService>> countries) {
+  Protocols p;
+  p.id = id;
+  p.countries.emplace();
+  for (auto& servers : countries) {
+    CountryServices country;
+    country.servers = std::move(servers);
+    p.countries->push_back(std::move(country));
+  }
+  return p;
+}
+
+TEST_F(MainControllerTest, FastConnectWinnerIsTheLastOccurrence) {
+  VpnService a = xrayServer("7", "a.example");
+  VpnService b = xrayServer("7", "b.example");
+  VpnService other = xrayServer("8", "c.example");
+  LoginRp dashboard;
+  dashboard.data = dashboardWith({group("g1", {{other, a}}), group("g2", {{b}, {other}})});
+  controller().loginRp() = dashboard;
+  controller().fastConnectCandidates = {a, other};
+  controller().setSortedVpnService(a);
+  EXPECT_EQ(controller().fastConnectCandidates.size(), 1u);
+  ASSERT_TRUE(controller().selectedVpnService);
+  EXPECT_EQ(controller().selectedVpnService->address, "b.example");
+  EXPECT_EQ(controller().selectedProtocol->id, "g2");
+  EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
+  EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
+  EXPECT_EQ(getSelectedVpnService(ctx())->address, "b.example");
+}
+
+TEST_F(MainControllerTest, ProtocolSelectsItsFirstServer) {
+  controller().setProtocol(group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}}));
+  EXPECT_EQ(controller().selectedVpnService->id, "1");
+  EXPECT_EQ(getSelectedProtocol(ctx())->id, "g1");
+  EXPECT_EQ(getSelectedVpnService(ctx())->id, "1");
+
+  controller().setProtocol(group("g2", {{}}));
+  EXPECT_EQ(controller().selectedProtocol->id, "g2");
+  EXPECT_EQ(controller().selectedVpnService->id, "1");
+}
+
+TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard) {
+  setSelectedVpnService(ctx(), xrayServer("de-1", "de1.example"));
+  setSelectedProtocol(ctx(), group("g1", {}));
+  LoginRp cached;
+  cached.data = dashboardWith({group("g1", {{xrayServer("de-1", "de1.example")}})});
+  setDashboard(ctx(), cached);
+  store().setVpnStartTime("2026-01-15T12:00:00.000+00:00");
+
+  controller().onInit();
+  EXPECT_EQ(controller().selectedVpnService->id, "de-1");
+  EXPECT_EQ(controller().selectedProtocol->id, "g1");
+  ASSERT_TRUE(controller().loginRp());
+  ASSERT_EQ(dashboardStates->calls.size(), 1u);
+  const auto& call = dashboardStates->calls[0];
+  EXPECT_FALSE(call.showLoading || call.navigate || call.refreshServers ||
+               call.reconnectIfPossible);
+  EXPECT_EQ(store().getVpnStartTime(), "");
+
+  // The states now reach the controller.
+  sendState(31);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+}
+
+TEST_F(MainControllerTest, ResumingLooksUpTheAddressOnlyWhileConnected) {
+  controller().onInit();
+  ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
+  drain();
+  EXPECT_EQ(ipServer.requests(), 0);
+  connected();
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
+  controller().publicIp.reset();
+  ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
+  EXPECT_EQ(ipServer.requests(), 6);
+  controller().onClose();
+  controller().publicIp.reset();
+  ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
+  drain();
+  EXPECT_EQ(ipServer.requests(), 6);
+}
+
+TEST_F(MainControllerTest, AddressArrivingAfterTheDisconnectIsNotShown) {
+  ipServer.setAnswer(test::LoopbackHttp::Answer::slow("203.0.113.9", 200ms));
+  connected();
+  ASSERT_TRUE(controller().isFetchingPublicIp);
+  controller().handleConnectionState(41);
+  ASSERT_TRUE(test::runUntil([&] { return !controller().isFetchingPublicIp; }));
+  EXPECT_FALSE(controller().publicIp);
+}
+
+TEST_F(MainControllerTest, TickerCountsFromTheStoredStartTime) {
+  const struct {
+    int secondsAgo;
+    const char* shown;
+  } cases[] = {{0, "0:00:01"}, {306, "0:05:07"}, {3599, "1:00:00"}, {43240, "12:00:41"},
+               {359999, "100:00:00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    store().setVpnStartTime(connectionStartText(time->now().addSecs(-c.secondsAgo)));
+    controller().isTimerRunning = true;
+    controller().timer(std::nullopt, controller().timerLoopId + 1);
+    time->advance(1s);
+    EXPECT_EQ(controller().connectedTime, c.shown);
+  }
+  // An unreadable start time counts from 0; a cleared flag ends the loop at its next tick.
+  store().setVpnStartTime("not a time");
+  controller().timer(std::nullopt, controller().timerLoopId + 1);
+  time->advance(1s);
+  EXPECT_EQ(controller().connectedTime, "0:00:01");
+  controller().isTimerRunning = false;
+  time->advance(1s);
+  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  EXPECT_EQ(time->pendingCount(), 0u);
+}
+
+TEST_F(MainControllerTest, ASecondLookupOrProbeWhileOneRunsDoesNothing) {
+  ipServer.setAnswer(test::LoopbackHttp::Answer::slow("203.0.113.9", 100ms));
+  connected();
+  ASSERT_TRUE(controller().isFetchingPublicIp);
+  ASSERT_TRUE(controller().isPingingConnectedServer);
+  startDetached(controller().fetchPublicIp());
+  startDetached(controller().pingConnectedServer());
+  ASSERT_TRUE(test::runUntil([&] {
+    return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+  }));
+  EXPECT_EQ(ipServer.requests(), 3);
+  EXPECT_EQ(probeServer.requests(), 3);
+  EXPECT_EQ(controller().publicIp, "203.0.113.9");
+}
+
+TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
+  test::LoopbackHttp own(test::LoopbackHttp::Answer::code(204));
+  LoginRp dashboard;
+  dashboard.data.emplace();
+  dashboard.data->pingConfig.emplace();
+  dashboard.data->pingConfig->connectivity = own.url("/own").toString().toStdString();
+  controller().loginRp() = dashboard;
+  connected();
+  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer; }));
+  EXPECT_GE(controller().connectedServerPing, 1);
+  EXPECT_EQ(own.requests(), 3);
+  EXPECT_EQ(probeServer.requests(), 0);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,212 @@
+// One second of the connected state on the application thread: the virtual clock moves a second,
+// the traffic poll's "getTunTraffic" round trip to the Windows program's real tunnel channel
+// (scripted engines) over the real messenger, the sample and its observables, and the
+// connected-time ticker's text. Beside it, its floor: the bare "getTunTraffic" round trip over
+// the same messenger. Then the tenth sample's store of the totals with a 1 MB dashboard in the
+// settings file, beside its floor: one plain write of a file of the same size.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/core/context.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/storage_keys.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/plugin_port/channel_messenger.h"
+#include "app/logic/plugin_port/conf.h"
+#include "app/logic/services/connected_endpoints.h"
+#include "app/logic/traffic/traffic_sender.h"
+#include "engine/message_bridge.h"
+#include "engine/method_channel.h"
+#include "host/native_log.h"
+#include "host/tunnel_control_channel.h"
+#include "tests/host/scripted_engines.h"
+#include "tests/support/gate.h"
+#include "tests/support/virtual_time.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Mean wall and CPU time per iteration, in microseconds, by benchmark.
+std::map<std::string, std::pair<double, double>> g_meanMicros;
+
+void postToQt(std::function<void()> task) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+void runUntil(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The application's context on local storage in a temporary folder and virtual time.
+struct AppSide {
+  AppSide() {
+    app::StoragePaths paths;
+    paths.boxFolder = dir.path() + "/Documents";
+    paths.preferencesFile = dir.path() + "/Roaming/Baltrove/Orvanta/preferences.json";
+    paths.olderSettingsFile = dir.path() + "/Roaming/older/preferences.json";
+    ctx.get<app::LocalStorageProvider>().init(paths);
+    time = &static_cast<test_support::VirtualTime&>(
+        ctx.put<app::Scheduler>(std::make_unique<test_support::VirtualTime>()));
+    ctx.get<app::UtilServices>().now = [t = time] { return t->now(); };
+  }
+  QTemporaryDir dir;
+  app::Context ctx;
+  test_support::VirtualTime* time = nullptr;
+};
+
+// The Windows program's tunnel channel with a running scripted Xray engine whose counters the
+// monitor has read once; the monitor then parks.
+struct HostSide {
+  explicit HostSide(engine::BinaryMessenger& messenger) {
+    output.write = [](std::string_view) {};
+    output.flush = [] {};
+    output.local_time = [] { return host::platform::LocalTime{}; };
+    log.emplace(std::move(output));
+    engines.xray.running = true;
+    engines.xray.rx = 123456;
+    engines.xray.tx = 7890;
+    channel.emplace(*log, engines.engines(), [this](std::chrono::milliseconds) { gate.Pass(); });
+    channel->Register(messenger, postToQt);
+    gate.WaitForArrivals(1);
+    channel->monitor().Tick();
+    channel->WaitForWorkers(10s);
+  }
+  ~HostSide() {
+    channel->WaitForWorkers(10s);
+    gate.Open();
+    channel.reset();
+  }
+  host::NativeLogOutput output;
+  std::optional<host::NativeLog> log;
+  host_test::ScriptedEngines engines;
+  test_support::Gate gate;
+  std::optional<host::TunnelControlChannel> channel;
+};
+
+void BM_ConnectedSecond(benchmark::State& state) {
+  AppSide app;
+  engine::MessageBridge bridge(postToQt);
+  app.ctx.get<app::ChannelMessenger>().messenger = &bridge.app();
+  HostSide host(bridge.host());
+  // Address lookups and delay probes fail at once; they are not part of the second.
+  auto& endpoints = app.ctx.get<app::ConnectedEndpoints>();
+  endpoints.publicIpServices = {QUrl("http://127.0.0.1:1/"), QUrl("http://127.0.0.1:1/"),
+                                QUrl("http://127.0.0.1:1/")};
+  endpoints.connectivityCheckUrl = QUrl("http://127.0.0.1:1/");
+  auto& controller = app.ctx.get<app::MainController>();
+  auto& traffic = app.ctx.get<app::TrafficSender>();
+  int samples = 0;
+  QObject receiver;
+  QObject::connect(&traffic, &app::TrafficSender::changed, &receiver, [&] { ++samples; });
+  controller.handleConnectionState(31);
+  runUntil([&] { return samples >= 1 && traffic.lastRxBytes != 0; });
+  runUntil([&] { return !controller.isFetchingPublicIp && !controller.isPingingConnectedServer; });
+
+  for (auto _ : state) {
+    const int before = samples;
+    app.time->advance(1s);
+    runUntil([&] { return samples > before; });
+  }
+  benchmark::DoNotOptimize(controller.connectedTime);
+  state.counters["ticker"] = static_cast<double>(controller.connectedTime.size());
+}
+BENCHMARK(BM_ConnectedSecond)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_TrafficRoundTripFloor(benchmark::State& state) {
+  engine::MessageBridge bridge(postToQt);
+  HostSide host(bridge.host());
+  engine::MethodChannel appSide(bridge.app(), app::conf::kChannelName);
+  for (auto _ : state) {
+    bool replied = false;
+    appSide.InvokeMethod("getTunTraffic", {}, [&](engine::MethodReply reply) {
+      benchmark::DoNotOptimize(reply);
+      replied = true;
+    });
+    runUntil([&] { return replied; });
+  }
+}
+BENCHMARK(BM_TrafficRoundTripFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+std::string oneMegabyteDashboard() {
+  std::string text = R"({"data":{"Services":[)";
+  while (text.size() < 1024 * 1024) {
+    text += R"({"id":"g","name":"Group","countries":[{"id":"c","code":"DEU","servers":[]}]},)";
+  }
+  text.back() = ']';
+  text += "}}";
+  return text;
+}
+
+void BM_TenthSampleStore(benchmark::State& state) {
+  AppSide app;
+  auto& store = app.ctx.get<app::SharedStore>();
+  store.set(app::storage_keys::kLoginRp, oneMegabyteDashboard());
+  double total = 1;
+  for (auto _ : state) {
+    total += 1000;
+    store.setUsageTraffic(total, total * 2);  // as every tenth sample stores them
+  }
+  state.counters["file_bytes"] =
+      static_cast<double>(QFile(app.ctx.get<app::LocalStorageProvider>().paths().preferencesFile)
+                              .size());
+}
+BENCHMARK(BM_TenthSampleStore)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_FileWriteFloor(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QByteArray bytes = QByteArray::fromStdString(oneMegabyteDashboard());
+  for (auto _ : state) {
+    QSaveFile file(dir.path() + "/preferences.json");
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.commit();
+  }
+}
+BENCHMARK(BM_FileWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps each benchmark's mean times for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      g_meanMicros[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit * 1e6,
+                                                   run.GetAdjustedCPUTime() / unit * 1e6};
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [](const char* work, const char* floor) {
+    if (!g_meanMicros.count(work) || !g_meanMicros.count(floor)) return;
+    const auto [w, wCpu] = g_meanMicros[work];
+    const auto [f, fCpu] = g_meanMicros[floor];
+    std::printf(
+        "%s: %.1f us (cpu %.1f), floor %s: %.1f us (cpu %.1f), ratio %.2f (cpu %.2f); %s one "
+        "16 ms frame\n",
+        work, w, wCpu, floor, f, fCpu, w / f, wCpu / fCpu, w < 16000 ? "within" : "OVER");
+  };
+  ratio("BM_ConnectedSecond", "BM_TrafficRoundTripFloor");
+  ratio("BM_TenthSampleStore", "BM_FileWriteFloor");
+  benchmark::Shutdown();
+  return 0;
+}
