@@ -3,7 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +34,21 @@ struct ToggleVpnArgs {
   bool isFastServerFirstTime = false;
   bool reconnect = false;
 };
+
+// The named arguments of MainController::fetchData.
+struct FetchDataArgs {
+  bool forceFetch = false;
+  bool navigate = true;
+  bool reconnectIfPossible = false;
+  bool refreshServers = false;
+  int retryCount = 0;
+  bool showLoading = false;
+  bool showToast = false;
+  bool showToastSuccess = true;
+};
+
+// What checkAppUpdate hands its caller: whether an update is offered, and the offer.
+using AppUpdateCallback = std::function<void(bool newUpdate, std::optional<AppUpdateRp>)>;
 
 // The connection and account controller: the selected server and protocol, the tunnel status
 // driven by the Windows program's state codes, and while connected the public address, the
@@ -88,6 +105,7 @@ class MainController : public QObject {
   bool isTimerRunning = false;
   std::string connectedTime = "0:00:00";
   std::map<std::string, int> servicePings;
+  bool appUpdateChecked = false;
 
   // The current dashboard document (replaced on every refresh); shared with the configuration
   // builder through ConnectionValues.
@@ -122,6 +140,31 @@ class MainController : public QObject {
   void timer(std::optional<std::uint64_t> loopId = std::nullopt,
              std::optional<std::uint64_t> newId = std::nullopt);
 
+  // --- Account and dashboard (main_controller_account.cpp) ----------------------------------
+  // The one entry of every dashboard request; failures retry on the scheduler.
+  QCoro::Task<> fetchData(FetchDataArgs args = {});
+  void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
+                             bool reconnectIfPossible, const LoginRp& result);
+  QCoro::Task<> refreshStatus();
+  // Acts once per run.
+  QCoro::Task<> checkAppUpdate(AppUpdateCallback callback);
+  std::map<std::int64_t, std::vector<Plans>> getPlanListUsers();
+  // The notices shown now, or none when it deferred itself until a dashboard is applied.
+  std::optional<std::vector<InAppNotification>> handleInAppNotification();
+  QCoro::Task<> terminateOtherSessions();
+  QCoro::Task<> terminateExactSession(std::string id);
+
+  // --- Sign-in, sign-out, password (main_controller_auth.cpp) -------------------------------
+  QCoro::Task<> login();
+  QCoro::Task<> logout();
+  QCoro::Task<> changePassword();
+  // Returns the transient state to its initial values; the dashboard and selection stay.
+  void cleanControllerVars();
+  // Stops a running tunnel and waits (bounded) for its stop before clearing the local cache, so
+  // that the cleared status can never make the toggle connect again. Used by sign-out, the
+  // session expiry and the tray's clear-cache.
+  QCoro::Task<> stopTunnelAndClearCache();
+
   // --- Life cycle ----------------------------------------------------------------------------
   void onInit();
   void onClose();
@@ -137,6 +180,11 @@ class MainController : public QObject {
   void startTimerLoop();
   void scheduleReconnect();
   void storeStartTime(const std::string& text);
+  void onDashboardFailure(const FetchDataArgs& args, const BaseModel& result);
+  void restoreSelection(bool navigate);
+  bool refreshSelectedServer(bool reconnectIfPossible);
+  void reconnectStep(const VpnService& server, bool reconnectIfPossible);
+  QCoro::Task<> waitForStopped(std::chrono::milliseconds bound);
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;
