@@ -22,6 +22,9 @@
 
 namespace app {
 
+// Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
+// callback temporaries of an awaited full-expression twice.
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,7 +62,7 @@ QCoro::Task<> MainController::fetchData(FetchDataArgs args) {
   if (dashboardStatus == ReqStatus::LOADING && !args.forceFetch) co_return;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
-  co_await repository.fetchDashboard(
+  auto request = repository.fetchDashboard(
       [=] {
         if (!self) return;
         if (args.showLoading && feedback) feedback->showLoading();
@@ -82,6 +85,7 @@ QCoro::Task<> MainController::fetchData(FetchDataArgs args) {
       [=](const BaseModel& result) {
         if (self) onDashboardFailure(args, result);
       });
+  co_await std::move(request);
 }
 
 void MainController::onDashboardFailure(const FetchDataArgs& args, const BaseModel& result) {
@@ -295,7 +299,7 @@ QCoro::Task<> MainController::refreshStatus() {
   refreshStatusStatus = ReqStatus::LOADING;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
-  co_await repository.refreshStatus(
+  auto request = repository.refreshStatus(
       [=] {
         if (!self) return;
         refreshStatusStatus = ReqStatus::LOADING;
@@ -314,6 +318,7 @@ QCoro::Task<> MainController::refreshStatus() {
         refreshStatusStatus = ReqStatus::FAILED;
         if (feedback) feedback->dismissLoading();
       });
+  co_await std::move(request);
 }
 
 QCoro::Task<> MainController::checkAppUpdate(AppUpdateCallback callback) {
@@ -321,7 +326,7 @@ QCoro::Task<> MainController::checkAppUpdate(AppUpdateCallback callback) {
   appUpdateChecked = true;
   QPointer<MainController> self(this);
   const std::string running = ctx_.get<ApiEnvironment>().currentAppVersion.toStdString();
-  co_await repository.appUpdate(
+  auto request = repository.appUpdate(
       AppUpdateRq{"WINDOWS", Json(running)}, [] {},
       [=](const AppUpdateRp& answer) {
         if (!self) return;
@@ -336,6 +341,7 @@ QCoro::Task<> MainController::checkAppUpdate(AppUpdateCallback callback) {
       [=](const BaseModel&) {
         if (callback) callback(false, std::nullopt);
       });
+  co_await std::move(request);
 }
 
 std::map<std::int64_t, std::vector<Plans>> MainController::getPlanListUsers() {
@@ -367,7 +373,7 @@ QCoro::Task<> MainController::terminateOtherSessions() {
   if (terminateOtherSessionsStatus == ReqStatus::LOADING) co_return;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
-  co_await repository.terminatedOtherSessions(
+  auto request = repository.terminatedOtherSessions(
       [=] {
         if (!self) return;
         terminateOtherSessionsStatus = ReqStatus::LOADING;
@@ -394,13 +400,14 @@ QCoro::Task<> MainController::terminateOtherSessions() {
         }
         notifyListeners();
       });
+  co_await std::move(request);
 }
 
 QCoro::Task<> MainController::terminateExactSession(std::string id) {
   if (terminateExactSessionStatus == ReqStatus::LOADING) co_return;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
-  co_await repository.terminateExactSession(
+  auto request = repository.terminateExactSession(
       id,
       [=] {
         if (!self) return;
@@ -431,6 +438,7 @@ QCoro::Task<> MainController::terminateExactSession(std::string id) {
         }
         notifyListeners();
       });
+  co_await std::move(request);
 }
 
 }  // namespace app

@@ -20,6 +20,9 @@
 
 namespace app {
 
+// Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
+// callback temporaries of an awaited full-expression twice.
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,7 +62,7 @@ QCoro::Task<> MainController::login() {
   }
   QPointer<MainController> self(this);
   bool succeeded = false;
-  co_await repository.login(
+  auto request = repository.login(
       LoginRq{usernameInput, passwordInput},
       [=] {
         if (!self) return;
@@ -84,6 +87,7 @@ QCoro::Task<> MainController::login() {
         if (feedback) feedback->dismissLoading();
         notifyListeners();
       });
+  co_await std::move(request);
   if (!self || !succeeded) co_return;
   usernameInput.clear();
   passwordInput.clear();
@@ -128,7 +132,7 @@ QCoro::Task<> MainController::logout() {
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
   bool succeeded = false;
-  co_await repository.logout(
+  auto request = repository.logout(
       [=] {
         if (!self) return;
         logoutStatus = ReqStatus::LOADING;
@@ -145,6 +149,7 @@ QCoro::Task<> MainController::logout() {
         }
         notifyListeners();
       });
+  co_await std::move(request);
   if (!self || !succeeded) co_return;
   logoutStatus = ReqStatus::SUCCESS;
   if (feedback) feedback->dismissLoading();
@@ -173,7 +178,7 @@ QCoro::Task<> MainController::changePassword() {
     co_return;
   }
   QPointer<MainController> self(this);
-  co_await repository.changePassword(
+  auto request = repository.changePassword(
       ChangePasswordRq{*currentPassword, *newPassword, repeatNewPassword.value_or("")},
       [=] {
         if (!self) return;
@@ -200,6 +205,7 @@ QCoro::Task<> MainController::changePassword() {
         }
         notifyListeners();
       });
+  co_await std::move(request);
 }
 
 void MainController::cleanControllerVars() {
