@@ -106,6 +106,8 @@ class MainController : public QObject {
   std::string connectedTime = "0:00:00";
   std::map<std::string, int> servicePings;
   bool appUpdateChecked = false;
+  // Draws the balancer's fallback index; seeded in tests.
+  std::function<std::size_t(std::size_t)> pickIndex;
 
   // The current dashboard document (replaced on every refresh); shared with the configuration
   // builder through ConnectionValues.
@@ -165,6 +167,24 @@ class MainController : public QObject {
   // session expiry and the tray's clear-cache.
   QCoro::Task<> stopTunnelAndClearCache();
 
+  // --- Fast connect (main_controller_fast_connect.cpp) --------------------------------------
+  // The fast-connect entry: with a provider it is stored, without one the stored one is used.
+  void prepareForCheckingConnection(std::optional<ISP> provider = std::nullopt,
+                                    bool navigate = true);
+  // One run; with a server it measures only that server for the server list.
+  void handleServerRealPingDelay(bool handleWithCoreRule = false,
+                                 std::optional<bool> navigate = std::nullopt,
+                                 std::optional<VpnService> vpnService = std::nullopt);
+  void makeTempFromAllServices();
+  QCoro::Task<> getRealPing(std::size_t next = 0,
+                            std::optional<VpnService> vpnService = std::nullopt);
+  void resetPingingThings();
+  // Stops a sequential run now; answers still on their way are ignored.
+  void cancelFastConnect();
+  // Measures a country's Xray servers three at a time, each bounded by 12 s.
+  QCoro::Task<> pingCountry(CountryServices country);
+  int getServicePing(const VpnService& server) const;
+
   // --- Life cycle ----------------------------------------------------------------------------
   void onInit();
   void onClose();
@@ -185,6 +205,11 @@ class MainController : public QObject {
   bool refreshSelectedServer(bool reconnectIfPossible);
   void reconnectStep(const VpnService& server, bool reconnectIfPossible);
   QCoro::Task<> waitForStopped(std::chrono::milliseconds bound);
+  QCoro::Task<std::optional<std::int64_t>> measure(VpnService server);
+  QCoro::Task<> pingOneService(VpnService server);
+  void finishSequentialRun();
+  void connectBalancer(std::optional<bool> navigate);
+  std::uint64_t fastConnectRunId_ = 0;
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;

@@ -48,6 +48,17 @@ class DashboardStatesAdapter : public DashboardStatesPort {
   Context& ctx_;
 };
 
+class FastConnectAdapter : public FastConnectPort {
+ public:
+  explicit FastConnectAdapter(Context& ctx) : ctx_(ctx) {}
+  void prepareForCheckingConnection(bool navigate) override {
+    ctx_.get<MainController>().prepareForCheckingConnection(std::nullopt, navigate);
+  }
+
+ private:
+  Context& ctx_;
+};
+
 class StorageHooksAdapter : public StorageHooks {
  public:
   explicit StorageHooksAdapter(Context& ctx) : ctx_(ctx) {}
@@ -62,6 +73,8 @@ class StorageHooksAdapter : public StorageHooks {
 void registerMainControllerAccountPorts(Context& ctx) {
   ctx.registerFactory<DashboardStatesPort>(
       [](Context& c) { return std::make_unique<DashboardStatesAdapter>(c); });
+  ctx.registerFactory<FastConnectPort>(
+      [](Context& c) { return std::make_unique<FastConnectAdapter>(c); });
   auto& hooks = ctx.put<StorageHooks>(std::make_unique<StorageHooksAdapter>(ctx));
   ctx.get<SharedStore>().setHooks(&hooks);
 }

@@ -9,7 +9,7 @@ class Context;
 // once at start-up, before the first backend request.
 void registerMainControllerPort(Context& ctx);
 
-// Makes the dashboard port reach the context's MainController and installs the storage hook
+// Makes the dashboard and fast-connect ports reach the context's MainController and installs the storage hook
 // that resets the controller after the cache has been cleared. Call once at start-up.
 void registerMainControllerAccountPorts(Context& ctx);
 
