@@ -124,16 +124,19 @@ TEST_F(FastConnect, CancelStopsAtOnce) {
   controller().cancelFastConnect();
   EXPECT_TRUE(controller().fastConnectCandidates.empty());
   EXPECT_EQ(controller().pingProgress, 0);
+  ui.events.clear();
   advance(5s);
   EXPECT_EQ(measured(), 0u);
   EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_TRUE(ui.events.empty());
 }
 
 TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
   // s1's configuration cannot be built: the probe reports nothing for it.
   VpnService broken = xrayServer("bad", "hb");
   broken.testIsps = Json{{"mci", true}};
-  broken.config.coreConfig = V2rayCoreConfig{"not json", std::nullopt};
+  broken.config.coreConfig.reset();
+  broken.authorizationString.reset();
   applyDashboard(1, {broken});
   delays = {200};
   controller().prepareForCheckingConnection(mci());
@@ -141,6 +144,7 @@ TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
   ASSERT_TRUE(test::runUntil([&] { settle(); return controller().vpnStatus == ReqStatus::SUCCESS; }));
   EXPECT_EQ(controller().selectedVpnService->id, "s0");
   EXPECT_EQ(controller().pingedCount, 2);
+  EXPECT_EQ(measured(), 1u);  // the broken one never reached the Windows program
 }
 
 TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
