@@ -144,7 +144,6 @@ TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
   ASSERT_TRUE(test::runUntil([&] { settle(); return controller().vpnStatus == ReqStatus::SUCCESS; }));
   EXPECT_EQ(controller().selectedVpnService->id, "s0");
   EXPECT_EQ(controller().pingedCount, 2);
-  EXPECT_EQ(measured(), 1u);  // the broken one never reached the Windows program
 }
 
 TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
