@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/core/utils/detached_task.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
 #include "tests/app/logic/controllers/account_fixture.h"
 
@@ -152,6 +154,79 @@ TEST_F(AccountFlows, FailedServerRefreshDropsTheConnectionCache) {
   EXPECT_EQ(controller().dashboardStatus, ReqStatus::FAILED);
   EXPECT_FALSE(store().get(storage_keys::kInternetProviderType));
   EXPECT_EQ(store().getCacheVersion(), "2.4.0");
+}
+
+TEST_F(AccountFlows, ServerRefreshTable) {
+  using Edit = std::function<void(nlohmann::ordered_json&)>;
+  const Edit same;
+  const Edit changed = [](auto& j) {
+    j["Services"][0]["countries"][0]["servers"][0]["authorization_string"][0]["tag"] = "other";
+  };
+  const Edit vanished = [](auto& j) {
+    auto& servers = j["Services"][0]["countries"][0]["servers"];
+    auto copy = servers[0];
+    copy["id"] = "s2";
+    servers = nlohmann::ordered_json::array({copy});
+  };
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool connected, reconnectIfPossible;
+    int stops;
+    bool pending;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"same server", same, true, true, 0, false, "s1"},
+      {"changed, connected, may reconnect", changed, true, true, 1, false, "s1"},
+      {"changed, may not reconnect", changed, true, false, 0, true, "s1"},
+      {"changed, not connected", changed, false, true, 0, true, "s1"},
+      {"vanished while connected", vanished, true, false, 1, false, "s2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The selection as stored by an earlier run, read back from the encrypted setting.
+    store().remove(storage_keys::kSelectedProtocol);
+    store().remove(storage_keys::kSelectedVpnService);
+    controller().pendingReconnect = false;
+    controller().vpnStatus = ReqStatus::INITIAL;
+    controller().handleDashboardStates(false, false, false, false, demoDashboard());
+    ASSERT_TRUE(controller().selectedVpnService);
+    setSelectedVpnService(ctx(), *controller().selectedVpnService);
+    controller().selectedVpnService = getSelectedVpnService(ctx());
+    if (c.connected) {
+      controller().vpnStatus = ReqStatus::SUCCESS;
+      controller().activeProtocol = ProtocolType::v2ray_protocol;
+    }
+    const int stops = calls("stopVpnTunnel");
+    controller().handleDashboardStates(false, false, true, c.reconnectIfPossible,
+                                       demoDashboard(c.edit));
+    settle();
+    EXPECT_EQ(calls("stopVpnTunnel") - stops, c.stops);
+    EXPECT_EQ(controller().pendingReconnect, c.pending);
+    EXPECT_EQ(controller().selectedVpnService->id, c.selected);
+    EXPECT_EQ(controller().dashboardStatus, ReqStatus::SUCCESS);
+    controller().activeProtocol.reset();
+    controller().vpnStatus = ReqStatus::INITIAL;
+  }
+}
+
+TEST_F(AccountFlows, NoticeShownOnce) {
+  controller().handleDashboardStates(false, false, false, false, demoDashboard([](auto& j) {
+    j["notifications"] = nlohmann::ordered_json::array(
+        {{{"id", "n1"}, {"title", "A"}}, {{"id", "n2"}, {"title", "B"}}});
+  }));
+  const auto shown = controller().handleInAppNotification();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->size(), 2u);
+  // Written through to the settings file, which the next start reads.
+  QFile file(storage.paths.preferencesFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_NE(file.readAll().indexOf("n1,n2"), -1);
+  const auto again = controller().handleInAppNotification();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->empty());
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "notice:n1"), 1);
 }
 
 // --- Sign-in ------------------------------------------------------------------------------
