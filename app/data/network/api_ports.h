@@ -20,6 +20,9 @@ class MainControllerPort {
   virtual void goForceToRestrictDevice(const OverflowDevices& devices) = 0;
   // Tells the controller's listeners to rebuild.
   virtual void notifyListeners() = 0;
+  // Stops a running tunnel, waits for its stop, then clears the local cache. False when this
+  // side does not do it, and the caller clears the cache itself.
+  virtual bool stopTunnelAndClearCache() { return false; }
 };
 
 // Named-route navigation.

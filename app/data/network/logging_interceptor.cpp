@@ -40,11 +40,14 @@ void LoggingInterceptor::expireSession() {
   auto& session = ctx_.get<ApiSession>();
   session.sessionExpiring = true;
   session.cancelAndRenewToken(QStringLiteral("session_expired"));
-  ctx_.get<SharedStore>().clearCache();
+  auto& main = ctx_.get<MainControllerPort>();
+  if (!main.stopTunnelAndClearCache()) {
+    const bool wasConnected = main.isVpnConnected();
+    ctx_.get<SharedStore>().clearCache();
+    if (wasConnected) main.toggleVpn();
+  }
   // Reports after the sign-out carry no account.
   modelEnv(ctx_).crashReporter.clearUser();
-  auto& main = ctx_.get<MainControllerPort>();
-  if (main.isVpnConnected()) main.toggleVpn();
   ctx_.get<NavigationPort>().offAllNamed("/");
 }
 

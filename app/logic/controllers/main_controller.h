@@ -3,7 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +34,21 @@ struct ToggleVpnArgs {
   bool isFastServerFirstTime = false;
   bool reconnect = false;
 };
+
+// The named arguments of MainController::fetchData.
+struct FetchDataArgs {
+  bool forceFetch = false;
+  bool navigate = true;
+  bool reconnectIfPossible = false;
+  bool refreshServers = false;
+  int retryCount = 0;
+  bool showLoading = false;
+  bool showToast = false;
+  bool showToastSuccess = true;
+};
+
+// What checkAppUpdate hands its caller: whether an update is offered, and the offer.
+using AppUpdateCallback = std::function<void(bool newUpdate, std::optional<AppUpdateRp>)>;
 
 // The connection and account controller: the selected server and protocol, the tunnel status
 // driven by the Windows program's state codes, and while connected the public address, the
@@ -88,6 +105,9 @@ class MainController : public QObject {
   bool isTimerRunning = false;
   std::string connectedTime = "0:00:00";
   std::map<std::string, int> servicePings;
+  bool appUpdateChecked = false;
+  // Draws the balancer's fallback index; seeded in tests.
+  std::function<std::size_t(std::size_t)> pickIndex;
 
   // The current dashboard document (replaced on every refresh); shared with the configuration
   // builder through ConnectionValues.
@@ -122,6 +142,49 @@ class MainController : public QObject {
   void timer(std::optional<std::uint64_t> loopId = std::nullopt,
              std::optional<std::uint64_t> newId = std::nullopt);
 
+  // --- Account and dashboard (main_controller_account.cpp) ----------------------------------
+  // The one entry of every dashboard request; failures retry on the scheduler.
+  QCoro::Task<> fetchData(FetchDataArgs args = {});
+  void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
+                             bool reconnectIfPossible, const LoginRp& result);
+  QCoro::Task<> refreshStatus();
+  // Acts once per run.
+  QCoro::Task<> checkAppUpdate(AppUpdateCallback callback);
+  std::map<std::int64_t, std::vector<Plans>> getPlanListUsers();
+  // The notices shown now, or none when it deferred itself until a dashboard is applied.
+  std::optional<std::vector<InAppNotification>> handleInAppNotification();
+  QCoro::Task<> terminateOtherSessions();
+  QCoro::Task<> terminateExactSession(std::string id);
+
+  // --- Sign-in, sign-out, password (main_controller_auth.cpp) -------------------------------
+  QCoro::Task<> login();
+  QCoro::Task<> logout();
+  QCoro::Task<> changePassword();
+  // Returns the transient state to its initial values; the dashboard and selection stay.
+  void cleanControllerVars();
+  // Stops a running tunnel and waits (bounded) for its stop before clearing the local cache, so
+  // that the cleared status can never make the toggle connect again. Used by sign-out, the
+  // session expiry and the tray's clear-cache.
+  QCoro::Task<> stopTunnelAndClearCache();
+
+  // --- Fast connect (main_controller_fast_connect.cpp) --------------------------------------
+  // The fast-connect entry: with a provider it is stored, without one the stored one is used.
+  void prepareForCheckingConnection(std::optional<ISP> provider = std::nullopt,
+                                    bool navigate = true);
+  // One run; with a server it measures only that server for the server list.
+  void handleServerRealPingDelay(bool handleWithCoreRule = false,
+                                 std::optional<bool> navigate = std::nullopt,
+                                 std::optional<VpnService> vpnService = std::nullopt);
+  void makeTempFromAllServices();
+  QCoro::Task<> getRealPing(std::size_t next = 0,
+                            std::optional<VpnService> vpnService = std::nullopt);
+  void resetPingingThings();
+  // Stops a sequential run now; answers still on their way are ignored.
+  void cancelFastConnect();
+  // Measures a country's Xray servers three at a time, each bounded by 12 s.
+  QCoro::Task<> pingCountry(CountryServices country);
+  int getServicePing(const VpnService& server) const;
+
   // --- Life cycle ----------------------------------------------------------------------------
   void onInit();
   void onClose();
@@ -137,6 +200,16 @@ class MainController : public QObject {
   void startTimerLoop();
   void scheduleReconnect();
   void storeStartTime(const std::string& text);
+  void onDashboardFailure(const FetchDataArgs& args, const BaseModel& result);
+  void restoreSelection(bool navigate);
+  bool refreshSelectedServer(bool reconnectIfPossible);
+  void reconnectStep(const VpnService& server, bool reconnectIfPossible);
+  QCoro::Task<> waitForStopped(std::chrono::milliseconds bound);
+  QCoro::Task<std::optional<std::int64_t>> measure(VpnService server);
+  QCoro::Task<> pingOneService(VpnService server);
+  void finishSequentialRun();
+  void connectBalancer(std::optional<bool> navigate);
+  std::uint64_t fastConnectRunId_ = 0;
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;

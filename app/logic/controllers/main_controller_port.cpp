@@ -3,6 +3,8 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_ports.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/storage_hooks.h"
 #include "app/logic/controllers/main_controller.h"
 
 namespace app {
@@ -19,6 +21,10 @@ class MainControllerPortAdapter : public MainControllerPort {
     controller().goForceToRestrictDevice(devices);
   }
   void notifyListeners() override { controller().notifyListeners(); }
+  bool stopTunnelAndClearCache() override {
+    startDetached(controller().stopTunnelAndClearCache());
+    return true;
+  }
 
  private:
   MainController& controller() { return ctx_.get<MainController>(); }
@@ -26,6 +32,52 @@ class MainControllerPortAdapter : public MainControllerPort {
 };
 
 }  // namespace
+
+namespace {
+
+class DashboardStatesAdapter : public DashboardStatesPort {
+ public:
+  explicit DashboardStatesAdapter(Context& ctx) : ctx_(ctx) {}
+  void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
+                             bool reconnectIfPossible, const LoginRp& dashboard) override {
+    ctx_.get<MainController>().handleDashboardStates(showLoading, navigate, refreshServers,
+                                                     reconnectIfPossible, dashboard);
+  }
+
+ private:
+  Context& ctx_;
+};
+
+class FastConnectAdapter : public FastConnectPort {
+ public:
+  explicit FastConnectAdapter(Context& ctx) : ctx_(ctx) {}
+  void prepareForCheckingConnection(bool navigate) override {
+    ctx_.get<MainController>().prepareForCheckingConnection(std::nullopt, navigate);
+  }
+
+ private:
+  Context& ctx_;
+};
+
+class StorageHooksAdapter : public StorageHooks {
+ public:
+  explicit StorageHooksAdapter(Context& ctx) : ctx_(ctx) {}
+  void cleanControllerVars() override { ctx_.get<MainController>().cleanControllerVars(); }
+
+ private:
+  Context& ctx_;
+};
+
+}  // namespace
+
+void registerMainControllerAccountPorts(Context& ctx) {
+  ctx.registerFactory<DashboardStatesPort>(
+      [](Context& c) { return std::make_unique<DashboardStatesAdapter>(c); });
+  ctx.registerFactory<FastConnectPort>(
+      [](Context& c) { return std::make_unique<FastConnectAdapter>(c); });
+  auto& hooks = ctx.put<StorageHooks>(std::make_unique<StorageHooksAdapter>(ctx));
+  ctx.get<SharedStore>().setHooks(&hooks);
+}
 
 void registerMainControllerPort(Context& ctx) {
   ctx.registerFactory<MainControllerPort>(

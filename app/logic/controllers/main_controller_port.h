@@ -9,4 +9,8 @@ class Context;
 // once at start-up, before the first backend request.
 void registerMainControllerPort(Context& ctx);
 
+// Makes the dashboard and fast-connect ports reach the context's MainController and installs the storage hook
+// that resets the controller after the cache has been cleared. Call once at start-up.
+void registerMainControllerAccountPorts(Context& ctx);
+
 }  // namespace app

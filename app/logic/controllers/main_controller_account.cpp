@@ -1,0 +1,444 @@
+// The account half of MainController: the dashboard request with its retries, applying a
+// dashboard (expiry, server refresh, restoring the selection), refresh-status, the update check,
+// plan grouping, in-app notices and session termination.
+#include <QDateTime>
+#include <QPointer>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/context.h"
+#include "app/core/time/scheduler.h"
+#include "app/core/utils/detached_task.h"
+#include "app/core/utils/exts.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/models/requests.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/storage_keys.h"
+#include "app/logic/controllers/account_display.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/plugin_port/connection_values.h"
+#include "app/logic/settings/app_theme.h"
+#include "app/logic/ui/ui_services.h"
+
+namespace app {
+
+// Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
+// callback temporaries of an awaited full-expression twice.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kHomeRoute[] = "/HOME_ROUTE";
+constexpr char kUpdateRoute[] = "/UPDATE_ROUTE";
+constexpr char kCacheVersion[] = "2.4.0";
+constexpr int kMaxRetries = 3;
+
+bool isExpired(const LoginRp& result) {
+  if (!result.data) return false;
+  const Data& data = *result.data;
+  if (data.user && data.user->isExpired) return *data.user->isExpired;
+  return data.services && data.services->empty();
+}
+
+bool configChanged(const std::optional<Json>& a, const std::optional<Json>& b) {
+  const bool aText = a && a->is_string();
+  const bool bText = b && b->is_string();
+  if (aText != bText) return true;
+  if (aText) return a->get<std::string>() != b->get<std::string>();
+  return (a ? a->dump() : "null") != (b ? b->dump() : "null");
+}
+
+const VpnService* firstServer(const Protocols& protocol) {
+  if (!protocol.countries || protocol.countries->empty()) return nullptr;
+  const auto& servers = protocol.countries->front().servers;
+  if (!servers || servers->empty()) return nullptr;
+  return &servers->front();
+}
+
+}  // namespace
+
+QCoro::Task<> MainController::fetchData(FetchDataArgs args) {
+  if (dashboardStatus == ReqStatus::LOADING && !args.forceFetch) co_return;
+  QPointer<MainController> self(this);
+  Feedback* feedback = ctx_.find<Feedback>();
+  auto request = repository.fetchDashboard(
+      [=] {
+        if (!self) return;
+        if (args.showLoading && feedback) feedback->showLoading();
+        dashboardStatus = ReqStatus::LOADING;
+        if (args.showToast) {
+          refreshToastStatus = ReqStatus::LOADING;
+          notifyListeners();
+        }
+      },
+      [=](const LoginRp& result) {
+        if (!self) return;
+        if (args.showToast) {
+          refreshToastStatus = ReqStatus::SUCCESS;
+          if (args.showToastSuccess && feedback)
+            feedback->showSuccess(ctx_.get<UtilServices>().translate("successRefresh"));
+        }
+        handleDashboardStates(args.showLoading, args.navigate, args.refreshServers,
+                              args.reconnectIfPossible, result);
+      },
+      [=](const BaseModel& result) {
+        if (self) onDashboardFailure(args, result);
+      });
+  co_await std::move(request);
+}
+
+void MainController::onDashboardFailure(const FetchDataArgs& args, const BaseModel& result) {
+  dashboardStatus = ReqStatus::FAILED;
+  const bool retryAllowed = args.retryCount < kMaxRetries;
+  QPointer<MainController> self(this);
+  bool retried = false;
+  auto retry = [&](std::chrono::milliseconds delay, FetchDataArgs next) {
+    retried = true;
+    ctx_.get<Scheduler>().callAfter(delay, [self, next] {
+      if (self) startDetached(self->fetchData(next));
+    });
+  };
+  auto& store = ctx_.get<SharedStore>();
+  if (result.message != "overFlowDevicesState") {
+    if (args.navigate) {
+      if (store.get(storage_keys::kSelectedProtocol) && vpnStatus == ReqStatus::SUCCESS) {
+        if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kHomeRoute);
+      } else if (retryAllowed) {
+        FetchDataArgs next;
+        next.forceFetch = true;
+        next.retryCount = args.retryCount + 1;
+        retry(store.getCacheVersion() == kCacheVersion ? 3s : 1s, next);
+      }
+    } else if (retryAllowed) {
+      FetchDataArgs next;
+      next.navigate = false;
+      next.retryCount = args.retryCount + 1;
+      retry(3s, next);
+    }
+  }
+  auto* feedback = ctx_.find<Feedback>();
+  if (args.showLoading && feedback) feedback->dismissLoading();
+  if (args.showToast) {
+    refreshToastStatus = ReqStatus::FAILED;
+    notifyListeners();
+    if (feedback) feedback->showError(ctx_.get<UtilServices>().translate("failedRefresh"));
+  }
+  // A sign-in waiting on this dashboard must not leave the window masked: the last attempt
+  // fails the sign-in.
+  if (loginStatus == ReqStatus::LOADING && !retried) {
+    loginStatus = ReqStatus::FAILED;
+    if (feedback) {
+      feedback->dismissLoading();
+      feedback->showError(ctx_.get<UtilServices>().translate("failedRefresh"));
+    }
+    notifyListeners();
+  }
+}
+
+void MainController::handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
+                                           bool reconnectIfPossible, const LoginRp& result) {
+  auto* feedback = ctx_.find<Feedback>();
+  if (showLoading && feedback) feedback->dismissLoading();
+  dashboardStatus = ReqStatus::SUCCESS;
+  loginStatus = ReqStatus::SUCCESS;
+  loginRp() = result;
+  isDashboardLoaded = true;
+  setDashboard(ctx_, result);
+
+  const Data* data = result.data ? &*result.data : nullptr;
+  ctx_.get<ConnectionValues>().childProtectionEnabled =
+      data && data->user && data->user->isChildProtectionEnabled.value_or(false);
+
+  auto& store = ctx_.get<SharedStore>();
+  const bool expired = isExpired(result);
+  if (expired) {
+    isAccountExpired = true;
+    store.setIsExpire(true);
+    if (isLoadingOrConnected(vpnStatus)) startDetached(toggleVpn({.forceStop = true}));
+    notifyListeners();
+  }
+  if (store.getIsExpire() && !expired) startDetached(refreshStatus());
+
+  if (refreshServers) {
+    if (!refreshSelectedServer(reconnectIfPossible)) {
+      store.clearVpnCache();
+      dashboardStatus = ReqStatus::FAILED;
+      notifyListeners();
+    }
+  } else {
+    restoreSelection(navigate);
+  }
+
+  notifyListeners();
+  if (refreshServers) store.setLastUpdateServers(ctx_.get<UtilServices>().now());
+  store.setCacheVersion();
+  std::string description;
+  if (data && data->metaData) {
+    for (const AppData& item : *data->metaData) {
+      if (item.name == "App Description") {
+        description = item.value.value_or("");
+        break;
+      }
+    }
+  }
+  store.setAppDescription(description);
+  changeAppTheme(ctx_, data ? data->appColors : std::nullopt);
+}
+
+void MainController::restoreSelection(bool navigate) {
+  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
+  const std::vector<Protocols> none;
+  const std::vector<Protocols>& services = data && data->services ? *data->services : none;
+  std::optional<Protocols> storedProtocol;
+  std::optional<VpnService> storedServer;
+  try {
+    storedProtocol = getSelectedProtocol(ctx_);
+    storedServer = getSelectedVpnService(ctx_);
+  } catch (const std::exception&) {
+  }
+  if (!storedProtocol) {
+    if (!services.empty()) selectedProtocol = services.front();
+    bool found = false;
+    for (const Protocols& protocol : services) {
+      if (!protocol.countries) continue;
+      for (const CountryServices& country : *protocol.countries) {
+        if (!country.servers || country.servers->empty()) continue;
+        if (storedServer) {
+          setVpnService(*storedServer);
+        } else {
+          selectedVpnService = country.servers->front();
+        }
+        getCountryName();
+        found = true;
+        break;
+      }
+      if (found) break;
+    }
+  } else {
+    selectedProtocol.reset();
+    for (const Protocols& protocol : services) {
+      if (protocol.icon == storedProtocol->icon) {
+        selectedProtocol = protocol;
+        break;
+      }
+    }
+    if (!selectedProtocol) selectedProtocol = services.empty() ? *storedProtocol : services.front();
+    if (storedServer) {
+      setVpnService(*storedServer);
+    } else if (const VpnService* first = firstServer(*selectedProtocol)) {
+      setVpnService(*first);
+    }
+  }
+  if (navigate) {
+    if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kHomeRoute);
+  }
+  if (auto* feedback = ctx_.find<Feedback>()) feedback->dismissLoading();
+}
+
+void MainController::reconnectStep(const VpnService& server, bool reconnectIfPossible) {
+  selectedVpnService = server;
+  if (vpnStatus == ReqStatus::SUCCESS && reconnectIfPossible) {
+    pendingReconnect = false;
+    startDetached(toggleVpn({.reconnect = true}));
+  } else {
+    pendingReconnect = true;
+  }
+}
+
+bool MainController::refreshSelectedServer(bool reconnectIfPossible) {
+  if (!selectedProtocol || !selectedVpnService) return false;
+  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
+  if (!data || !data->services) return false;
+  const Protocols* found = nullptr;
+  for (const Protocols& protocol : *data->services) {
+    if (protocol.icon == selectedProtocol->icon) {
+      found = &protocol;
+      break;
+    }
+  }
+  if (!found) return false;
+  bool matched = false;
+  if (found->countries) {
+    for (const CountryServices& country : *found->countries) {
+      if (!country.servers) continue;
+      for (const VpnService& server : *country.servers) {
+        if (!selectedVpnService || server.id != selectedVpnService->id) continue;
+        matched = true;
+        if (configChanged(server.authorizationString, selectedVpnService->authorizationString))
+          reconnectStep(server, reconnectIfPossible);
+        else if (pendingReconnect && reconnectIfPossible)
+          reconnectStep(server, reconnectIfPossible);
+        setSelectedVpnService(ctx_, server);
+        selectedVpnService = server;
+        getCountryName();
+        notifyListeners();
+        break;
+      }
+    }
+  }
+  const Protocols protocol = *found;
+  selectedProtocol = protocol;
+  if (!matched) {
+    const VpnService* first = firstServer(protocol);
+    if (!first) return false;
+    if (isLoadingOrConnected(vpnStatus)) startDetached(toggleVpn({.forceStop = true}));
+    setVpnService(*first);
+  }
+  for (const Protocols& candidate : *data->services) {
+    if (candidate.id == protocol.id) {
+      selectedProtocol = candidate;
+      break;
+    }
+  }
+  return true;
+}
+
+QCoro::Task<> MainController::refreshStatus() {
+  if (refreshStatusStatus == ReqStatus::LOADING) co_return;
+  refreshStatusStatus = ReqStatus::LOADING;
+  QPointer<MainController> self(this);
+  Feedback* feedback = ctx_.find<Feedback>();
+  auto request = repository.refreshStatus(
+      [=] {
+        if (!self) return;
+        refreshStatusStatus = ReqStatus::LOADING;
+        if (feedback) feedback->showLoading();
+      },
+      [=](const JustMessageRp&) {
+        if (!self) return;
+        if (feedback) feedback->dismissLoading();
+        isAccountExpired = false;
+        ctx_.get<SharedStore>().setIsExpire(false);
+        refreshStatusStatus = ReqStatus::SUCCESS;
+        notifyListeners();
+      },
+      [=](const BaseModel&) {
+        if (!self) return;
+        refreshStatusStatus = ReqStatus::FAILED;
+        if (feedback) feedback->dismissLoading();
+      });
+  co_await std::move(request);
+}
+
+QCoro::Task<> MainController::checkAppUpdate(AppUpdateCallback callback) {
+  if (appUpdateChecked) co_return;
+  appUpdateChecked = true;
+  QPointer<MainController> self(this);
+  const std::string running = ctx_.get<ApiEnvironment>().currentAppVersion.toStdString();
+  auto request = repository.appUpdate(
+      AppUpdateRq{"WINDOWS", Json(running)}, [] {},
+      [=](const AppUpdateRp& answer) {
+        if (!self) return;
+        if (answer.version && isNewerVersion(*answer.version, running)) {
+          availableUpdate = answer;
+          if (callback) callback(true, answer);
+          if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kUpdateRoute);
+        } else if (callback) {
+          callback(false, std::nullopt);
+        }
+      },
+      [=](const BaseModel&) {
+        if (callback) callback(false, std::nullopt);
+      });
+  co_await std::move(request);
+}
+
+std::map<std::int64_t, std::vector<Plans>> MainController::getPlanListUsers() {
+  const auto& dashboard = loginRp();
+  if (!dashboard || !dashboard->data || !dashboard->data->plans) return {};
+  return groupPlansByUserCount(*dashboard->data->plans);
+}
+
+std::optional<std::vector<InAppNotification>> MainController::handleInAppNotification() {
+  if (!isDashboardLoaded) {
+    QPointer<MainController> self(this);
+    ctx_.get<Scheduler>().callAfter(1s, [self] {
+      if (self) self->handleInAppNotification();
+    });
+    return std::nullopt;
+  }
+  const auto& dashboard = loginRp();
+  if (!dashboard || !dashboard->data || !dashboard->data->notifications) return {{}};
+  auto& store = ctx_.get<SharedStore>();
+  UnseenNotices unseen = unseenNotices(*dashboard->data->notifications,
+                                       store.get(storage_keys::kReceivedNotification, ""));
+  if (!unseen.notices.empty()) store.set(storage_keys::kReceivedNotification, unseen.received);
+  if (auto* dialogs = ctx_.find<Dialogs>())
+    for (const InAppNotification& notice : unseen.notices) dialogs->showInAppNotifBottomSheet(notice);
+  return std::move(unseen.notices);
+}
+
+QCoro::Task<> MainController::terminateOtherSessions() {
+  if (terminateOtherSessionsStatus == ReqStatus::LOADING) co_return;
+  QPointer<MainController> self(this);
+  Feedback* feedback = ctx_.find<Feedback>();
+  auto request = repository.terminatedOtherSessions(
+      [=] {
+        if (!self) return;
+        terminateOtherSessionsStatus = ReqStatus::LOADING;
+        if (feedback) feedback->showLoading();
+      },
+      [=](const JustMessageRp&) {
+        if (!self) return;
+        terminateOtherSessionsStatus = ReqStatus::SUCCESS;
+        if (feedback) feedback->dismissLoading();
+        if (overflowDevices) {
+          std::vector<Devices> kept;
+          for (const Devices& device : overflowDevices->devices)
+            if (device.isActive.value_or(false)) kept = {device};
+          overflowDevices->devices = std::move(kept);
+        }
+        notifyListeners();
+      },
+      [=](const BaseModel& result) {
+        if (!self) return;
+        terminateOtherSessionsStatus = ReqStatus::FAILED;
+        if (feedback) {
+          feedback->showError(result.message);
+          feedback->dismissLoading();
+        }
+        notifyListeners();
+      });
+  co_await std::move(request);
+}
+
+QCoro::Task<> MainController::terminateExactSession(std::string id) {
+  if (terminateExactSessionStatus == ReqStatus::LOADING) co_return;
+  QPointer<MainController> self(this);
+  Feedback* feedback = ctx_.find<Feedback>();
+  auto request = repository.terminateExactSession(
+      id,
+      [=] {
+        if (!self) return;
+        terminateExactSessionStatus = ReqStatus::LOADING;
+        if (feedback) feedback->showLoading();
+      },
+      [=](const JustMessageRp&) {
+        if (!self) return;
+        terminateExactSessionStatus = ReqStatus::SUCCESS;
+        if (feedback) feedback->dismissLoading();
+        if (overflowDevices) {
+          auto& devices = overflowDevices->devices;
+          for (auto it = devices.begin(); it != devices.end(); ++it) {
+            if (it->id == id) {
+              devices.erase(it);
+              break;
+            }
+          }
+        }
+        notifyListeners();
+      },
+      [=](const BaseModel& result) {
+        if (!self) return;
+        terminateExactSessionStatus = ReqStatus::FAILED;
+        if (feedback) {
+          feedback->showError(result.message);
+          feedback->dismissLoading();
+        }
+        notifyListeners();
+      });
+  co_await std::move(request);
+}
+
+}  // namespace app

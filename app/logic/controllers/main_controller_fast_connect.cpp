@@ -1,0 +1,294 @@
+// Fast connect: measuring the servers marked for the user's provider one after another (or
+// handing them all to one Xray balancer) and connecting to the fastest; also the delay badges
+// of the server list.
+#include <QPointer>
+#include <memory>
+#include <random>
+
+#include "app/core/context.h"
+#include "app/core/time/scheduler.h"
+#include "app/core/utils/detached_task.h"
+#include "app/core/utils/exts.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/fast_connect/balancer_document.h"
+#include "app/logic/fast_connect/fast_connect_candidates.h"
+#include "app/logic/plugin_port/notification_labels.h"
+#include "app/logic/plugin_port/real_ping_probe.h"
+#include "app/logic/services/connected_endpoints.h"
+#include "app/logic/ui/ui_services.h"
+
+namespace app {
+
+// Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
+// callback temporaries of an awaited full-expression twice.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kHomeRoute[] = "/HOME_ROUTE";
+constexpr char kFastConnect2Route[] = "/FAST_CONNECT2_ROUTE";
+constexpr auto kCountryBound = 12s;
+constexpr std::size_t kCountryBatch = 3;
+
+std::string providerName(Context& ctx, const std::optional<ISP>& provider) {
+  if (!provider || !provider->langs) return "";
+  return ctx.get<SharedStore>().getLanguage(*provider->langs).value_or("");
+}
+
+// Resumes its waiter when the last of `count` parts has ended.
+struct Countdown {
+  std::size_t left;
+  std::coroutine_handle<> handle;
+  void done() {
+    if (left > 0 && --left == 0 && handle) handle.resume();
+  }
+  struct Awaiter {
+    std::shared_ptr<Countdown> c;
+    bool await_ready() const noexcept { return c->left == 0; }
+    void await_suspend(std::coroutine_handle<> h) { c->handle = h; }
+    void await_resume() const noexcept {}
+  };
+};
+
+}  // namespace
+
+void MainController::prepareForCheckingConnection(std::optional<ISP> provider, bool navigate) {
+  isFastConnectMode = true;
+  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
+  const bool balancer = isBalancerMode(data);
+  if (!provider) {
+    try {
+      provider = getInternetProviderType(ctx_);
+    } catch (const std::exception&) {
+    }
+  } else {
+    setInternetProviderType(ctx_, *provider);
+  }
+  if (balancer) resetPingingThings();
+  const auto code = [](const std::optional<ISP>& isp) {
+    return isp ? isp->iconCode : std::optional<std::string>();
+  };
+  if (code(internetProviderType) != code(provider)) {
+    internetProviderType = provider;
+    resetPingingThings();
+  }
+  handleServerRealPingDelay(balancer, navigate);
+}
+
+void MainController::resetPingingThings() {
+  pingProgress = 0;
+  pingedCount = 0;
+  fastConnectCandidates.clear();
+}
+
+void MainController::cancelFastConnect() {
+  cancelPinging = true;
+  ++fastConnectRunId_;
+  resetPingingThings();
+  notifyListeners();
+}
+
+void MainController::makeTempFromAllServices() {
+  if (!fastConnectCandidates.empty()) return;
+  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
+  if (data && selectedProtocol && internetProviderType && internetProviderType->iconCode)
+    fastConnectCandidates =
+        collectFastConnectCandidates(*data, *selectedProtocol, *internetProviderType->iconCode);
+  pingedCount = 0;
+  pingProgress = 0;
+}
+
+void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
+                                               std::optional<bool> navigate,
+                                               std::optional<VpnService> vpnService) {
+  resetPingingThings();
+  if (!vpnService) {
+    makeTempFromAllServices();
+  } else if (vpnService->id) {
+    servicePings[*vpnService->id] = 0;
+    notifyListeners();
+  }
+  dropUnmeasurable(fastConnectCandidates);
+  auto* navigator = ctx_.find<Navigator>();
+  if (fastConnectCandidates.empty() && !vpnService) {
+    if (auto* feedback = ctx_.find<Feedback>())
+      feedback->showError(translateWithArgument(ctx_.get<UtilServices>(),
+                                                "noCompatibleConnectionFound",
+                                                providerName(ctx_, internetProviderType)));
+    return;
+  }
+  if (!vpnService && !handleWithCoreRule && navigator) navigator->toNamed(kFastConnect2Route);
+  cancelPinging = false;
+  if (isLoadingOrConnected(vpnStatus)) startDetached(toggleVpn());
+  if (!handleWithCoreRule) {
+    const std::uint64_t run = ++fastConnectRunId_;
+    QPointer<MainController> self(this);
+    ctx_.get<Scheduler>().callAfter(1s, [self, vpnService, run] {
+      if (self && self->fastConnectRunId_ == run) startDetached(self->getRealPing(0, vpnService));
+    });
+    return;
+  }
+  connectBalancer(navigate);
+}
+
+QCoro::Task<std::optional<std::int64_t>> MainController::measure(VpnService server) {
+  auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
+  auto task = ctx_.get<RealPingProbe>().getRealPingAService(
+      std::move(server),
+      [reported](const std::string& id, std::int64_t delay) { *reported = {id, delay}; });
+  co_await std::move(task);
+  if (!*reported) co_return std::nullopt;
+  co_return (*reported)->second;
+}
+
+QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnService> vpnService) {
+  if (!isDashboardLoaded) co_return;
+  QPointer<MainController> self(this);
+  if (vpnService) {
+    std::string id;
+    auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
+    auto task = ctx_.get<RealPingProbe>().getRealPingAService(
+        *vpnService,
+        [reported](const std::string& sid, std::int64_t delay) { *reported = {sid, delay}; });
+    co_await std::move(task);
+    if (!self) co_return;
+    // A measurement that fails inside the application shows as failed, not as measuring.
+    const std::string key = *reported && !(*reported)->first.empty() ? (*reported)->first
+                                                                     : vpnService->id.value_or("");
+    if (!key.empty()) servicePings[key] = *reported ? static_cast<int>((*reported)->second) : -1;
+    notifyListeners();
+    co_return;
+  }
+  const std::uint64_t run = fastConnectRunId_;
+  for (std::size_t index = next; index < fastConnectCandidates.size(); ++index) {
+    auto task = measure(fastConnectCandidates[index]);
+    const std::optional<std::int64_t> delay = co_await std::move(task);
+    if (!self || fastConnectRunId_ != run) co_return;
+    if (cancelPinging) {
+      resetPingingThings();
+      co_return;
+    }
+    pingedCount += 1;
+    pingProgress = std::clamp(pingedCount / static_cast<double>(fastConnectCandidates.size()), 0.0, 1.0);
+    notifyListeners();
+    // A measurement that failed inside the application counts as failed; the run goes on.
+    fastConnectCandidates[index].ping = delay.value_or(-1);
+  }
+  finishSequentialRun();
+}
+
+void MainController::finishSequentialRun() {
+  auto* navigator = ctx_.find<Navigator>();
+  try {
+    const std::vector<VpnService> ranked = rankByDelay(fastConnectCandidates);
+    if (!ranked.empty()) {
+      fastConnectCandidates = ranked;
+      setSortedVpnService(ranked.front());
+      startDetached(toggleVpn({.isFastServerFirstTime = true}));
+      if (navigator) navigator->offAllNamed(kHomeRoute);
+      return;
+    }
+  } catch (const std::exception&) {
+    return;
+  }
+  if (navigator) navigator->offAllNamed(kHomeRoute);
+  if (auto* feedback = ctx_.find<Feedback>())
+    feedback->showError(ctx_.get<UtilServices>().translate("noFastConnectionFound"));
+}
+
+void MainController::connectBalancer(std::optional<bool> navigate) {
+  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
+  if (!pickIndex) {
+    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+    pickIndex = [engine](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(*engine);
+    };
+  }
+  std::optional<VpnService> base = buildBalancerService(
+      fastConnectCandidates, data ? data->pingConfig : std::nullopt,
+      ctx_.get<ConnectedEndpoints>().connectivityCheckUrl.toString().toStdString(), pickIndex);
+  if (!base) {
+    if (auto* feedback = ctx_.find<Feedback>())
+      feedback->showError(translateWithArgument(ctx_.get<UtilServices>(),
+                                                "noCompatibleConnectionFound",
+                                                providerName(ctx_, internetProviderType)));
+    return;
+  }
+  setVpnService(*base);
+  startDetached(toggleVpn({.customService = *base}));
+  auto& store = ctx_.get<SharedStore>();
+  store.setIsCurrentConfigFastest(true);
+  store.setIsCurrentConfigBalancerFastest(true);
+  if (!navigate || *navigate) {
+    if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kHomeRoute);
+  }
+}
+
+QCoro::Task<> MainController::pingOneService(VpnService server) {
+  QPointer<MainController> self(this);
+  const std::string id = server.id.value_or("");
+  auto finished = std::make_shared<Countdown>(Countdown{1, {}});
+  // The bound ends the wait; the measurement itself runs on and a late answer still counts.
+  const ScheduledCall bound = ctx_.get<Scheduler>().callAfter(kCountryBound, [self, id, finished] {
+    if (!self || finished->left == 0) return;
+    auto it = self->servicePings.find(id);
+    if (it == self->servicePings.end() || it->second == 0) self->servicePings[id] = -1;
+    finished->done();
+  });
+  auto probe = [](QPointer<MainController> self, VpnService server, std::string id,
+                  std::shared_ptr<Countdown> finished) -> QCoro::Task<> {
+    auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
+    auto task = self->ctx_.get<RealPingProbe>().getRealPingAService(
+        std::move(server),
+        [reported](const std::string& sid, std::int64_t delay) { *reported = {sid, delay}; });
+    co_await std::move(task);
+    if (!self) co_return;
+    if (*reported) {
+      const std::string key = (*reported)->first.empty() ? id : (*reported)->first;
+      self->servicePings[key] = static_cast<int>((*reported)->second);
+      self->notifyListeners();
+    }
+    finished->done();
+  };
+  startDetached(probe(self, std::move(server), id, finished));
+  co_await Countdown::Awaiter{finished};
+  bound.cancel();
+  if (self) notifyListeners();
+}
+
+QCoro::Task<> MainController::pingCountry(CountryServices country) {
+  std::vector<VpnService> servers;
+  if (country.servers)
+    for (const VpnService& server : *country.servers)
+      if (server.id && server.protocolType == ProtocolType::v2ray_protocol)
+        servers.push_back(server);
+  if (servers.empty()) co_return;
+  for (const VpnService& server : servers) servicePings[*server.id] = 0;
+  notifyListeners();
+  QPointer<MainController> self(this);
+  for (std::size_t start = 0; start < servers.size(); start += kCountryBatch) {
+    if (!self || cancelPinging) co_return;
+    const std::size_t end = std::min(servers.size(), start + kCountryBatch);
+    auto batch = std::make_shared<Countdown>(Countdown{end - start, {}});
+    auto one = [](QPointer<MainController> self, VpnService server,
+                  std::shared_ptr<Countdown> batch) -> QCoro::Task<> {
+      auto task = self->pingOneService(std::move(server));
+      co_await std::move(task);
+      batch->done();
+    };
+    for (std::size_t i = start; i < end; ++i) startDetached(one(self, servers[i], batch));
+    co_await Countdown::Awaiter{batch};
+  }
+}
+
+int MainController::getServicePing(const VpnService& server) const {
+  if (!server.id) return -2;
+  const auto it = servicePings.find(*server.id);
+  return it == servicePings.end() ? -2 : it->second;
+}
+
+}  // namespace app

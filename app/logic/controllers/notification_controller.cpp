@@ -1,0 +1,99 @@
+#include "app/logic/controllers/notification_controller.h"
+
+#include <QPointer>
+
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/process_values.h"
+#include "app/logic/ui/ui_services.h"
+
+namespace app {
+
+NotificationController::NotificationController(Context& ctx) : ctx_(ctx), repository_(ctx) {}
+
+void NotificationController::onInit() { getNotification(); }
+
+bool NotificationController::signedIn() const {
+  return !ctx_.get<ProcessValues>().token().empty();
+}
+
+void NotificationController::getNotification() {
+  if (notificationListStatus == ReqStatus::LOADING) return;
+  retry_.cancel();
+  QPointer<NotificationController> self(this);
+  startDetached(repository_.getNotification(
+      [self] {
+        if (!self) return;
+        self->notificationListStatus = ReqStatus::LOADING;
+        emit self->changed();
+      },
+      [self](const NotificationListRp& result) {
+        if (!self) return;
+        self->notificationList = result;
+        self->notificationListStatus = ReqStatus::SUCCESS;
+        emit self->changed();
+      },
+      [self](const BaseModel& result) {
+        if (self) self->onListError(result);
+      }));
+}
+
+void NotificationController::onListError(const BaseModel& result) {
+  ctx_.get<Feedback>().showError(result.message);
+  notificationListStatus = ReqStatus::FAILED;
+  emit changed();
+  // Each try without a session would only earn another 401; a sign-in loads the list again.
+  if (!signedIn()) return;
+  QPointer<NotificationController> self(this);
+  retry_ = ctx_.get<Scheduler>().callAfter(kRetryDelay, [self] {
+    if (self && self->signedIn()) self->getNotification();
+  });
+}
+
+void NotificationController::markNotificationAsRead(const Notifications& item) {
+  if (item.isRead.value_or(false) || markReadStatus == ReqStatus::LOADING) return;
+  const std::string id = item.id.value_or("");
+  QPointer<NotificationController> self(this);
+  startDetached(repository_.markNotificationAsRead(
+      id,
+      [self] {
+        if (!self) return;
+        self->markReadStatus = ReqStatus::LOADING;
+        emit self->changed();
+      },
+      [self, id](const BaseModel&) {
+        if (self) self->onMarked(id);
+      },
+      [self](const BaseModel& result) {
+        if (!self) return;
+        self->ctx_.get<Feedback>().showError(result.message);
+        self->markReadStatus = ReqStatus::FAILED;
+        emit self->changed();
+      }));
+}
+
+void NotificationController::onMarked(const std::string& id) {
+  markReadStatus = ReqStatus::SUCCESS;
+  if (notificationList && notificationList->notifications) {
+    for (auto& message : *notificationList->notifications)
+      if (message.id.value_or("") == id) message.isRead = true;
+  }
+  emit changed();
+}
+
+int NotificationController::unreadMessagesCount() const {
+  if (!notificationList || !notificationList->notifications) return 0;
+  int count = 0;
+  for (const auto& message : *notificationList->notifications)
+    if (!message.isRead.value_or(false)) ++count;
+  return count;
+}
+
+void NotificationController::clear() {
+  ctx_.get<LocalStorageProvider>().notificationsBox().clear();
+  notificationList.reset();
+  emit changed();
+}
+
+}  // namespace app

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QFile>
+#include <nlohmann/json.hpp>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/app_service.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/stored_model_env.h"
+#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/settings/app_theme.h"
+#include "tests/app/data/network/api_fixture.h"
+#include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/fixtures/test_backend/test_backend.h"
+
+namespace app::test {
+
+struct RecordingThemeShell : ThemeShellPort {
+  void applyTheme(const AppColors& colors) override { applied.push_back(colors); }
+  std::vector<AppColors> applied;
+};
+
+// The connection controller with the Windows program's real tunnel channel over the messenger,
+// pointed at the loopback HTTPS test backend, on virtual time.
+class AccountFixture : public ControllerFixture {
+ protected:
+  AccountFixture() : peer(bridge.host()) {
+    started = backend.start() != 0;
+    Context& c = ctx();
+    c.put(std::make_unique<TrustedAuthorities>(
+        TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+    c.put(std::make_unique<PayloadKeySource>(PayloadKeySource{testPayloadKey}));
+    auto& environment = c.get<ApiEnvironment>();
+    const QString host = backend.hostAndPort();
+    environment.baseUrls = {{host, {}}, {host, {}}, {host, {}}};
+    environment.apiPathSegment = "api";
+    environment.configHost = backend.origin();
+    environment.warpApi = backend.origin();
+    environment.currentAppVersion = "2.7.3";
+    auto& timing = c.get<NetTiming>();
+    timing.apiTimeout = std::chrono::seconds(10);
+    timing.downloadTimeout = std::chrono::seconds(10);
+    timing.sleep = [](std::chrono::milliseconds) { return noPause(); };
+    c.get<UtilServices>().windowsProductName = [] {
+      return std::optional<std::string>("Windows 10 Pro");
+    };
+    c.put<NavigationPort>(std::make_unique<test_support::RecordingNavigator>(ui));
+    c.put<AppRebuildPort>(std::make_unique<RecordingRebuild>());
+    theme = &static_cast<RecordingThemeShell&>(
+        c.put<ThemeShellPort>(std::make_unique<RecordingThemeShell>()));
+    registerMainControllerPort(c);
+    registerMainControllerAccountPorts(c);
+    controller().onInit();
+  }
+  // No request may outlive the fixture: its answer would land in a destroyed context.
+  ~AccountFixture() override {
+    runUntil([&] {
+      const MainController& c = controller();
+      for (ReqStatus status : {c.dashboardStatus, c.refreshStatusStatus, c.loginStatus,
+                               c.logoutStatus, c.changePasswordStatus})
+        if (status == ReqStatus::LOADING) return false;
+      return true;
+    });
+    settle();
+  }
+
+  static QCoro::Task<> noPause() { co_return; }
+  static QString api(const QString& path) { return "/api/client" + path; }
+  void answerPayload(const QString& path, const char* payloadFile) {
+    backend.answer(api(path), testing::CannedAnswer::json(
+                                  200, R"({"data":")" + testing::payloadFile(payloadFile) + R"("})"));
+  }
+  std::size_t requests(const char* path) { return backend.requestsTo(api(path)).size(); }
+
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      peer.channel->WaitForWorkers(std::chrono::seconds(10));
+      drain();
+    }
+  }
+  void advance(std::chrono::milliseconds step) {
+    time->advance(step);
+    settle();
+  }
+  int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
+  void signIn() {
+    store().setEncryptedToken("session-token");
+    ctx().get<ProcessValues>().setToken("session-token");
+  }
+  void connect() {
+    controller().setVpnService(xrayServer("de-1", "de1.example"));
+    startDetached(controller().toggleVpn());
+    settle();
+    ASSERT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+    ASSERT_TRUE(runUntil([&] {
+      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    }));
+  }
+
+  // The demo dashboard's JSON, changed by `edit`, read as the backend client reads it.
+  LoginRp demoDashboard(const std::function<void(nlohmann::ordered_json&)>& edit = {}) {
+    QFile file(QStringLiteral(TEST_BACKEND_PAYLOAD_DIR "/demo_dashboard.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    if (edit) edit(json);
+    ModelEnv env = modelEnv(ctx());
+    return LoginRp::fromJson(nlohmann::ordered_json{{"data", json}}, env);
+  }
+
+  testing::TestBackend backend;
+  bool started = false;
+  TunnelPeer peer;
+  RecordingThemeShell* theme = nullptr;
+};
+
+}  // namespace app::test

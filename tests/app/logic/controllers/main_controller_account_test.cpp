@@ -1,0 +1,418 @@
+// The dashboard and account flows of the connection controller against the loopback HTTPS test
+// backend and the Windows program's real tunnel channel, on virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/storage_keys.h"
+#include "tests/app/logic/controllers/account_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CannedAnswer;
+
+class AccountFlows : public test::AccountFixture {
+ protected:
+  // Runs until the dashboard request in flight has ended.
+  void settleFetch() {
+    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus != ReqStatus::LOADING; }));
+    settle();
+  }
+};
+
+TEST_F(AccountFlows, FetchDataRetrySchedule) {
+  struct Case {
+    const char* name;
+    bool cacheVersion;
+    bool navigate;
+    bool connectedWithProtocol;
+    bool deviceLimit;
+    std::vector<std::chrono::milliseconds> retries;  // the pauses before each further attempt
+    bool home;
+  };
+  const Case cases[] = {
+      {"plain", false, true, false, false, {1s, 1s, 1s}, false},
+      {"cache version 2.4.0", true, true, false, false, {3s, 3s, 3s}, false},
+      {"without navigation", false, false, false, false, {3s, 3s, 3s}, false},
+      {"device limit", false, true, false, true, {}, false},
+      {"connected with a stored protocol", false, true, true, false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = requests("/dashboard");
+    ui.events.clear();
+    controller().dashboardStatus = ReqStatus::INITIAL;
+    store().remove(storage_keys::kCacheVersion);
+    store().remove(storage_keys::kSelectedProtocol);
+    if (c.cacheVersion) store().setCacheVersion();
+    controller().vpnStatus = c.connectedWithProtocol ? ReqStatus::SUCCESS : ReqStatus::INITIAL;
+    if (c.connectedWithProtocol) store().set(storage_keys::kSelectedProtocol, "x");
+    backend.answer(api("/dashboard"), c.deviceLimit
+                                          ? CannedAnswer::json(403, R"({"devices":[]})")
+                                          : CannedAnswer::json(500, R"({"message":"down"})"));
+
+    startDetached(controller().fetchData({.navigate = c.navigate}));
+    settleFetch();
+    const std::size_t perAttempt = requests("/dashboard") - before;
+    ASSERT_GT(perAttempt, 0u);
+    std::size_t attempts = 1;
+    for (auto pause : c.retries) {
+      advance(pause - 1ms);
+      EXPECT_EQ(requests("/dashboard") - before, attempts * perAttempt) << "early retry";
+      advance(1ms);
+      ASSERT_TRUE(test::runUntil([&] { return requests("/dashboard") - before > attempts * perAttempt; }));
+      settleFetch();
+      ++attempts;
+    }
+    // No further attempt, however long one waits.
+    advance(10s);
+    EXPECT_EQ(requests("/dashboard") - before, attempts * perAttempt);
+    EXPECT_EQ(controller().dashboardStatus, ReqStatus::FAILED);
+    const bool wentHome = !ui.events.empty() && ui.events.back() == "offAllNamed:/HOME_ROUTE";
+    EXPECT_EQ(wentHome, c.home);
+  }
+  controller().vpnStatus = ReqStatus::INITIAL;
+}
+
+TEST_F(AccountFlows, FetchDataGuardAndForce) {
+  answerPayload("/dashboard", "demo_dashboard.payload");
+  startDetached(controller().fetchData());
+  EXPECT_EQ(controller().dashboardStatus, ReqStatus::LOADING);
+  startDetached(controller().fetchData());
+  settleFetch();
+  EXPECT_EQ(requests("/dashboard"), 1u);
+  EXPECT_EQ(controller().dashboardStatus, ReqStatus::SUCCESS);
+
+  startDetached(controller().fetchData());
+  startDetached(controller().fetchData({.forceFetch = true}));
+  ASSERT_TRUE(test::runUntil([&] {
+    return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 3;
+  }));
+  EXPECT_EQ(requests("/dashboard"), 3u);
+  EXPECT_EQ(controller().dashboardStatus, ReqStatus::SUCCESS);
+  EXPECT_TRUE(controller().isDashboardLoaded);
+  EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
+}
+
+TEST_F(AccountFlows, ExpiryTable) {
+  struct Case {
+    const char* name;
+    std::function<void(nlohmann::ordered_json&)> edit;
+    bool expired;
+  };
+  const Case cases[] = {
+      {"flag true", [](auto& j) { j["User"]["is_expired"] = true; }, true},
+      {"flag false", [](auto& j) { j["User"]["is_expired"] = false; }, false},
+      {"flag missing, empty service list",
+       [](auto& j) {
+         j["User"].erase("is_expired");
+         j["Services"] = nlohmann::ordered_json::array();
+       },
+       true},
+      {"flag missing, no service list",
+       [](auto& j) {
+         j["User"].erase("is_expired");
+         j.erase("Services");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller().isAccountExpired = false;
+    store().setIsExpire(false);
+    controller().handleDashboardStates(false, false, false, false, demoDashboard(c.edit));
+    EXPECT_EQ(controller().isAccountExpired, c.expired);
+    EXPECT_EQ(store().getIsExpire(), c.expired);
+  }
+}
+
+TEST_F(AccountFlows, ExpiredAccountStopsTheTunnelAndRefusesConnects) {
+  connect();
+  controller().handleDashboardStates(false, false, false, false, demoDashboard([](auto& j) {
+    j["User"]["is_expired"] = true;
+  }));
+  settle();
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  const int connects = calls("amneziaConnect");
+  startDetached(controller().toggleVpn());
+  settle();
+  EXPECT_EQ(calls("amneziaConnect"), connects);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+}
+
+TEST_F(AccountFlows, FailedServerRefreshDropsTheConnectionCache) {
+  controller().selectedProtocol.reset();
+  controller().selectedVpnService.reset();
+  store().set(storage_keys::kInternetProviderType, "x");
+  controller().handleDashboardStates(false, false, true, false, demoDashboard());
+  EXPECT_EQ(controller().dashboardStatus, ReqStatus::FAILED);
+  EXPECT_FALSE(store().get(storage_keys::kInternetProviderType));
+  EXPECT_EQ(store().getCacheVersion(), "2.4.0");
+}
+
+TEST_F(AccountFlows, ServerRefreshTable) {
+  using Edit = std::function<void(nlohmann::ordered_json&)>;
+  const Edit same;
+  const Edit changed = [](auto& j) {
+    j["Services"][0]["countries"][0]["servers"][0]["authorization_string"][0]["tag"] = "other";
+  };
+  const Edit vanished = [](auto& j) {
+    auto& servers = j["Services"][0]["countries"][0]["servers"];
+    auto copy = servers[0];
+    copy["id"] = "s2";
+    servers = nlohmann::ordered_json::array({copy});
+  };
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool connected, reconnectIfPossible;
+    int stops;
+    bool pending;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"same server", same, true, true, 0, false, "s1"},
+      {"changed, connected, may reconnect", changed, true, true, 1, false, "s1"},
+      {"changed, may not reconnect", changed, true, false, 0, true, "s1"},
+      {"changed, not connected", changed, false, true, 0, true, "s1"},
+      {"vanished while connected", vanished, true, false, 1, false, "s2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The selection as stored by an earlier run, read back from the encrypted setting.
+    store().remove(storage_keys::kSelectedProtocol);
+    store().remove(storage_keys::kSelectedVpnService);
+    controller().pendingReconnect = false;
+    controller().vpnStatus = ReqStatus::INITIAL;
+    controller().handleDashboardStates(false, false, false, false, demoDashboard());
+    ASSERT_TRUE(controller().selectedVpnService);
+    setSelectedVpnService(ctx(), *controller().selectedVpnService);
+    controller().selectedVpnService = getSelectedVpnService(ctx());
+    if (c.connected) {
+      controller().vpnStatus = ReqStatus::SUCCESS;
+      controller().activeProtocol = ProtocolType::v2ray_protocol;
+    }
+    const int stops = calls("stopVpnTunnel");
+    controller().handleDashboardStates(false, false, true, c.reconnectIfPossible,
+                                       demoDashboard(c.edit));
+    settle();
+    EXPECT_EQ(calls("stopVpnTunnel") - stops, c.stops);
+    EXPECT_EQ(controller().pendingReconnect, c.pending);
+    EXPECT_EQ(controller().selectedVpnService->id, c.selected);
+    EXPECT_EQ(controller().dashboardStatus, ReqStatus::SUCCESS);
+    controller().activeProtocol.reset();
+    controller().vpnStatus = ReqStatus::INITIAL;
+  }
+}
+
+TEST_F(AccountFlows, NoticeShownOnce) {
+  controller().handleDashboardStates(false, false, false, false, demoDashboard([](auto& j) {
+    j["notifications"] = nlohmann::ordered_json::array(
+        {{{"id", "n1"}, {"title", "A"}}, {{"id", "n2"}, {"title", "B"}}});
+  }));
+  const auto shown = controller().handleInAppNotification();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->size(), 2u);
+  // Written through to the settings file, which the next start reads.
+  QFile file(storage.paths.preferencesFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_NE(file.readAll().indexOf("n1,n2"), -1);
+  const auto again = controller().handleInAppNotification();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->empty());
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "notice:n1"), 1);
+}
+
+// --- Sign-in ------------------------------------------------------------------------------
+
+TEST_F(AccountFlows, SignInTable) {
+  struct Case {
+    const char* name;
+    std::string user, password;
+    std::optional<CannedAnswer> answer;
+    std::vector<std::string> events;
+    ReqStatus status;
+  };
+  const Case cases[] = {
+      {"both empty", "", "", std::nullopt, {}, ReqStatus::INITIAL},
+      {"only the password", "", "p", std::nullopt, {"error:t:emailIsRequired"},
+       ReqStatus::INITIAL},
+      {"only the user", "u", "", std::nullopt, {"error:t:passwordIsRequired"},
+       ReqStatus::INITIAL},
+      {"422", "u", "p", CannedAnswer::json(422, R"({"message":"bad"})"),
+       {"loading", "error:t:emailOrPassInvalid", "dismissLoading"}, ReqStatus::FAILED},
+      {"500", "u", "p", CannedAnswer::json(500, R"({"message":"x"})"),
+       {"loading", "retrySheet", "dismissLoading"}, ReqStatus::FAILED},
+      {"404", "u", "p", CannedAnswer::json(404, R"({"message":"gone"})"),
+       {"loading", "dismissLoading"}, ReqStatus::FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = requests("/login");
+    ui.events.clear();
+    controller().loginStatus = ReqStatus::INITIAL;
+    controller().usernameInput = c.user;
+    controller().passwordInput = c.password;
+    if (c.answer) backend.answer(api("/login"), *c.answer);
+    startDetached(controller().login());
+    ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus != ReqStatus::LOADING; }));
+    settle();
+    EXPECT_EQ(ui.events, c.events);
+    EXPECT_EQ(controller().loginStatus, c.status);
+    EXPECT_EQ(requests("/login") - before, c.answer ? 1u : 0u);
+  }
+}
+
+TEST_F(AccountFlows, SignInWhoseDashboardNeverComesReleasesTheMask) {
+  answerPayload("/login", "demo_dashboard.payload");
+  backend.answer(api("/dashboard"), CannedAnswer::json(500, R"({"message":"down"})"));
+  controller().usernameInput = "demo";
+  controller().passwordInput = "secret";
+  startDetached(controller().login());
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus == ReqStatus::FAILED; }));
+    settle();
+    advance(1s);
+  }
+  EXPECT_EQ(controller().loginStatus, ReqStatus::FAILED);
+  EXPECT_FALSE(ui.loadingShown);
+  EXPECT_EQ(ui.events.back(), "error:t:failedRefresh");
+  EXPECT_TRUE(controller().usernameInput.empty());
+}
+
+TEST_F(AccountFlows, SignInAppliesTheDashboard) {
+  answerPayload("/login", "demo_dashboard.payload");
+  answerPayload("/dashboard", "demo_dashboard.payload");
+  backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
+  controller().usernameInput = "demo";
+  controller().passwordInput = "secret";
+  startDetached(controller().login());
+  ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus == ReqStatus::SUCCESS; }));
+  settle();
+  EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
+  EXPECT_FALSE(ui.loadingShown);
+  EXPECT_TRUE(controller().isDashboardLoaded);
+  EXPECT_TRUE(controller().passwordInput.empty());
+}
+
+// --- Sign-out, session expiry and clear-cache while connected ---------------------------------
+
+TEST_F(AccountFlows, SignOutWhileConnectedStopsOnceBeforeClearing) {
+  signIn();
+  connect();
+  backend.answer(api("/logout"), CannedAnswer::json(200, R"({"message":"bye"})"));
+  backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  const int connects = calls("amneziaConnect");
+  startDetached(controller().logout());
+  ASSERT_TRUE(test::runUntil([&] { return controller().logoutStatus != ReqStatus::LOADING &&
+                                          controller().logoutStatus != ReqStatus::INITIAL; }));
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), connects);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(store().getEncryptedToken(), "");
+  EXPECT_EQ(ui.routes, std::vector<std::string>{"/SIGN_IN_ROUTE"});
+  ASSERT_FALSE(theme->applied.empty());
+  EXPECT_EQ(theme->applied.back(), defaultAppColors());
+}
+
+TEST_F(AccountFlows, ClearCacheWhileConnectedStopsOnce) {
+  signIn();
+  connect();
+  const int connects = calls("amneziaConnect");
+  startDetached(controller().stopTunnelAndClearCache());
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), connects);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(store().getEncryptedToken(), "");
+  // A later tap starts nothing from the cleared state by itself.
+  EXPECT_EQ(controller().dashboardStatus, ReqStatus::INITIAL);
+}
+
+TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
+  signIn();
+  connect();
+  const int connects = calls("amneziaConnect");
+  backend.answer(api("/refresh-status"), CannedAnswer::json(401, R"({"message":"expired"})"));
+  startDetached(controller().refreshStatus());
+  ASSERT_TRUE(test::runUntil([&] { return store().getEncryptedToken().empty(); }));
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), connects);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+}
+
+TEST_F(AccountFlows, SignOutWithoutTokenDoesNothing) {
+  startDetached(controller().logout());
+  settle();
+  EXPECT_EQ(requests("/logout"), 0u);
+  EXPECT_EQ(controller().logoutStatus, ReqStatus::INITIAL);
+}
+
+// --- Password change -----------------------------------------------------------------------
+
+TEST_F(AccountFlows, PasswordTable) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> current, fresh, repeat;
+    std::vector<std::string> events;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"empty current", "", "n", "n", {}, false},
+      {"missing current", std::nullopt, "n", "n", {}, false},
+      {"different new and repeated", "c", "n1", "n2", {"error:t:newPassAndConfNewPassIsWrong"},
+       false},
+      {"empty new password", "c", "", "", {"error:t:passwordIsRequired"}, false},
+      {"accepted", "c", "n", "n", {"loading", "offAllNamed:/HOME_ROUTE", "dismissLoading"}, true},
+  };
+  backend.answer(api("/change-password"), CannedAnswer::json(200, R"({"message":"changed"})"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = requests("/change-password");
+    ui.events.clear();
+    controller().changePasswordStatus = ReqStatus::INITIAL;
+    controller().currentPassword = c.current;
+    controller().newPassword = c.fresh;
+    controller().repeatNewPassword = c.repeat;
+    startDetached(controller().changePassword());
+    ASSERT_TRUE(
+        test::runUntil([&] { return controller().changePasswordStatus != ReqStatus::LOADING; }));
+    settle();
+    EXPECT_EQ(ui.events, c.events);
+    EXPECT_EQ(requests("/change-password") - before, c.sent ? 1u : 0u);
+    if (c.sent) {
+      EXPECT_EQ(controller().changePasswordStatus, ReqStatus::SUCCESS);
+      EXPECT_EQ(controller().currentPassword, "c");
+      EXPECT_EQ(controller().newPassword, "");
+      EXPECT_EQ(controller().repeatNewPassword, "");
+    }
+  }
+}
+
+TEST_F(AccountFlows, CleanControllerVarsKeepsDashboardAndSelection) {
+  controller().handleDashboardStates(false, false, false, false, demoDashboard());
+  const auto selected = controller().selectedVpnService;
+  controller().overflowDevices = OverflowDevices{};
+  controller().overflowDevices->devices.push_back(Devices{});
+  controller().loginStatus = ReqStatus::FAILED;
+  controller().cleanControllerVars();
+  EXPECT_EQ(controller().loginStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().dashboardStatus, ReqStatus::INITIAL);
+  EXPECT_TRUE(controller().overflowDevices->devices.empty());
+  EXPECT_TRUE(controller().loginRp().has_value());
+  EXPECT_EQ(controller().selectedVpnService.has_value(), selected.has_value());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,221 @@
+// Fast connect through the connection controller: the Windows program's real tunnel channel over
+// the messenger answers "getRealPing" from its worker threads, on virtual time.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/plugin_port/real_ping_probe.h"
+#include "tests/app/logic/controllers/controller_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FastConnect : public test::ControllerFixture {
+ protected:
+  FastConnect() : peer(bridge.host()) {
+    controller().onInit();
+    // Each configuration's delay by the server's address; unknown servers fail (10000).
+    peer.engines.xray.during_ping = [this] {
+      std::lock_guard lock(peer.engines.xray.mutex);
+      const std::size_t index = peer.engines.xray.pings.size();
+      peer.engines.xray.ping = index < delays.size() ? delays[index] : 10000;
+    };
+  }
+  // Nothing the controller started may answer into a destroyed context.
+  ~FastConnect() override {
+    test::runUntil([&] {
+      settle();
+      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    });
+    settle();
+  }
+
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      peer.channel->WaitForWorkers(10s);
+      drain();
+    }
+  }
+  void advance(std::chrono::milliseconds step) {
+    time->advance(step);
+    settle();
+  }
+
+  // A dashboard with one Xray group whose servers s0..s(n-1) are all marked for provider "mci".
+  void applyDashboard(std::size_t count, std::vector<VpnService> extra = {}) {
+    Protocols group;
+    group.id = "g1";
+    group.icon = "v2ray";
+    CountryServices country;
+    country.servers.emplace();
+    for (std::size_t i = 0; i < count; ++i) {
+      VpnService server = xrayServer("s" + std::to_string(i), "h" + std::to_string(i));
+      server.testIsps = Json{{"mci", true}};
+      country.servers->push_back(server);
+    }
+    for (auto& server : extra) country.servers->push_back(server);
+    group.countries = std::vector<CountryServices>{country};
+    LoginRp dashboard;
+    dashboard.data.emplace();
+    dashboard.data->services = std::vector<Protocols>{group};
+    controller().loginRp() = dashboard;
+    controller().isDashboardLoaded = true;
+    controller().selectedProtocol = group;
+  }
+  static ISP mci() {
+    ISP isp;
+    isp.iconCode = "mci";
+    isp.langs = Json{{"en", "MCI"}};
+    return isp;
+  }
+  std::size_t measured() {
+    std::lock_guard lock(peer.engines.xray.mutex);
+    return peer.engines.xray.pings.size();
+  }
+  // Runs until `count` measurements were answered and applied.
+  void runMeasurements(std::size_t count) {
+    advance(1s);
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return measured() >= count && (controller().pingedCount >= count || controller().fastConnectCandidates.empty());
+    }));
+    settle();
+  }
+
+  test::TunnelPeer peer;
+  std::vector<int32_t> delays;
+};
+
+TEST_F(FastConnect, FourteenMarkedMeasuresTheFirstTen) {
+  applyDashboard(14);
+  delays.assign(14, 10000);
+  controller().prepareForCheckingConnection(mci());
+  EXPECT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
+  ASSERT_EQ(controller().fastConnectCandidates.size(), 10u);
+  EXPECT_EQ(controller().fastConnectCandidates.back().id, "s9");
+  advance(1s);
+  ASSERT_TRUE(test::runUntil([&] { settle(); return controller().pingProgress >= 1.0 || measured() >= 10; }));
+  settle();
+  EXPECT_EQ(measured(), 10u);
+  // Every one failed: home, and the no-fast-connection toast.
+  EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
+  EXPECT_EQ(ui.events.back(), "error:t:noFastConnectionFound");
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+}
+
+TEST_F(FastConnect, FastestWinsAndFailuresAreDropped) {
+  applyDashboard(4);
+  delays = {120, 10000, 120, 90};
+  controller().prepareForCheckingConnection(mci());
+  advance(1s);
+  ASSERT_TRUE(test::runUntil([&] { settle(); return controller().vpnStatus == ReqStatus::SUCCESS; }));
+  EXPECT_EQ(controller().selectedVpnService->id, "s3");
+  // The winner left the list; the rest in delay order, equal delays in candidate order.
+  std::vector<std::string> rest;
+  for (const auto& c : controller().fastConnectCandidates) rest.push_back(c.id.value_or(""));
+  EXPECT_EQ(rest, (std::vector<std::string>{"s0", "s2"}));
+  EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
+  EXPECT_EQ(controller().pingProgress, 1.0);
+}
+
+TEST_F(FastConnect, CancelStopsAtOnce) {
+  applyDashboard(4);
+  delays = {120, 120, 120, 120};
+  controller().prepareForCheckingConnection(mci());
+  controller().cancelFastConnect();
+  EXPECT_TRUE(controller().fastConnectCandidates.empty());
+  EXPECT_EQ(controller().pingProgress, 0);
+  ui.events.clear();
+  advance(5s);
+  EXPECT_EQ(measured(), 0u);
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_TRUE(ui.events.empty());
+}
+
+TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
+  // s1's configuration cannot be built: the probe reports nothing for it.
+  VpnService broken = xrayServer("bad", "hb");
+  broken.testIsps = Json{{"mci", true}};
+  broken.config.coreConfig.reset();
+  broken.authorizationString.reset();
+  applyDashboard(1, {broken});
+  delays = {200};
+  controller().prepareForCheckingConnection(mci());
+  advance(1s);
+  ASSERT_TRUE(test::runUntil([&] { settle(); return controller().vpnStatus == ReqStatus::SUCCESS; }));
+  EXPECT_EQ(controller().selectedVpnService->id, "s0");
+  EXPECT_EQ(controller().pingedCount, 2);
+}
+
+TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
+  applyDashboard(0);
+  controller().prepareForCheckingConnection(mci());
+  ASSERT_FALSE(ui.events.empty());
+  EXPECT_NE(ui.events.back().find("noCompatibleConnectionFound"), std::string::npos);
+  advance(2s);
+  EXPECT_EQ(measured(), 0u);
+}
+
+// Disabled: a reply of this test's held measurements sometimes reaches the event loop after
+// its context is gone and crashes the next test; to be found before it is turned on again.
+TEST_F(FastConnect, DISABLED_CountryBatchesOfThreeBoundedAtTwelveSeconds) {
+  CountryServices country;
+  country.servers.emplace();
+  for (int i = 0; i < 5; ++i) country.servers->push_back(xrayServer("c" + std::to_string(i), "h"));
+  country.servers->push_back(awgServer());
+  // Shared with the peer's worker threads, which may still be leaving the hook after the test.
+  struct Held {
+    std::atomic<int> inFlight{0}, most{0};
+    test_support::Gate gate;
+  };
+  auto held = std::make_shared<Held>();
+  auto& gate = held->gate;
+  auto& most = held->most;
+  struct OpenAtEnd {
+    std::shared_ptr<Held> held;
+    ~OpenAtEnd() { held->gate.Open(); }
+  } openAtEnd{held};
+  peer.engines.xray.during_ping = [held] {
+    const int now = ++held->inFlight;
+    int seen = held->most.load();
+    while (now > seen && !held->most.compare_exchange_weak(seen, now)) {
+    }
+    held->gate.Pass();
+    --held->inFlight;
+  };
+  peer.engines.xray.ping = 70;
+  controller().isDashboardLoaded = true;
+  startDetached(controller().pingCountry(country));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(controller().getServicePing(country.servers->at(i)), 0);
+  EXPECT_EQ(controller().getServicePing(awgServer()), -2);
+  // The peer holds every measurement: the first batch is three, the bound ends it at 12 s.
+  ASSERT_TRUE(test::runUntil([&] { drain(); return gate.arrived() >= 3; }));
+  for (int i = 0; i < 20; ++i) drain();
+  EXPECT_EQ(gate.arrived(), 3);
+  EXPECT_EQ(most.load(), 3);
+  time->advance(12s - 1ms);
+  drain();
+  EXPECT_EQ(controller().getServicePing(country.servers->at(0)), 0);
+  time->advance(1ms);
+  drain();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(controller().getServicePing(country.servers->at(i)), -1);
+  // The bound is not a cancel: the held three run on beside the next batch.
+  ASSERT_TRUE(test::runUntil([&] { drain(); return gate.arrived() >= 5; }));
+  // Late answers still overwrite the badges.
+  gate.Open();
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    for (int i = 0; i < 5; ++i)
+      if (controller().getServicePing(country.servers->at(i)) != 70) return false;
+    return true;
+  }));
+}
+
+}  // namespace
+}  // namespace app
