@@ -19,6 +19,7 @@ void LogController::onInit() {
 
 void LogController::writeToLogFile(const std::string& text) {
   if (!debug || !logFile) return;
+  QDir().mkpath(QFileInfo(*logFile).absolutePath());
   QFile file(*logFile);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
   file.write(QByteArray::fromStdString(text + "\n"));

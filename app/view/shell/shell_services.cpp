@@ -1,5 +1,7 @@
 #include "app/view/shell/shell_services.h"
 
+#include "app/view/shell/settings_shell_ports.h"
+
 #include <QtGlobal>
 
 #include "app/core/context.h"
@@ -90,6 +92,7 @@ void installShellServices(Context& context) {
     context.put<NavigationPort>(std::make_unique<ShellNavigationPort>(context));
   if (!context.find<AppRebuildPort>())
     context.put<AppRebuildPort>(std::make_unique<ShellRebuildPort>(context));
+  installSettingsShellPorts(context);
 }
 
 }  // namespace app

@@ -5,7 +5,10 @@
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
 #include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/log_controller.h"
 #include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/controllers/notification_controller.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/logic/traffic/traffic_sender.h"
 
 namespace app {
@@ -27,6 +30,21 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
         [](Context& c) { return std::make_unique<MainController>(c); },
         [](MainController& controller) { controller.onInit(); });
     registerMainControllerPort(c);
+    registerMainControllerAccountPorts(c);
+  });
+  order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
+    c.registerFactory<NotificationController>(
+        [](Context& c) { return std::make_unique<NotificationController>(c); },
+        [](NotificationController& controller) { controller.onInit(); });
+  });
+  order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
+    c.registerFactory<LogController>([](Context& c) { return std::make_unique<LogController>(c); },
+                                     [](LogController& controller) { controller.onInit(); });
+  });
+  order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
+    c.registerFactory<SettingsController>(
+        [](Context& c) { return std::make_unique<SettingsController>(c); },
+        [](SettingsController& controller) { controller.onInit(); });
   });
   return order;
 }

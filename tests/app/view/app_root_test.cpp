@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/logic/settings/settings_controller.h"
+#include "app/view/shell/settings_shell_ports.h"
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -146,6 +149,21 @@ TEST_F(AppRootTest, SwitchingToFarsiFlipsTheLayoutAndKeepsTypedText) {
             (std::vector<std::string>{"/", routes::kSignIn}));
   EXPECT_EQ(root->state().theme().fontFamily, "shabnam");
   EXPECT_EQ(root->font().family(), "shabnam");
+}
+
+TEST_F(AppRootTest, TheSettingsLanguageChangeReachesTheRoot) {
+  makeRoot();
+  int trayRebuilds = 0;
+  static_cast<ShellLanguagePort&>(ctx().get<LanguageShellPort>()).trayRebuild = [&] {
+    ++trayRebuilds;
+  };
+  auto change = ctx().get<SettingsController>().updateLanguage("ar");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return change.isReady(); }, 5000));
+
+  EXPECT_EQ(storage.store().getLanguage(), "ar");
+  EXPECT_EQ(root->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(root->state().theme().fontFamily, "shabnam");
+  EXPECT_EQ(trayRebuilds, 1);
 }
 
 TEST_F(AppRootTest, TheWindowGainingFocusRebuildsTheFrame) {
