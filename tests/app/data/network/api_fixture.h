@@ -55,6 +55,25 @@ inline PayloadKey testPayloadKey() {
   return {"OrvantaTestPayloadKey0123456789!", "OrvantaTestIV123"};
 }
 
+// Points the context's API client at a loopback test backend: its authority trusted, the tests'
+// payload key, every API host and the configuration and WARP hosts on the backend, 10 s
+// time-outs.
+inline void pointAtTestBackend(Context& c, testing::TestBackend& backend) {
+  c.put(std::make_unique<TrustedAuthorities>(
+      TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+  c.put(std::make_unique<PayloadKeySource>(PayloadKeySource{testPayloadKey}));
+  auto& environment = c.get<ApiEnvironment>();
+  const QString host = backend.hostAndPort();
+  environment.baseUrls = {{host, {}}, {host, {}}, {host, {}}};
+  environment.apiPathSegment = "api";
+  environment.configHost = backend.origin();
+  environment.warpApi = backend.origin();
+  environment.currentAppVersion = "2.7.3";
+  auto& timing = c.get<NetTiming>();
+  timing.apiTimeout = std::chrono::seconds(10);
+  timing.downloadTimeout = std::chrono::seconds(10);
+}
+
 // A context with real local storage in a temporary folder, pointed at a loopback test backend,
 // with recording fakes for the controller, the navigation and the root view, and retry pauses
 // that only record their length.
@@ -64,20 +83,8 @@ class ApiFixture : public ::testing::Test {
     ASSERT_NE(backend.start(), 0);
     storage.start();
     Context& c = ctx();
-    c.put(std::make_unique<TrustedAuthorities>(
-        TrustedAuthorities{{{backend.authority().caCertificate()}}}));
-    c.put(std::make_unique<PayloadKeySource>(PayloadKeySource{testPayloadKey}));
-    auto& environment = c.get<ApiEnvironment>();
-    const QString host = backend.hostAndPort();
-    environment.baseUrls = {{host, {}}, {host, {}}, {host, {}}};
-    environment.apiPathSegment = "api";
-    environment.configHost = backend.origin();
-    environment.warpApi = backend.origin();
-    environment.currentAppVersion = "2.7.3";
-    auto& timing = c.get<NetTiming>();
-    timing.apiTimeout = std::chrono::seconds(10);
-    timing.downloadTimeout = std::chrono::seconds(10);
-    timing.sleep = [this](std::chrono::milliseconds pause) {
+    pointAtTestBackend(c, backend);
+    c.get<NetTiming>().sleep = [this](std::chrono::milliseconds pause) {
       pauses.push_back(pause);
       return noPause();
     };

@@ -30,20 +30,8 @@ class AccountFixture : public ControllerFixture {
   AccountFixture() : peer(bridge.host()) {
     started = backend.start() != 0;
     Context& c = ctx();
-    c.put(std::make_unique<TrustedAuthorities>(
-        TrustedAuthorities{{{backend.authority().caCertificate()}}}));
-    c.put(std::make_unique<PayloadKeySource>(PayloadKeySource{testPayloadKey}));
-    auto& environment = c.get<ApiEnvironment>();
-    const QString host = backend.hostAndPort();
-    environment.baseUrls = {{host, {}}, {host, {}}, {host, {}}};
-    environment.apiPathSegment = "api";
-    environment.configHost = backend.origin();
-    environment.warpApi = backend.origin();
-    environment.currentAppVersion = "2.7.3";
-    auto& timing = c.get<NetTiming>();
-    timing.apiTimeout = std::chrono::seconds(10);
-    timing.downloadTimeout = std::chrono::seconds(10);
-    timing.sleep = [](std::chrono::milliseconds) { return noPause(); };
+    pointAtTestBackend(c, backend);
+    c.get<NetTiming>().sleep = [](std::chrono::milliseconds) { return noPause(); };
     c.get<UtilServices>().windowsProductName = [] {
       return std::optional<std::string>("Windows 10 Pro");
     };
