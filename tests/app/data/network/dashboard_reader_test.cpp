@@ -92,18 +92,19 @@ TEST_F(DashboardReaderTest, TheUiThreadKeepsItsFramesWhileATenMegabyteDashboardI
   const QByteArray body = answerBody(dashboardOf(10'000'000, &servers));
 
   // A frame every 16 ms; each notes whether the reading's side effects had been applied yet.
+  // A frame that runs in the same event batch as the result, after it, is not early.
   int frames = 0;
   int framesAfterEffects = 0;
+  LoginRp result;
+  bool done = false;
   QTimer frame;
   frame.setInterval(16);
   QObject::connect(&frame, &QTimer::timeout, [&] {
     ++frames;
-    if (!hooks->appNames.empty()) ++framesAfterEffects;
+    if (!done && !hooks->appNames.empty()) ++framesAfterEffects;
   });
   frame.start();
 
-  LoginRp result;
-  bool done = false;
   auto reading = readInto(ctx, body, result, done);
   int framesWhileReading = 0;
   while (!done) {
