@@ -133,7 +133,6 @@ TEST_F(Overlays, ToastsAreRightToLeftInEveryLanguageAndNoTextShowsNothing) {
 
 TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
   std::vector<std::string> confirmed;
-  std::shared_ptr<DialogHandle> kept;
   dialogs().showConfirmationDialog("Log out?", "logout", [&](DialogHandle&) {
     confirmed.push_back("first");
   });
@@ -145,7 +144,7 @@ TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
   EXPECT_EQ(positive->textColor(), 0xFFAA0404u);
   QTest::mouseClick(positive, Qt::LeftButton);
   EXPECT_EQ(confirmed, std::vector<std::string>{"first"});
-  EXPECT_EQ(routes().size(), 1u);  // still open
+  ASSERT_EQ(routes().size(), 1u);  // still open
 
   // A second dialog whose confirm closes the first one through the first one's handle.
   ModalRoute* first = routes().front();
@@ -154,12 +153,12 @@ TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
     handle.close();
   });
   ModalRoute* second = routes().back();
-  // Reach the first dialog's positive button and have its action close its own dialog.
   auto* firstPositive = first->findChild<DialogButton*>("dialogPositiveButton");
   ASSERT_NE(firstPositive, nullptr);
   // The second dialog lies above: a click on the first one's button does not reach it.
   QTest::mouseClick(firstPositive, Qt::LeftButton);
   EXPECT_EQ(confirmed.size(), 1u);
+  ASSERT_EQ(routes().size(), 2u);
   QTest::mouseClick(second->findChild<DialogButton*>("dialogPositiveButton"), Qt::LeftButton);
   processEvents();
   EXPECT_EQ(confirmed.back(), "second");
@@ -169,12 +168,13 @@ TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
 
 TEST_F(Overlays, AHandleClosesItsOwnDialogEvenWithAnotherOnTop) {
   DialogHandle* firstHandle = nullptr;
-  std::shared_ptr<int> keepAlive;
   dialogs().showConfirmationDialog("First", "go", [&](DialogHandle& handle) {
     firstHandle = &handle;
   });
+  ASSERT_NE(inTop<DialogButton>("dialogPositiveButton"), nullptr);
   QTest::mouseClick(inTop<DialogButton>("dialogPositiveButton"), Qt::LeftButton);
   ASSERT_NE(firstHandle, nullptr);
+  ASSERT_EQ(routes().size(), 1u);
   ModalRoute* first = routes().front();
   dialogs().showConfirmationDialog("Second", "go", [](DialogHandle&) {});
   ModalRoute* second = routes().back();
@@ -189,6 +189,7 @@ TEST_F(Overlays, AHandleClosesItsOwnDialogEvenWithAnotherOnTop) {
 TEST_F(Overlays, CancelAndABarrierTapCloseTheConfirmationDialog) {
   int confirms = 0;
   dialogs().showConfirmationDialog("Clear?", "clear", [&](DialogHandle&) { ++confirms; });
+  ASSERT_EQ(routes().size(), 1u);
   auto* negative = inTop<DialogButton>("dialogNegativeButton");
   ASSERT_NE(negative, nullptr);
   EXPECT_EQ(negative->text(), "CANCEL");
@@ -230,6 +231,7 @@ TEST_F(Overlays, RetrySheetIgnoresBarrierTapsAndDrags) {
   ASSERT_EQ(routes().size(), 1u);
   EXPECT_EQ(sheet->panel()->geometry().bottom(), root->rect().bottom());
 
+  ASSERT_NE(sheet->findChild<QWidget*>("retryButton"), nullptr);
   QTest::mouseClick(sheet->findChild<QWidget*>("retryButton"), Qt::LeftButton);
   processEvents();
   EXPECT_EQ(retries, 1);
@@ -237,6 +239,7 @@ TEST_F(Overlays, RetrySheetIgnoresBarrierTapsAndDrags) {
   EXPECT_TRUE(exitCodes.empty());
 
   dialogs().showRetryBottomSheet([&] { ++retries; });
+  ASSERT_EQ(routes().size(), 1u);
   QTest::mouseClick(routes().back()->findChild<QWidget*>("exitButton"), Qt::LeftButton);
   EXPECT_EQ(exitCodes, std::vector<int>{1});
   EXPECT_EQ(retries, 1);
@@ -290,7 +293,7 @@ TEST_F(Overlays, NoticeSheetShowsTitleAndBodyAndClosesByTapDragOrClose) {
   EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(sheet->panel()->height(),
             static_cast<int>(ctx().get<ScreenUtil>().h(220) + 0.5));
-  sheet->findChild<QWidget*>("inAppNotifClose");
+  ASSERT_NE(sheet->findChild<QWidget*>("inAppNotifClose"), nullptr);
   QTest::mouseClick(sheet->findChild<QWidget*>("inAppNotifClose"), Qt::LeftButton);
   processEvents();
   EXPECT_TRUE(routes().empty());
@@ -298,6 +301,7 @@ TEST_F(Overlays, NoticeSheetShowsTitleAndBodyAndClosesByTapDragOrClose) {
   notice.title.reset();
   notice.body = "A long body text. " + std::string(400, 'x');
   dialogs().showInAppNotifBottomSheet(notice);
+  ASSERT_EQ(routes().size(), 1u);
   sheet = routes().back();
   body = sheet->findChild<QTextBrowser*>("inAppNotifBody");
   const QTextBlockFormat format = body->document()->begin().blockFormat();
@@ -312,6 +316,7 @@ TEST_F(Overlays, NoticeSheetShowsTitleAndBodyAndClosesByTapDragOrClose) {
   EXPECT_TRUE(routes().empty());
 
   dialogs().showInAppNotifBottomSheet(notice);
+  ASSERT_EQ(routes().size(), 1u);
   tapBarrier();
   processEvents();
   EXPECT_TRUE(routes().empty());
