@@ -31,8 +31,11 @@ void ModalRoute::dismiss() {
 QRect ModalRoute::panelRest() const {
   if (!args_.panel) return {};
   if (args_.placement == ModalRouteArgs::Placement::bottom) {
-    const int h = std::min(height(), std::max(args_.panel->minimumHeight(),
-                                              args_.panel->sizeHint().height()));
+    QWidget* panel = args_.panel;
+    const bool fixed = panel->minimumHeight() == panel->maximumHeight();
+    const int h = std::min(height(), fixed ? panel->maximumHeight()
+                                           : std::max(panel->minimumHeight(),
+                                                      panel->sizeHint().height()));
     return {0, height() - h, width(), h};
   }
   const int w = std::max(0, width() - 2 * args_.inset);

@@ -293,6 +293,8 @@ TEST_F(Overlays, NoticeSheetShowsTitleAndBodyAndClosesByTapDragOrClose) {
   EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(sheet->panel()->height(),
             static_cast<int>(ctx().get<ScreenUtil>().h(220) + 0.5));
+  EXPECT_EQ(sheet->panel()->geometry().bottom(), root->rect().bottom());
+  EXPECT_EQ(sheet->panel()->width(), root->width());
   ASSERT_NE(sheet->findChild<QWidget*>("inAppNotifClose"), nullptr);
   QTest::mouseClick(sheet->findChild<QWidget*>("inAppNotifClose"), Qt::LeftButton);
   processEvents();
