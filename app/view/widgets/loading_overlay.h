@@ -25,6 +25,8 @@ class LoadingOverlay : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+  // Tab does not move the focus out from under it.
+  bool focusNextPrevChild(bool) override { return true; }
 
  private:
   Context& context_;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -52,6 +53,8 @@ class Overlays : public test::KitFixture {
 };
 
 TEST_F(Overlays, LoadingOverlayBlocksClicksAndKeysAimedUnderIt) {
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
   QLineEdit* field = fieldOnScreen();
   QTest::keyClicks(field, "ab");
   ASSERT_EQ(field->text(), "ab");
@@ -67,10 +70,25 @@ TEST_F(Overlays, LoadingOverlayBlocksClicksAndKeysAimedUnderIt) {
   EXPECT_EQ(field->text(), "ab");
   EXPECT_FALSE(field->hasSelectedText());
 
+  // A shortcut of the screen does not fire either.
+  int saves = 0;
+  auto* save = new QShortcut(QKeySequence("Ctrl+S"), navigator->currentScreen());
+  QObject::connect(save, &QShortcut::activated, [&] { ++saves; });
+  QTest::keyClick(root.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 0);
+  host->loading().setFocus();
+  QTest::keyClick(&host->loading(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(&host->loading(), Qt::Key_Tab);
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(host->loading().hasFocus());
+
   feedback().dismissLoading();
   EXPECT_FALSE(host->loading().isShown());
   QTest::keyClicks(field, "e");
   EXPECT_EQ(field->text(), "abe");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
 }
 
 TEST_F(Overlays, LoadingIsShownOrNotWhateverTheNumberOfCalls) {
