@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "app/data/network/api_session.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/emergency_connect_button.h"
 #include "tests/app/view/widgets/kit_fixture.h"
@@ -150,6 +151,28 @@ TEST_F(Scaffold, NoEmergencyButtonWithoutAConfiguration) {
   AppScaffold* frame = make(std::move(args));
   ASSERT_NE(frame->emergencyButton(), nullptr);
   EXPECT_FALSE(frame->emergencyButton()->isVisible());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(Scaffold, TheEmergencyButtonFloatsAtTheEndCornerAndFollowsTheDirection) {
+  ctx().get<ApiSession>().forceConfig = QStringLiteral("W3t9XQ==");
+  AppScaffoldArgs args;
+  args.body = new QLabel("body");
+  AppScaffold* frame = make(std::move(args));
+  QWidget* button = frame->emergencyButton();
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_EQ(button->geometry().right(), frame->width() - 1 - 16);
+  EXPECT_EQ(button->geometry().bottom(), frame->height() - 1 - 16);
+  // The root's rebuild for a right-to-left language reaches the frame.
+  root->setLayoutDirection(Qt::RightToLeft);
+  EXPECT_EQ(button->geometry().left(), 16);
+  root->setLayoutDirection(Qt::LeftToRight);
+  EXPECT_EQ(button->geometry().right(), frame->width() - 1 - 16);
 }
 
 }  // namespace
