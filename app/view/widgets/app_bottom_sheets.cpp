@@ -169,6 +169,11 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
   body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   body->setOpenLinks(false);
+  body->verticalScrollBar()->setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical{width:6px;background:transparent;margin:0;}"
+      "QScrollBar::handle:vertical{background:rgba(0,0,0,90);border-radius:3px;min-height:24px;}"
+      "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+      "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"));
   QPalette bodyPalette = body->palette();
   bodyPalette.setColor(QPalette::Base, Qt::white);
   bodyPalette.setColor(QPalette::Text, kit::color(schema.sheetTextColor));
