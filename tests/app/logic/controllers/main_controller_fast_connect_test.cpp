@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <random>
 
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
@@ -162,6 +163,73 @@ TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
   EXPECT_NE(ui.events.back().find("noCompatibleConnectionFound"), std::string::npos);
   advance(2s);
   EXPECT_EQ(measured(), 0u);
+}
+
+// Balancer mode through the controller: the connect request the Windows program receives, with
+// the connectivity address (a loopback port) written as CHECK_URL. The fallback outbound is
+// drawn from a seeded source.
+TEST_F(FastConnect, BalancerConnectGoldens) {
+  struct Case {
+    const char* golden;
+    std::size_t candidates;
+    std::optional<PingConfig> ping;  // none: the defaults
+    unsigned seed;
+  };
+  PingConfig ping;
+  ping.destination = "https://d.example/";
+  ping.interval = "1m";
+  ping.balancerStrategyType = "random";
+  ping.sampling = 5;
+  const Case cases[] = {{"balancer_connect_1.json", 1, std::nullopt, 7},
+                        {"balancer_connect_3.json", 3, ping, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    std::vector<VpnService> servers;
+    for (std::size_t i = 0; i < c.candidates; ++i) {
+      VpnService server = xrayServer("b" + std::to_string(i), "b" + std::to_string(i) + ".example");
+      server.testIsps = Json{{"mci", true}};
+      server.isReadyToApply = false;
+      server.authorizationString = json::parse(R"([{"tag":"proxy","protocol":"vless","settings":{"vnext":[{"address":"b)" + std::to_string(i) + R"(.example","port":443}]}},{"tag":"direct","protocol":"freedom"}])");
+      server.config.coreConfig->customOutbounds = json::dump(*server.authorizationString);
+      servers.push_back(server);
+    }
+    applyDashboard(0, servers);
+    controller().loginRp()->data->metaData =
+        std::vector<AppData>{{"speed_check_type", "observatory", {}}};
+    controller().loginRp()->data->pingConfig = c.ping;
+    auto random = std::make_shared<std::mt19937>(c.seed);
+    controller().pickIndex = [random](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(*random);
+    };
+    const std::size_t before = peer.engines.xray.envelopes.size();
+    controller().prepareForCheckingConnection(mci());
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return controller().vpnStatus == ReqStatus::SUCCESS;
+    }));
+    EXPECT_EQ(measured(), 0u);  // the balancer measures by itself
+    EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
+    EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "1");
+    EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
+    ASSERT_EQ(peer.engines.xray.envelopes.size(), before + 1);
+    std::string envelope = peer.engines.xray.envelopes.back();
+    const std::string check =
+        ctx().get<ConnectedEndpoints>().connectivityCheckUrl.toString().toStdString();
+    for (auto at = envelope.find(check); at != std::string::npos; at = envelope.find(check))
+      envelope.replace(at, check.size(), "CHECK_URL");
+    EXPECT_EQ(envelope, test::golden(c.golden));
+    // Back to idle before the next case.
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    }));
+    startDetached(controller().toggleVpn({.forceStop = true}));
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return controller().vpnStatus == ReqStatus::INITIAL;
+    }));
+    ui.routes.clear();
+  }
 }
 
 // The peer holds every measurement until the test opens its gate, and records how many it held
