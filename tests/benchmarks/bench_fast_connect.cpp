@@ -72,6 +72,7 @@ app::VpnService candidate() {
         "fingerprint":"chrome","publicKey":"Zx3kq1Jm0pYh2Q4rT6uV8wX0yZ2a4b6c8d0e2f4g6h8","shortId":"6ba85179e30d4fc2"}}},
       {"tag":"warp","protocol":"wireguard","settings":{"secretKey":"$private_key","address":["172.16.0.2/32"],
         "peers":[{"publicKey":"$public_key","endpoint":"engage.cloudflareclient.com:2408"}],"mtu":1280}},
+      {"tag":"dns-out","protocol":"dns","settings":{"address":"LOCAL_DNS_IP","port":53}},
       {"tag":"direct","protocol":"freedom"},{"tag":"block","protocol":"blackhole"}],
     "routing":{"domainStrategy":"IPIfNonMatch","rules":[
       {"type":"field","outboundTag":"block","domain":["geosite:category-ads-all"]},
@@ -79,7 +80,9 @@ app::VpnService candidate() {
       {"type":"field","outboundTag":"warp","domain":["domain:example.org"]}]},
     "observatory":{"subjectSelector":["proxy"],"probeUrl":"https://www.google.com/generate_204"}
   })";
-  server.config.coreConfig = app::V2rayCoreConfig{document, std::nullopt};
+  // As the dashboard reader makes it: the configuration from the authorization value.
+  server.authorizationString = app::Json::parse(document);
+  server.config.coreConfig = app::wrapCustomFieldToV2rayCore(*server.authorizationString);
   return server;
 }
 
@@ -157,7 +160,8 @@ void BM_FastConnectCandidate(benchmark::State& state) {
   if (delay != 87) state.SkipWithError("the delay test did not report the peer's answer");
   std::lock_guard lock(host.engines.xray.mutex);
   const std::string& sent = host.engines.xray.pings.back();
-  if (sent.find("$private_key") != std::string::npos || sent.find("\"inbounds\"") != std::string::npos)
+  if (sent.find("$private_key") != std::string::npos || sent.find("\"inbounds\"") != std::string::npos ||
+      sent.find("192.168.1.7") == std::string::npos || sent.find("\"proxy\"") == std::string::npos)
     state.SkipWithError("the configuration sent was not stripped and resolved");
   state.counters["config_bytes"] = static_cast<double>(sent.size());
 }
@@ -222,7 +226,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const char* work = "BM_FastConnectCandidate";
   const char* floor = "BM_RealPingRoundTripFloor";
-  if (g_meanMicros.count(work) && g_meanMicros.count(floor)) {
+  if (g_meanMicros.count(work) && g_meanMicros.count(floor) && g_meanMicros[work].first > 0) {
     const auto [w, wCpu] = g_meanMicros[work];
     const auto [f, fCpu] = g_meanMicros[floor];
     std::printf(
