@@ -204,17 +204,28 @@ void BM_RealPingRoundTripFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RealPingRoundTripFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// Keeps each benchmark's mean times for the ratio.
+// Keeps each benchmark's mean times over its repetitions, for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-      g_meanMicros[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit * 1e6,
-                                                   run.GetAdjustedCPUTime() / unit * 1e6};
+      Sum& sum = sums_[run.run_name.function_name];
+      sum.wall += run.GetAdjustedRealTime() / unit * 1e6;
+      sum.cpu += run.GetAdjustedCPUTime() / unit * 1e6;
+      ++sum.count;
+      g_meanMicros[run.run_name.function_name] = {sum.wall / sum.count, sum.cpu / sum.count};
     }
   }
+
+ private:
+  struct Sum {
+    double wall = 0, cpu = 0;
+    int count = 0;
+  };
+  std::map<std::string, Sum> sums_;
 };
 
 }  // namespace
