@@ -233,26 +233,29 @@ void MainController::connectBalancer(std::optional<bool> navigate) {
 // The measurements of one country call run at most three at a time: a measurement keeps its
 // slot until its answer has really come, even after the wait for it ended at the bound. A
 // measurement whose batch is due while the slots are still held starts when one frees.
-struct MainController::CountrySlots {
+// A waiting start gets the slots handed in rather than holding them, so that starts which never
+// run (a peer that never answers) do not keep their slots alive.
+struct MainController::CountrySlots : std::enable_shared_from_this<CountrySlots> {
+  using Start = std::function<void(const std::shared_ptr<CountrySlots>&)>;
   std::size_t free = kCountryBatch;
-  std::deque<std::function<void()>> waiting;
+  std::deque<Start> waiting;
 
-  void acquire(std::function<void()> start) {
+  void acquire(Start start) {
     if (free == 0) {
       waiting.push_back(std::move(start));
       return;
     }
     --free;
-    start();
+    start(shared_from_this());
   }
   void release() {
     if (waiting.empty()) {
       ++free;
       return;
     }
-    auto next = std::move(waiting.front());
+    Start next = std::move(waiting.front());
     waiting.pop_front();
-    next();
+    next(shared_from_this());
   }
 };
 
@@ -286,8 +289,9 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
     pool->release();
     finished->done();
   };
-  pool->acquire([probe, self, server = std::move(server), id, finished, pool]() mutable {
-    startDetached(probe(self, std::move(server), id, finished, pool));
+  pool->acquire([probe, self, server = std::move(server), id,
+                 finished](const std::shared_ptr<CountrySlots>& slotsHeld) mutable {
+    startDetached(probe(self, std::move(server), id, finished, slotsHeld));
   });
   // Named: GCC 12 destroys an awaited temporary twice, and this one holds a shared pointer.
   Countdown::Awaiter wait{finished};
