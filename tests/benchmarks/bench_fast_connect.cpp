@@ -137,8 +137,8 @@ struct HostSide {
 
 QCoro::Task<> probeOnce(app::RealPingProbe& probe, app::VpnService server, int64_t& delay,
                         bool& done) {
-  auto task = probe.getRealPingAService(
-      std::move(server), [&delay](const std::string&, int64_t d) { delay = d; });
+  auto task = probe.getRealPingAService(std::move(server),
+                                        [&delay](const std::string&, int64_t d) { delay = d; });
   co_await std::move(task);
   done = true;
 }
@@ -160,7 +160,8 @@ void BM_FastConnectCandidate(benchmark::State& state) {
   if (delay != 87) state.SkipWithError("the delay test did not report the peer's answer");
   std::lock_guard lock(host.engines.xray.mutex);
   const std::string& sent = host.engines.xray.pings.back();
-  if (sent.find("$private_key") != std::string::npos || sent.find("\"inbounds\"") != std::string::npos ||
+  if (sent.find("$private_key") != std::string::npos ||
+      sent.find("\"inbounds\"") != std::string::npos ||
       sent.find("192.168.1.7") == std::string::npos || sent.find("\"proxy\"") == std::string::npos)
     state.SkipWithError("the configuration sent was not stripped and resolved");
   state.counters["config_bytes"] = static_cast<double>(sent.size());
