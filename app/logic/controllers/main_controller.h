@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,7 +182,8 @@ class MainController : public QObject {
   void resetPingingThings();
   // Stops a sequential run now; answers still on their way are ignored.
   void cancelFastConnect();
-  // Measures a country's Xray servers three at a time, each bounded by 12 s.
+  // Measures a country's Xray servers in batches of three, each wait bounded by 12 s; never more
+  // than three measurements of one call are in flight.
   QCoro::Task<> pingCountry(CountryServices country);
   int getServicePing(const VpnService& server) const;
 
@@ -206,7 +208,8 @@ class MainController : public QObject {
   void reconnectStep(const VpnService& server, bool reconnectIfPossible);
   QCoro::Task<> waitForStopped(std::chrono::milliseconds bound);
   QCoro::Task<std::optional<std::int64_t>> measure(VpnService server);
-  QCoro::Task<> pingOneService(VpnService server);
+  struct CountrySlots;
+  QCoro::Task<> pingOneService(VpnService server, std::shared_ptr<CountrySlots> pool);
   void finishSequentialRun();
   void connectBalancer(std::optional<bool> navigate);
   std::uint64_t fastConnectRunId_ = 0;

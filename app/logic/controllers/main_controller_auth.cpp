@@ -106,7 +106,9 @@ QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
               QMetaObject::invokeMethod(qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
           });
   const ScheduledCall timeout = ctx_.get<Scheduler>().callAfter(bound, [shot] { shot->fire(); });
-  co_await OneShotAwaiter{shot};
+  // Named: GCC 12 destroys an awaited temporary twice, and this one holds a shared pointer.
+  OneShotAwaiter wait{shot};
+  co_await wait;
   timeout.cancel();
 }
 

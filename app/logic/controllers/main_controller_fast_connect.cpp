@@ -2,6 +2,8 @@
 // handing them all to one Xray balancer) and connecting to the fastest; also the delay badges
 // of the server list.
 #include <QPointer>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -228,7 +230,37 @@ void MainController::connectBalancer(std::optional<bool> navigate) {
   }
 }
 
-QCoro::Task<> MainController::pingOneService(VpnService server) {
+// The measurements of one country call run at most three at a time: a measurement keeps its
+// slot until its answer has really come, even after the wait for it ended at the bound. A
+// measurement whose batch is due while the slots are still held starts when one frees.
+// A waiting start gets the slots handed in rather than holding them, so that starts which never
+// run (a peer that never answers) do not keep their slots alive.
+struct MainController::CountrySlots : std::enable_shared_from_this<CountrySlots> {
+  using Start = std::function<void(const std::shared_ptr<CountrySlots>&)>;
+  std::size_t free = kCountryBatch;
+  std::deque<Start> waiting;
+
+  void acquire(Start start) {
+    if (free == 0) {
+      waiting.push_back(std::move(start));
+      return;
+    }
+    --free;
+    start(shared_from_this());
+  }
+  void release() {
+    if (waiting.empty()) {
+      ++free;
+      return;
+    }
+    Start next = std::move(waiting.front());
+    waiting.pop_front();
+    next(shared_from_this());
+  }
+};
+
+QCoro::Task<> MainController::pingOneService(VpnService server,
+                                              std::shared_ptr<CountrySlots> pool) {
   QPointer<MainController> self(this);
   const std::string id = server.id.value_or("");
   auto finished = std::make_shared<Countdown>(Countdown{1, {}});
@@ -240,22 +272,30 @@ QCoro::Task<> MainController::pingOneService(VpnService server) {
     finished->done();
   });
   auto probe = [](QPointer<MainController> self, VpnService server, std::string id,
-                  std::shared_ptr<Countdown> finished) -> QCoro::Task<> {
-    auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
-    auto task = self->ctx_.get<RealPingProbe>().getRealPingAService(
-        std::move(server),
-        [reported](const std::string& sid, std::int64_t delay) { *reported = {sid, delay}; });
-    co_await std::move(task);
-    if (!self) co_return;
-    if (*reported) {
-      const std::string key = (*reported)->first.empty() ? id : (*reported)->first;
-      self->servicePings[key] = static_cast<int>((*reported)->second);
-      self->notifyListeners();
+                  std::shared_ptr<Countdown> finished,
+                  std::shared_ptr<CountrySlots> pool) -> QCoro::Task<> {
+    if (self) {
+      auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
+      auto task = self->ctx_.get<RealPingProbe>().getRealPingAService(
+          std::move(server),
+          [reported](const std::string& sid, std::int64_t delay) { *reported = {sid, delay}; });
+      co_await std::move(task);
+      if (self && *reported) {
+        const std::string key = (*reported)->first.empty() ? id : (*reported)->first;
+        self->servicePings[key] = static_cast<int>((*reported)->second);
+        self->notifyListeners();
+      }
     }
+    pool->release();
     finished->done();
   };
-  startDetached(probe(self, std::move(server), id, finished));
-  co_await Countdown::Awaiter{finished};
+  pool->acquire([probe, self, server = std::move(server), id,
+                 finished](const std::shared_ptr<CountrySlots>& slotsHeld) mutable {
+    startDetached(probe(self, std::move(server), id, finished, slotsHeld));
+  });
+  // Named: GCC 12 destroys an awaited temporary twice, and this one holds a shared pointer.
+  Countdown::Awaiter wait{finished};
+  co_await wait;
   bound.cancel();
   if (self) notifyListeners();
 }
@@ -270,18 +310,23 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
   for (const VpnService& server : servers) servicePings[*server.id] = 0;
   notifyListeners();
   QPointer<MainController> self(this);
+  auto pool = std::make_shared<CountrySlots>();
   for (std::size_t start = 0; start < servers.size(); start += kCountryBatch) {
     if (!self || cancelPinging) co_return;
     const std::size_t end = std::min(servers.size(), start + kCountryBatch);
     auto batch = std::make_shared<Countdown>(Countdown{end - start, {}});
     auto one = [](QPointer<MainController> self, VpnService server,
+                  std::shared_ptr<CountrySlots> pool,
                   std::shared_ptr<Countdown> batch) -> QCoro::Task<> {
-      auto task = self->pingOneService(std::move(server));
-      co_await std::move(task);
+      if (self) {
+        auto task = self->pingOneService(std::move(server), std::move(pool));
+        co_await std::move(task);
+      }
       batch->done();
     };
-    for (std::size_t i = start; i < end; ++i) startDetached(one(self, servers[i], batch));
-    co_await Countdown::Awaiter{batch};
+    for (std::size_t i = start; i < end; ++i) startDetached(one(self, servers[i], pool, batch));
+    Countdown::Awaiter wait{batch};
+    co_await wait;
   }
 }
 

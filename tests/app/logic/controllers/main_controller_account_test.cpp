@@ -301,6 +301,129 @@ TEST_F(AccountFlows, SignInAppliesTheDashboard) {
   EXPECT_TRUE(controller().passwordInput.empty());
 }
 
+// --- Update check and session termination -------------------------------------------------
+
+TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
+  signIn();
+  ctx().get<ApiEnvironment>().currentAppVersion = "2.9.5";
+  struct Case {
+    const char* name;
+    int status;
+    QByteArray body;
+    bool update;
+  };
+  const Case cases[] = {
+      {"a later minor part", 200, R"({"data":{"version":"2.10.0","is_optional":1}})", true},
+      {"a later first part", 200, R"({"data":{"version":"3.0.0"}})", true},
+      {"equal", 200, R"({"data":{"version":"2.9.5"}})", false},
+      {"an earlier last part", 200, R"({"data":{"version":"2.9.4"}})", false},
+      {"earlier first, later second", 200, R"({"data":{"version":"1.99.9"}})", false},
+      {"more parts", 200, R"({"data":{"version":"2.9.5.1"}})", false},
+      {"fewer parts", 200, R"({"data":{"version":"3.0"}})", false},
+      {"server error", 500, R"({"message":"down"})", false},
+      {"401", 401, R"({"message":"no"})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller().appUpdateChecked = false;
+    controller().availableUpdate.reset();
+    ui.events.clear();
+    backend.clearLog();
+    backend.answer(api("/app-updates"), CannedAnswer::json(c.status, c.body));
+    std::vector<std::pair<bool, std::optional<AppUpdateRp>>> answers;
+    const auto record = [&](bool newUpdate, std::optional<AppUpdateRp> update) {
+      answers.emplace_back(newUpdate, std::move(update));
+    };
+    startDetached(controller().checkAppUpdate(record));
+    ASSERT_TRUE(test::runUntil([&] { return !answers.empty(); }));
+    settle();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].first, c.update);
+    EXPECT_EQ(answers[0].second.has_value(), c.update);
+    EXPECT_EQ(controller().availableUpdate.has_value(), c.update);
+    const bool toUpdate =
+        std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/UPDATE_ROUTE") == 1;
+    EXPECT_EQ(toUpdate, c.update);
+    if (c.update) EXPECT_EQ(ui.routes, std::vector<std::string>{"/UPDATE_ROUTE"});
+    const auto sent = backend.requestsTo(api("/app-updates"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query.queryItemValue("type"), "WINDOWS");
+    EXPECT_EQ(sent[0].query.queryItemValue("version"), "2.9.5");
+    // The answer to this request never signs the user out.
+    EXPECT_EQ(store().getEncryptedToken(), "session-token");
+
+    // Once per run: a second check asks nothing and answers nothing.
+    startDetached(controller().checkAppUpdate(record));
+    settle();
+    EXPECT_EQ(backend.requestsTo(api("/app-updates")).size(), 1u);
+    EXPECT_EQ(answers.size(), 1u);
+  }
+}
+
+TEST_F(AccountFlows, SessionTermination) {
+  signIn();
+  const auto device = [](const char* id, bool active) {
+    Devices d;
+    d.id = id;
+    d.isActive = active;
+    return d;
+  };
+  const auto ids = [&] {
+    std::vector<std::string> out;
+    for (const Devices& d : controller().overflowDevices->devices) out.push_back(d.id.value_or(""));
+    return out;
+  };
+  const auto list = [&](std::vector<Devices> devices) {
+    controller().overflowDevices.emplace();
+    controller().overflowDevices->devices = std::move(devices);
+  };
+
+  // The others: only the last active device stays; none when no device is active.
+  backend.answer(api("/terminate-other-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  list({device("a", true), device("b", false), device("c", true), device("d", false)});
+  startDetached(controller().terminateOtherSessions());
+  EXPECT_EQ(controller().terminateOtherSessionsStatus, ReqStatus::LOADING);
+  startDetached(controller().terminateOtherSessions());  // ignored while one is in flight
+  ASSERT_TRUE(test::runUntil(
+      [&] { return controller().terminateOtherSessionsStatus == ReqStatus::SUCCESS; }));
+  settle();
+  EXPECT_EQ(requests("/terminate-other-session"), 1u);
+  EXPECT_EQ(ids(), std::vector<std::string>{"c"});
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "loading"),
+            std::count(ui.events.begin(), ui.events.end(), "dismissLoading"));
+  list({device("a", false)});
+  startDetached(controller().terminateOtherSessions());
+  ASSERT_TRUE(test::runUntil(
+      [&] { return controller().terminateOtherSessionsStatus == ReqStatus::SUCCESS; }));
+  settle();
+  EXPECT_TRUE(ids().empty());
+
+  // One session: the first device with that id leaves the list.
+  backend.answer(api("/terminate-exact-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  list({device("a", true), device("b", false), device("b", true)});
+  startDetached(controller().terminateExactSession("b"));
+  ASSERT_TRUE(test::runUntil(
+      [&] { return controller().terminateExactSessionStatus == ReqStatus::SUCCESS; }));
+  settle();
+  EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(controller().overflowDevices->devices[1].isActive, true);
+  const auto sent = backend.requestsTo(api("/terminate-exact-session"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body, R"({"session_id":"b"})");
+
+  // A refusal: FAILED, the list untouched, the mask released. (The backend client's failure of
+  // this request carries no message, so the toast has no text.)
+  backend.answer(api("/terminate-exact-session"),
+                 CannedAnswer::json(422, R"({"message":"not yours"})"));
+  ui.events.clear();
+  startDetached(controller().terminateExactSession("a"));
+  ASSERT_TRUE(test::runUntil(
+      [&] { return controller().terminateExactSessionStatus == ReqStatus::FAILED; }));
+  settle();
+  EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"loading", "dismissLoading"}));
+}
+
 // --- Sign-out, session expiry and clear-cache while connected ---------------------------------
 
 TEST_F(AccountFlows, SignOutWhileConnectedStopsOnceBeforeClearing) {

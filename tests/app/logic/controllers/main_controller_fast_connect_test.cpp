@@ -2,7 +2,10 @@
 // the messenger answers "getRealPing" from its worker threads, on virtual time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
+#include <random>
 
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
@@ -162,59 +165,175 @@ TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
   EXPECT_EQ(measured(), 0u);
 }
 
-// Disabled: a reply of this test's held measurements sometimes reaches the event loop after
-// its context is gone and crashes the next test; to be found before it is turned on again.
-TEST_F(FastConnect, DISABLED_CountryBatchesOfThreeBoundedAtTwelveSeconds) {
+// Balancer mode through the controller: the connect request the Windows program receives, with
+// the connectivity address (a loopback port) written as CHECK_URL. The fallback outbound is
+// drawn from a seeded source.
+TEST_F(FastConnect, BalancerConnectGoldens) {
+  struct Case {
+    const char* golden;
+    std::size_t candidates;
+    std::optional<PingConfig> ping;  // none: the defaults
+    unsigned seed;
+  };
+  PingConfig ping;
+  ping.destination = "https://d.example/";
+  ping.interval = "1m";
+  ping.balancerStrategyType = "random";
+  ping.sampling = 5;
+  const Case cases[] = {{"balancer_connect_1.json", 1, std::nullopt, 7},
+                        {"balancer_connect_3.json", 3, ping, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    std::vector<VpnService> servers;
+    for (std::size_t i = 0; i < c.candidates; ++i) {
+      VpnService server = xrayServer("b" + std::to_string(i), "b" + std::to_string(i) + ".example");
+      server.testIsps = Json{{"mci", true}};
+      server.isReadyToApply = false;
+      server.authorizationString = json::parse(R"([{"tag":"proxy","protocol":"vless","settings":{"vnext":[{"address":"b)" + std::to_string(i) + R"(.example","port":443}]}},{"tag":"direct","protocol":"freedom"}])");
+      server.config.coreConfig->customOutbounds = json::dump(*server.authorizationString);
+      servers.push_back(server);
+    }
+    applyDashboard(0, servers);
+    controller().loginRp()->data->metaData =
+        std::vector<AppData>{{"speed_check_type", "observatory", {}}};
+    controller().loginRp()->data->pingConfig = c.ping;
+    auto random = std::make_shared<std::mt19937>(c.seed);
+    controller().pickIndex = [random](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(*random);
+    };
+    const std::size_t before = peer.engines.xray.envelopes.size();
+    controller().prepareForCheckingConnection(mci());
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return controller().vpnStatus == ReqStatus::SUCCESS;
+    }));
+    EXPECT_EQ(measured(), 0u);  // the balancer measures by itself
+    EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
+    EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "1");
+    EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
+    ASSERT_EQ(peer.engines.xray.envelopes.size(), before + 1);
+    std::string envelope = peer.engines.xray.envelopes.back();
+    const std::string check =
+        ctx().get<ConnectedEndpoints>().connectivityCheckUrl.toString().toStdString();
+    for (auto at = envelope.find(check); at != std::string::npos; at = envelope.find(check))
+      envelope.replace(at, check.size(), "CHECK_URL");
+    EXPECT_EQ(envelope, test::golden(c.golden));
+    // Back to idle before the next case.
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    }));
+    startDetached(controller().toggleVpn({.forceStop = true}));
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return controller().vpnStatus == ReqStatus::INITIAL;
+    }));
+    ui.routes.clear();
+  }
+}
+
+// The peer holds every measurement until the test opens its gate, and records how many it held
+// at once. Shared with its worker threads, which may still be leaving the hook after the test.
+struct HeldPings {
+  std::atomic<int> inFlight{0}, most{0};
+  test_support::Gate gate;
+
+  static std::function<void()> hook(const std::shared_ptr<HeldPings>& held) {
+    return [held] {
+      const int now = ++held->inFlight;
+      int seen = held->most.load();
+      while (now > seen && !held->most.compare_exchange_weak(seen, now)) {
+      }
+      test::postToQt([] {});  // wakes the test's event loop: one more has arrived
+      held->gate.Pass();
+      --held->inFlight;
+    };
+  }
+};
+
+TEST_F(FastConnect, CountryBatchesOfThreeBoundedAtTwelveSeconds) {
   CountryServices country;
   country.servers.emplace();
   for (int i = 0; i < 5; ++i) country.servers->push_back(xrayServer("c" + std::to_string(i), "h"));
   country.servers->push_back(awgServer());
-  // Shared with the peer's worker threads, which may still be leaving the hook after the test.
-  struct Held {
-    std::atomic<int> inFlight{0}, most{0};
-    test_support::Gate gate;
-  };
-  auto held = std::make_shared<Held>();
-  auto& gate = held->gate;
-  auto& most = held->most;
+  const auto ping = [&](int i) { return controller().getServicePing(country.servers->at(i)); };
+  auto held = std::make_shared<HeldPings>();
+  // Whatever fails, the held workers are let go before the fixture ends.
   struct OpenAtEnd {
-    std::shared_ptr<Held> held;
+    std::shared_ptr<HeldPings> held;
     ~OpenAtEnd() { held->gate.Open(); }
   } openAtEnd{held};
-  peer.engines.xray.during_ping = [held] {
-    const int now = ++held->inFlight;
-    int seen = held->most.load();
-    while (now > seen && !held->most.compare_exchange_weak(seen, now)) {
-    }
-    held->gate.Pass();
-    --held->inFlight;
-  };
+  peer.engines.xray.during_ping = HeldPings::hook(held);
   peer.engines.xray.ping = 70;
   controller().isDashboardLoaded = true;
-  startDetached(controller().pingCountry(country));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(controller().getServicePing(country.servers->at(i)), 0);
+  bool done = false;
+  auto run = [](MainController& c, CountryServices country, bool& done) -> QCoro::Task<> {
+    auto task = c.pingCountry(std::move(country));
+    co_await std::move(task);
+    done = true;
+  };
+  startDetached(run(controller(), country, done));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ping(i), 0) << i;
   EXPECT_EQ(controller().getServicePing(awgServer()), -2);
-  // The peer holds every measurement: the first batch is three, the bound ends it at 12 s.
-  ASSERT_TRUE(test::runUntil([&] { drain(); return gate.arrived() >= 3; }));
+
+  // The first batch is three, and nothing else starts while they are held.
+  ASSERT_TRUE(test::runUntil([&] { drain(); return held->gate.arrived() >= 3; }));
   for (int i = 0; i < 20; ++i) drain();
-  EXPECT_EQ(gate.arrived(), 3);
-  EXPECT_EQ(most.load(), 3);
+  EXPECT_EQ(held->gate.arrived(), 3);
   time->advance(12s - 1ms);
   drain();
-  EXPECT_EQ(controller().getServicePing(country.servers->at(0)), 0);
+  EXPECT_EQ(ping(0), 0);
+  // At the bound the first batch shows as failed and the second is due, but its measurements
+  // wait for the held three to end.
+  time->advance(1ms);
+  for (int i = 0; i < 20; ++i) drain();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ping(i), -1) << i;
+  EXPECT_EQ(held->gate.arrived(), 3);
+  EXPECT_FALSE(done);
+  // The second batch's wait is bounded by 12 s from when it was due.
+  time->advance(12s - 1ms);
+  drain();
+  EXPECT_EQ(ping(3), 0);
+  EXPECT_FALSE(done);
   time->advance(1ms);
   drain();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(controller().getServicePing(country.servers->at(i)), -1);
-  // The bound is not a cancel: the held three run on beside the next batch.
-  ASSERT_TRUE(test::runUntil([&] { drain(); return gate.arrived() >= 5; }));
-  // Late answers still overwrite the badges.
-  gate.Open();
+  EXPECT_EQ(ping(3), -1);
+  EXPECT_EQ(ping(4), -1);
+  EXPECT_TRUE(done);
+
+  // Late answers still overwrite the badges; the waiting two run once slots free.
+  held->gate.Open();
   ASSERT_TRUE(test::runUntil([&] {
     settle();
     for (int i = 0; i < 5; ++i)
-      if (controller().getServicePing(country.servers->at(i)) != 70) return false;
+      if (ping(i) != 70) return false;
     return true;
   }));
+  EXPECT_EQ(held->gate.arrived(), 5);
+  EXPECT_EQ(held->most.load(), 3);
+  EXPECT_EQ(measured(), 5u);
+}
+
+TEST_F(FastConnect, CountryAnswersEndTheBatchBeforeTheBound) {
+  CountryServices country;
+  country.servers.emplace();
+  for (int i = 0; i < 7; ++i) country.servers->push_back(xrayServer("c" + std::to_string(i), "h"));
+  delays.assign(7, 40);
+  controller().isDashboardLoaded = true;
+  bool done = false;
+  auto run = [](MainController& c, CountryServices country, bool& done) -> QCoro::Task<> {
+    auto task = c.pingCountry(std::move(country));
+    co_await std::move(task);
+    done = true;
+  };
+  startDetached(run(controller(), country, done));
+  // No virtual time passes: every batch ends with its answers.
+  ASSERT_TRUE(test::runUntil([&] { settle(); return done; }));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(controller().getServicePing(country.servers->at(i)), 40) << i;
+  EXPECT_EQ(measured(), 7u);
+  // The answered ones' bounds were withdrawn: nothing turns them into failures later.
+  advance(30s);
+  EXPECT_EQ(controller().getServicePing(country.servers->at(0)), 40);
 }
 
 }  // namespace

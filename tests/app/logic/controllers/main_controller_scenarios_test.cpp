@@ -26,7 +26,15 @@ class Scenario : public test::ControllerFixture {
     controller().onInit();
     controller().setVpnService(xrayServer("de-1", "de1.example"));
   }
-  ~Scenario() override { settle(); }
+  // The address lookup and delay probe of the last connect must end inside the test: their
+  // HTTP client (and its thread) would otherwise outlive the test's objects, to process end.
+  ~Scenario() override {
+    EXPECT_TRUE(test::runUntil([&] {
+      settle();
+      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    }));
+    settle();
+  }
 
   void tap(ToggleVpnArgs args = {}) {
     startDetached(controller().toggleVpn(std::move(args)));
