@@ -74,7 +74,7 @@ PanelListTile::PanelListTile(Context& context, QString name, bool modeTile, bool
 
 void PanelListTile::setContent(QWidget* leading, const QString& title, const QString& subtitle,
                                const QString& subtitleName, bool upperCaseImages) {
-  if (leading_) leading_->deleteLater();
+  delete leading_;
   leading_ = leading;
   leading_->setParent(leadingBox_);
   leading_->setFixedSize(leadingBox_->size());
@@ -82,7 +82,7 @@ void PanelListTile::setContent(QWidget* leading, const QString& title, const QSt
   title_->setText(title);
   if (subtitleView_ && subtitle == subtitle_) return;
   subtitle_ = subtitle;
-  if (subtitleView_) subtitleView_->deleteLater();
+  delete subtitleView_;
   auto& su = kit::units(context_);
   subtitleView_ = makePanelEmojiText(
       context_, subtitle, kit::font(kit::fonts(context_).families().appFont, su.sp(13), 900),
