@@ -49,8 +49,8 @@ QWidget* vertical(QWidget* parent) {
   return line;
 }
 
-// The plan card: the content behind it blurred and darkened, rounded 16. The popup hands it a
-// picture of what lies behind as the property "backdrop".
+// The plan card: the content behind it blurred and darkened, rounded 16; "backdrop" holds a
+// picture of the window taken before the card opened.
 class PlanCard : public QWidget {
  public:
   explicit PlanCard(QWidget* parent = nullptr) : QWidget(parent) {
@@ -64,11 +64,15 @@ class PlanCard : public QWidget {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 16, 16);
     p.setClipPath(path);
-    if (blurred_.isNull()) {
+    if (blurred_.isNull() && window()) {
       const QPixmap backdrop = property("backdrop").value<QPixmap>();
       if (!backdrop.isNull()) {
-        blurred_ = gaussianBlur(backdrop.toImage(), 20 * backdrop.devicePixelRatio());
-        blurred_.setDevicePixelRatio(backdrop.devicePixelRatio());
+        const double dpr = backdrop.devicePixelRatio();
+        const QPoint at = mapTo(window(), QPoint(0, 0));
+        const QRect source(QPointF(at.x() * dpr, at.y() * dpr).toPoint(),
+                           (QSizeF(size()) * dpr).toSize());
+        blurred_ = gaussianBlur(backdrop.toImage().copy(source), 20 * dpr);
+        blurred_.setDevicePixelRatio(dpr);
       }
     }
     if (!blurred_.isNull()) p.drawImage(QPointF(0, 0), blurred_);
@@ -208,6 +212,8 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   constexpr Argb kDimWhite = 0xB3FFFFFF;
 
   auto* card = new PlanCard;
+  // What lies behind the card, before it opens: the card shows it blurred.
+  if (QWidget* top = window()) card->setProperty("backdrop", top->grab());
   card->setLayoutDirection(layoutDirection());
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(15, 15, 15, 15);
