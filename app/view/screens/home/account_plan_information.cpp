@@ -213,7 +213,11 @@ QWidget* AccountPlanInformation::buildPlanCard() {
 
   auto* card = new PlanCard;
   // What lies behind the card, before it opens: the card shows it blurred.
-  if (QWidget* top = window()) card->setProperty("backdrop", top->grab());
+  if (QWidget* top = window()) {
+    card->setProperty("backdrop", top->grab());
+    // As wide as the popup allows: the window less its margins.
+    card->setFixedWidth(std::max(0, top->width() - 2 * px(kit::units(context_).w(10))));
+  }
   card->setLayoutDirection(layoutDirection());
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(15, 15, 15, 15);

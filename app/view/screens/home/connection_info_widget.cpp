@@ -51,7 +51,7 @@ IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
   retryIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(16), this);
   retryText_ = label(this, "ipRetry", kit::font(family, su.sp(10), 900), 0xFFFFFFFF);
   address_ = label(this, "ipAddress", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
-  address_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  address_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   address_->setLayoutDirection(Qt::LeftToRight);
   smallSpinner_ = new SmallSpinner(su.w(12), kDim, this);
   refreshIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(14), this);
@@ -83,11 +83,11 @@ void IpValue::refresh() {
 
 void IpValue::elide() {
   if (!address_->isVisible() && fullAddress_.isEmpty()) return;
-  const int room = std::max(20, width() - px(kit::units(context_).w(24)));
+  // Room for the address beside the spinner or the refresh icon.
+  const int room = std::max(20, width() - px(kit::units(context_).w(22)));
   address_->setText(address_->fontMetrics().elidedText(fullAddress_, Qt::ElideRight, room));
   address_->setToolTip(fullAddress_);
-  address_->setMinimumWidth(std::min(room, address_->fontMetrics().horizontalAdvance(
-                                               address_->text()) + 2));
+  address_->setMaximumWidth(room);
 }
 
 void IpValue::resizeEvent(QResizeEvent* event) {
