@@ -1,6 +1,8 @@
 #include "app/view/screens/home/connection_status_icons.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -15,8 +17,22 @@
 namespace app {
 
 namespace {
+
 constexpr Argb kInactive = 0x3DFFFFFF;
-}
+
+// One indicator; a tap shows its label above it, as resting the pointer on it does.
+class StatusIcon : public HomeIconView {
+ public:
+  using HomeIconView::HomeIconView;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!rect().contains(event->position().toPoint())) return;
+    QToolTip::showText(mapToGlobal(QPoint(width() / 2, 0)), toolTip(), this);
+  }
+};
+
+}  // namespace
 
 ConnectionStatusIcons::ConnectionStatusIcons(Context& context, QWidget* parent)
     : QWidget(parent), context_(context) {
@@ -28,7 +44,7 @@ ConnectionStatusIcons::ConnectionStatusIcons(Context& context, QWidget* parent)
   column->setContentsMargins(side, topBottom, side, topBottom);
   column->setSpacing(static_cast<int>(std::lround(su.h(20))));
   auto make = [&](HomeIcon icon, const char* name) {
-    auto* view = new HomeIconView(icon, su.sp(20), this);
+    auto* view = new StatusIcon(icon, su.sp(20), this);
     view->setObjectName(QString::fromLatin1(name));
     column->addWidget(view);
     return view;

@@ -148,6 +148,19 @@ void paintHomeIcon(QPainter& p, HomeIcon icon, const QRectF& box, const QBrush& 
       p.drawPath(path);
       break;
     }
+    case HomeIcon::flash: {
+      QPainterPath bolt(at(0.6, 0.04));
+      bolt.lineTo(at(0.2, 0.56));
+      bolt.lineTo(at(0.48, 0.56));
+      bolt.lineTo(at(0.4, 0.96));
+      bolt.lineTo(at(0.8, 0.42));
+      bolt.lineTo(at(0.52, 0.42));
+      bolt.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(brush);
+      p.drawPath(bolt);
+      break;
+    }
     case HomeIcon::currentPlan:
     case HomeIcon::nextPlan: {
       p.drawRoundedRect(QRectF(at(0.1, 0.14), at(0.9, 0.9)), s * 0.12, s * 0.12);

@@ -27,6 +27,7 @@ enum class HomeIcon {
   chevron,
   currentPlan,
   nextPlan,
+  flash,
 };
 
 // The picture of an asset name used on home ("assets/images/shield.svg" ...); power for others.

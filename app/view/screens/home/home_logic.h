@@ -6,6 +6,7 @@
 #include "app/core/constant/enums.h"
 #include "app/core/constant/hex_color.h"
 #include "app/data/models/login_rp.h"
+#include "app/view/screens/home/home_screen_flags.h"
 
 namespace app {
 
@@ -61,14 +62,6 @@ bool modeTileShown(const std::optional<ProtocolType>& type, std::optional<bool> 
 // What the renew button does.
 enum class RenewAction { openPlans, openRenewLink };
 RenewAction renewalChoice(const Data* dashboard);
-
-// The home screen's after-frame flags, one set per process (in the Context). The update screen
-// sets `updateScreenClosed` when it closes.
-struct HomeScreenFlags {
-  bool updateCheckStarted = false;
-  bool updateNotificationsShown = false;
-  bool updateScreenClosed = false;
-};
 
 enum class AfterFrameStep { none, startUpdateCheck, showNotifications };
 // The step of one home frame; marks the flags it acts on.

@@ -29,6 +29,7 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/asset_picture.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
@@ -249,9 +250,8 @@ void HomeScreen::refresh() {
   }
   if (background_->property("picture").toString() != picture) {
     background_->setProperty("picture", picture);
-    QPixmap pixmap;
-    if (!picture.isEmpty()) pixmap.load(picture);
-    background_->setPixmap(pixmap);
+    backgroundPixmap_ = picture.isEmpty() ? QPixmap() : assetPixmap(context_, picture);
+    background_->clear();
   }
   background_->setVisible(!picture.isEmpty());
 
@@ -284,9 +284,20 @@ void HomeScreen::layoutBody() {
   panel_->setFixedWidth(panelWidth);
   const int panelHeight = panel_->sizeHint().height();
   panel_->setGeometry(side, top, panelWidth, panelHeight);
-  background_->setGeometry(0, top + panelHeight, area.width(),
-                           std::max(0, area.height() - top - panelHeight));
+  const QRect backgroundBox(0, top + panelHeight, area.width(),
+                            std::max(0, area.height() - top - panelHeight));
+  background_->setGeometry(backgroundBox);
   background_->lower();
+  if (!backgroundPixmap_.isNull() && !backgroundBox.isEmpty() &&
+      background_->size() != background_->pixmap().deviceIndependentSize().toSize()) {
+    // Cover the box: scale to fill it and crop what stands out, centred.
+    const QPixmap scaled = backgroundPixmap_.scaled(backgroundBox.size(),
+                                                    Qt::KeepAspectRatioByExpanding,
+                                                    Qt::SmoothTransformation);
+    background_->setPixmap(scaled.copy((scaled.width() - backgroundBox.width()) / 2,
+                                       (scaled.height() - backgroundBox.height()) / 2,
+                                       backgroundBox.width(), backgroundBox.height()));
+  }
 
   // Layer 2, inside 20 w left and right and 14 h top and bottom.
   const QRect layer = area.adjusted(side, top, -side, -top);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -81,6 +82,7 @@ class HomeScreen : public QWidget {
   QWidget* body_ = nullptr;
   VpnControlPanel* panel_ = nullptr;
   QLabel* background_ = nullptr;
+  QPixmap backgroundPixmap_;
   ConnectVpnButton* button_ = nullptr;
   QLabel* version_ = nullptr;
   std::unique_ptr<AnimatedSlot> statusSlot_;

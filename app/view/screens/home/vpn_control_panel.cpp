@@ -171,7 +171,7 @@ void VpnControlPanel::refresh() {
   in.serverName = server && server->name ? *server->name : "";
   in.language = store.getLanguage();
   QWidget* leading =
-      balancer ? drawnPicture(HomeIcon::power, box, 0xFFFFC736, "assets/images/ic_flash.png",
+      balancer ? drawnPicture(HomeIcon::flash, box, 0xFFFFC736, "assets/images/ic_flash.png",
                               nullptr)
                : makePanelPicture(context_, server ? server->iconPath : std::nullopt, nullptr);
   connection_->setContent(leading, QString::fromStdString(tr.tr("homeConnection")),
