@@ -30,6 +30,7 @@ class HomeFixture : public ControllerFixture {
     auto& tr = ctx().get<Translations>();
     tr.setAssetsFolder(APP_ASSETS_DIR);
     tr.load(language, language);
+    ctx().get<UtilServices>().translate = [&tr](std::string_view key) { return tr.tr(key); };
   }
 
   HomeScreen& build() {

@@ -365,3 +365,130 @@ TEST_F(HomePanelsTest, ProtocolTileAsksWhileConnected) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(HomePanelsTest, StatusIndicatorsFollowTheSettings) {
+  loadDashboard();
+  build();
+  sendState(31);
+  settleView();
+  const struct {
+    const char* name;
+    const char* gps;
+    const char* splitMode;
+    const char* directApps;
+    const char* share;
+    bool gpsOn, splitOn, shareOn;
+  } cases[] = {
+      {"AllOff", "0", "", "0", "0", false, false, false},
+      {"Gps", "1", "", "0", "0", true, false, false},
+      {"SplitFromDirectApps", "0", "", "1", "0", false, true, false},
+      {"SplitMode", "0", "1", "0", "0", false, true, false},
+      {"SplitNotANumber", "0", "abc", "1", "0", false, false, false},
+      {"Share", "0", "", "0", "1", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().set("gpsSpoofingKey", c.gps);
+    store().set("splitTunnelModeKey", c.splitMode);
+    store().set("directSelectedAppKey", c.directApps);
+    store().set("shareVpnKey", c.share);
+    controller().notifyListeners();
+    EXPECT_EQ(find("gpsSpoofingIcon")->property("active").toBool(), c.gpsOn);
+    EXPECT_EQ(find("splitTunnelingIcon")->property("active").toBool(), c.splitOn);
+    EXPECT_EQ(find("shareVpnIcon")->property("active").toBool(), c.shareOn);
+  }
+  EXPECT_EQ(find("shareVpnIcon")->toolTip(), QString::fromUtf8("Share vpn \u2014 Active"));
+  EXPECT_EQ(find("gpsSpoofingIcon")->toolTip(), QString::fromUtf8("Gps spoofing \u2014 Inactive"));
+}
+
+TEST_F(HomePanelsTest, ModeTileAndItsPreset) {
+  loadDashboard();
+  selectDns("0");
+  build();
+  auto* panel = screen->controlPanel();
+  ASSERT_TRUE(panel->modeTile()->isVisibleTo(panel));
+  EXPECT_EQ(find("selectedDnsName")->property("text").toString(), "None");
+  panel->modeTile()->tap();
+  EXPECT_EQ(ui.events.back(), "toNamed:/DNS_SCREEN_ROUTE");
+  panel->connectionTile()->tap();
+  EXPECT_EQ(ui.events.back(), "toNamed:/NODE_SELECTION_ROUTE");
+
+  controller().loginRp()->data->user = User{};
+  controller().loginRp()->data->user->isChildProtectionEnabled = true;
+  controller().notifyListeners();
+  EXPECT_FALSE(panel->modeTile()->isVisibleTo(panel));
+  controller().loginRp()->data->user->isChildProtectionEnabled = false;
+  VpnService unknown = *controller().selectedVpnService;
+  unknown.protocolType = ProtocolType::unknown;
+  controller().setVpnService(unknown);
+  EXPECT_FALSE(panel->modeTile()->isVisibleTo(panel));
+  EXPECT_TRUE(panel->connectionTile()->isVisibleTo(panel));
+}
+
+TEST_F(HomePanelsTest, AddressTable) {
+  loadDashboard();
+  build();
+  sendState(31);
+  ASSERT_TRUE(test::runUntil([&] {
+    return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+  }));
+  settleView();
+  auto* ip = find<IpValue>("ipValue");
+  ASSERT_NE(ip, nullptr);
+  auto shown = [&](const char* name) {
+    for (auto* w : ip->findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (w->isVisibleTo(ip)) return true;
+    return false;
+  };
+  const struct {
+    const char* name;
+    std::optional<std::string> address;
+    bool running;
+    ReqStatus status;
+    bool spinner, dots, retry, addressShown, tappable;
+  } cases[] = {
+      {"AbsentRunning", std::nullopt, true, ReqStatus::SUCCESS, true, false, false, false, false},
+      {"AbsentIdleDown", std::nullopt, false, ReqStatus::INITIAL, false, true, false, false,
+       false},
+      {"AbsentIdleUp", std::nullopt, false, ReqStatus::SUCCESS, false, false, true, false, true},
+      {"PresentRunning", "198.51.100.4", true, ReqStatus::SUCCESS, true, false, false, true,
+       false},
+      {"PresentIdle", "198.51.100.4", false, ReqStatus::SUCCESS, false, false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller().publicIp = c.address;
+    controller().isFetchingPublicIp = c.running;
+    controller().vpnStatus = c.status;
+    ip->refresh();
+    EXPECT_EQ(shown("spinner"), c.spinner);
+    EXPECT_EQ(shown("ipDots"), c.dots);
+    EXPECT_EQ(shown("ipRetry"), c.retry);
+    EXPECT_EQ(shown("ipAddress"), c.addressShown);
+    EXPECT_EQ(ip->tappable(), c.tappable);
+  }
+  controller().vpnStatus = ReqStatus::SUCCESS;
+  controller().isFetchingPublicIp = false;
+
+  // A tap on the address looks it up again; elsewhere on the card it measures the delay.
+  controller().publicIp = std::nullopt;
+  controller().notifyListeners();
+  const int lookups = ipServer.requests();
+  const int probes = probeServer.requests();
+  QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(4, ip->height() / 2));
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
+  EXPECT_GT(ipServer.requests(), lookups);
+  EXPECT_EQ(probeServer.requests(), probes);
+  controller().isFetchingPublicIp = true;  // a lookup runs: the address row takes no tap
+  controller().notifyListeners();
+  QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(4, ip->height() / 2));
+  ASSERT_TRUE(test::runUntil([&] { return probeServer.requests() > probes; }));
+  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer; }));
+  controller().isFetchingPublicIp = false;
+}
+
+}  // namespace
+}  // namespace app

@@ -40,8 +40,6 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     dir = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     language = GetParam();
     useLanguage(language);
-    auto& tr = ctx().get<Translations>();
-    ctx().get<UtilServices>().translate = [&tr](std::string_view key) { return tr.tr(key); };
     installFontSubstitutions();
     ctx().get<ApiEnvironment>().currentAppVersion = QStringLiteral("2.6.3");
     ctx().get<DashboardValues>().currentAppName = "Orvanta";
