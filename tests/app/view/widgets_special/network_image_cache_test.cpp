@@ -87,6 +87,8 @@ TEST_F(NetworkImageCacheTest, UrlsThatDifferAfterTheQueryShareOneEntryAndOneDown
   backend.answer("/icons/de.svg", svgAnswer(kSvg));
   CachedNetworkSVGImage first(ctx(), url("/icons/de.svg?v=1"));
   CachedNetworkSVGImage second(ctx(), url("/icons/de.svg?v=2&size=30"));
+  // Both views have started their loads: one download between them.
+  EXPECT_EQ(recorder.urls.size(), 1u);
   ASSERT_TRUE(waitFor([&] { return first.hasPicture() && second.hasPicture(); }));
   const auto requests = backend.requestsTo("/icons/de.svg");
   ASSERT_EQ(requests.size(), 1u);
@@ -98,7 +100,7 @@ TEST_F(NetworkImageCacheTest, UrlsThatDifferAfterTheQueryShareOneEntryAndOneDown
   // A later view of the same key shows the picture at once, without a request.
   CachedNetworkSVGImage third(ctx(), url("/icons/de.svg?v=3"));
   EXPECT_TRUE(third.hasPicture());
-  EXPECT_EQ(backend.requestsTo("/icons/de.svg").size(), 1u);
+  EXPECT_EQ(recorder.urls.size(), 1u);
 }
 
 TEST_F(NetworkImageCacheTest, AFailingKeyBacksOffWhileTheScreenRebuildsEvery100Ms) {

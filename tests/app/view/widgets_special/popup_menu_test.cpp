@@ -165,9 +165,13 @@ TEST_F(PopupMenuTest, APressOnTheMenuLeavesItOpenAndReachesTheContent) {
   QTest::mouseClick(inMenu, Qt::LeftButton);
   EXPECT_TRUE(popup->isMenuShowing());
   EXPECT_EQ(clicked.count(), 1);
-  // A press on the bare surface of the menu (not on the button) also keeps it.
-  QTest::mouseClick(popup->menuContent(), Qt::LeftButton, {}, QPoint(190, 70));
+  // A press on the bare surface of the menu near its right edge (not on the button) also
+  // keeps it.
+  QTest::mouseClick(popup->menuContent(), Qt::LeftButton, {}, QPoint(196, 70));
   EXPECT_TRUE(popup->isMenuShowing());
+  // A press just left of the menu closes it.
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(76, 540));
+  EXPECT_FALSE(popup->isMenuShowing());
 }
 
 TEST_F(PopupMenuTest, TheTapThatClosesTheMenuOnTheChildDoesNotReopenItFor300Ms) {
@@ -195,6 +199,7 @@ TEST_F(PopupMenuTest, TheControllerOpensAndClosesAndLeavingTheRouteClosesTheMenu
   popup->controller().showMenu();
   popup->hide();
   EXPECT_FALSE(popup->isMenuShowing());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.findChildren<QWidget*>(QStringLiteral("popupMenuContent")).isEmpty());
 }
 

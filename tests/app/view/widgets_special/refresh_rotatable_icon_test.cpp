@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "app/logic/controllers/main_controller.h"
 #include "app/view/widgets/refresh_rotatable_icon.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 
@@ -55,6 +56,23 @@ TEST_F(RefreshRotatableIconTest, StandsStillUnlessRotating) {
   EXPECT_TRUE(icon.isRotating());
   icon.setRotating(false);
   EXPECT_EQ(icon.angle(), 0.0);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(RefreshRotatableIconTest, APressRefreshesTheDashboardWithToastsEvenWhileOneRuns) {
+  RefreshRotatableIcon icon(ctx(), {});
+  icon.show();
+  auto& controller = ctx().get<MainController>();
+  controller.dashboardStatus = ReqStatus::LOADING;  // a refresh is already running
+  QTest::mouseClick(&icon, Qt::LeftButton, {}, icon.baseRect().center());
+  // The press started another one (forced), with its toast.
+  EXPECT_EQ(controller.refreshToastStatus, ReqStatus::LOADING);
+  drain();
 }
 
 }  // namespace
