@@ -1,6 +1,7 @@
 #include "app/view/routes/app_routes.h"
 
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/home/home_screen.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ std::vector<AppRoute> getAppRoutes() {
       placeholder(kSignInQr, "QrcodeScreen"),
       placeholder(kScanner, "ScannerScreen"),
       placeholder(kChangePassword, "ChangePasswordScreen"),
-      placeholder(kHome, "HomeScreen"),
+      AppRoute{kHome, "HomeScreen", [](Context& c) -> QWidget* { return new HomeScreen(c); }},
       placeholder(kNodeSelection, "ServerScreen"),
       placeholder(kPlan, "PlanScreen"),
       placeholder(kProtocol, "ProtocolScreen"),

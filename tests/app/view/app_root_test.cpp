@@ -14,6 +14,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/app_routes.h"
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/home/home_screen_flags.h"
 #include "app/view/shell/shell_services.h"
 #include "app/view/theme/app_fonts.h"
 #include "tests/app/data/storage/storage_fixture.h"
@@ -29,12 +30,17 @@ class AppRootTest : public ::testing::Test {
     storage.start();
     test::installFakeDesktop(ctx(), desktop);
     installShellServices(ctx());
-    // The configuration downloads go to a loopback backend that answers nothing useful.
+    // The configuration downloads and the screens' API calls go to a loopback backend that
+    // answers nothing useful.
     ASSERT_NE(backend.start(), 0);
     auto& env = ctx().get<ApiEnvironment>();
     env.configHost = backend.origin();
+    env.baseUrls = {{backend.hostAndPort(), {}}, {backend.hostAndPort(), {}},
+                    {backend.hostAndPort(), {}}};
     ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
     ctx().get<NetTiming>().downloadRetries = 0;
+    // The home screen's update check counts as done: no request may outlive a test.
+    ctx().get<HomeScreenFlags>().updateCheckStarted = true;
     translations().setAssetsFolder(APP_ASSETS_DIR "/..");
     translations().load("en", "en");
   }
@@ -83,7 +89,7 @@ TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
   EXPECT_EQ(nav().currentRoute(), "");
 }
 
-TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
+TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
   makeRoot();
   const auto table = getAppRoutes();
   ASSERT_EQ(table.size(), 21u);
@@ -93,10 +99,13 @@ TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
     EXPECT_EQ(route.name.rfind('/', 0), 0u);
     nav().toNamed(route.name);
     EXPECT_EQ(nav().currentRoute(), route.name);
-    auto* screen = dynamic_cast<PlaceholderScreen*>(root->state().navigator().currentScreen());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->screenName().toStdString(), route.screen);
-    EXPECT_TRUE(screen->isVisible());
+    QWidget* current = root->state().navigator().currentScreen();
+    ASSERT_NE(current, nullptr);
+    if (auto* screen = dynamic_cast<PlaceholderScreen*>(current))
+      EXPECT_EQ(screen->screenName().toStdString(), route.screen);
+    else
+      EXPECT_EQ(current->objectName().toStdString(), route.screen);
+    EXPECT_TRUE(current->isVisible());
   }
 }
 
