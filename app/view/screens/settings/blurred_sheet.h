@@ -5,11 +5,13 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace app {
 
 class Context;
+class SquareCheckBox;
 
 // Blurs an image with a Gaussian of the given sigma in both directions.
 QImage gaussianBlur(const QImage& source, double sigma);
@@ -57,8 +59,8 @@ class CheckListTile : public QWidget {
 
  private:
   std::function<void()> action_;
-  class SquareCheckBox* box_;
-  class QLabel* label_;
+  SquareCheckBox* box_;
+  QLabel* label_;
 };
 
 }  // namespace app
