@@ -1,6 +1,11 @@
 #include "app/view/routes/app_routes.h"
 
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/about/about_screen.h"
+#include "app/view/screens/plans/plan_screen.h"
+#include "app/view/screens/settings/dns_screen.h"
+#include "app/view/screens/settings/settings_screen.h"
+#include "app/view/screens/update/update_screen.h"
 
 namespace app {
 
@@ -12,6 +17,12 @@ AppRoute placeholder(const char* route, const char* screen) {
   return AppRoute{name, screenName, [name, screenName](Context&) -> QWidget* {
                     return new PlaceholderScreen(screenName, name);
                   }};
+}
+
+// A built screen, made with the Context.
+template <class Screen>
+AppRoute screen(const char* route, const char* name) {
+  return AppRoute{route, name, [](Context& context) -> QWidget* { return new Screen(context); }};
 }
 
 }  // namespace
@@ -26,20 +37,20 @@ std::vector<AppRoute> getAppRoutes() {
       placeholder(kChangePassword, "ChangePasswordScreen"),
       placeholder(kHome, "HomeScreen"),
       placeholder(kNodeSelection, "ServerScreen"),
-      placeholder(kPlan, "PlanScreen"),
+      screen<PlanScreen>(kPlan, "PlanScreen"),
       placeholder(kProtocol, "ProtocolScreen"),
-      placeholder(kSettings, "SettingsScreen"),
-      placeholder(kUpdate, "UpdateScreen"),
+      screen<SettingsScreen>(kSettings, "SettingsScreen"),
+      screen<UpdateScreen>(kUpdate, "UpdateScreen"),
       // Its builder looks up MainController first, once that controller is registered here.
       placeholder(kRestrictDevices, "RestrictActiveDevicesScreen"),
       placeholder(kDevices, "DevicesScreen"),
-      placeholder(kDns, "DnsScreen"),
+      screen<DnsScreen>(kDns, "DnsScreen"),
       placeholder(kShareVpn, "ShareVpnScreen"),
       placeholder(kNotifications, "NotificationScreen"),
       placeholder(kMessagesDetail, "MessageDetailScreen"),
       placeholder(kFastConnect, "FastConnectScreen"),
       placeholder(kFastConnect2, "FastConnectScreen2"),
-      placeholder(kAbout, "AboutScreen"),
+      screen<AboutScreen>(kAbout, "AboutScreen"),
       placeholder(kDomainRuleSet, "DomainRuleSetScreen"),
   };
 }
