@@ -11,6 +11,8 @@ class Context;
 
 // An underlined link text that opens its address when tapped.
 class AboutLink : public QLabel {
+  Q_OBJECT
+
  public:
   AboutLink(const QString& text, QUrl url, std::function<void(const QUrl&)> open,
             QWidget* parent = nullptr);
@@ -27,6 +29,8 @@ class AboutLink : public QLabel {
 // The program's logo, name and version, the about text and the support, website and privacy
 // links.
 class AboutScreen : public QWidget {
+  Q_OBJECT
+
  public:
   explicit AboutScreen(Context& context, QWidget* parent = nullptr);
 };

@@ -16,6 +16,8 @@ class PlansDataTable;
 // The purchasable plans grouped by user count, one tab each; one selected row index for all
 // tabs. The payment button shows while a row is selected and the account has a renewal address.
 class PlanScreen : public QWidget {
+  Q_OBJECT
+
  public:
   explicit PlanScreen(Context& context, QWidget* parent = nullptr);
 

@@ -15,6 +15,8 @@ class SquareCheckBox;
 
 // The column heads: an empty 30 w column above the checkboxes, then traffic, time and price.
 class PlansDataTableHeader : public QWidget {
+  Q_OBJECT
+
  public:
   explicit PlansDataTableHeader(Context& context, QWidget* parent = nullptr);
 };
@@ -22,6 +24,8 @@ class PlansDataTableHeader : public QWidget {
 // One plan's row: the checkbox and the traffic, time and price cells. A tap on the row or a
 // change of its checkbox runs the selection action.
 class PlansDataTableItem : public QWidget {
+  Q_OBJECT
+
  public:
   PlansDataTableItem(Context& context, const Plans& plan, bool selected,
                      std::function<void()> onSelect, QWidget* parent = nullptr);
@@ -40,6 +44,8 @@ class PlansDataTableItem : public QWidget {
 
 // The plans of one user-count group as a table; row i is marked when i is the selected index.
 class PlansDataTable : public QWidget {
+  Q_OBJECT
+
  public:
   PlansDataTable(Context& context, const std::vector<Plans>& plans, int selectedIndex,
                  std::function<void(int)> onSelect, QWidget* parent = nullptr);

@@ -20,6 +20,8 @@ QImage gaussianBlur(const QImage& source, double sigma);
 // tap outside the panel closes the sheet, and the panel sits at the bottom, full width, white,
 // top corners rounded 15, inset 30 w sideways and 5 h vertically, starting with the handle bar.
 class BlurredSheet : public QWidget {
+  Q_OBJECT
+
  public:
   // Opens over the window of `anchor` with the panel `height` high (scaled already).
   BlurredSheet(Context& context, QWidget& anchor, int height);
@@ -48,6 +50,8 @@ class BlurredSheet : public QWidget {
 // A row of a sheet: the label at the start and a checkbox with a white tick at the end. A tap on
 // the row and a change of the checkbox both run the action.
 class CheckListTile : public QWidget {
+  Q_OBJECT
+
  public:
   CheckListTile(Context& context, const QString& label, std::function<void()> action,
                 bool ticked, QWidget* parent = nullptr);

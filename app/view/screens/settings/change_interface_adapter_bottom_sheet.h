@@ -10,6 +10,8 @@ class BlurredSheet;
 // The adapter sheet's content: the title, the description and the two modes, ticked for the
 // stored one. A row closes the sheet, then asks the settings controller to change the mode.
 class ChangeInterfaceAdapterBottomSheetBody : public QWidget {
+  Q_OBJECT
+
  public:
   ChangeInterfaceAdapterBottomSheetBody(Context& context, BlurredSheet& sheet);
 };

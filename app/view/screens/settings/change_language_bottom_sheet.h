@@ -10,6 +10,8 @@ class BlurredSheet;
 // The language sheet's content: the title and one row per language, ticked for the stored one.
 // A row closes the sheet, then starts the language change.
 class ChangeLanguageBottomSheet : public QWidget {
+  Q_OBJECT
+
  public:
   ChangeLanguageBottomSheet(Context& context, BlurredSheet& sheet);
 };

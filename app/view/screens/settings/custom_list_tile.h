@@ -16,6 +16,8 @@ class SquareCheckBox;
 // A settings row: a card-coloured panel with the title, the subtitle in white at 60 % and, at
 // the end, the forward arrow. A tap (on release) runs the action.
 class CustomListTile : public QWidget {
+  Q_OBJECT
+
  public:
   CustomListTile(Context& context, std::function<void()> onTap, QWidget* parent = nullptr);
   void setTexts(const QString& title, const QString& subtitle);
@@ -40,6 +42,8 @@ class CustomListTile : public QWidget {
 // The same row whose press action runs as soon as the pointer goes down, with a checkbox at the
 // end when a value is given (its change runs `onChecked` with the new value), else the arrow.
 class CustomListTilePopupMenu : public CustomListTile {
+  Q_OBJECT
+
  public:
   CustomListTilePopupMenu(Context& context, std::optional<bool> checkbox,
                           std::function<void(bool)> onChecked,

@@ -13,6 +13,8 @@ class SquareCheckBox;
 
 // One preset's row content: the checkbox, 10 w of space and the title on one line.
 class DnsCheckTile : public QWidget {
+  Q_OBJECT
+
  public:
   DnsCheckTile(Context& context, std::function<void()> action, const QString& title,
                bool ticked, QWidget* parent = nullptr);
@@ -32,6 +34,8 @@ class DnsCheckTile : public QWidget {
 // The DNS presets, one row each, ticked for `selectedDns`; choosing one stores it and tells both
 // controllers, and the screen stays open.
 class DnsScreen : public QWidget {
+  Q_OBJECT
+
  public:
   explicit DnsScreen(Context& context, QWidget* parent = nullptr);
 

@@ -12,6 +12,8 @@ class CustomListTilePopupMenu;
 // the DNS row's rule, the DNS choice. Refreshes its rows whenever the settings controller
 // announces a change.
 class SettingsScreen : public QWidget {
+  Q_OBJECT
+
  public:
   explicit SettingsScreen(Context& context, QWidget* parent = nullptr);
 

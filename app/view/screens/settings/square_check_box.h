@@ -10,6 +10,8 @@ namespace app {
 // fill when ticked (transparent otherwise), a border and a tick. A click only emits `clicked`;
 // the owner sets the shown value from its own state.
 class SquareCheckBox : public QAbstractButton {
+  Q_OBJECT
+
  public:
   struct Look {
     Argb fill = 0xFFFFFFFF;

@@ -7,6 +7,8 @@ namespace app {
 // A note's text, wrapped to at most `maxLines` lines; a longer text ends its last line with an
 // ellipsis.
 class ReleaseNoteText : public QWidget {
+  Q_OBJECT
+
  public:
   ReleaseNoteText(const QString& text, int maxLines, QWidget* parent = nullptr);
 

@@ -16,6 +16,8 @@ class ReleaseNoteText;
 // the update screen as closed and, a second later, has the connection controller announce a
 // change.
 class UpdateScreen : public QWidget {
+  Q_OBJECT
+
  public:
   explicit UpdateScreen(Context& context, QWidget* parent = nullptr);
   ~UpdateScreen() override;
