@@ -128,6 +128,14 @@ class ScreensFixture : public ChannelFixture {
       routes.push_back(AppRoute{name, "Placeholder", [name](Context&) -> QWidget* {
                                   return new PlaceholderScreen("Placeholder", name);
                                 }});
+    // A fresh stack for every navigator.
+    nav->stack = nullptr;
+    navigator.reset();
+    while (stack->count() > 0) {
+      QWidget* screen = stack->widget(0);
+      stack->removeWidget(screen);
+      delete screen;
+    }
     navigator = std::make_unique<StackNavigator>(ctx(), *stack, std::move(routes));
     nav->stack = navigator.get();
     navigator->offAllNamed(first);
@@ -166,7 +174,10 @@ class ScreensFixture : public ChannelFixture {
 
   // Delivers everything already posted to the application thread.
   static void drain() {
-    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (int i = 0; i < 8; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
 
   // With ORVANTA_SCREENSHOT_DIR set, the window as "<name>_<language>.png" there.
