@@ -10,6 +10,7 @@
 #include "app/core/utils/util_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/about/about_links.h"
+#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
@@ -73,6 +74,7 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   name->setObjectName("aboutName");
   name->setAlignment(Qt::AlignCenter);
   name->setFont(kit::font(family, u.sp(22), theme.bold18.weight));
+  name->setStyleSheet("color: white;");
   column->addWidget(name);
   column->addSpacing(int(u.h(5)));
 
@@ -94,6 +96,7 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   about->setFont(regular14);
   about->setStyleSheet(kTextColor);
   about->setContentsMargins(int(u.w(10)), 0, int(u.w(10)), 0);
+  about->setAlignment(Qt::AlignJustify | Qt::AlignTop);
   column->addWidget(about);
   column->addSpacing(int(u.h(15)));
 
@@ -121,6 +124,7 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel(lead, content);
     label->setFont(regular14);
     label->setStyleSheet(kTextColor);
+    alignToStart(*label);
     row->addWidget(label);
     row->addWidget(link);
     row->addStretch(1);
@@ -130,12 +134,14 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   support->setObjectName("aboutSupportLink");
   support->setFont(linkFont(theme.regular14.weight));
   support->setStyleSheet(kTextColor);
+  alignToStart(*support);
   linkRow(tr.qtr("developerAcc") + " ", support);
   column->addSpacing(int(u.h(10)));
   auto* website = new AboutLink(text(kWebsiteHost), websiteUrl(), open, content);
   website->setObjectName("aboutWebsiteLink");
   website->setFont(linkFont(theme.regular14.weight));
   website->setStyleSheet(kTextColor);
+  alignToStart(*website);
   linkRow(tr.qtr("drawerWebsite") + ": ", website);
   column->addSpacing(int(u.h(30)));
   auto* privacy = new AboutLink(tr.qtr("privacyPolicy"), privacyPolicyUrl(), open, content);
@@ -151,7 +157,13 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet("QScrollArea, #aboutContent { background: transparent; }");
+  scroll->setStyleSheet(
+      "QScrollArea, #aboutContent { background: transparent; }"
+      "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 45%); border-radius: 3px; "
+      "min-height: 20px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(content);
 

@@ -148,7 +148,13 @@ PlansDataTable::PlansDataTable(Context& context, const std::vector<Plans>& plans
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet("QScrollArea, #plansRows { background: transparent; }");
+  scroll->setStyleSheet(
+      "QScrollArea, #plansRows { background: transparent; }"
+      "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 45%); border-radius: 3px; "
+      "min-height: 20px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(list);
   column->addWidget(scroll, 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/view/screens/settings/square_check_box.h"
+#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/kit_style.h"
@@ -125,6 +126,7 @@ CheckListTile::CheckListTile(Context& context, const QString& label, std::functi
                             .arg(kit::color(schema.sheetTextColor ? schema.sheetTextColor
                                                                   : 0xFF000000)
                                      .name(QColor::HexArgb)));
+  alignToStart(*label_);
   row->addWidget(label_, 1);
   SquareCheckBox::Look look;
   look.fill = schema.backgroundGradient.size() > 1 ? schema.backgroundGradient[1] : 0xFF6A1B9A;

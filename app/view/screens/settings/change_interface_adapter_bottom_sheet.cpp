@@ -9,6 +9,7 @@
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/settings/blurred_sheet.h"
+#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/kit_style.h"
@@ -31,6 +32,7 @@ ChangeInterfaceAdapterBottomSheetBody::ChangeInterfaceAdapterBottomSheetBody(Con
   title->setObjectName("sheetTitle");
   title->setFont(kit::font(family, u.sp(text.bold16.size), text.bold16.weight));
   title->setStyleSheet("color: black;");
+  alignToStart(*title);
   column->addWidget(title);
   column->addSpacing(int(u.h(20)));
   auto* description = new QLabel(tr.qtr("adapterInterfaceDes"), this);
@@ -40,6 +42,7 @@ ChangeInterfaceAdapterBottomSheetBody::ChangeInterfaceAdapterBottomSheetBody(Con
   description->setFixedHeight(int(u.h(65)));
   description->setFont(kit::font(family, u.sp(text.regular14.size), text.regular14.weight));
   description->setStyleSheet("color: rgba(0, 0, 0, 70%);");
+  alignToStart(*description);
   column->addWidget(description);
 
   const InterfaceAdapterMode stored = context.get<SharedStore>().getInterfaceAdapter();

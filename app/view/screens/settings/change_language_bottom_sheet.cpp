@@ -10,6 +10,7 @@
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/settings/blurred_sheet.h"
+#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/screens/settings/settings_rules.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
@@ -26,6 +27,7 @@ QLabel* sheetTitle(Context& context, const char* key, QWidget* parent) {
   title->setObjectName("sheetTitle");
   title->setFont(kit::font(kit::fonts(context).appFont(), u.sp(text.bold16.size), text.bold16.weight));
   title->setStyleSheet("color: black;");
+  alignToStart(*title);
   return title;
 }
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/view/screens/settings/square_check_box.h"
+#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_arrow.h"
@@ -35,6 +36,8 @@ CustomListTile::CustomListTile(Context& context, std::function<void()> onTap, QW
   subtitle_->setWordWrap(true);
   subtitle_->setFont(kit::font(family, u.sp(text.regular14.size), text.regular14.weight));
   subtitle_->setStyleSheet("color: rgba(255, 255, 255, 60%);");
+  alignToStart(*title_);
+  alignToStart(*subtitle_);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);

@@ -12,6 +12,7 @@
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/settings/square_check_box.h"
+#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
@@ -44,6 +45,7 @@ DnsCheckTile::DnsCheckTile(Context& context, std::function<void()> action, const
   title_->setMinimumWidth(1);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   title_->setText(title);
+  alignToStart(*title_);
   row->addWidget(title_, 1);
 }
 

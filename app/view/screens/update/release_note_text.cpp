@@ -54,7 +54,7 @@ QSize ReleaseNoteText::minimumSizeHint() const { return {10, fontMetrics().lineS
 
 void ReleaseNoteText::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setPen(palette().color(QPalette::WindowText));
+  p.setPen(Qt::white);
   const int spacing = fontMetrics().lineSpacing();
   int y = 0;
   const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;

@@ -16,6 +16,7 @@
 #include "app/view/navigation/stack_navigator.h"
 #include "app/view/routes/placeholder_screen.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/app_theme.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 
 namespace app::test {
@@ -118,6 +119,7 @@ class ScreensFixture : public ChannelFixture {
     t.load(code, "en");
     ctx().get<UtilServices>().translate = [&t](std::string_view key) { return t.tr(key); };
     ctx().get<AppFonts>().toggleFonts();
+    createDarkTheme(ctx(), ctx().get<AppFonts>().appFont()).applyTo(window);
     window.setLayoutDirection(t.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   }
 
