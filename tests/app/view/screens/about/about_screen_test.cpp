@@ -29,7 +29,6 @@ TEST_F(AboutScreenTest, VersionAndLinks) {
               kSupportEmail);
     EXPECT_TRUE(window.findChild<AboutLink*>("aboutWebsiteLink")->font().underline());
     EXPECT_EQ(navigator->currentRoute(), routes::kAbout);
-    shoot("about");
   }
 }
 

@@ -77,7 +77,6 @@ TEST_F(PlanScreenTest, TabsByUserCountAndOneIndexAcrossTabs) {
   EXPECT_EQ(ticks(screen->tables()[0]), (std::vector<bool>{false, true}));
   EXPECT_EQ(ticks(screen->tables()[1]), (std::vector<bool>{false}));
   EXPECT_TRUE(screen->paymentButton()->isVisible());
-  shoot("plans_selection");
 
   // Another tab with no second row keeps the selection and the payment button.
   tabs->setCurrentIndex(2);
@@ -113,7 +112,6 @@ TEST_F(PlanScreenTest, PersianDigits) {
   EXPECT_EQ(screen->tabBar()->tabText(1).toStdString(),
             toSpecificLanguage(ctx().get<Translations>().tr("planTabBarTitle", {"2"}), "fa"));
   QTest::mouseClick(screen->tables()[0]->items()[0], Qt::LeftButton);
-  shoot("plans_selection");
 }
 
 }  // namespace

@@ -84,7 +84,6 @@ TEST_F(SettingsScreenTest, DnsRowRuleEachConditionAloneRemovesTheRow) {
   EXPECT_EQ(visibleRows(), six);
   EXPECT_EQ(row("settingsDnsRow")->subtitle().toStdString(),
             ctx().get<Translations>().tr("blockAdultContent"));
-  shoot("settings_six_rows");
 
   const auto five = std::vector<std::string>(six.begin(), six.end() - 1);
   struct Case {
@@ -114,7 +113,6 @@ TEST_F(SettingsScreenTest, DnsRowRuleEachConditionAloneRemovesTheRow) {
     c.apply();
     settings().notifyListeners();
     EXPECT_EQ(visibleRows(), five);
-    if (std::string(c.name) == "AmneziaWG") shoot("settings_five_rows");
     // Back to the state where every condition holds.
     controller().loginRp() = dashboard(false, std::nullopt);
     ctx().get<StartValues>().isWindowsOlderThan10 = false;
@@ -222,7 +220,6 @@ TEST_F(SettingsScreenTest, LanguageSheetClosesBeforeTheChange) {
       {"English", false}, {"Español", false}, {"العربية", false},
       {"فارسی", true},    {"Türkçe", false},  {"中文", false}};
   EXPECT_EQ(rows, expected);
-  shoot("language_sheet");
   for (const auto& [label, code] : {std::pair<const char*, std::string>{"language_en", "en"},
                                     {"language_en", "en"}}) {
     QPointer<BlurredSheet> open(sheet("languageSheet"));
@@ -256,7 +253,6 @@ TEST_F(SettingsScreenTest, AdapterSheetClosesBeforeTheChange) {
   // Idle: stored at once, and the sheet was gone when the controller announced it.
   auto first = open();
   ASSERT_TRUE(first);
-  shoot("adapter_sheet");
   bool closedFirst = false;
   auto connection = QObject::connect(&settings(), &SettingsController::changed, [&] {
     closedFirst = !first || first->isDismissed();
@@ -311,7 +307,6 @@ TEST_F(SettingsScreenTest, DnsScreenSelection) {
   EXPECT_EQ(store().getSelectedDns(), "4");
   EXPECT_EQ(order, (std::vector<std::string>{"settings", "main"}));
   EXPECT_EQ(navigator->currentRoute(), routes::kDns);
-  shoot("dns");
 
   // The ticked row again: stored again, both still announce.
   click(window.findChild<QWidget*>("dnsRipple_4"));

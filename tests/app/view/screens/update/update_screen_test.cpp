@@ -70,7 +70,6 @@ TEST_F(UpdateScreenTest, ReleaseNotesAndButtons) {
   QTest::mouseClick(screen->storeButton(), Qt::LeftButton);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://d.test/x.exe", "https://s.test/app"}));
   EXPECT_EQ(navigator->currentRoute(), routes::kUpdate);
-  shoot("update_optional");
 
   // Only a store address: one button filling the row beside the space.
   screen = open(R"("description": "one\ntwo", "store_url": "https://s.test/app")");
@@ -78,7 +77,6 @@ TEST_F(UpdateScreenTest, ReleaseNotesAndButtons) {
   EXPECT_FALSE(screen->directButton());
   ASSERT_TRUE(screen->storeButton());
   EXPECT_NEAR(screen->storeButton()->width(), window.width() - 2 * 25 - 10, 2);
-  shoot("update_forced");
 
   // No description: two empty rows; no addresses: no buttons.
   screen = open(R"("is_optional": 0)");
