@@ -83,7 +83,7 @@ TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
   EXPECT_EQ(nav().currentRoute(), "");
 }
 
-TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
+TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
   makeRoot();
   const auto table = getAppRoutes();
   ASSERT_EQ(table.size(), 21u);
@@ -93,9 +93,13 @@ TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
     EXPECT_EQ(route.name.rfind('/', 0), 0u);
     nav().toNamed(route.name);
     EXPECT_EQ(nav().currentRoute(), route.name);
-    auto* screen = dynamic_cast<PlaceholderScreen*>(root->state().navigator().currentScreen());
+    QWidget* screen = root->state().navigator().currentScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->screenName().toStdString(), route.screen);
+    // A built screen's top widget carries its class name.
+    if (auto* placeholder = dynamic_cast<PlaceholderScreen*>(screen))
+      EXPECT_EQ(placeholder->screenName().toStdString(), route.screen);
+    else
+      EXPECT_EQ(screen->objectName().toStdString(), route.screen);
     EXPECT_TRUE(screen->isVisible());
   }
 }

@@ -1,5 +1,6 @@
 #include "app/view/screens/settings/settings_screen.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -69,10 +70,10 @@ SettingsScreen::SettingsScreen(Context& context, QWidget* parent)
   args.title = context.get<Translations>().qtr("settingsTitle");
   args.hasBackButton = true;
   args.body = scroll;
-  auto* frame = new AppScaffold(context, std::move(args), this);
+  frame_ = new AppScaffold(context, std::move(args), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(frame);
+  layout->addWidget(frame_);
 
   connect(&context.get<SettingsController>(), &SettingsController::changed, this,
           [this] { refresh(); });
@@ -82,6 +83,8 @@ SettingsScreen::SettingsScreen(Context& context, QWidget* parent)
 void SettingsScreen::refresh() {
   const auto& tr = context_.get<Translations>();
   auto& store = context_.get<SharedStore>();
+  // A language change announces too: every text is read again.
+  if (frame_->titleLabel()) frame_->titleLabel()->setText(tr.qtr("settingsTitle"));
   devices_->setTexts(tr.qtr("settingsManageDevices"), tr.qtr("settingsManageDevicesDescription"));
   shareVpn_->setTexts(tr.qtr("shareVpnSwitchTxt"), tr.qtr("shareVpnDescriptionNormal1"));
   language_->setTexts(tr.qtr("settingsAppLanguage"), tr.qtr("settingsLanguageName"));

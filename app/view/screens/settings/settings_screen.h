@@ -7,6 +7,7 @@ namespace app {
 class Context;
 class CustomListTile;
 class CustomListTilePopupMenu;
+class AppScaffold;
 
 // The settings list: devices, share VPN, language, interface adapter, domain rules and, under
 // the DNS row's rule, the DNS choice. Refreshes its rows whenever the settings controller
@@ -28,6 +29,7 @@ class SettingsScreen : public QWidget {
   void openDomainRules();
 
   Context& context_;
+  AppScaffold* frame_;
   CustomListTile* devices_;
   CustomListTile* shareVpn_;
   CustomListTile* language_;
