@@ -1,7 +1,11 @@
-// The DNS row's rule and the language names.
+// The DNS row's rule, the language names and the sheets' blur.
 #include "app/view/screens/settings/settings_rules.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/view/screens/settings/blurred_sheet.h"
 
 namespace app {
 namespace {
@@ -76,6 +80,27 @@ TEST(LanguageSheetNames, OneTableInTheSheetsOrder) {
   std::vector<std::pair<std::string, std::string>> actual;
   for (const auto& name : languageNames()) actual.emplace_back(name.label, name.code);
   EXPECT_EQ(actual, expected);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(SheetBlur, SoftensAnEdgeAndKeepsFlatAreas) {
+  QImage image(40, 10, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 20; x < 40; ++x) image.setPixel(x, y, qRgb(255, 255, 255));
+  const QImage blurred = gaussianBlur(image, 1.5);
+  // Far from the edge nothing changes; at the edge the step becomes a ramp.
+  EXPECT_EQ(qRed(blurred.pixel(2, 5)), 0);
+  EXPECT_EQ(qRed(blurred.pixel(37, 5)), 255);
+  EXPECT_GT(qRed(blurred.pixel(19, 5)), 30);
+  EXPECT_LT(qRed(blurred.pixel(20, 5)), 225);
+  EXPECT_LT(qRed(blurred.pixel(18, 5)), qRed(blurred.pixel(19, 5)));
+  EXPECT_EQ(gaussianBlur(image, 0), image);
 }
 
 }  // namespace
