@@ -88,18 +88,21 @@ TEST(LanguageSheetNames, OneTableInTheSheetsOrder) {
 namespace app {
 namespace {
 
-TEST(SheetBlur, SoftensAnEdgeAndKeepsFlatAreas) {
-  QImage image(40, 10, QImage::Format_ARGB32_Premultiplied);
+TEST(SheetBlur, SoftensEdgesBothWaysAndKeepsFlatAreas) {
+  // A white quadrant at the bottom right of a black image.
+  QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::black);
-  for (int y = 0; y < 10; ++y)
+  for (int y = 20; y < 40; ++y)
     for (int x = 20; x < 40; ++x) image.setPixel(x, y, qRgb(255, 255, 255));
   const QImage blurred = gaussianBlur(image, 1.5);
-  // Far from the edge nothing changes; at the edge the step becomes a ramp.
-  EXPECT_EQ(qRed(blurred.pixel(2, 5)), 0);
-  EXPECT_EQ(qRed(blurred.pixel(37, 5)), 255);
-  EXPECT_GT(qRed(blurred.pixel(19, 5)), 30);
-  EXPECT_LT(qRed(blurred.pixel(20, 5)), 225);
-  EXPECT_LT(qRed(blurred.pixel(18, 5)), qRed(blurred.pixel(19, 5)));
+  // Far from the edges nothing changes; at each edge the step becomes a ramp.
+  EXPECT_EQ(qRed(blurred.pixel(2, 2)), 0);
+  EXPECT_EQ(qRed(blurred.pixel(37, 37)), 255);
+  for (const auto& [outside, inside] : {std::pair{QPoint(19, 37), QPoint(20, 37)},
+                                        std::pair{QPoint(37, 19), QPoint(37, 20)}}) {
+    EXPECT_GT(qRed(blurred.pixel(outside)), 30);
+    EXPECT_LT(qRed(blurred.pixel(inside)), 225);
+  }
   EXPECT_EQ(gaussianBlur(image, 0), image);
 }
 
