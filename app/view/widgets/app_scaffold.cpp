@@ -219,6 +219,19 @@ void AppScaffold::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), g);
 }
 
+void AppScaffold::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+      if (emergency_) rebuild();
+      break;
+    default:
+      break;
+  }
+}
+
 void AppScaffold::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   rebuild();

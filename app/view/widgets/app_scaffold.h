@@ -55,6 +55,9 @@ class AppScaffold : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  // The root's rebuild (theme, language) reaches the frame as a palette, font or direction
+  // change.
+  void changeEvent(QEvent* event) override;
 
  private:
   void buildTopBar();
