@@ -77,7 +77,9 @@ QRect RefreshRotatableIcon::baseRect() const {
   return QRect(QPoint(padding_.left(), padding_.top()), baseSize());
 }
 
-QImage RefreshRotatableIcon::tintedIcon(int side) const {
+const QImage& RefreshRotatableIcon::tintedIcon(int side) const {
+  const QColor color = options_.color.value_or(palette().color(QPalette::WindowText));
+  if (!icon_.isNull() && icon_.width() == side && iconColor_ == color) return icon_;
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
@@ -103,8 +105,11 @@ QImage RefreshRotatableIcon::tintedIcon(int side) const {
   }
   // The colour painted through the picture's shape.
   p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  p.fillRect(image.rect(), options_.color.value_or(palette().color(QPalette::WindowText)));
-  return image;
+  p.fillRect(image.rect(), color);
+  p.end();
+  icon_ = image;
+  iconColor_ = color;
+  return icon_;
 }
 
 void RefreshRotatableIcon::paintEvent(QPaintEvent*) {
@@ -126,7 +131,7 @@ void RefreshRotatableIcon::paintEvent(QPaintEvent*) {
     painter.fillPath(splash, QColor(255, 255, 255, 40));
   }
   const int side = qRound(context_.get<ScreenUtil>().r(25));
-  const QImage icon = tintedIcon(side);
+  const QImage& icon = tintedIcon(side);
   painter.drawImage(QPointF(base.center().x() - side / 2.0, base.center().y() - side / 2.0), icon);
 }
 

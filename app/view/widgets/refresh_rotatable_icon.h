@@ -48,7 +48,8 @@ class RefreshRotatableIcon : public QWidget {
 
  private:
   QSize baseSize() const;
-  QImage tintedIcon(int side) const;
+  // The tinted icon, drawn once per size and colour (it is painted at every turn).
+  const QImage& tintedIcon(int side) const;
 
   Context& context_;
   Options options_;
@@ -56,6 +57,8 @@ class RefreshRotatableIcon : public QWidget {
   QVariantAnimation* controller_ = nullptr;
   std::function<void()> onRefresh_;
   bool pressed_ = false;
+  mutable QImage icon_;
+  mutable QColor iconColor_;
 };
 
 }  // namespace app
