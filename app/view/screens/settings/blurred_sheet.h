@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+
+#include "app/view/widgets/modal_route.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -13,38 +14,33 @@ namespace app {
 class Context;
 class SquareCheckBox;
 
-// Blurs an image with a Gaussian of the given sigma in both directions.
-QImage gaussianBlur(const QImage& source, double sigma);
-
-// A modal bottom sheet over the whole window: what lies behind is shown blurred (sigma 1.5), a
-// tap outside the panel closes the sheet, and the panel sits at the bottom, full width, white,
-// top corners rounded 15, inset 30 w sideways and 5 h vertically, starting with the handle bar.
+// The panel of a modal bottom sheet on the root's overlay host: what lies behind is shown
+// blurred (sigma 1.5) under a transparent barrier, a tap outside the panel closes the sheet, and
+// the panel sits at the bottom, full width, white, top corners rounded 15, inset 30 w sideways
+// and 5 h vertically, starting with the handle bar. Without an overlay host (no root view)
+// nothing opens.
 class BlurredSheet : public QWidget {
   Q_OBJECT
 
  public:
-  // Opens over the window of `anchor` with the panel `height` high (scaled already).
+  // Opens on the overlay host of `anchor`'s root with the panel `height` high (scaled already).
   BlurredSheet(Context& context, QWidget& anchor, int height);
 
   // The panel's column, below the handle bar.
   QVBoxLayout* content() const { return content_; }
-  QWidget* panel() const { return panel_; }
-  // Hides the sheet and deletes it later; the sheet's "back". Safe to call twice.
+  QWidget* panel() { return this; }
+  // The route that shows the sheet; null once it has gone.
+  ModalRoute* route() const { return route_; }
+  // Closes the sheet (its route); the sheet's "back". Safe to call twice.
   void dismiss();
-  bool isDismissed() const { return dismissed_; }
+  bool isDismissed() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Context& context_;
-  QImage blurred_;
-  QWidget* panel_;
   QVBoxLayout* content_;
-  int height_;
-  bool dismissed_ = false;
+  QPointer<ModalRoute> route_;
 };
 
 // A row of a sheet: the label at the start and a checkbox with a white tick at the end. A tap on

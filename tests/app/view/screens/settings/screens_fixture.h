@@ -17,6 +17,7 @@
 #include "app/view/routes/placeholder_screen.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
+#include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 
 namespace app::test {
@@ -104,6 +105,8 @@ class ScreensFixture : public ChannelFixture {
     layout->setContentsMargins(0, 0, 0, 0);
     stack = new QStackedWidget(&window);
     layout->addWidget(stack);
+    // The root's overlay layers, where the sheets open.
+    new OverlayHost(ctx(), window);
   }
   ~ScreensFixture() override {
     nav->stack = nullptr;

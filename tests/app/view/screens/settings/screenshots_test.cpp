@@ -5,7 +5,9 @@
 #include "app/view/screens/about/about_screen.h"
 #include "app/view/screens/plans/plan_screen.h"
 #include "app/view/screens/plans/plans_data_table.h"
+#include "app/view/screens/settings/blurred_sheet.h"
 #include "app/view/screens/settings/custom_list_tile.h"
+#include "app/view/widgets/modal_route.h"
 #include "app/view/screens/settings/dns_screen.h"
 #include "app/view/screens/settings/settings_screen.h"
 #include "app/view/screens/update/update_screen.h"
@@ -57,12 +59,12 @@ TEST_F(Screenshots, EnglishAndPersian) {
     settings().notifyListeners();
     press("settingsLanguageRow");
     shoot("language_sheet");
-    QTest::mouseClick(window.findChild<QWidget*>("languageSheet"), Qt::LeftButton, {},
+    QTest::mouseClick(window.findChild<BlurredSheet*>("languageSheet")->route(), Qt::LeftButton, {},
                       QPoint(5, 5));
     drain();
     press("settingsAdapterRow");
     shoot("adapter_sheet");
-    QTest::mouseClick(window.findChild<QWidget*>("adapterSheet"), Qt::LeftButton, {},
+    QTest::mouseClick(window.findChild<BlurredSheet*>("adapterSheet")->route(), Qt::LeftButton, {},
                       QPoint(5, 5));
     drain();
     press("settingsDnsRow");

@@ -8,6 +8,7 @@
 #include "app/view/screens/settings/custom_list_tile.h"
 #include "app/view/screens/settings/dns_screen.h"
 #include "app/view/screens/settings/square_check_box.h"
+#include "app/view/widgets/modal_route.h"
 #include "tests/app/view/screens/settings/screens_fixture.h"
 
 namespace app {
@@ -202,7 +203,7 @@ TEST_F(SettingsScreenTest, AdapterRowOpensOnPointerDown) {
   drain();
   ASSERT_TRUE(sheet("adapterSheet"));
   // A tap outside the panel closes the sheet.
-  QTest::mouseClick(sheet("adapterSheet"), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(sheet("adapterSheet")->route(), Qt::LeftButton, {}, QPoint(5, 5));
   drain();
   EXPECT_FALSE(sheet("adapterSheet"));
 }
