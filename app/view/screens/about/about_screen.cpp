@@ -91,8 +91,10 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   about->setObjectName("aboutText");
   about->setWordWrap(true);
   about->setTextFormat(Qt::RichText);
-  about->setText(QStringLiteral("<div style=\"line-height: 180%; text-align: justify;\">%1</div>")
-                     .arg(tr.qtr("aboutDes").toHtmlEscaped()));
+  // The paragraph runs in the language's direction, whatever script the text is in.
+  about->setText(
+      QStringLiteral("<div dir=\"%1\" style=\"line-height: 180%; text-align: justify;\">%2</div>")
+          .arg(tr.isRightToLeft() ? "rtl" : "ltr", tr.qtr("aboutDes").toHtmlEscaped()));
   about->setFont(regular14);
   about->setStyleSheet(kTextColor);
   about->setContentsMargins(int(u.w(10)), 0, int(u.w(10)), 0);
