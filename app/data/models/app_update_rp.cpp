@@ -14,7 +14,8 @@ AppUpdateRp AppUpdateRp::fromJson(const Json& object) {
   rp.storeUrl = json::optString(*data, "store_url");
   rp.directUrl = json::optString(*data, "direct_url");
   const Json* optional = json::member(*data, "is_optional");
-  rp.isOptional = optional && optional->is_number_integer() && optional->get<std::int64_t>() == 1;
+  // Any JSON number equal to 1 (1 and 1.0 alike); a boolean or a text is not a number.
+  rp.isOptional = optional && optional->is_number() && optional->get<double>() == 1.0;
   rp.type = json::optString(*data, "type");
   rp.version = json::optString(*data, "version");
   rp.description = json::optString(*data, "description").value_or("/n");

@@ -13,7 +13,7 @@ struct AppUpdateRp : BaseModel {
   std::optional<std::string> sellerId;
   std::optional<std::string> storeUrl;
   std::optional<std::string> directUrl;
-  bool isOptional = false;  // true only when "is_optional" is the integer 1
+  bool isOptional = false;  // true only when "is_optional" is a number equal to 1
   std::optional<std::string> type;
   std::optional<std::string> version;
   std::string description = "/n";

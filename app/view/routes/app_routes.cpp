@@ -1,7 +1,12 @@
 #include "app/view/routes/app_routes.h"
 
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/about/about_screen.h"
 #include "app/view/screens/home/home_screen.h"
+#include "app/view/screens/plans/plan_screen.h"
+#include "app/view/screens/settings/dns_screen.h"
+#include "app/view/screens/settings/settings_screen.h"
+#include "app/view/screens/update/update_screen.h"
 
 namespace app {
 
@@ -15,6 +20,12 @@ AppRoute placeholder(const char* route, const char* screen) {
                   }};
 }
 
+// A built screen, made with the Context.
+template <class Screen>
+AppRoute screen(const char* route, const char* name) {
+  return AppRoute{route, name, [](Context& context) -> QWidget* { return new Screen(context); }};
+}
+
 }  // namespace
 
 std::vector<AppRoute> getAppRoutes() {
@@ -25,22 +36,22 @@ std::vector<AppRoute> getAppRoutes() {
       placeholder(kSignInQr, "QrcodeScreen"),
       placeholder(kScanner, "ScannerScreen"),
       placeholder(kChangePassword, "ChangePasswordScreen"),
-      AppRoute{kHome, "HomeScreen", [](Context& c) -> QWidget* { return new HomeScreen(c); }},
+      screen<HomeScreen>(kHome, "HomeScreen"),
       placeholder(kNodeSelection, "ServerScreen"),
-      placeholder(kPlan, "PlanScreen"),
+      screen<PlanScreen>(kPlan, "PlanScreen"),
       placeholder(kProtocol, "ProtocolScreen"),
-      placeholder(kSettings, "SettingsScreen"),
-      placeholder(kUpdate, "UpdateScreen"),
+      screen<SettingsScreen>(kSettings, "SettingsScreen"),
+      screen<UpdateScreen>(kUpdate, "UpdateScreen"),
       // Its builder looks up MainController first, once that controller is registered here.
       placeholder(kRestrictDevices, "RestrictActiveDevicesScreen"),
       placeholder(kDevices, "DevicesScreen"),
-      placeholder(kDns, "DnsScreen"),
+      screen<DnsScreen>(kDns, "DnsScreen"),
       placeholder(kShareVpn, "ShareVpnScreen"),
       placeholder(kNotifications, "NotificationScreen"),
       placeholder(kMessagesDetail, "MessageDetailScreen"),
       placeholder(kFastConnect, "FastConnectScreen"),
       placeholder(kFastConnect2, "FastConnectScreen2"),
-      placeholder(kAbout, "AboutScreen"),
+      screen<AboutScreen>(kAbout, "AboutScreen"),
       placeholder(kDomainRuleSet, "DomainRuleSetScreen"),
   };
 }

@@ -49,7 +49,7 @@ TEST(AppUpdateRpRead, OptionalFlagDescriptionAndFlatWrite) {
     const char* optional;
     bool expected;
   };
-  for (const Case& c : {Case{"1", true}, Case{"true", false}, Case{"1.0", false},
+  for (const Case& c : {Case{"1", true}, Case{"true", false}, Case{"1.0", true},
                         Case{"\"1\"", false}, Case{"0", false}, Case{"null", false}}) {
     auto rp = AppUpdateRp::fromJson(json::parse(
         std::string(R"({"data": {"version": "2.8.0", "is_optional": )") + c.optional + "}}"));

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+class QAbstractButton;
+
+namespace app {
+
+class Context;
+class InverseElevatedButton;
+class ReleaseNoteText;
+
+// Tells the user about the newer version that `MainController.availableUpdate` holds: an optional
+// update can be skipped to the home screen, a forced one offers no way out. Closing it marks
+// the update screen as closed and, a second later, has the connection controller announce a
+// change.
+class UpdateScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit UpdateScreen(Context& context, QWidget* parent = nullptr);
+  ~UpdateScreen() override;
+
+  bool isOptional() const { return optional_; }
+  QAbstractButton* skipButton() const { return skip_; }
+  InverseElevatedButton* directButton() const { return direct_; }
+  InverseElevatedButton* storeButton() const { return store_; }
+  const std::vector<ReleaseNoteText*>& notes() const { return notes_; }
+  int topSpace() const { return topSpace_; }
+
+ private:
+  Context& context_;
+  bool optional_ = false;
+  int topSpace_ = 0;
+  QAbstractButton* skip_ = nullptr;
+  InverseElevatedButton* direct_ = nullptr;
+  InverseElevatedButton* store_ = nullptr;
+  std::vector<ReleaseNoteText*> notes_;
+};
+
+}  // namespace app

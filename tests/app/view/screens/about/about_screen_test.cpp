@@ -1,0 +1,45 @@
+// The about screen's version line and links.
+#include "app/view/screens/about/about_screen.h"
+
+#include <QTest>
+
+#include "app/view/screens/about/about_links.h"
+#include "tests/app/view/screens/settings/screens_fixture.h"
+
+namespace app {
+namespace {
+
+class AboutScreenTest : public test::ScreensFixture {};
+
+TEST_F(AboutScreenTest, VersionAndLinks) {
+  for (const char* language : {"en", "fa"}) {
+    setLanguage(language);
+    opened.clear();
+    navigate({route<AboutScreen>(routes::kAbout)}, routes::kAbout);
+    EXPECT_EQ(window.findChild<QLabel*>("aboutVersion")->text(),
+              ctx().get<Translations>().qtr("drawerAppVersion") + " 2.6.3");
+    EXPECT_EQ(window.findChild<QLabel*>("aboutName")->text(), "Orvanta");
+    for (const char* link : {"aboutSupportLink", "aboutWebsiteLink", "aboutPrivacyLink"})
+      QTest::mouseClick(window.findChild<AboutLink*>(link), Qt::LeftButton);
+    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:" + std::string(kSupportEmail),
+                                                "https://" + std::string(kWebsiteHost),
+                                                "https://" + std::string(kWebsiteHost) +
+                                                    "/privacy.html"}));
+    EXPECT_EQ(window.findChild<AboutLink*>("aboutSupportLink")->text().toStdString(),
+              kSupportEmail);
+    EXPECT_TRUE(window.findChild<AboutLink*>("aboutWebsiteLink")->font().underline());
+    EXPECT_EQ(navigator->currentRoute(), routes::kAbout);
+  }
+}
+
+TEST_F(AboutScreenTest, AFailedOpeningIsIgnored) {
+  ctx().get<UtilServices>().openUrl = nullptr;
+  navigate({route<AboutScreen>(routes::kAbout)}, routes::kAbout);
+  QTest::mouseClick(window.findChild<AboutLink*>("aboutWebsiteLink"), Qt::LeftButton);
+  ctx().get<UtilServices>().openUrl = [](const QUrl&) { return false; };
+  QTest::mouseClick(window.findChild<AboutLink*>("aboutPrivacyLink"), Qt::LeftButton);
+  EXPECT_EQ(navigator->currentRoute(), routes::kAbout);
+}
+
+}  // namespace
+}  // namespace app

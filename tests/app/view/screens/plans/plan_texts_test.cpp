@@ -1,0 +1,63 @@
+// The plan screen's texts: tab labels and cells, in English and Persian digits.
+#include "app/view/screens/plans/plan_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+Plans plan(std::optional<double> traffic, std::optional<std::int64_t> period,
+           std::optional<std::string> price) {
+  Plans p;
+  p.trafficAmount = traffic;
+  p.period = period;
+  p.price = std::move(price);
+  return p;
+}
+
+TEST(PlanTexts, TabLabels) {
+  struct Case {
+    const char* translated;
+    std::int64_t users;
+    const char* language;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"1 user", 1, "en", "1 user"},
+      {"2 user", 2, "en", "2 users"},
+      {"3 user", 3, "en", "3 users"},
+      {"۲ user", 2, "en", "۲ users"},  // English keeps the text as it is before the "s"
+      {"1 user", 1, "de", "1 user"},
+      {"کاربر 2", 2, "fa", "کاربر ۲"},
+      {"کاربر ۱۲", 12, "ar", "کاربر 12"},
+      {"2 usuario", 2, "es", "2 usuario"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(planTabLabel(c.translated, c.users, c.language), c.label)
+        << c.translated << " " << c.language;
+}
+
+TEST(PlanTexts, Cells) {
+  EXPECT_EQ(planTrafficText(plan(std::nullopt, 30, "10"), "Unlimited", "en"), "Unlimited");
+  EXPECT_EQ(planTrafficText(plan(std::nullopt, 30, "10"), "نامحدود", "fa"), "نامحدود");
+  EXPECT_EQ(planTrafficText(plan(50, 30, "10"), "u", "en"), "50");
+  EXPECT_EQ(planTrafficText(plan(2.5, 30, "10"), "u", "en"), "2.5");
+  EXPECT_EQ(planTrafficText(plan(50, 30, "10"), "u", "fa"), "۵۰");
+  EXPECT_EQ(planTrafficText(plan(2.5, 30, "10"), "u", "fa"), "۲.۵");
+  EXPECT_EQ(planTrafficText(plan(0.1, 30, "10"), "u", "en"), "0.1");
+
+  EXPECT_EQ(planTimeText(plan(1, 30, "1"), "days", "en"), "30 days");
+  EXPECT_EQ(planTimeText(plan(1, 30, "1"), "روز", "fa"), "۳۰ روز");
+
+  const std::pair<const char*, const char*> prices[] = {
+      {"150000.0", "150000"}, {"9.90", "9.90"}, {"30", "30"}, {"12.50", "12.50"},
+      {"", ""}};
+  for (const auto& [price, shown] : prices)
+    EXPECT_EQ(planPriceText(plan(1, 1, price), "en"), shown) << price;
+  EXPECT_EQ(planPriceText(plan(1, 1, "150000.0"), "fa"), "۱۵۰۰۰۰");
+
+  EXPECT_EQ(planHeaderText("Traffic", "GB"), "Traffic (GB)");
+}
+
+}  // namespace
+}  // namespace app
