@@ -115,6 +115,7 @@ TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {
   // In the background: no polls, however long.
   lifecycle.announce(AppLifecycleState::inactive);
   EXPECT_FALSE(polling.isResumed());
+  EXPECT_FALSE(polling.isRunning());
   advance(30s);
   EXPECT_EQ(queries(), 3);
   lifecycle.announce(AppLifecycleState::paused);
@@ -123,6 +124,7 @@ TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {
 
   // Back: a fresh timer, its first poll 2 s later.
   lifecycle.announce(AppLifecycleState::resumed);
+  EXPECT_TRUE(polling.isRunning());
   advance(1999ms);
   EXPECT_EQ(queries(), 3);
   advance(1ms);
@@ -135,6 +137,7 @@ TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {
 
   // The screen went away: nothing more, and a later lifecycle change does not restart it.
   polling.stop();
+  EXPECT_FALSE(polling.isRunning());
   lifecycle.announce(AppLifecycleState::resumed);
   advance(30s);
   EXPECT_EQ(queries(), 5);
