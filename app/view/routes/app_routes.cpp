@@ -1,6 +1,11 @@
 #include "app/view/routes/app_routes.h"
 
+#include "app/core/context.h"
+#include "app/logic/controllers/main_controller.h"
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/devices/devices_screen.h"
+#include "app/view/screens/domain_rules/domain_rule_set_screen.h"
+#include "app/view/screens/share_vpn/share_vpn_screen.h"
 
 namespace app {
 
@@ -30,17 +35,23 @@ std::vector<AppRoute> getAppRoutes() {
       placeholder(kProtocol, "ProtocolScreen"),
       placeholder(kSettings, "SettingsScreen"),
       placeholder(kUpdate, "UpdateScreen"),
-      // Its builder looks up MainController first, once that controller is registered here.
-      placeholder(kRestrictDevices, "RestrictActiveDevicesScreen"),
-      placeholder(kDevices, "DevicesScreen"),
+      {kRestrictDevices, "RestrictActiveDevicesScreen",
+       [](Context& context) -> QWidget* {
+         context.get<MainController>();
+         return new RestrictActiveDevicesScreen(context);
+       }},
+      {kDevices, "DevicesScreen",
+       [](Context& context) -> QWidget* { return new DevicesScreen(context); }},
       placeholder(kDns, "DnsScreen"),
-      placeholder(kShareVpn, "ShareVpnScreen"),
+      {kShareVpn, "ShareVpnScreen",
+       [](Context& context) -> QWidget* { return new ShareVpnScreen(context); }},
       placeholder(kNotifications, "NotificationScreen"),
       placeholder(kMessagesDetail, "MessageDetailScreen"),
       placeholder(kFastConnect, "FastConnectScreen"),
       placeholder(kFastConnect2, "FastConnectScreen2"),
       placeholder(kAbout, "AboutScreen"),
-      placeholder(kDomainRuleSet, "DomainRuleSetScreen"),
+      {kDomainRuleSet, "DomainRuleSetScreen",
+       [](Context& context) -> QWidget* { return new DomainRuleSetScreen(context); }},
   };
 }
 
