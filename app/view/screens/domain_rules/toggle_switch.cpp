@@ -16,12 +16,14 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track(2, 6, width() - 4, height() - 12);
   p.setPen(Qt::NoPen);
-  p.setBrush(isChecked() ? QColor::fromRgba(activeColor_) : QColor(255, 255, 255, 60));
+  QColor track = QColor::fromRgba(activeColor_);
+  track.setAlphaF(track.alphaF() * 0.5);
+  p.setBrush(isChecked() ? track : QColor(255, 255, 255, 60));
   p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
   const double d = height() - 6;
   const bool atEnd = isChecked() != (layoutDirection() == Qt::RightToLeft);
   const QRectF thumb(atEnd ? width() - d - 1 : 1, 3, d, d);
-  p.setBrush(isChecked() ? QColor(Qt::white) : QColor(0xBD, 0xBD, 0xBD));
+  p.setBrush(isChecked() ? QColor::fromRgba(activeColor_) : QColor(0xBD, 0xBD, 0xBD));
   p.drawEllipse(thumb);
 }
 
