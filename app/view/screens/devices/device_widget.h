@@ -15,6 +15,8 @@ QString deviceSubtitle(Context& context, const Devices& device);
 // One device: its OS picture, name and subtitle, and "exit" for every device but this one.
 // On the device-limit screen the card is transparent and has no inset.
 class DeviceWidget : public QWidget {
+  Q_OBJECT
+
  public:
   DeviceWidget(Context& context, Devices device, bool isRestrictMode, QWidget* parent = nullptr);
   const Devices& device() const { return device_; }
@@ -29,6 +31,8 @@ class DeviceWidget : public QWidget {
 // The devices of MainController.overflowDevices, one row each in list order, or
 // "noDeviceIsConnected" when there are none. Refreshes whenever MainController announces.
 class ListDevicesWidget : public QWidget {
+  Q_OBJECT
+
  public:
   ListDevicesWidget(Context& context, bool isRestrictMode, QWidget* parent = nullptr);
   void refresh();

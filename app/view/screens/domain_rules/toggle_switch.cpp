@@ -16,9 +16,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track(2, 6, width() - 4, height() - 12);
   p.setPen(Qt::NoPen);
-  QColor track = QColor::fromRgba(activeColor_);
-  track.setAlphaF(track.alphaF() * 0.5);
-  p.setBrush(isChecked() ? track : QColor(255, 255, 255, 60));
+  QColor trackColor = QColor::fromRgba(activeColor_);
+  trackColor.setAlphaF(trackColor.alphaF() * 0.5);
+  p.setBrush(isChecked() ? trackColor : QColor(255, 255, 255, 60));
   p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
   const double d = height() - 6;
   const bool atEnd = isChecked() != (layoutDirection() == Qt::RightToLeft);
