@@ -62,6 +62,13 @@ class ScreensFixture : public AccountFixture {
     return screen ? screen->findChild<W*>(name) : nullptr;
   }
 
+  // The controllers' texts from the translation tables too (the tests' own marker otherwise).
+  void translateControllersForReal() {
+    ctx().get<UtilServices>().translate = [c = &ctx()](std::string_view key) {
+      return c->get<Translations>().tr(key);
+    };
+  }
+
   // The root as a picture, when a folder for them is given.
   void shot(const std::string& name) {
     const QByteArray folder = qgetenv("ORVANTA_SCREENSHOT_DIR");

@@ -130,6 +130,7 @@ TEST_F(DomainRuleScreen, SwitchAndMode) {
 
 TEST_F(DomainRuleScreen, Shots) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no picture folder";
+  translateControllersForReal();
   for (const char* lang : {"en", "fa"}) {
     setLanguage(lang);
     box().clear();

@@ -140,6 +140,7 @@ TEST_F(ShareScreen, EditDialogSubmitRule) {
 
 TEST_F(ShareScreen, Shots) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no picture folder";
+  translateControllersForReal();
   for (const char* lang : {"en", "fa"}) {
     setLanguage(lang);
     store().setShareVpnKey("0");
