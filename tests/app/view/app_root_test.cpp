@@ -19,6 +19,7 @@
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/virtual_time.h"
 
 namespace app {
 namespace {
@@ -84,6 +85,8 @@ TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
 }
 
 TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
+  // Screens that poll take the application's scheduler.
+  ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>());
   makeRoot();
   const auto table = getAppRoutes();
   ASSERT_EQ(table.size(), 21u);
@@ -93,10 +96,15 @@ TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
     EXPECT_EQ(route.name.rfind('/', 0), 0u);
     nav().toNamed(route.name);
     EXPECT_EQ(nav().currentRoute(), route.name);
-    auto* screen = dynamic_cast<PlaceholderScreen*>(root->state().navigator().currentScreen());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->screenName().toStdString(), route.screen);
-    EXPECT_TRUE(screen->isVisible());
+    QWidget* current = root->state().navigator().currentScreen();
+    ASSERT_NE(current, nullptr);
+    // A built screen is named after its class; a placeholder names the screen it stands for.
+    if (auto* screen = dynamic_cast<PlaceholderScreen*>(current)) {
+      EXPECT_EQ(screen->screenName().toStdString(), route.screen);
+    } else {
+      EXPECT_EQ(current->objectName().toStdString(), route.screen);
+    }
+    EXPECT_TRUE(current->isVisible());
   }
 }
 
