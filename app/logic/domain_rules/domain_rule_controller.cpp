@@ -9,6 +9,7 @@
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/domain_rules/domain_input.h"
+#include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {
@@ -16,6 +17,8 @@ namespace app {
 namespace {
 
 constexpr char kInclusive[] = "Inclusive";
+// A stored rule is one flat object around a host name of at most 253 characters.
+constexpr JsonBounds kStoredRuleBounds{16u * 1024u, 4};
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
@@ -35,6 +38,7 @@ void DomainRuleController::load() {
     const auto* text = std::get_if<std::string>(&value);
     if (!text) continue;
     try {
+      requireWithinBounds(*text, kStoredRuleBounds);
       rules.push_back(DomainRule::fromStringJson(*text));
     } catch (const std::exception&) {
       qWarning("orvanta: skipped a stored domain rule that cannot be read");

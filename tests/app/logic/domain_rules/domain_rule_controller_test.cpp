@@ -115,6 +115,10 @@ TEST_F(DomainRules, UnreadableStoredValuesAreLeftOut) {
   box().put(std::string("b.com"), R"({"domain":"b.com","direct":"no","block":false})");
   box().put(std::string("c.com"), "not json");
   box().put(std::string("d.com"), R"({"domain":"d.com","direct":false,"block":false})");
+  // Deep or huge values are refused before they are parsed.
+  box().put(std::string("e.com"), std::string(100000, '[') + std::string(100000, ']'));
+  box().put(std::string("f.com"), R"({"domain":"f.com","direct":false,"block":false,"x":")" +
+                                       std::string(20000, 'x') + R"("})");
   DomainRuleController controller(ctx());
   EXPECT_EQ(shown(controller), (std::vector<std::string>{"a.com", "d.com"}));
 }
