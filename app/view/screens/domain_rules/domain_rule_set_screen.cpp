@@ -12,6 +12,7 @@
 #include "app/logic/domain_rules/domain_rule_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
+#include "app/view/screens/domain_rules/elided_text.h"
 #include "app/view/screens/domain_rules/glyph_button.h"
 #include "app/view/screens/domain_rules/toggle_switch.h"
 #include "app/view/theme/app_fonts.h"
@@ -180,13 +181,12 @@ QWidget* DomainRuleSetScreen::buildSiteRow(const std::string& domain) {
   auto* globe = new GlyphButton(Glyph::globe, kDim, 20, 2);
   globe->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(globe);
-  auto* label = new AppText(context_, {.text = qs(domain),
+  auto* label = new ElidedText(context_, {.text = qs(domain),
                                        .style = kit::textTheme(context_).regular14,
                                        .color = kWhite,
                                        .textAlign = Qt::AlignLeft | Qt::AlignVCenter});
   label->setObjectName("ruleDomain");
   label->setLayoutDirection(Qt::LeftToRight);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setToolTip(qs(domain));
   layout->addWidget(label, 1);
   auto* remove = new GlyphButton(Glyph::remove, kRed, 22, 8);

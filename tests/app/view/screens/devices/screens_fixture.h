@@ -58,8 +58,8 @@ class ScreensFixture : public AccountFixture {
   }
 
   template <class W = QWidget>
-  W* find(const char* name) {
-    return screen ? screen->findChild<W*>(name) : nullptr;
+  W* find(const std::string& name) {
+    return screen ? screen->findChild<W*>(QString::fromStdString(name)) : nullptr;
   }
 
   // The controllers' texts from the translation tables too (the tests' own marker otherwise).
