@@ -11,8 +11,7 @@ namespace {
 
 std::vector<Devices>* dashboardDevices(MainController& main) {
   auto& dashboard = main.loginRp();
-  if (!dashboard || !dashboard->data || !dashboard->data->user ||
-      !dashboard->data->user->devices)
+  if (!dashboard || !dashboard->data || !dashboard->data->user || !dashboard->data->user->devices)
     return nullptr;
   return &*dashboard->data->user->devices;
 }

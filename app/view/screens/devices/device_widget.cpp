@@ -44,9 +44,9 @@ class OsPicture : public QWidget {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!pixmap_.isNull()) {
       const QSize size = pixmap_.size().scaled(this->size(), Qt::KeepAspectRatio);
-      p.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
-                         size),
-                   pixmap_);
+      p.drawPixmap(
+          QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
+          pixmap_);
       return;
     }
     const double d = std::min(width(), height()) * 0.9;
@@ -83,7 +83,10 @@ QString deviceSubtitle(Context& context, const Devices& device) {
 }
 
 DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode, QWidget* parent)
-    : QWidget(parent), context_(context), device_(std::move(device)), isRestrictMode_(isRestrictMode) {
+    : QWidget(parent),
+      context_(context),
+      device_(std::move(device)),
+      isRestrictMode_(isRestrictMode) {
   setObjectName("DeviceWidget");
   auto& u = kit::units(context_);
   const auto theme = kit::textTheme(context_);
@@ -100,14 +103,15 @@ DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode
   auto* texts = new QVBoxLayout;
   texts->setSpacing(static_cast<int>(u.h(5)));
   texts->addStretch(1);
-  auto* title = new AppText(context_, {.text = QString::fromStdString(device_.deviceName.value_or("")),
-                                       .style = theme.bold15,
-                                       .color = 0xFFFFFFFF});
+  auto* title =
+      new AppText(context_, {.text = QString::fromStdString(device_.deviceName.value_or("")),
+                             .style = theme.bold15,
+                             .color = 0xFFFFFFFF});
   title->setObjectName("deviceName");
   texts->addWidget(title);
-  auto* subtitle = new AppText(context_, {.text = deviceSubtitle(context_, device_),
-                                          .style = theme.regular14,
-                                          .color = 0x61FFFFFF});
+  auto* subtitle = new AppText(
+      context_,
+      {.text = deviceSubtitle(context_, device_), .style = theme.regular14, .color = 0x61FFFFFF});
   subtitle->setObjectName("deviceSubtitle");
   texts->addWidget(subtitle);
   texts->addStretch(1);
@@ -118,14 +122,13 @@ DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode
     exit->setObjectName("deviceExit");
     exit->setCursor(Qt::PointingHandCursor);
     exit->setFont(kit::font(kit::fonts(context_).appFont(), u.sp(14), 700));
-    exit->setStyleSheet(
-        QString("QPushButton { color: %1; background: transparent; border: none;"
-                " border-radius: %2px; padding: %3px %4px; }"
-                " QPushButton:pressed { background: rgba(255,255,255,30); }")
-            .arg(kit::color(kit::colors(context_).exitButtonColor).name())
-            .arg(static_cast<int>(u.r(10)))
-            .arg(static_cast<int>(u.h(5)))
-            .arg(static_cast<int>(u.w(10))));
+    exit->setStyleSheet(QString("QPushButton { color: %1; background: transparent; border: none;"
+                                " border-radius: %2px; padding: %3px %4px; }"
+                                " QPushButton:pressed { background: rgba(255,255,255,30); }")
+                            .arg(kit::color(kit::colors(context_).exitButtonColor).name())
+                            .arg(static_cast<int>(u.r(10)))
+                            .arg(static_cast<int>(u.h(5)))
+                            .arg(static_cast<int>(u.w(10))));
     connect(exit, &QPushButton::clicked, this, [this] { confirmExit(); });
     row->addWidget(exit, 0, Qt::AlignVCenter);
   }
@@ -174,10 +177,11 @@ ListDevicesWidget::ListDevicesWidget(Context& context, bool isRestrictMode, QWid
   layout->addWidget(scroll, 1);
   scroll_ = scroll;
   const int inset = static_cast<int>(u.r(25));
-  auto* empty = new AppText(context_, {.text = context_.get<Translations>().qtr("noDeviceIsConnected"),
-                                       .style = kit::textTheme(context_).regular14,
-                                       .color = 0xFFFFFFFF,
-                                       .textAlign = Qt::AlignCenter});
+  auto* empty =
+      new AppText(context_, {.text = context_.get<Translations>().qtr("noDeviceIsConnected"),
+                             .style = kit::textTheme(context_).regular14,
+                             .color = 0xFFFFFFFF,
+                             .textAlign = Qt::AlignCenter});
   empty->setObjectName("noDeviceIsConnected");
   empty->setWordWrap(true);
   empty->setContentsMargins(inset, inset, inset, inset);

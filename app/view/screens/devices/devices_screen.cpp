@@ -75,9 +75,9 @@ DevicesScreen::DevicesScreen(Context& context, QWidget* parent)
   logoutOthers_ = buttonBox;
   column->addWidget(buttonBox);
 
-  putInFrame(*this, new AppScaffold(context_, {.title = tr.qtr("devicesTitle"),
-                                               .body = body,
-                                               .hasBackButton = true}));
+  putInFrame(*this,
+             new AppScaffold(
+                 context_, {.title = tr.qtr("devicesTitle"), .body = body, .hasBackButton = true}));
   connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
   refresh();
 }
@@ -170,8 +170,8 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
   scroll->setStyleSheet("background: transparent;");
   scroll->setWidget(content);
 
-  auto* menuButton = new GlyphButton(Glyph::moreHorizontal, 0xFFFFFFFF, 24,
-                                     static_cast<int>(u.r(5)));
+  auto* menuButton =
+      new GlyphButton(Glyph::moreHorizontal, 0xFFFFFFFF, 24, static_cast<int>(u.r(5)));
   menuButton->setObjectName("restrictMenuButton");
   connect(menuButton, &QAbstractButton::clicked, this, [this] { openMenu(); });
   auto* action = new QWidget;
@@ -214,7 +214,8 @@ QMenu* RestrictActiveDevicesScreen::openMenu() {
   menu_ = new QMenu(this);
   menu_->setObjectName("restrictMenu");
   menu_->setStyleSheet(
-      "QMenu { background: white; color: black; } QMenu::item { min-height: 48px; padding: 0 16px; }");
+      "QMenu { background: white; color: black; } QMenu::item { min-height: 48px; padding: 0 16px; "
+      "}");
   Context* context = &context_;
   auto* logout = menu_->addAction(tr.qtr("logoutCurrentDevice"));
   logout->setData(QString("logoutCurrentDevice"));
@@ -222,9 +223,8 @@ QMenu* RestrictActiveDevicesScreen::openMenu() {
           [context] { startDetached(context->get<MainController>().logout()); });
   auto* others = menu_->addAction(tr.qtr("logoutToOtherDevices"));
   others->setData(QString("logoutToOtherDevices"));
-  connect(others, &QAction::triggered, this, [context] {
-    startDetached(endOtherSessions(context->get<MainController>(), false));
-  });
+  connect(others, &QAction::triggered, this,
+          [context] { startDetached(endOtherSessions(context->get<MainController>(), false)); });
   menu_->popup(window()->mapToGlobal(QPoint(0, 0)));
   return menu_;
 }

@@ -36,7 +36,9 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 DomainRuleSetScreen::DomainRuleSetScreen(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context), controller_(std::make_unique<DomainRuleController>(context)) {
+    : QWidget(parent),
+      context_(context),
+      controller_(std::make_unique<DomainRuleController>(context)) {
   setObjectName("DomainRuleSetScreen");
   const auto& tr = context_.get<Translations>();
   auto& u = kit::units(context_);
@@ -46,9 +48,9 @@ DomainRuleSetScreen::DomainRuleSetScreen(Context& context, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(static_cast<int>(u.h(12)));
   column->addWidget(buildHeaderPanel());
-  column->addWidget(new AppText(context_, {.text = tr.qtr("stSites"),
-                                           .style = kit::textTheme(context_).bold15,
-                                           .color = kWhite}));
+  column->addWidget(new AppText(
+      context_,
+      {.text = tr.qtr("stSites"), .style = kit::textTheme(context_).bold15, .color = kWhite}));
   column->addWidget(buildAddBar());
 
   auto* scroll = new QScrollArea;
@@ -94,8 +96,8 @@ QWidget* DomainRuleSetScreen::buildHeaderPanel() {
 
   auto* top = new QHBoxLayout;
   auto* texts = new QVBoxLayout;
-  texts->addWidget(new AppText(context_, {.text = tr.qtr("activateRuleSet"), .style = theme.bold15,
-                                          .color = kWhite}));
+  texts->addWidget(new AppText(
+      context_, {.text = tr.qtr("activateRuleSet"), .style = theme.bold15, .color = kWhite}));
   auto* description = new AppText(
       context_, {.text = tr.qtr("domainRuleSetDes"), .style = theme.regular14, .color = kDim});
   description->setWordWrap(true);
@@ -115,7 +117,8 @@ QWidget* DomainRuleSetScreen::buildHeaderPanel() {
 
   auto* modeRow = new QHBoxLayout;
   modeRow->addWidget(
-      new AppText(context_, {.text = tr.qtr("stModeTitle"), .style = theme.bold15, .color = kWhite}),
+      new AppText(context_,
+                  {.text = tr.qtr("stModeTitle"), .style = theme.bold15, .color = kWhite}),
       1);
   auto* modeInner = new QWidget;
   auto* modeInnerRow = new QHBoxLayout(modeInner);
@@ -182,9 +185,9 @@ QWidget* DomainRuleSetScreen::buildSiteRow(const std::string& domain) {
   globe->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(globe);
   auto* label = new ElidedText(context_, {.text = qs(domain),
-                                       .style = kit::textTheme(context_).regular14,
-                                       .color = kWhite,
-                                       .textAlign = Qt::AlignLeft | Qt::AlignVCenter});
+                                          .style = kit::textTheme(context_).regular14,
+                                          .color = kWhite,
+                                          .textAlign = Qt::AlignLeft | Qt::AlignVCenter});
   label->setObjectName("ruleDomain");
   label->setLayoutDirection(Qt::LeftToRight);
   label->setToolTip(qs(domain));

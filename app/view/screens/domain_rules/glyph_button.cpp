@@ -6,14 +6,16 @@
 namespace app {
 
 GlyphButton::GlyphButton(Glyph glyph, Argb color, int iconSize, int padding, QWidget* parent)
-    : QAbstractButton(parent), glyph_(glyph), color_(color), iconSize_(iconSize), padding_(padding) {
+    : QAbstractButton(parent),
+      glyph_(glyph),
+      color_(color),
+      iconSize_(iconSize),
+      padding_(padding) {
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());
 }
 
-QSize GlyphButton::sizeHint() const {
-  return {iconSize_ + 2 * padding_, iconSize_ + 2 * padding_};
-}
+QSize GlyphButton::sizeHint() const { return {iconSize_ + 2 * padding_, iconSize_ + 2 * padding_}; }
 
 void GlyphButton::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 #include <functional>
 #include <memory>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/core/time/scheduler.h"
 #include "app/logic/controllers/app_lifecycle.h"

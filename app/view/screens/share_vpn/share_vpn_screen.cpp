@@ -80,10 +80,10 @@ ShareVpnScreen::ShareVpnScreen(Context& context, QWidget* parent)
     refresh();
   });
   switchRow->addWidget(switch_);
-  switchRow->addWidget(new AppText(context_, {.text = tr.qtr("shareVpnSwitchTxt"),
-                                              .style = theme.bold15,
-                                              .color = kWhite}),
-                       1);
+  switchRow->addWidget(
+      new AppText(context_,
+                  {.text = tr.qtr("shareVpnSwitchTxt"), .style = theme.bold15, .color = kWhite}),
+      1);
   column->addLayout(switchRow);
 
   column->addWidget(space(40));
@@ -113,7 +113,8 @@ ShareVpnScreen::ShareVpnScreen(Context& context, QWidget* parent)
 
   column->addWidget(space(40));
   auto* edit = new InverseElevatedButton(
-      context_, {.text = tr.qtr("hotspotEditBtnTxt"), .onPressed = [this] { showEditHotspotDialog(); }});
+      context_,
+      {.text = tr.qtr("hotspotEditBtnTxt"), .onPressed = [this] { showEditHotspotDialog(); }});
   edit->setObjectName("hotspotEditButton");
   column->addWidget(edit);
   column->addWidget(space(15));
@@ -139,9 +140,9 @@ ShareVpnScreen::ShareVpnScreen(Context& context, QWidget* parent)
   connect(&settings, &SettingsController::changed, this, [this] { refresh(); });
   refresh();
 
-  polling_ = std::make_unique<ShareVpnPolling>(
-      context_.get<Scheduler>(), context_.get<AppLifecycle>(),
-      [&settings] { return settings.loadShareVpnIp(); });
+  polling_ =
+      std::make_unique<ShareVpnPolling>(context_.get<Scheduler>(), context_.get<AppLifecycle>(),
+                                        [&settings] { return settings.loadShareVpnIp(); });
   polling_->start();
 }
 
@@ -216,8 +217,8 @@ HotspotEditPanel::HotspotEditPanel(Context& context, std::function<void()> close
   auto& u = kit::units(context_);
   const auto theme = kit::textTheme(context_);
 
-  auto* surface = new RoundedPanel(kit::colors(context_).sheetColor, u.r(15), u.r(15), u.r(15),
-                                   u.r(15), this);
+  auto* surface =
+      new RoundedPanel(kit::colors(context_).sheetColor, u.r(15), u.r(15), u.r(15), u.r(15), this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(surface);
@@ -247,8 +248,8 @@ HotspotEditPanel::HotspotEditPanel(Context& context, std::function<void()> close
     column->addWidget(input);
     return input;
   };
-  name_ = field("hotspotWifiNameTxt", "hotspotNameInput", settings.hotspotSsid,
-                kHotspotNameMaxChars);
+  name_ =
+      field("hotspotWifiNameTxt", "hotspotNameInput", settings.hotspotSsid, kHotspotNameMaxChars);
   password_ = field("hotspotWifiPasswordTxt", "hotspotPasswordInput", settings.hotspotPassword,
                     kHotspotPasswordMaxChars);
 

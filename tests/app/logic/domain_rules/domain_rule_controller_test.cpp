@@ -15,9 +15,7 @@ namespace {
 
 class DomainRules : public test::LogicFixture {
  protected:
-  DomainRules() {
-    ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
-  }
+  DomainRules() { ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui)); }
   Box& box() { return storage.storage().directedDomainBox(); }
   std::vector<std::string> shown(const DomainRuleController& c) {
     std::vector<std::string> out;
@@ -44,7 +42,7 @@ TEST_F(DomainRules, AddBoxTable) {
   struct Case {
     std::string input;
     DomainAddOutcome outcome;
-    std::string event;  // the toast, "" for none
+    std::string event;   // the toast, "" for none
     std::string stored;  // the key added, "" for none
   };
   const Case cases[] = {
@@ -75,8 +73,8 @@ TEST_F(DomainRules, AddBoxTable) {
     const auto before = storedKeys();
     ui.events.clear();
     EXPECT_EQ(controller.addCurrent(c.input), c.outcome);
-    EXPECT_EQ(ui.events, c.event.empty() ? std::vector<std::string>{}
-                                         : std::vector<std::string>{c.event});
+    EXPECT_EQ(ui.events,
+              c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
     if (c.stored.empty()) {
       EXPECT_EQ(storedKeys(), before);
     } else {
@@ -118,7 +116,7 @@ TEST_F(DomainRules, UnreadableStoredValuesAreLeftOut) {
   // Deep or huge values are refused before they are parsed.
   box().put(std::string("e.com"), std::string(100000, '[') + std::string(100000, ']'));
   box().put(std::string("f.com"), R"({"domain":"f.com","direct":false,"block":false,"x":")" +
-                                       std::string(20000, 'x') + R"("})");
+                                      std::string(20000, 'x') + R"("})");
   DomainRuleController controller(ctx());
   EXPECT_EQ(shown(controller), (std::vector<std::string>{"a.com", "d.com"}));
 }

@@ -74,7 +74,8 @@ TEST_F(DeviceScreens, RowsAndTheLogoutOthersButton) {
   auto* s = show(new DevicesScreen(ctx()));
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_TRUE(s->logoutOthersButton()->isHidden());
-  EXPECT_EQ(text(rows()[0], "deviceSubtitle"), ctx().get<Translations>().qtr("devicesCurrentLabel"));
+  EXPECT_EQ(text(rows()[0], "deviceSubtitle"),
+            ctx().get<Translations>().qtr("devicesCurrentLabel"));
   EXPECT_EQ(rows()[0]->findChild<QWidget*>("deviceExit"), nullptr);
 
   useDashboardList({device("me", "DEMO-PC", "Windows 11", true),
@@ -146,8 +147,9 @@ TEST_F(DeviceScreens, DeviceLimitContinueRuleAndCard) {
   useLimit(3, {device("a", "PC-A", "Windows"), device("b", "PC-B", "Linux"),
                device("c", "Phone", "Android")});
   auto* s = show(new RestrictActiveDevicesScreen(ctx()));
-  EXPECT_EQ(find<AppText>("connectionLimitedDes")->text(),
-            QString::fromStdString(ctx().get<Translations>().tr("connectionLimitedDes", {"3", "3"})));
+  EXPECT_EQ(
+      find<AppText>("connectionLimitedDes")->text(),
+      QString::fromStdString(ctx().get<Translations>().tr("connectionLimitedDes", {"3", "3"})));
   EXPECT_EQ(s->listBox()->height(), 690 - 400);
   EXPECT_TRUE(s->continueButton()->isHidden());
   auto* faded = static_cast<InverseElevatedButton*>(s->fadedContinueButton());
@@ -205,8 +207,8 @@ TEST_F(DeviceScreens, Shots) {
   translateControllersForReal();
   for (const char* lang : {"en", "fa"}) {
     setLanguage(lang);
-    useDashboardList({device("me", "DEMO-PC", "Windows 11", true),
-                      device("m1", "Anna's MacBook", "macOS 14")});
+    useDashboardList(
+        {device("me", "DEMO-PC", "Windows 11", true), device("m1", "Anna's MacBook", "macOS 14")});
     show(new DevicesScreen(ctx()));
     shot(std::string("devices_two_") + lang);
     useLimit(2, {device("a", "Office PC", "Windows 10"), device("b", "Pixel 8", "Android 14")});

@@ -150,7 +150,8 @@ TEST_F(DomainRuleScreen, Shots) {
     store().setDomainRoutingMode("Exclusive");
     auto* s = open();
     shot(std::string("domain_rules_empty_") + lang);
-    for (const char* d : {"example.com", "news.example.org", "10.0.0.1"}) s->controller().addDomain(d);
+    for (const char* d : {"example.com", "news.example.org", "10.0.0.1"})
+      s->controller().addDomain(d);
     s->controller().setEnabled(true);
     shot(std::string("domain_rules_three_exclusive_") + lang);
     s->controller().setRoutingMode("Inclusive");
