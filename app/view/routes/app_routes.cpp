@@ -1,11 +1,16 @@
 #include "app/view/routes/app_routes.h"
 
+#include "app/core/context.h"
+#include "app/logic/controllers/main_controller.h"
 #include "app/view/routes/placeholder_screen.h"
 #include "app/view/screens/about/about_screen.h"
+#include "app/view/screens/devices/devices_screen.h"
+#include "app/view/screens/domain_rules/domain_rule_set_screen.h"
 #include "app/view/screens/home/home_screen.h"
 #include "app/view/screens/plans/plan_screen.h"
 #include "app/view/screens/settings/dns_screen.h"
 #include "app/view/screens/settings/settings_screen.h"
+#include "app/view/screens/share_vpn/share_vpn_screen.h"
 #include "app/view/screens/update/update_screen.h"
 
 namespace app {
@@ -42,17 +47,20 @@ std::vector<AppRoute> getAppRoutes() {
       placeholder(kProtocol, "ProtocolScreen"),
       screen<SettingsScreen>(kSettings, "SettingsScreen"),
       screen<UpdateScreen>(kUpdate, "UpdateScreen"),
-      // Its builder looks up MainController first, once that controller is registered here.
-      placeholder(kRestrictDevices, "RestrictActiveDevicesScreen"),
-      placeholder(kDevices, "DevicesScreen"),
+      {kRestrictDevices, "RestrictActiveDevicesScreen",
+       [](Context& context) -> QWidget* {
+         context.get<MainController>();
+         return new RestrictActiveDevicesScreen(context);
+       }},
+      screen<DevicesScreen>(kDevices, "DevicesScreen"),
       screen<DnsScreen>(kDns, "DnsScreen"),
-      placeholder(kShareVpn, "ShareVpnScreen"),
+      screen<ShareVpnScreen>(kShareVpn, "ShareVpnScreen"),
       placeholder(kNotifications, "NotificationScreen"),
       placeholder(kMessagesDetail, "MessageDetailScreen"),
       placeholder(kFastConnect, "FastConnectScreen"),
       placeholder(kFastConnect2, "FastConnectScreen2"),
       screen<AboutScreen>(kAbout, "AboutScreen"),
-      placeholder(kDomainRuleSet, "DomainRuleSetScreen"),
+      screen<DomainRuleSetScreen>(kDomainRuleSet, "DomainRuleSetScreen"),
   };
 }
 

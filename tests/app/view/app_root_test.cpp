@@ -20,6 +20,7 @@
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/virtual_time.h"
 
 namespace app {
 namespace {
@@ -90,6 +91,8 @@ TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
 }
 
 TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
+  // Screens that poll take the application's scheduler.
+  ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>());
   makeRoot();
   const auto table = getAppRoutes();
   ASSERT_EQ(table.size(), 21u);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/data/models/user.h"
+
+namespace app {
+
+class Context;
+
+// The subtitle of a device row: "devicesCurrentLabel" for this device, else the sign-in date
+// (today when the record has none).
+QString deviceSubtitle(Context& context, const Devices& device);
+
+// One device: its OS picture, name and subtitle, and "exit" for every device but this one.
+// On the device-limit screen the card is transparent and has no inset.
+class DeviceWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  DeviceWidget(Context& context, Devices device, bool isRestrictMode, QWidget* parent = nullptr);
+  const Devices& device() const { return device_; }
+
+ private:
+  void confirmExit();
+  Context& context_;
+  Devices device_;
+  bool isRestrictMode_;
+};
+
+// The devices of MainController.overflowDevices, one row each in list order, or
+// "noDeviceIsConnected" when there are none. Refreshes whenever MainController announces.
+class ListDevicesWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  ListDevicesWidget(Context& context, bool isRestrictMode, QWidget* parent = nullptr);
+  void refresh();
+  int rowCount() const { return static_cast<int>(shown_.size()); }
+
+ private:
+  Context& context_;
+  bool isRestrictMode_;
+  QWidget* scroll_ = nullptr;
+  QWidget* rows_ = nullptr;
+  QWidget* empty_ = nullptr;
+  std::vector<Devices> shown_;
+  bool built_ = false;
+};
+
+}  // namespace app

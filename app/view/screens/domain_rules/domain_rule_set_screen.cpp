@@ -1,0 +1,288 @@
+#include "app/view/screens/domain_rules/domain_rule_set_screen.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/context.h"
+#include "app/logic/domain_rules/domain_rule_controller.h"
+#include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/screens/domain_rules/elided_text.h"
+#include "app/view/screens/domain_rules/glyph_button.h"
+#include "app/view/screens/domain_rules/toggle_switch.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_card.h"
+#include "app/view/widgets/app_card_ripple.h"
+#include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/app_text.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+namespace {
+
+constexpr Argb kWhite = 0xFFFFFFFF;
+constexpr Argb kDim = 0x99FFFFFF;
+constexpr Argb kRed = 0xFFF44336;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+DomainRuleSetScreen::DomainRuleSetScreen(Context& context, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      controller_(std::make_unique<DomainRuleController>(context)) {
+  setObjectName("DomainRuleSetScreen");
+  const auto& tr = context_.get<Translations>();
+  auto& u = kit::units(context_);
+
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(static_cast<int>(u.h(12)));
+  column->addWidget(buildHeaderPanel());
+  column->addWidget(new AppText(
+      context_,
+      {.text = tr.qtr("stSites"), .style = kit::textTheme(context_).bold15, .color = kWhite}));
+  column->addWidget(buildAddBar());
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("domainRuleList");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet("background: transparent;");
+  listHolder_ = new QWidget;
+  listHolder_->setLayoutDirection(Qt::LeftToRight);
+  listLayout_ = new QVBoxLayout(listHolder_);
+  listLayout_->setContentsMargins(0, 0, 0, 0);
+  listLayout_->setSpacing(static_cast<int>(u.h(6)));
+  emptyText_ = new AppText(context_, {.text = tr.qtr("noSitesYet"),
+                                      .style = kit::textTheme(context_).regular14,
+                                      .color = kDim,
+                                      .textAlign = Qt::AlignCenter});
+  emptyText_->setObjectName("noSitesYet");
+  listLayout_->addWidget(emptyText_);
+  listLayout_->addStretch(1);
+  scroll->setWidget(listHolder_);
+  column->addWidget(scroll, 1);
+
+  auto* scaffold = new AppScaffold(
+      context_, {.title = tr.qtr("domainRuleSet"), .body = body, .hasBackButton = true}, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scaffold);
+
+  connect(controller_.get(), &DomainRuleController::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+DomainRuleSetScreen::~DomainRuleSetScreen() = default;
+
+QWidget* DomainRuleSetScreen::buildHeaderPanel() {
+  const auto& tr = context_.get<Translations>();
+  auto& u = kit::units(context_);
+  const auto theme = kit::textTheme(context_);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(static_cast<int>(u.h(8)));
+
+  auto* top = new QHBoxLayout;
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(new AppText(
+      context_, {.text = tr.qtr("activateRuleSet"), .style = theme.bold15, .color = kWhite}));
+  auto* description = new AppText(
+      context_, {.text = tr.qtr("domainRuleSetDes"), .style = theme.regular14, .color = kDim});
+  description->setWordWrap(true);
+  texts->addWidget(description);
+  top->addLayout(texts, 1);
+  switch_ = new ToggleSwitch(kit::colors(context_).foregroundColor);
+  switch_->setObjectName("domainRulesSwitch");
+  connect(switch_, &QAbstractButton::clicked, this,
+          [this](bool on) { controller_->setEnabled(on); });
+  top->addWidget(switch_, 0, Qt::AlignVCenter);
+  column->addLayout(top);
+
+  auto* divider = new QWidget;
+  divider->setFixedHeight(1);
+  divider->setStyleSheet("background: rgba(255,255,255,40);");
+  column->addWidget(divider);
+
+  auto* modeRow = new QHBoxLayout;
+  modeRow->addWidget(
+      new AppText(context_,
+                  {.text = tr.qtr("stModeTitle"), .style = theme.bold15, .color = kWhite}),
+      1);
+  auto* modeInner = new QWidget;
+  auto* modeInnerRow = new QHBoxLayout(modeInner);
+  modeInnerRow->setContentsMargins(static_cast<int>(u.w(8)), 2, 2, 2);
+  modeLabel_ = new AppText(context_, {.style = theme.regular14, .color = kWhite});
+  modeInnerRow->addWidget(modeLabel_);
+  auto* arrow = new GlyphButton(Glyph::arrowDown, kWhite, 18, 2);
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  modeInnerRow->addWidget(arrow);
+  auto* modeButton = new AppCardRipple(context_, {.child = modeInner});
+  modeButton->setObjectName("domainModeButton");
+  modeButton->setOnTap([this] { openModeMenu(); });
+  modeButton_ = modeButton;
+  modeRow->addWidget(modeButton_);
+  column->addLayout(modeRow);
+
+  modeDescription_ = new AppText(context_, {.style = theme.regular14, .color = kDim});
+  modeDescription_->setObjectName("domainModeDescription");
+  modeDescription_->setWordWrap(true);
+  column->addWidget(modeDescription_);
+
+  const int inset = static_cast<int>(u.r(15));
+  return new AppCard(context_, {.child = content, .padding = QMargins(inset, inset, inset, inset)});
+}
+
+QWidget* DomainRuleSetScreen::buildAddBar() {
+  auto& u = kit::units(context_);
+  auto* bar = new QWidget;
+  bar->setLayoutDirection(Qt::LeftToRight);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(static_cast<int>(u.w(6)));
+  input_ = new QLineEdit;
+  input_->setObjectName("domainInput");
+  input_->setLayoutDirection(Qt::LeftToRight);
+  input_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  input_->setPlaceholderText("example.com");
+  input_->setFont(kit::font(kit::fonts(context_).appFont(), u.sp(14)));
+  input_->setMinimumHeight(static_cast<int>(u.h(44)));
+  input_->setStyleSheet(
+      "QLineEdit { color: white; background: rgba(255,255,255,20); border: none;"
+      " border-radius: 10px; padding: 0 10px; }");
+  connect(input_, &QLineEdit::returnPressed, this, [this] { addCurrent(); });
+  row->addWidget(input_, 1);
+  auto* plus = new GlyphButton(Glyph::plus, kWhite, 24, 8);
+  plus->setObjectName("domainAddButton");
+  connect(plus, &QAbstractButton::clicked, this, [this] { addCurrent(); });
+  row->addWidget(plus);
+  auto* more = new GlyphButton(Glyph::more, kWhite, 24, 8);
+  more->setObjectName("domainMoreButton");
+  connect(more, &QAbstractButton::clicked, this, [this] { openMoreMenu(); });
+  row->addWidget(more);
+  return bar;
+}
+
+QWidget* DomainRuleSetScreen::buildSiteRow(const std::string& domain) {
+  auto& u = kit::units(context_);
+  auto* row = new QWidget;
+  row->setObjectName(qs("rule:" + domain));
+  row->setLayoutDirection(Qt::LeftToRight);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(static_cast<int>(u.w(8)), 0, 0, 0);
+  auto* globe = new GlyphButton(Glyph::globe, kDim, 20, 2);
+  globe->setAttribute(Qt::WA_TransparentForMouseEvents);
+  layout->addWidget(globe);
+  auto* label = new ElidedText(context_, {.text = qs(domain),
+                                          .style = kit::textTheme(context_).regular14,
+                                          .color = kWhite,
+                                          .textAlign = Qt::AlignLeft | Qt::AlignVCenter});
+  label->setObjectName("ruleDomain");
+  label->setLayoutDirection(Qt::LeftToRight);
+  label->setToolTip(qs(domain));
+  layout->addWidget(label, 1);
+  auto* remove = new GlyphButton(Glyph::remove, kRed, 22, 8);
+  remove->setObjectName("ruleDelete");
+  connect(remove, &QAbstractButton::clicked, this, [this, domain] {
+    controller_->removeDomain(DomainRule{domain, false, false});
+  });
+  layout->addWidget(remove);
+  return row;
+}
+
+void DomainRuleSetScreen::refresh() {
+  const auto& tr = context_.get<Translations>();
+  switch_->setChecked(controller_->isEnabled());
+  const bool inclusive = controller_->isInclusive();
+  modeLabel_->setAppText(tr.qtr(inclusive ? "stInclusive" : "stExclusive"));
+  modeDescription_->setAppText(tr.qtr(inclusive ? "domainInclusiveDes" : "domainExclusiveDes"));
+
+  // Rows are identified by their domain: keep the ones still listed, in the list's order.
+  std::map<std::string, QWidget*> kept;
+  for (const DomainRule& rule : controller_->rules) {
+    auto found = rows_.find(rule.domain);
+    if (found != rows_.end()) {
+      kept.emplace(rule.domain, found->second);
+      rows_.erase(found);
+    } else if (!kept.count(rule.domain)) {
+      kept.emplace(rule.domain, buildSiteRow(rule.domain));
+    }
+  }
+  for (auto& [domain, row] : rows_) delete row;
+  rows_ = std::move(kept);
+  for (auto& [domain, row] : rows_) listLayout_->removeWidget(row);
+  int index = 0;
+  for (const DomainRule& rule : controller_->rules)
+    listLayout_->insertWidget(index++, rows_.at(rule.domain));
+  emptyText_->setVisible(controller_->rules.empty());
+}
+
+void DomainRuleSetScreen::addCurrent() {
+  if (controller_->addCurrent(input_->text().toStdString()) != DomainAddOutcome::added) return;
+  input_->clear();
+  input_->clearFocus();
+}
+
+void DomainRuleSetScreen::confirmClear() {
+  auto* dialogs = context_.find<Dialogs>();
+  if (!dialogs) return;
+  const auto& tr = context_.get<Translations>();
+  QPointer<DomainRuleSetScreen> self(this);
+  dialogs->showConfirmationDialog(
+      tr.tr("clearSitesConfirm"), tr.tr("continueWord"),
+      [self](DialogHandle& dialog) {
+        if (self) {
+          self->input_->clear();
+          self->controller_->clearDomains();
+        }
+        dialog.close();
+      },
+      kit::fonts(context_).s14());
+}
+
+QMenu* DomainRuleSetScreen::openModeMenu() {
+  const auto& tr = context_.get<Translations>();
+  delete menu_;
+  menu_ = new QMenu(this);
+  menu_->setObjectName("domainModeMenu");
+  for (const char* mode : {"Exclusive", "Inclusive"}) {
+    auto* action = menu_->addAction(tr.qtr(std::string("st") + mode));
+    action->setData(QString(mode));
+    connect(action, &QAction::triggered, this,
+            [this, m = std::string(mode)] { controller_->setRoutingMode(m); });
+  }
+  menu_->popup(modeButton_->mapToGlobal(QPoint(0, modeButton_->height())));
+  return menu_;
+}
+
+QMenu* DomainRuleSetScreen::openMoreMenu() {
+  const auto& tr = context_.get<Translations>();
+  delete menu_;
+  menu_ = new QMenu(this);
+  menu_->setObjectName("domainMoreMenu");
+  QPixmap bin(24, 24);
+  bin.fill(Qt::transparent);
+  {
+    QPainter p(&bin);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintGlyph(p, Glyph::remove, QRectF(0, 0, 24, 24), QColor::fromRgba(kRed));
+  }
+  auto* clear = menu_->addAction(QIcon(bin), tr.qtr("clearSitesList"));
+  connect(clear, &QAction::triggered, this, [this] { confirmClear(); });
+  auto* more = findChild<QWidget*>("domainMoreButton");
+  menu_->popup(more ? more->mapToGlobal(QPoint(0, more->height())) : mapToGlobal(QPoint()));
+  return menu_;
+}
+
+}  // namespace app

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <memory>
+
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/shared_store.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/app_theme.h"
+#include "app/view/widgets/overlay_host.h"
+#include "tests/app/logic/controllers/account_fixture.h"
+
+namespace app::test {
+
+// The real connection and settings controllers against the loopback HTTPS test backend and the
+// Windows program's tunnel channel (engines scripted), on virtual time, with recording toasts,
+// dialogs and navigation, the repository's translation tables and a 360 x 690 root that holds
+// one screen over the kit's overlay layers.
+class ScreensFixture : public AccountFixture {
+ protected:
+  ScreensFixture() {
+    root = std::make_unique<QWidget>();
+    root->resize(360, 690);
+    overlays = new OverlayHost(ctx(), *root);
+    setLanguage("en");
+  }
+  ~ScreensFixture() override {
+    screen = nullptr;
+    root.reset();
+  }
+
+  void setLanguage(const std::string& code) {
+    store().setLanguage(code);
+    auto& t = ctx().get<Translations>();
+    t.setAssetsFolder(APP_ASSETS_DIR "/..");
+    t.load(code, "en");
+    root->setLayoutDirection(t.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    auto& fonts = ctx().get<AppFonts>();
+    fonts.toggleFonts();
+    createDarkTheme(ctx(), fonts.appFont()).applyTo(*root);
+  }
+
+  // Places a screen in the root, replacing the one before.
+  template <class S>
+  S* show(S* made) {
+    delete screen;
+    screen = made;
+    made->setParent(root.get());
+    made->setGeometry(root->rect());
+    made->lower();
+    root->show();
+    made->show();
+    drain();
+    return made;
+  }
+
+  template <class W = QWidget>
+  W* find(const std::string& name) {
+    return screen ? screen->findChild<W*>(QString::fromStdString(name)) : nullptr;
+  }
+
+  // The controllers' texts from the translation tables too (the tests' own marker otherwise).
+  void translateControllersForReal() {
+    ctx().get<UtilServices>().translate = [c = &ctx()](std::string_view key) {
+      return c->get<Translations>().tr(key);
+    };
+  }
+
+  // The root as a picture, when a folder for them is given.
+  void shot(const std::string& name) {
+    const QByteArray folder = qgetenv("ORVANTA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(QString::fromUtf8(folder));
+    drain();
+    root->grab().save(QString::fromUtf8(folder) + "/" + QString::fromStdString(name) + ".png");
+  }
+
+  std::unique_ptr<QWidget> root;
+  OverlayHost* overlays = nullptr;
+  QWidget* screen = nullptr;
+};
+
+}  // namespace app::test

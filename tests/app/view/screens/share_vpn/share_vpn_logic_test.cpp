@@ -1,0 +1,158 @@
+// The share screen's status poll on virtual time with a scripted application lifecycle, against
+// the real settings controller and the Windows program's tunnel channel (hotspot scripted), and
+// the edit dialog's submit rule.
+#include <gtest/gtest.h>
+
+#include "app/core/context.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/settings/settings_controller.h"
+#include "app/view/screens/share_vpn/hotspot_input.h"
+#include "app/view/screens/share_vpn/share_vpn_polling.h"
+#include "tests/app/logic/controllers/controller_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HotspotSubmit, Table) {
+  const std::string persian16 = [] {
+    std::string s;
+    for (int i = 0; i < 16; ++i) s += "\xD8\xA7";  // one Arabic letter: two bytes
+    return s;
+  }();
+  struct Case {
+    const char* why;
+    std::string name, password;
+    std::optional<std::string> sentName;  // none: refused
+  };
+  const Case cases[] = {
+      {"plain", "MyNet", "12345678", "MyNet"},
+      {"name trimmed", "  My Net \t", "12345678", "My Net"},
+      {"blank name", "   ", "12345678", std::nullopt},
+      {"empty name", "", "12345678", std::nullopt},
+      {"7 characters", "MyNet", "1234567", std::nullopt},
+      {"63 characters", "MyNet", std::string(63, 'p'), "MyNet"},
+      {"64 characters", "MyNet", std::string(64, 'p'), std::nullopt},
+      {"password kept as typed", "MyNet", "  pass word  ", "MyNet"},
+      {"non-ASCII password", "MyNet", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C" "12",
+       std::nullopt},
+      {"control character", "MyNet", "1234\t5678", std::nullopt},
+      {"32 bytes of name", std::string(32, 'n'), "12345678", std::string(32, 'n')},
+      {"33 bytes of name", std::string(33, 'n'), "12345678", std::nullopt},
+      {"16 two-byte letters", persian16, "12345678", persian16},
+      {"17 two-byte letters", persian16 + "\xD8\xA7", "12345678", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto sent = checkHotspotInput(c.name, c.password);
+    ASSERT_EQ(sent.has_value(), c.sentName.has_value());
+    if (!sent) continue;
+    EXPECT_EQ(sent->name, *c.sentName);
+    EXPECT_EQ(sent->password, c.password);
+  }
+}
+
+// Queries that take 5 s of virtual time: the poll must not start another meanwhile.
+TEST(SharePolling, SkipsTicksWhileAQueryIsOnItsWay) {
+  test_support::VirtualTime time;
+  AppLifecycle lifecycle;
+  std::vector<std::chrono::milliseconds> started, ended;
+  auto slowQuery = [&]() -> QCoro::Task<> {
+    started.push_back(time.elapsed());
+    co_await time.sleep(5s);
+    ended.push_back(time.elapsed());
+  };
+  ShareVpnPolling polling(time, lifecycle, slowQuery);
+  polling.start();
+  time.advance(12s);
+  // Ticks at 2 s (runs to 7 s), 4 and 6 s skipped, 8 s (runs to 13 s), 10 and 12 s skipped.
+  EXPECT_EQ(started, (std::vector<std::chrono::milliseconds>{2s, 8s}));
+  EXPECT_EQ(ended, (std::vector<std::chrono::milliseconds>{7s}));
+  EXPECT_TRUE(polling.queryInFlight());
+  polling.stop();
+  time.advance(20s);
+  EXPECT_EQ(started.size(), 2u);
+  EXPECT_FALSE(polling.queryInFlight());
+}
+
+class SharePollingWithController : public test::ControllerFixture {
+ protected:
+  SharePollingWithController() : peer(bridge.host()) {
+    store().setShareVpnKey("1");
+    controller().vpnStatus = ReqStatus::SUCCESS;
+    peer.engines.hotspot.status = 2;
+  }
+  ~SharePollingWithController() override { controller().vpnStatus = ReqStatus::INITIAL; }
+  SettingsController& settings() { return ctx().get<SettingsController>(); }
+  int queries() { return peer.countOf("[orvanta/chan] >> getHotspotStatus"); }
+  void advance(std::chrono::milliseconds step) {
+    time->advance(step);
+    for (int i = 0; i < 4; ++i) {
+      peer.channel->WaitForWorkers(10s);
+      drain();
+    }
+  }
+  test::TunnelPeer peer;
+};
+
+TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {
+  auto& lifecycle = ctx().get<AppLifecycle>();
+  ShareVpnPolling polling(*time, lifecycle, [&] { return settings().loadShareVpnIp(); });
+  polling.start();
+  // Opening does not query; the first poll is 2 s later.
+  advance(1999ms);
+  EXPECT_EQ(queries(), 0);
+  advance(1ms);
+  EXPECT_EQ(queries(), 1);
+  EXPECT_EQ(settings().shareVpnStatusText, "t:hotspotShareActiveTxt");
+  EXPECT_EQ(settings().hotspotSsid, "OrvantaNet");
+  // Each answer arrives before the next tick.
+  advance(2s);
+  advance(2s);
+  EXPECT_EQ(queries(), 3);
+
+  // In the background: no polls, however long.
+  lifecycle.announce(AppLifecycleState::inactive);
+  EXPECT_FALSE(polling.isResumed());
+  EXPECT_FALSE(polling.isRunning());
+  advance(30s);
+  EXPECT_EQ(queries(), 3);
+  lifecycle.announce(AppLifecycleState::paused);
+  advance(30s);
+  EXPECT_EQ(queries(), 3);
+
+  // Back: a fresh timer, its first poll 2 s later.
+  lifecycle.announce(AppLifecycleState::resumed);
+  EXPECT_TRUE(polling.isRunning());
+  advance(1999ms);
+  EXPECT_EQ(queries(), 3);
+  advance(1ms);
+  EXPECT_EQ(queries(), 4);
+
+  // Status 3 reaches the text at the next poll.
+  peer.engines.hotspot.status = 3;
+  advance(2s);
+  EXPECT_EQ(settings().shareVpnStatusText, "t:hotspotShareFailedTxt");
+
+  // The screen went away: nothing more, and a later lifecycle change does not restart it.
+  polling.stop();
+  EXPECT_FALSE(polling.isRunning());
+  lifecycle.announce(AppLifecycleState::resumed);
+  advance(30s);
+  EXPECT_EQ(queries(), 5);
+}
+
+TEST_F(SharePollingWithController, DisconnectedPollsAskNothing) {
+  controller().vpnStatus = ReqStatus::INITIAL;
+  ShareVpnPolling polling(*time, ctx().get<AppLifecycle>(),
+                          [&] { return settings().loadShareVpnIp(); });
+  polling.start();
+  advance(6s);
+  EXPECT_EQ(queries(), 0);
+  EXPECT_EQ(settings().shareVpnStatusText, "t:NoConnectionFoundPleaseConnect");
+  EXPECT_EQ(settings().shareVpnStatus, ReqStatus::INITIAL);
+}
+
+}  // namespace
+}  // namespace app
