@@ -1,6 +1,11 @@
 #include "app/view/routes/app_routes.h"
 
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/sign_in/change_password_screen.h"
+#include "app/view/screens/sign_in/qrcode_screen.h"
+#include "app/view/screens/sign_in/scanner_screen.h"
+#include "app/view/screens/sign_in/sign_in_screen.h"
+#include "app/view/screens/splash/splash_screen.h"
 
 namespace app {
 
@@ -14,16 +19,21 @@ AppRoute placeholder(const char* route, const char* screen) {
                   }};
 }
 
+template <class Screen>
+AppRoute screen(const char* route, const char* name) {
+  return AppRoute{route, name, [](Context& context) -> QWidget* { return new Screen(context); }};
+}
+
 }  // namespace
 
 std::vector<AppRoute> getAppRoutes() {
   using namespace routes;
   return {
-      placeholder(kSplash, "SplashScreen"),
-      placeholder(kSignIn, "SignInScreen"),
-      placeholder(kSignInQr, "QrcodeScreen"),
-      placeholder(kScanner, "ScannerScreen"),
-      placeholder(kChangePassword, "ChangePasswordScreen"),
+      screen<SplashScreen>(kSplash, "SplashScreen"),
+      screen<SignInScreen>(kSignIn, "SignInScreen"),
+      screen<QrcodeScreen>(kSignInQr, "QrcodeScreen"),
+      screen<ScannerScreen>(kScanner, "ScannerScreen"),
+      screen<ChangePasswordScreen>(kChangePassword, "ChangePasswordScreen"),
       placeholder(kHome, "HomeScreen"),
       placeholder(kNodeSelection, "ServerScreen"),
       placeholder(kPlan, "PlanScreen"),
