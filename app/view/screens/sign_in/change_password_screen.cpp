@@ -83,9 +83,11 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   scroll->setObjectName(QStringLiteral("changePasswordScroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                       "{ background: transparent; }"));
   scroll->setWidget(column);
+  // The page gradient of the frame shows through.
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  column->setAutoFillBackground(false);
 
   AppScaffoldArgs frame;
   frame.title = translations.qtr("resetPassTitle");

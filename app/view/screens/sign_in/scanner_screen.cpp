@@ -60,6 +60,7 @@ ScannerScreen::ScannerScreen(Context& ctx, QWidget* parent) : QWidget(parent), c
 
   page_ = new QWidget;
   page_->setObjectName(QStringLiteral("scannerPage"));
+  page_->installEventFilter(this);
 
   // No camera view on this system: the area is reserved and left blank.
   camera_ = new QWidget(page_);
@@ -110,9 +111,9 @@ ScannerScreen::ScannerScreen(Context& ctx, QWidget* parent) : QWidget(parent), c
   root->addWidget(new AppScaffold(ctx_, frame));
 }
 
-void ScannerScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  place();
+bool ScannerScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == page_ && event->type() == QEvent::Resize) place();
+  return QWidget::eventFilter(watched, event);
 }
 
 void ScannerScreen::place() {

@@ -30,7 +30,7 @@ class ScannerScreen : public QWidget {
   int redraws() const { return redraws_; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void place();
