@@ -50,13 +50,14 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   };
   current_ = entry::textField(ctx_, QStringLiteral("oldPass"), true);
   current_->setObjectName(QStringLiteral("changePasswordCurrent"));
-  current_->setTextInputAction(TextInputAction::next);
   current_->setOnChanged(store(&MainController::currentPassword));
   fresh_ = entry::textField(ctx_, QStringLiteral("newPass"), true);
   fresh_->setObjectName(QStringLiteral("changePasswordNew"));
-  fresh_->setTextInputAction(TextInputAction::next);
   fresh_->setOnChanged(store(&MainController::newPassword));
+  // Enter moves on to the next field.
+  current_->setOnSubmitted([this](const QString&) { fresh_->setFocus(); });
   repeat_ = entry::textField(ctx_, QStringLiteral("reNewPass"), true);
+  fresh_->setOnSubmitted([this](const QString&) { repeat_->setFocus(); });
   repeat_->setObjectName(QStringLiteral("changePasswordRepeat"));
   repeat_->setOnChanged(store(&MainController::repeatNewPassword));
   repeat_->setOnSubmitted(
@@ -75,9 +76,6 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   button_->setObjectName(QStringLiteral("changePasswordButton"));
   layout->addWidget(button_);
   layout->addStretch(1);
-  setTabOrder(current_, fresh_);
-  setTabOrder(fresh_, repeat_);
-  setTabOrder(repeat_, button_);
 
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("changePasswordScroll"));
@@ -97,6 +95,9 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(new AppScaffold(ctx_, frame));
+  setTabOrder(current_, fresh_);
+  setTabOrder(fresh_, repeat_);
+  setTabOrder(repeat_, button_);
 
   connect(&ctx_.get<MainController>(), &MainController::changed, this, [this] { rebuild(); });
   rebuild();

@@ -61,7 +61,8 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
 
   username_ = entry::textField(ctx_, QStringLiteral("loginUserName"), false);
   username_->setObjectName(QStringLiteral("signInUsername"));
-  username_->setTextInputAction(TextInputAction::next);
+  // Enter moves on to the password field.
+  username_->setOnSubmitted([this](const QString&) { password_->setFocus(); });
   username_->setOnChanged([this](const QString& text) {
     auto& c = ctx_.get<MainController>();
     c.usernameInput = trimmedInput(text);
@@ -88,8 +89,6 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   button_ = new InverseElevatedButton(ctx_, buttonArgs);
   button_->setObjectName(QStringLiteral("signInButton"));
   layout->addWidget(button_);
-  setTabOrder(username_, password_);
-  setTabOrder(password_, button_);
 
   outer->addStretch(1);
   outer->addWidget(column);
@@ -110,6 +109,9 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(scaffold);
+
+  setTabOrder(username_, password_);
+  setTabOrder(password_, button_);
 
   QFont defaultFont = font();
   defaultFont.setFamily(QString::fromStdString(family));
