@@ -111,7 +111,9 @@ void AppTextField::onEdited(const QString& edited) {
 void AppTextField::followDirection() {
   const Qt::LayoutDirection direction = directionFor(text());
   setLayoutDirection(direction);
-  setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  // Absolute: a right-to-left widget would otherwise mirror the alignment back to the left.
+  setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+               Qt::AlignVCenter);
 }
 
 void AppTextField::setDecoration(const AppTextFieldDecoration& decoration) {

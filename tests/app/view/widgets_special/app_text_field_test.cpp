@@ -124,11 +124,17 @@ TEST_F(AppTextFieldTest, DirectionAndAlignmentFollowTheText) {
   typeText(&field, QString::fromUtf8("سلام"));
   EXPECT_EQ(field.layoutDirection(), Qt::RightToLeft);
   EXPECT_TRUE(field.alignment() & Qt::AlignRight);
+  // The text really stands at the right: the cursor after it is in the right half.
+  field.resize(300, 40);
+  field.grab();  // lays the text out
+  EXPECT_GT(field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), 150);
   field.clear();
   EXPECT_EQ(field.layoutDirection(), Qt::LeftToRight);
   QTest::keyClicks(&field, "abc");
   EXPECT_EQ(field.layoutDirection(), Qt::LeftToRight);
   EXPECT_TRUE(field.alignment() & Qt::AlignLeft);
+  field.grab();
+  EXPECT_LT(field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), 150);
 }
 
 TEST_F(AppTextFieldTest, APasswordShowsAStarForEachCharacter) {
