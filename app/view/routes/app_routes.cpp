@@ -1,6 +1,7 @@
 #include "app/view/routes/app_routes.h"
 
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/home/home_screen.h"
 #include "app/view/screens/sign_in/change_password_screen.h"
 #include "app/view/screens/sign_in/qrcode_screen.h"
 #include "app/view/screens/sign_in/scanner_screen.h"
@@ -34,7 +35,7 @@ std::vector<AppRoute> getAppRoutes() {
       screen<QrcodeScreen>(kSignInQr, "QrcodeScreen"),
       screen<ScannerScreen>(kScanner, "ScannerScreen"),
       screen<ChangePasswordScreen>(kChangePassword, "ChangePasswordScreen"),
-      placeholder(kHome, "HomeScreen"),
+      AppRoute{kHome, "HomeScreen", [](Context& c) -> QWidget* { return new HomeScreen(c); }},
       placeholder(kNodeSelection, "ServerScreen"),
       placeholder(kPlan, "PlanScreen"),
       placeholder(kProtocol, "ProtocolScreen"),

@@ -1,0 +1,308 @@
+#include "app/view/screens/home/account_plan_information.h"
+
+#include <QMouseEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/core/context.h"
+#include "app/core/utils/exts.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/models/renew_link.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/account_display.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/screens/home/credit_bar.h"
+#include "app/view/screens/home/frosted_blur.h"
+#include "app/view/screens/home/home_icons.h"
+#include "app/view/screens/home/plan_popup.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/liner_gradient_text.h"
+
+namespace app {
+
+namespace {
+
+int px(double v) { return static_cast<int>(std::lround(v)); }
+
+QLabel* textLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
+                  Argb color) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setFont(font);
+  QPalette palette = l->palette();
+  palette.setColor(QPalette::WindowText, kit::color(color));
+  l->setPalette(palette);
+  l->setWordWrap(true);
+  return l;
+}
+
+QWidget* vertical(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedWidth(2);
+  line->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.54);"));
+  return line;
+}
+
+// The plan card: the content behind it blurred and darkened, rounded 16; "backdrop" holds a
+// picture of the window taken before the card opened.
+class PlanCard : public QWidget {
+ public:
+  explicit PlanCard(QWidget* parent = nullptr) : QWidget(parent) {
+    setObjectName(QStringLiteral("planCard"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 16, 16);
+    p.setClipPath(path);
+    if (blurred_.isNull() && window()) {
+      const QPixmap backdrop = property("backdrop").value<QPixmap>();
+      if (!backdrop.isNull()) {
+        const double dpr = backdrop.devicePixelRatio();
+        const QPoint at = mapTo(window(), QPoint(0, 0));
+        const QRect source(QPointF(at.x() * dpr, at.y() * dpr).toPoint(),
+                           (QSizeF(size()) * dpr).toSize());
+        blurred_ = gaussianBlur(backdrop.toImage().copy(source), 20 * dpr);
+        blurred_.setDevicePixelRatio(dpr);
+      }
+    }
+    if (!blurred_.isNull()) p.drawImage(QPointF(0, 0), blurred_);
+    p.fillPath(path, QColor(0, 0, 0, 153));
+  }
+
+ private:
+  QImage blurred_;
+};
+
+// The "reserveNow" link: a tap opens the renewal address.
+class LinkLabel : public QLabel {
+ public:
+  LinkLabel(std::function<void()> onTap, QWidget* parent)
+      : QLabel(parent), onTap_(std::move(onTap)) {}
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+}  // namespace
+
+QString textSpanDetail(const std::string& first, const std::string& second,
+                       const std::string& language, unsigned secondaryArgb) {
+  const QColor secondary = QColor::fromRgba(secondaryArgb);
+  return QStringLiteral("<span>%1</span><span style=\"color:rgba(%2,%3,%4,%5)\">%6</span>")
+      .arg(QString::fromStdString(toSpecificLanguage(first, language)).toHtmlEscaped())
+      .arg(secondary.red())
+      .arg(secondary.green())
+      .arg(secondary.blue())
+      .arg(secondary.alphaF(), 0, 'f', 2)
+      .arg(QString::fromStdString(toSpecificLanguage(second, language)).toHtmlEscaped());
+}
+
+ListTileSlider::ListTileSlider(Context& context, const QString& name, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(name);
+  auto& su = kit::units(context);
+  const auto& fonts = kit::fonts(context).families();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  title_ = new LinerGradientText(QString(), kit::font(fonts.appFont_nunito_extra, su.sp(13), 900),
+                                 kit::colors(context).blueGradient, this);
+  title_->setObjectName(name + QStringLiteral("Title"));
+  detail_ = new QLabel(this);
+  detail_->setObjectName(name + QStringLiteral("Detail"));
+  detail_->setTextFormat(Qt::RichText);
+  detail_->setFont(kit::font(fonts.appFont, su.sp(12), 700));
+  slider_ = new DisabledSlider(this);
+  slider_->setObjectName(name + QStringLiteral("Bar"));
+  column->addStretch(1);
+  column->addWidget(title_);
+  column->addSpacing(px(su.h(2)));
+  column->addWidget(detail_);
+  column->addSpacing(px(su.h(3)));
+  column->addWidget(slider_);
+  column->addStretch(1);
+}
+
+void ListTileSlider::set(const QString& title, const QString& detailHtml, double progress,
+                         std::optional<bool> unlimited) {
+  title_->setText(title);
+  detail_->setText(detailHtml);
+  slider_->setValue(progress, unlimited);
+}
+
+AccountPlanInformation::AccountPlanInformation(Context& context, MainController& controller,
+                                               QWidget* parent)
+    : QWidget(parent), context_(context), controller_(controller) {
+  setObjectName(QStringLiteral("AccountPlanInformation"));
+  auto& su = kit::units(context);
+  setFixedHeight(px(su.w(80)));
+  auto* box = new QHBoxLayout(this);
+  box->setContentsMargins(px(su.w(15)), px(su.h(10)), px(su.w(15)), px(su.h(10)));
+  row_ = new QWidget;
+  auto* row = new QHBoxLayout(row_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(px(su.w(8)));
+  time_ = new ListTileSlider(context, QStringLiteral("timeCredit"), row_);
+  traffic_ = new ListTileSlider(context, QStringLiteral("trafficCredit"), row_);
+  row->addWidget(time_, 1);
+  row->addWidget(vertical(row_));
+  row->addWidget(traffic_, 1);
+  row->addWidget(vertical(row_));
+  row->addSpacing(5 - row->spacing());
+  auto* info = new HomeIconView(HomeIcon::info, 30, row_);
+  info->setColors({0xFFFFC736});
+  info->setProperty("picture", QStringLiteral("assets/images/warning_account_info.svg"));
+  row->addWidget(info);
+  popup_ = makePlanPopup(
+      context, row_, [this] { return buildPlanCard(); }, 0x99000000, su.w(10), this);
+  box->addWidget(popup_);
+  refresh();
+}
+
+void AccountPlanInformation::refresh() {
+  const bool loaded = controller_.isDashboardLoaded;
+  popup_->setVisible(loaded);
+  if (!loaded) return;
+  const auto& tr = context_.get<Translations>();
+  const auto& store = context_.get<SharedStore>();
+  const auto& services = context_.get<UtilServices>();
+  const AccountDisplay display(store, services);
+  const std::string language = store.getLanguage();
+  const auto& rp = controller_.loginRp();
+  const ActivePlan* plan = rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
+  const Argb secondary = kit::colors(context_).secondaryColor;
+  const double dateProgress = AccountDisplay::calculateDateProgress(plan, services.now());
+  time_->set(QString::fromStdString(tr.tr("homeTimeCredit")),
+             textSpanDetail(AccountDisplay::usedDaysStr(plan), display.totalDaysStr(plan),
+                            language, secondary),
+             dateProgress, std::nullopt);
+  const std::optional<bool> unlimited = plan ? plan->isPlanTrafficAmountUnlimited : std::nullopt;
+  traffic_->set(QString::fromStdString(tr.tr(unlimited.value_or(false)
+                                                 ? "homeTrafficCreditUltimate"
+                                                 : "homeTrafficCredit")),
+                textSpanDetail(AccountDisplay::usedTrafficStr(plan), display.totalTrafficStr(plan),
+                               language, secondary),
+                AccountDisplay::calculateTrafficProgress(plan), unlimited);
+}
+
+QWidget* AccountPlanInformation::buildPlanCard() {
+  const auto& tr = context_.get<Translations>();
+  const auto& store = context_.get<SharedStore>();
+  const AccountDisplay display(store, context_.get<UtilServices>());
+  const auto& rp = controller_.loginRp();
+  const Data* data = rp && rp->data ? &*rp->data : nullptr;
+  const auto& family = kit::fonts(context_).families().appFont;
+  const QFont heading = kit::font(family, 13, 800);
+  const QFont small = kit::font(family, 11, 400);
+  constexpr Argb kDimWhite = 0xB3FFFFFF;
+
+  auto* card = new PlanCard;
+  // What lies behind the card, before it opens: the card shows it blurred.
+  if (QWidget* top = window()) {
+    card->setProperty("backdrop", top->grab());
+    // As wide as the popup allows: the window less its margins.
+    card->setFixedWidth(std::max(0, top->width() - 2 * px(kit::units(context_).w(10))));
+  }
+  card->setLayoutDirection(layoutDirection());
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(15, 15, 15, 15);
+  column->setSpacing(10);
+
+  auto section = [&](HomeIcon icon, const char* picture, QVBoxLayout*& texts) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* view = new HomeIconView(icon, 30, card);
+    view->setProperty("picture", QString::fromLatin1(picture));
+    row->addWidget(view, 0, Qt::AlignTop);
+    texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    row->addLayout(texts, 1);
+    column->addLayout(row);
+  };
+
+  QVBoxLayout* current = nullptr;
+  section(HomeIcon::currentPlan, "assets/images/current_plan.png", current);
+  current->addWidget(textLabel(card, QStringLiteral("currentActivePlanLabel"),
+                               QString::fromStdString(tr.tr("currentActivePlan")), heading,
+                               0xFFFFFFFF));
+  current->addSpacing(5);
+  const std::string activeTitle =
+      data && data->activePlan ? display.getCurrentActivePlanTitle(data->activePlan->titleTranslations)
+                               : "";
+  current->addWidget(textLabel(card, QStringLiteral("activePlanTitle"),
+                               QString::fromStdString(activeTitle), small, kDimWhite));
+
+  auto* divider = new QWidget(card);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12);"));
+  column->addWidget(divider);
+
+  QVBoxLayout* next = nullptr;
+  section(HomeIcon::nextPlan, "assets/images/next_plan.png", next);
+  next->addWidget(textLabel(card, QStringLiteral("nextUpcomingPlanLabel"),
+                            QString::fromStdString(tr.tr("nextUpcomingPlan")), heading,
+                            0xFFFFFFFF));
+  if (data && data->inQueuePlans && data->inQueuePlans->empty()) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    line->addWidget(textLabel(card, QStringLiteral("notHaveUpcomingPlan"),
+                              QString::fromStdString(tr.tr("notHaveUpcomingPlan")), small,
+                              kDimWhite));
+    if (isRenewLinkExist(rp ? &*rp : nullptr)) {
+      auto* link = new LinkLabel(
+          [this] {
+            const auto& dashboard = controller_.loginRp();
+            openRenewLink(dashboard ? &*dashboard : nullptr, context_.get<UtilServices>());
+          },
+          card);
+      link->setObjectName(QStringLiteral("reserveNowLink"));
+      QFont f = small;
+      f.setUnderline(true);
+      link->setFont(f);
+      link->setText(QString::fromStdString(tr.tr("reserveNow")));
+      QPalette palette = link->palette();
+      palette.setColor(QPalette::WindowText, kit::color(0xFFFF9E02));
+      link->setPalette(palette);
+      link->setCursor(Qt::PointingHandCursor);
+      line->addWidget(link);
+    }
+    line->addStretch(1);
+    next->addLayout(line);
+  }
+  next->addSpacing(5);
+  if (data && data->inQueuePlans) {
+    int i = 0;
+    for (const auto& queued : *data->inQueuePlans)
+      next->addWidget(textLabel(card, QStringLiteral("queuedPlan%1").arg(i++),
+                                QString::fromStdString(
+                                    display.getCurrentActivePlanTitle(queued.titleTranslations)),
+                                small, kDimWhite));
+  }
+  return card;
+}
+
+void AccountPlanInformation::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double r = kit::units(context_).r(10);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), r, r);
+  p.fillPath(path, kit::color(kit::colors(context_).cardColor));
+}
+
+}  // namespace app

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+namespace app {
+
+class Context;
+class MainController;
+class DisabledSlider;
+class LinerGradientText;
+
+// The detail text of one half: two runs, the second in the secondary colour, digits written
+// for the language.
+QString textSpanDetail(const std::string& first, const std::string& second,
+                       const std::string& language, unsigned secondaryArgb);
+
+// One half of the plan panel: a gradient title, the detail text and the credit bar.
+class ListTileSlider : public QWidget {
+ public:
+  ListTileSlider(Context& context, const QString& name, QWidget* parent = nullptr);
+  void set(const QString& title, const QString& detailHtml, double progress,
+           std::optional<bool> unlimited);
+  DisabledSlider* slider() const { return slider_; }
+  QLabel* detail() const { return detail_; }
+  LinerGradientText* title() const { return title_; }
+
+ private:
+  LinerGradientText* title_;
+  QLabel* detail_;
+  DisabledSlider* slider_;
+};
+
+// The card of the active plan's remaining time and traffic; a tap opens the plan card with the
+// current and the queued plans. Empty before the first dashboard.
+class AccountPlanInformation : public QWidget {
+ public:
+  AccountPlanInformation(Context& context, MainController& controller, QWidget* parent = nullptr);
+  void refresh();
+
+  ListTileSlider* timeHalf() const { return time_; }
+  ListTileSlider* trafficHalf() const { return traffic_; }
+  QWidget* popup() const { return popup_; }
+  // The popup's content, built from the dashboard of the moment.
+  QWidget* buildPlanCard();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Context& context_;
+  MainController& controller_;
+  QWidget* row_;
+  QWidget* popup_;
+  ListTileSlider* time_;
+  ListTileSlider* traffic_;
+};
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace app {
+
+class Context;
+class MainController;
+class ConnectCircle;
+class AppText;
+
+// The connect button with everything around it: the last-update row, the round button, and
+// below it either the connected title and time or, for an expired account, the expiry text
+// with the renew button and the refresh tile. Refreshes from the controller on each change.
+class ConnectVpnButton : public QWidget {
+ public:
+  ConnectVpnButton(Context& context, MainController& controller, QWidget* parent = nullptr);
+  void refresh();
+  ConnectCircle* circle() const { return circle_; }
+
+ private:
+  void onTap();
+  void renew();
+
+  Context& context_;
+  MainController& controller_;
+  QWidget* lastUpdateRow_;
+  QWidget* refreshPill_;
+  AppText* lastUpdateText_;
+  ConnectCircle* circle_;
+  QWidget* connectedBox_;
+  AppText* statusText_;
+  AppText* timeText_;
+  QWidget* expiredBox_;
+  QWidget* refreshTile_;
+  QWidget* tileIcon_;
+};
+
+}  // namespace app

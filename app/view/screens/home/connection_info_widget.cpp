@@ -1,0 +1,227 @@
+#include "app/view/screens/home/connection_info_widget.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/screens/home/home_icons.h"
+#include "app/view/screens/home/home_logic.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+namespace {
+
+constexpr Argb kDim = 0x8AFFFFFF;
+
+QLabel* label(QWidget* parent, const char* name, const QFont& font, Argb color) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setFont(font);
+  QPalette palette = l->palette();
+  palette.setColor(QPalette::WindowText, kit::color(color));
+  l->setPalette(palette);
+  return l;
+}
+
+int px(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
+    : QWidget(parent), context_(context), controller_(controller) {
+  setObjectName(QStringLiteral("ipValue"));
+  auto& su = kit::units(context);
+  const auto& family = kit::fonts(context).families().appFont;
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(px(su.w(4)));
+  bigSpinner_ = new SmallSpinner(su.w(16), 0xFFFFFFFF, this);
+  dots_ = label(this, "ipDots", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
+  dots_->setText(QStringLiteral("\u2026"));
+  retryIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(16), this);
+  retryText_ = label(this, "ipRetry", kit::font(family, su.sp(10), 900), 0xFFFFFFFF);
+  address_ = label(this, "ipAddress", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
+  address_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  address_->setLayoutDirection(Qt::LeftToRight);
+  smallSpinner_ = new SmallSpinner(su.w(12), kDim, this);
+  refreshIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(14), this);
+  refreshIcon_->setColors({kDim});
+  for (QWidget* w : std::initializer_list<QWidget*>{bigSpinner_, dots_, retryIcon_, retryText_,
+                                                    address_, smallSpinner_, refreshIcon_})
+    row->addWidget(w);
+  row->addStretch(0);
+  refresh();
+}
+
+void IpValue::refresh() {
+  const auto& ip = controller_.publicIp;
+  const bool running = controller_.isFetchingPublicIp;
+  const bool up = controller_.vpnStatus == ReqStatus::SUCCESS;
+  bigSpinner_->setVisible(!ip && running);
+  dots_->setVisible(!ip && !running && !up);
+  retryIcon_->setVisible(!ip && !running && up);
+  retryText_->setVisible(!ip && !running && up);
+  retryText_->setText(QString::fromStdString(context_.get<Translations>().tr("retry")));
+  address_->setVisible(ip.has_value());
+  smallSpinner_->setVisible(ip && running);
+  refreshIcon_->setVisible(ip && !running);
+  fullAddress_ = ip ? QString::fromStdString(*ip) : QString();
+  elide();
+  tappable_ = !running && (ip || up);
+  setCursor(tappable_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void IpValue::elide() {
+  if (!address_->isVisible() && fullAddress_.isEmpty()) return;
+  // Room for the address beside the spinner or the refresh icon.
+  const int room = std::max(20, width() - px(kit::units(context_).w(22)));
+  address_->setText(address_->fontMetrics().elidedText(fullAddress_, Qt::ElideRight, room));
+  address_->setToolTip(fullAddress_);
+  address_->setMaximumWidth(room);
+}
+
+void IpValue::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  elide();
+}
+
+void IpValue::mousePressEvent(QMouseEvent* event) {
+  if (!tappable_) event->ignore();
+}
+
+void IpValue::mouseReleaseEvent(QMouseEvent* event) {
+  if (!tappable_) {
+    event->ignore();
+    return;
+  }
+  if (rect().contains(event->position().toPoint()))
+    startDetached(controller_.fetchPublicIp());
+}
+
+PingLine::PingLine(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("pingLine"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto& su = kit::units(context);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  spinner_ = new SmallSpinner(su.w(12), kDim, this);
+  icon_ = new HomeIconView(HomeIcon::speed, su.sp(14), this);
+  icon_->setColors({kDim});
+  dot_ = new QWidget(this);
+  dot_->setObjectName(QStringLiteral("pingDot"));
+  dot_->setFixedSize(px(su.w(8)), px(su.w(8)));
+  text_ = label(this, "pingText", kit::font(kit::fonts(context).families().appFont, su.sp(10), 900),
+                kDim);
+  text_->setLayoutDirection(Qt::LeftToRight);
+  row->addWidget(spinner_);
+  row->addWidget(icon_);
+  row->addWidget(dot_);
+  row->addSpacing(0);
+  row->addWidget(text_);
+  row->addStretch(1);
+}
+
+void PingLine::setPing(int ping) {
+  auto& su = kit::units(context_);
+  const auto& tr = context_.get<Translations>();
+  const auto& family = kit::fonts(context_).families().appFont;
+  const PingLineKind kind = pingLineKind(ping);
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  spinner_->setVisible(kind == PingLineKind::measuring);
+  icon_->setVisible(kind == PingLineKind::retry || kind == PingLineKind::idle);
+  icon_->setIcon(kind == PingLineKind::retry ? HomeIcon::refresh : HomeIcon::speed);
+  dot_->setVisible(kind == PingLineKind::value);
+  // 6 w after the spinner and the dot, 4 w after an icon.
+  row->setSpacing(px(su.w(kind == PingLineKind::measuring || kind == PingLineKind::value ? 6 : 4)));
+  Argb color = kDim;
+  QString text;
+  QFont font = kit::font(family, su.sp(10), 900);
+  switch (kind) {
+    case PingLineKind::measuring:
+    case PingLineKind::idle:
+      text = QString::fromStdString(tr.tr("ping")).toUpper();
+      break;
+    case PingLineKind::retry:
+      text = QString::fromStdString(tr.tr("retry"));
+      break;
+    case PingLineKind::value:
+      color = delayBandColor(ping);
+      text = QString::number(ping) + QStringLiteral(" ms");
+      font = kit::font(family, su.sp(14), 900);
+      break;
+  }
+  dot_->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;")
+                          .arg(kit::color(color).name(QColor::HexArgb))
+                          .arg(dot_->width() / 2));
+  text_->setFont(font);
+  QPalette palette = text_->palette();
+  palette.setColor(QPalette::WindowText, kit::color(color));
+  text_->setPalette(palette);
+  text_->setText(text);
+  setProperty("bandColor", static_cast<qulonglong>(color));
+}
+
+ConnectionInfoWidget::ConnectionInfoWidget(Context& context, MainController& controller,
+                                           QWidget* parent)
+    : QWidget(parent), context_(context), controller_(controller) {
+  setObjectName(QStringLiteral("ConnectionInfoWidget"));
+  setCursor(Qt::PointingHandCursor);
+  auto& su = kit::units(context);
+  setFixedHeight(px(su.w(80)));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(px(su.w(12)), px(su.w(8)), px(su.w(12)), px(su.w(8)));
+  column->setSpacing(0);
+  auto* title = label(this, "yourIpLabel",
+                      kit::font(kit::fonts(context).families().appFont, su.sp(10), 900),
+                      kit::colors(context).labelColor);
+  title->setText(QString::fromStdString(context.get<Translations>().tr("yourIp")));
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ip_ = new IpValue(context, controller, this);
+  ping_ = new PingLine(context, this);
+  column->addWidget(title);
+  column->addSpacing(px(su.h(2)));
+  column->addWidget(ip_);
+  column->addStretch(1);
+  column->addWidget(ping_);
+  refresh();
+}
+
+void ConnectionInfoWidget::refresh() {
+  ip_->refresh();
+  ping_->setPing(controller_.connectedServerPing);
+}
+
+void ConnectionInfoWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double r = kit::units(context_).r(10);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), r, r);
+  p.fillPath(path, kit::color(kit::colors(context_).cardColor));
+  if (pressed_) p.fillPath(path, QColor(255, 255, 255, 24));
+}
+
+void ConnectionInfoWidget::mousePressEvent(QMouseEvent*) {
+  pressed_ = true;
+  update();
+}
+
+void ConnectionInfoWidget::mouseReleaseEvent(QMouseEvent* event) {
+  pressed_ = false;
+  update();
+  if (rect().contains(event->position().toPoint()))
+    startDetached(controller_.pingConnectedServer());
+}
+
+}  // namespace app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+namespace app {
+
+class Context;
+class MainController;
+class HomeIconView;
+class SmallSpinner;
+
+// The public address seen through the tunnel, with its own retry where the lookup can be
+// started again; elsewhere a tap falls through to the card.
+class IpValue : public QWidget {
+ public:
+  IpValue(Context& context, MainController& controller, QWidget* parent = nullptr);
+  void refresh();
+  bool tappable() const { return tappable_; }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void elide();
+
+  Context& context_;
+  MainController& controller_;
+  SmallSpinner* bigSpinner_;
+  QLabel* dots_;
+  HomeIconView* retryIcon_;
+  QLabel* retryText_;
+  QLabel* address_;
+  SmallSpinner* smallSpinner_;
+  HomeIconView* refreshIcon_;
+  QString fullAddress_;
+  bool tappable_ = false;
+};
+
+// The delay line: a spinner while measuring, retry after a failure, the idle mark, or the delay
+// in its band colour.
+class PingLine : public QWidget {
+ public:
+  PingLine(Context& context, QWidget* parent = nullptr);
+  void setPing(int ping);
+
+ private:
+  Context& context_;
+  SmallSpinner* spinner_;
+  HomeIconView* icon_;
+  QWidget* dot_;
+  QLabel* text_;
+};
+
+// The card of the connection's address and delay; a tap measures the delay again.
+class ConnectionInfoWidget : public QWidget {
+ public:
+  ConnectionInfoWidget(Context& context, MainController& controller, QWidget* parent = nullptr);
+  void refresh();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  Context& context_;
+  MainController& controller_;
+  IpValue* ip_;
+  PingLine* ping_;
+  bool pressed_ = false;
+};
+
+}  // namespace app

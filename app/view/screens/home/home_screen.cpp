@@ -1,0 +1,344 @@
+#include "app/view/screens/home/home_screen.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/core/utils/exts.h"
+#include "app/data/models/dashboard_values.h"
+#include "app/data/storage/process_values.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/screens/home/account_plan_information.h"
+#include "app/view/screens/home/connect_vpn_button.h"
+#include "app/view/screens/home/connection_info_widget.h"
+#include "app/view/screens/home/connection_status_icons.h"
+#include "app/view/screens/home/home_logic.h"
+#include "app/view/screens/home/traffic_speed_widget.h"
+#include "app/view/screens/home/vpn_control_panel.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/asset_picture.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+namespace {
+
+int px(double v) { return static_cast<int>(std::lround(v)); }
+
+double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
+double easeInCubic(double t) { return t * t * t; }
+
+QIcon menuIcon() {
+  QPixmap pixmap(48, 48);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(Qt::white, 4);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  for (int y : {14, 24, 34}) p.drawLine(10, y, 38, y);
+  return QIcon(pixmap);
+}
+
+// The traffic row of a normal connection: the speed card and the connection card side by side.
+class TrafficRow : public QWidget {
+ public:
+  TrafficRow(Context& context, MainController& controller, QWidget* parent)
+      : QWidget(parent) {
+    setObjectName(QStringLiteral("trafficRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(px(kit::units(context).w(12)));
+    speed = new TrafficSpeedWidget(context, this);
+    info = new ConnectionInfoWidget(context, controller, this);
+    row->addWidget(speed, 1, Qt::AlignBottom);
+    row->addWidget(info, 1, Qt::AlignBottom);
+  }
+  TrafficSpeedWidget* speed;
+  ConnectionInfoWidget* info;
+};
+
+enum LowerKey { kNone = 0, kPlan = 1, kTraffic = 2 };
+enum StatusKey { kNoIcons = 0, kIcons = 1 };
+
+}  // namespace
+
+AnimatedSlot::AnimatedSlot(QWidget* host, Motion motion, int durationMs)
+    : QObject(host), host_(host), motion_(motion), duration_(durationMs) {
+  animation_ = new QVariantAnimation(this);
+  animation_->setStartValue(0.0);
+  animation_->setEndValue(1.0);
+  animation_->setDuration(durationMs);
+  connect(animation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { apply(v.toDouble()); });
+  connect(animation_, &QVariantAnimation::finished, this, [this] { apply(1); });
+}
+
+void AnimatedSlot::show(int key, const std::function<QWidget*()>& build) {
+  if (key == key_) return;
+  const bool first = key_ == -1000;
+  key_ = key;
+  if (outgoing_) delete outgoing_.data();
+  outgoing_ = current_;
+  current_ = build ? build() : nullptr;
+  if (current_) {
+    current_->setParent(host_);
+    current_->show();
+  }
+  animation_->stop();
+  if (first) {
+    apply(1);
+    return;
+  }
+  apply(0);
+  animation_->start();
+}
+
+void AnimatedSlot::place(const QRect& box, Qt::Alignment alignment) {
+  box_ = box;
+  alignment_ = alignment;
+  apply(t_);
+}
+
+void AnimatedSlot::finish() {
+  animation_->stop();
+  apply(1);
+}
+
+void AnimatedSlot::apply(double t) {
+  t_ = t;
+  auto placeIn = [this](QWidget* w, double dx, double dy) {
+    QSize size = w->sizeHint().expandedTo(w->minimumSize());
+    if (alignment_ & Qt::AlignHCenter) size.setWidth(box_.width());
+    if (w->maximumHeight() < QWIDGETSIZE_MAX) size.setHeight(w->maximumHeight());
+    size = size.boundedTo(box_.size());
+    int x = box_.left();
+    if (alignment_ & Qt::AlignRight) x = box_.right() - size.width() + 1;
+    int y = box_.bottom() - size.height() + 1;
+    if (alignment_ & Qt::AlignVCenter) {
+      // (−1, −0.3): 35 % of the free height from the top.
+      y = box_.top() + static_cast<int>(std::lround((box_.height() - size.height()) * 0.35));
+    }
+    w->setGeometry(x + static_cast<int>(dx), y + static_cast<int>(dy), size.width(),
+                   size.height());
+  };
+  auto opacity = [](QWidget* w, double value) {
+    if (value >= 1) {
+      w->setGraphicsEffect(nullptr);
+      return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(w);
+      w->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(value);
+  };
+  if (current_) {
+    const double in = easeOutCubic(t);
+    double dx = 0, dy = 0;
+    QSize size = current_->size();
+    if (motion_ == Motion::slideFromLeft) dx = -(1 - in) * std::max(size.width(), 1);
+    else dy = (1 - in) * 0.18 * std::max(current_->height(), 1);
+    placeIn(current_, dx, dy);
+    opacity(current_, in);
+    current_->raise();
+  }
+  if (outgoing_) {
+    if (t >= 1) {
+      delete outgoing_.data();
+    } else {
+      placeIn(outgoing_, 0, 0);
+      opacity(outgoing_, 1 - easeInCubic(t));
+    }
+  }
+}
+
+HomeScreen::HomeScreen(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context), controller_(context.get<MainController>()) {
+  setObjectName(QStringLiteral("HomeScreen"));
+  body_ = new QWidget;
+  body_->setObjectName(QStringLiteral("homeBody"));
+  body_->installEventFilter(this);
+
+  auto* drawer = new QWidget;
+  drawer->setObjectName(QStringLiteral("homeDrawerSlot"));
+  auto* bell = new QWidget;
+  bell->setObjectName(QStringLiteral("homeBellSlot"));
+  bell->setFixedSize(40, 40);
+
+  AppScaffoldArgs args;
+  args.title = QString::fromStdString(context.get<DashboardValues>().currentAppName);
+  args.body = body_;
+  args.drawer = drawer;
+  args.drawerIcon = menuIcon();
+  args.action = bell;
+  args.hasBackButton = false;
+  args.padding = QMargins(0, 0, 0, 0);
+  scaffold_ = new AppScaffold(context, args, this);
+  auto* frame = new QHBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->addWidget(scaffold_);
+
+  background_ = new QLabel(body_);
+  background_->setObjectName(QStringLiteral("homeBackground"));
+  background_->setScaledContents(false);
+  background_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  panel_ = new VpnControlPanel(context, controller_, body_);
+  statusSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::slideFromLeft, 400);
+  lowerSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::riseFromBelow, 350);
+  button_ = new ConnectVpnButton(context, controller_, body_);
+  version_ = new QLabel(body_);
+  version_->setObjectName(QStringLiteral("versionText"));
+  version_->setAlignment(Qt::AlignCenter);
+  version_->setFont(kit::font(kit::fonts(context).families().appFont,
+                              kit::units(context).sp(10), 400));
+  QPalette palette = version_->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  version_->setPalette(palette);
+  version_->setText(QStringLiteral("v") + context.get<ApiEnvironment>().currentAppVersion);
+
+  connect(&controller_, &MainController::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::refresh() {
+  panel_->refresh();
+  button_->refresh();
+
+  const bool expired = controller_.isAccountExpired;
+  const bool force = context_.get<ProcessValues>().isConnectedToForceVpn();
+  const bool normalUp = controller_.vpnStatus == ReqStatus::SUCCESS && !force;
+
+  statusSlot_->show(!expired && normalUp ? kIcons : kNoIcons, [this]() -> QWidget* {
+    if (controller_.isAccountExpired) return nullptr;
+    const bool up = controller_.vpnStatus == ReqStatus::SUCCESS &&
+                    !context_.get<ProcessValues>().isConnectedToForceVpn();
+    return up ? new ConnectionStatusIcons(context_) : nullptr;
+  });
+  const int lower = expired ? kNone : (normalUp ? kTraffic : kPlan);
+  lowerSlot_->show(lower, [this, lower]() -> QWidget* {
+    if (lower == kTraffic) return new TrafficRow(context_, controller_, nullptr);
+    if (lower == kPlan) return new AccountPlanInformation(context_, controller_);
+    return nullptr;
+  });
+  if (auto* icons = dynamic_cast<ConnectionStatusIcons*>(statusSlot_->current())) icons->refresh();
+  if (auto* row = dynamic_cast<TrafficRow*>(lowerSlot_->current())) row->info->refresh();
+  if (auto* plan = dynamic_cast<AccountPlanInformation*>(lowerSlot_->current())) plan->refresh();
+
+  // The background pattern of the dashboard.
+  QString picture;
+  if (controller_.isDashboardLoaded) {
+    const auto& rp = controller_.loginRp();
+    picture = QString::fromStdString(
+        getHomeBackgroundImage(rp && rp->data ? rp->data->backgroundPattren : std::nullopt));
+  }
+  if (background_->property("picture").toString() != picture) {
+    background_->setProperty("picture", picture);
+    backgroundPixmap_ = picture.isEmpty() ? QPixmap() : assetPixmap(context_, picture);
+    background_->clear();
+  }
+  background_->setVisible(!picture.isEmpty());
+
+  layoutBody();
+  if (!afterFramePending_) {
+    afterFramePending_ = true;
+    QTimer::singleShot(0, this, [this] { afterFrame(); });
+  }
+}
+
+void HomeScreen::finishAnimations() {
+  statusSlot_->finish();
+  lowerSlot_->finish();
+}
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::Resize) layoutBody();
+  return QWidget::eventFilter(watched, event);
+}
+
+void HomeScreen::layoutBody() {
+  auto& su = kit::units(context_);
+  const QRect area = body_->rect();
+  const bool expired = controller_.isAccountExpired;
+
+  // Layer 1: the control panel, and the background picture below it.
+  const int side = px(su.w(20));
+  const int top = px(su.h(14));
+  const int panelWidth = std::max(0, area.width() - 2 * side);
+  panel_->setFixedWidth(panelWidth);
+  const int panelHeight = panel_->sizeHint().height();
+  panel_->setGeometry(side, top, panelWidth, panelHeight);
+  const QRect backgroundBox(0, top + panelHeight, area.width(),
+                            std::max(0, area.height() - top - panelHeight));
+  background_->setGeometry(backgroundBox);
+  background_->lower();
+  if (!backgroundPixmap_.isNull() && !backgroundBox.isEmpty() &&
+      background_->size() != background_->pixmap().deviceIndependentSize().toSize()) {
+    // Cover the box: scale to fill it and crop what stands out, centred.
+    const QPixmap scaled = backgroundPixmap_.scaled(backgroundBox.size(),
+                                                    Qt::KeepAspectRatioByExpanding,
+                                                    Qt::SmoothTransformation);
+    background_->setPixmap(scaled.copy((scaled.width() - backgroundBox.width()) / 2,
+                                       (scaled.height() - backgroundBox.height()) / 2,
+                                       backgroundBox.width(), backgroundBox.height()));
+  }
+
+  // Layer 2, inside 20 w left and right and 14 h top and bottom.
+  const QRect layer = area.adjusted(side, top, -side, -top);
+  const int buttonHeight = px(su.h(expired ? 300 : 220));
+  const int buttonBottom = layer.bottom() - px(su.h(expired ? 60 : 110));
+  const QSize natural = button_->sizeHint();
+  const QRect buttonArea(layer.left(), buttonBottom - buttonHeight + 1, layer.width(),
+                         buttonHeight);
+  button_->setGeometry(QRect(buttonArea.center().x() - natural.width() / 2,
+                             buttonArea.center().y() - natural.height() / 2, natural.width(),
+                             natural.height()));
+  statusSlot_->place(QRect(layer.left() - side, layer.bottom() - px(su.h(110)) - px(su.h(220)) + 1,
+                           layer.width(), px(su.h(220))),
+                     Qt::AlignLeft | Qt::AlignVCenter);
+  lowerSlot_->place(layer, Qt::AlignHCenter | Qt::AlignBottom);
+
+  // Layer 3: the version line.
+  const int versionHeight = version_->sizeHint().height();
+  version_->setGeometry(0, area.height() - px(su.h(1)) - versionHeight, area.width(),
+                        versionHeight);
+  version_->raise();
+}
+
+void HomeScreen::afterFrame() {
+  afterFramePending_ = false;
+  auto& flags = context_.get<HomeScreenFlags>();
+  switch (afterFrameStep(flags, controller_.availableUpdate.has_value())) {
+    case AfterFrameStep::startUpdateCheck: {
+      MainController* controller = &controller_;
+      startDetached(controller_.checkAppUpdate(
+          [controller](bool, std::optional<AppUpdateRp> update) {
+            if (!update) controller->handleInAppNotification();
+          }));
+      break;
+    }
+    case AfterFrameStep::showNotifications:
+      controller_.handleInAppNotification();
+      break;
+    case AfterFrameStep::none:
+      break;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,250 @@
+#include "app/view/screens/home/vpn_control_panel.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/plugin_port/dns_presets.h"
+#include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/routes/route_names.h"
+#include "app/view/screens/home/home_icons.h"
+#include "app/view/screens/home/home_logic.h"
+#include "app/view/screens/home/panel_pictures.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_arrow.h"
+#include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/liner_gradient_text.h"
+
+namespace app {
+
+namespace {
+
+int px(double v) { return static_cast<int>(std::lround(v)); }
+
+// A picture drawn by the home icons (the flash of balancer mode, the tinted shield of the mode
+// tile), filling the picture box.
+QWidget* drawnPicture(HomeIcon icon, double size, Argb color, const char* asset,
+                      QWidget* parent) {
+  auto* view = new HomeIconView(icon, size, parent);
+  view->setColors({color});
+  view->setProperty("picture", QString::fromLatin1(asset));
+  return view;
+}
+
+}  // namespace
+
+PanelListTile::PanelListTile(Context& context, QString name, bool modeTile, bool divider,
+                             std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), context_(context), divider_(divider), onTap_(std::move(onTap)) {
+  setObjectName(name);
+  setCursor(Qt::PointingHandCursor);
+  auto& su = kit::units(context);
+  const auto schema = kit::colors(context);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(px(su.w(20)), px(su.h(15)), px(su.w(20)),
+                          px(su.h(15)) + (divider ? 1 : 0));
+  row->setSpacing(0);
+  leadingBox_ = new QWidget(this);
+  leadingBox_->setFixedSize(px(su.r(28)), px(su.r(28)));
+  new QHBoxLayout(leadingBox_);
+  leadingBox_->layout()->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(leadingBox_);
+  row->addSpacing(px(su.w(20)));
+  textColumn_ = new QVBoxLayout;
+  textColumn_->setSpacing(0);
+  title_ = new LinerGradientText(
+      QString(), kit::font(kit::fonts(context).families().appFont_nunito_extra, su.sp(11), 900),
+      modeTile ? schema.lilacGradient : schema.blueGradient, this);
+  title_->setObjectName(name + QStringLiteral("Title"));
+  textColumn_->addWidget(title_);
+  row->addLayout(textColumn_, 1);
+  row->addWidget(new AppArrow(context, this));
+}
+
+void PanelListTile::setContent(QWidget* leading, const QString& title, const QString& subtitle,
+                               const QString& subtitleName, bool upperCaseImages) {
+  delete leading_;
+  leading_ = leading;
+  leading_->setParent(leadingBox_);
+  leading_->setFixedSize(leadingBox_->size());
+  leadingBox_->layout()->addWidget(leading_);
+  title_->setText(title);
+  if (subtitleView_ && subtitle == subtitle_) return;
+  subtitle_ = subtitle;
+  delete subtitleView_;
+  auto& su = kit::units(context_);
+  subtitleView_ = makePanelEmojiText(
+      context_, subtitle, kit::font(kit::fonts(context_).families().appFont, su.sp(13), 900),
+      upperCaseImages, this);
+  subtitleView_->setObjectName(subtitleName);
+  subtitleView_->setProperty("text", subtitle);
+  subtitleView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  textColumn_->addWidget(subtitleView_);
+}
+
+void PanelListTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  auto& su = kit::units(context_);
+  if (pressed_) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), su.r(10), su.r(10));
+    p.fillPath(path, QColor(255, 255, 255, 24));
+  }
+  if (divider_) {
+    const double inset = su.w(10);
+    p.fillRect(QRectF(inset, height() - 1, width() - 2 * inset, 1),
+               kit::color(kit::colors(context_).dividerColor));
+  }
+}
+
+void PanelListTile::mousePressEvent(QMouseEvent*) {
+  pressed_ = true;
+  update();
+}
+
+void PanelListTile::mouseReleaseEvent(QMouseEvent* event) {
+  pressed_ = false;
+  update();
+  if (rect().contains(event->position().toPoint())) tap();
+}
+
+VpnControlPanel::VpnControlPanel(Context& context, MainController& controller, QWidget* parent)
+    : QWidget(parent), context_(context), controller_(controller) {
+  setObjectName(QStringLiteral("VpnControlPanel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  protocol_ = new PanelListTile(context, QStringLiteral("protocolTile"), false, true,
+                                [this] { onProtocolTap(); }, this);
+  connection_ = new PanelListTile(context, QStringLiteral("connectionTile"), false, true,
+                                  [this] { onConnectionTap(); }, this);
+  mode_ = new PanelListTile(context, QStringLiteral("modeTile"), true, false,
+                            [this] { onModeTap(); }, this);
+  column->addWidget(protocol_);
+  column->addWidget(connection_);
+  column->addWidget(mode_);
+  refresh();
+}
+
+void VpnControlPanel::refresh() {
+  const bool loaded = controller_.isDashboardLoaded;
+  protocol_->setVisible(loaded);
+  connection_->setVisible(loaded);
+  if (!loaded) {
+    mode_->setVisible(false);
+    setMinimumHeight(0);
+    return;
+  }
+  const auto& tr = context_.get<Translations>();
+  auto& su = kit::units(context_);
+  const auto& store = context_.get<SharedStore>();
+  const auto& protocol = controller_.selectedProtocol;
+  const auto& server = controller_.selectedVpnService;
+  const double box = su.r(28);
+
+  protocol_->setContent(
+      makePanelPicture(context_, protocol ? protocol->iconPath : std::nullopt, nullptr),
+      QString::fromStdString(tr.tr("homeProtocol")),
+      QString::fromStdString(protocol && protocol->name ? *protocol->name : "").toUpper(),
+      QStringLiteral("selectedProtocolName"), false);
+
+  const bool balancer = store.getIsCurrentConfigBalancerFastest() == "1";
+  ConnectionTextInput in;
+  in.balancerFastest = balancer;
+  in.fastest = store.getIsCurrentConfigFastest() == "1";
+  if (balancer) {
+    in.fastestTitle = tr.tr("fastestConnection");
+    if (auto provider = getInternetProviderType(context_)) in.providerIconCode = provider->iconCode;
+  }
+  in.serverName = server && server->name ? *server->name : "";
+  in.language = store.getLanguage();
+  QWidget* leading =
+      balancer ? drawnPicture(HomeIcon::flash, box, 0xFFFFC736, "assets/images/ic_flash.png",
+                              nullptr)
+               : makePanelPicture(context_, server ? server->iconPath : std::nullopt, nullptr);
+  connection_->setContent(leading, QString::fromStdString(tr.tr("homeConnection")),
+                          QString::fromStdString(connectionText(in)),
+                          QStringLiteral("selectedServerName"), balancer);
+
+  const auto& rp = controller_.loginRp();
+  std::optional<bool> child;
+  if (rp && rp->data && rp->data->user) child = rp->data->user->isChildProtectionEnabled;
+  const bool showMode =
+      modeTileShown(server ? server->protocolType : std::nullopt, child,
+                    server ? server->isReadyToApply : std::nullopt);
+  mode_->setVisible(showMode);
+  if (showMode) {
+    const auto presets = getDns(context_);
+    const int index = QString::fromStdString(context_.get<ProcessValues>().selectedDns()).toInt();
+    const std::string title =
+        index >= 0 && index < static_cast<int>(presets.size()) ? presets[index].title : "";
+    mode_->setContent(drawnPicture(HomeIcon::shield, box, kit::colors(context_).shieldIconColor,
+                                   "assets/images/ic_shield.svg", nullptr),
+                      QString::fromStdString(tr.tr("homeMode")),
+                      QString::fromStdString(modeTileSubtitle(title)),
+                      QStringLiteral("selectedDnsName"), false);
+  }
+}
+
+void VpnControlPanel::onProtocolTap() {
+  auto& navigator = context_.get<Navigator>();
+  const ReqStatus status = controller_.vpnStatus;
+  if (status == ReqStatus::INITIAL || status == ReqStatus::FAILED) {
+    navigator.toNamed(routes::kProtocol);
+    return;
+  }
+  const auto& tr = context_.get<Translations>();
+  context_.get<Dialogs>().showConfirmationDialog(
+      tr.tr("changeVpnMessage", {tr.tr("homeProtocol")}), tr.tr("disconnect"),
+      [this](DialogHandle& dialog) {
+        const ReqStatus now = controller_.vpnStatus;
+        if (now == ReqStatus::INITIAL || now == ReqStatus::FAILED) {
+          FetchDataArgs args;
+          args.navigate = false;
+          args.showLoading = false;
+          args.refreshServers = true;
+          startDetached(controller_.fetchData(args));
+        } else {
+          ToggleVpnArgs args;
+          args.forceStop = true;
+          startDetached(controller_.toggleVpn(args));
+        }
+        dialog.close();
+        context_.get<Navigator>().toNamed(routes::kProtocol);
+      },
+      kit::fonts(context_).s15());
+}
+
+void VpnControlPanel::onConnectionTap() {
+  FetchDataArgs args;
+  args.navigate = false;
+  args.showLoading = false;
+  args.refreshServers = true;
+  startDetached(controller_.fetchData(args));
+  context_.get<Navigator>().toNamed(routes::kNodeSelection);
+}
+
+void VpnControlPanel::onModeTap() { context_.get<Navigator>().toNamed(routes::kDns); }
+
+void VpnControlPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double r = kit::units(context_).r(10);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), r, r);
+  p.fillPath(path, kit::color(kit::colors(context_).cardColor));
+}
+
+}  // namespace app

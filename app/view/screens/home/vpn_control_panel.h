@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "app/core/constant/hex_color.h"
+
+class QVBoxLayout;
+
+namespace app {
+
+class Context;
+class MainController;
+class LinerGradientText;
+
+// One row of the control panel: a leading picture, a gradient title above a subtitle, the
+// arrow at the end side, and a divider below when asked. The whole row is one tap target.
+class PanelListTile : public QWidget {
+ public:
+  PanelListTile(Context& context, QString name, bool modeTile, bool divider,
+                std::function<void()> onTap, QWidget* parent = nullptr);
+  // Replaces the leading picture and the subtitle (the subtitle keeps `subtitleName`).
+  void setContent(QWidget* leading, const QString& title, const QString& subtitle,
+                  const QString& subtitleName, bool upperCaseImages);
+  const QString& subtitle() const { return subtitle_; }
+  void tap() {
+    if (onTap_) onTap_();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  Context& context_;
+  bool divider_;
+  std::function<void()> onTap_;
+  QWidget* leadingBox_;
+  QWidget* leading_ = nullptr;
+  LinerGradientText* title_;
+  QVBoxLayout* textColumn_;
+  QWidget* subtitleView_ = nullptr;
+  QString subtitle_;
+  bool pressed_ = false;
+};
+
+// The card of tiles at the top of home: protocol, connection and DNS mode. Empty before the
+// first dashboard.
+class VpnControlPanel : public QWidget {
+ public:
+  VpnControlPanel(Context& context, MainController& controller, QWidget* parent = nullptr);
+  void refresh();
+
+  PanelListTile* protocolTile() const { return protocol_; }
+  PanelListTile* connectionTile() const { return connection_; }
+  PanelListTile* modeTile() const { return mode_; }
+
+  // The taps.
+  void onProtocolTap();
+  void onConnectionTap();
+  void onModeTap();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Context& context_;
+  MainController& controller_;
+  PanelListTile* protocol_;
+  PanelListTile* connection_;
+  PanelListTile* mode_;
+};
+
+}  // namespace app

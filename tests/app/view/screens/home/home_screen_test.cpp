@@ -1,0 +1,367 @@
+// The home screen over the real controllers: the connect button through the Windows program's
+// real tunnel channel (scripted engines), and the panels from the controller's fields.
+#include "app/view/screens/home/home_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/process_values.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/screens/home/account_plan_information.h"
+#include "app/view/screens/home/connect_circle.h"
+#include "app/view/screens/home/connect_vpn_button.h"
+#include "app/view/screens/home/connection_info_widget.h"
+#include "app/view/screens/home/connection_status_icons.h"
+#include "app/view/screens/home/home_icons.h"
+#include "app/view/screens/home/plan_popup.h"
+#include "app/view/screens/home/credit_bar.h"
+#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/screens/home/traffic_speed_widget.h"
+#include "app/view/screens/home/vpn_control_panel.h"
+#include "tests/app/view/screens/home/home_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HomePeerTest : public test::HomeFixture {
+ protected:
+  HomePeerTest() : peer(bridge.host()) {
+    controller().onInit();
+    controller().setVpnService(xrayServer("de-1", "de1.example"));
+  }
+  ~HomePeerTest() override { settle(); }
+
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      peer.channel->WaitForWorkers(10s);
+      drain();
+    }
+    if (screen) screen->finishAnimations();
+  }
+  void tapConnect() {
+    auto* circle = find<ConnectCircle>("connectButton");
+    ASSERT_NE(circle, nullptr);
+    QTest::mouseClick(circle, Qt::LeftButton);
+    settle();
+  }
+  QString statusText() { return find<QLabel>("connectionStatusText")->text(); }
+  QString iconAsset() { return find<ConnectCircle>("connectButton")->property("iconAsset").toString(); }
+
+  test::TunnelPeer peer;
+};
+
+TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {
+  build();
+  EXPECT_EQ(iconAsset(), "assets/images/ic_power.svg");
+  EXPECT_EQ(statusText(), "");
+  EXPECT_NE(dynamic_cast<AccountPlanInformation*>(screen->lowerSlot().current()), nullptr);
+
+  // A tap connects through the channel: the engine reports 3 and then 31.
+  tapConnect();
+  ASSERT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+  EXPECT_EQ(find<ConnectCircle>("connectButton")->look().circle, CircleLook::connected);
+  EXPECT_EQ(iconAsset(), "assets/images/shield.svg");
+  EXPECT_EQ(statusText(), "HOME VPN CONNECTED");
+  EXPECT_EQ(find<QLabel>("connectedTimeText")->text(), "0:00:00");
+  EXPECT_NE(dynamic_cast<ConnectionStatusIcons*>(screen->statusSlot().current()), nullptr);
+  EXPECT_NE(screen->lowerSlot().current()->findChild<QWidget*>("TrafficSpeedWidget"), nullptr);
+  time->advance(2s);
+  settle();
+  EXPECT_EQ(find<QLabel>("connectedTimeText")->text(), "0:00:02");
+
+  // A tap on the connected circle disconnects: stopVpnTunnel, then 41.
+  tapConnect();
+  ASSERT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> stopVpnTunnel"), 1);
+  EXPECT_EQ(iconAsset(), "assets/images/ic_power.svg");
+  EXPECT_EQ(statusText(), "");
+  EXPECT_EQ(screen->statusSlot().current(), nullptr);
+  EXPECT_NE(dynamic_cast<AccountPlanInformation*>(screen->lowerSlot().current()), nullptr);
+}
+
+TEST_F(HomePeerTest, StatusForEachCode) {
+  build();
+  const struct {
+    int code;
+    CircleLook circle;
+    const char* icon;
+    const char* status;
+    bool traffic;
+  } cases[] = {
+      {3, CircleLook::connecting, "", "", false},
+      {31, CircleLook::connected, "assets/images/shield.svg", "HOME VPN CONNECTED", true},
+      {32, CircleLook::idle, "assets/images/ic_power.svg", "", false},
+      {41, CircleLook::idle, "assets/images/ic_power.svg", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    sendState(c.code);
+    settle();
+    EXPECT_EQ(find<ConnectCircle>("connectButton")->look().circle, c.circle);
+    EXPECT_EQ(iconAsset(), c.icon);
+    EXPECT_EQ(statusText(), c.status);
+    EXPECT_EQ(screen->lowerSlot().current()->findChild<QWidget*>("TrafficSpeedWidget") != nullptr,
+              c.traffic);
+  }
+}
+
+TEST_F(HomePeerTest, TapWhileConnectingStopsTheConnect) {
+  build();
+  sendState(3);
+  settle();
+  ASSERT_TRUE(find<ConnectCircle>("connectButton")->look().forceStop);
+  tapConnect();
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> stopVpnTunnel"), 1);
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+}
+
+TEST_F(HomePeerTest, EmergencyConnectionLooksIdle) {
+  build();
+  ctx().get<ProcessValues>().setIsConnectedToForceVpn(true);
+  sendState(31);
+  settle();
+  EXPECT_EQ(find<ConnectCircle>("connectButton")->look().circle, CircleLook::idle);
+  EXPECT_EQ(iconAsset(), "assets/images/ic_power.svg");
+  EXPECT_EQ(statusText(), "");
+  EXPECT_EQ(find<QLabel>("connectedTimeText")->text(), "");
+  EXPECT_EQ(screen->statusSlot().current(), nullptr);
+  EXPECT_NE(dynamic_cast<AccountPlanInformation*>(screen->lowerSlot().current()), nullptr);
+}
+
+TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
+  loadDashboard();
+  build();
+  controller().isAccountExpired = true;
+  controller().notifyListeners();
+  settleView();
+  EXPECT_EQ(iconAsset(), "assets/images/warning.svg");
+  EXPECT_TRUE(find("expiredBox")->isVisible());
+  EXPECT_FALSE(find<QLabel>("connectionStatusText")->isVisible());
+  EXPECT_EQ(screen->lowerSlot().current(), nullptr);
+  EXPECT_EQ(screen->statusSlot().current(), nullptr);
+  // Taps reach toggleVpn, which does nothing while expired.
+  tapConnect();
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+
+  // The renew button: the plan screen when the dashboard says so, else the renewal address.
+  std::vector<QUrl> opened;
+  ctx().get<UtilServices>().openUrl = [&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  auto& data = *controller().loginRp()->data;
+  data.appData = std::vector<AppData>{{"Account renewal", "https://renew.example/x", {}}};
+  data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "1", {}}};
+  auto* renew = find<QAbstractButton>("renewButton");
+  ASSERT_NE(renew, nullptr);
+  renew->click();
+  EXPECT_EQ(ui.events.back(), "toNamed:/PLAN_ROUTE");
+  data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "0", {}}};
+  renew->click();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toString(), "https://renew.example/x");
+}
+
+// The panels with a channel peer that answers every call and scripts the traffic counters.
+class HomePanelsTest : public test::HomeFixture {
+ protected:
+  HomePanelsTest() : host(bridge.host(), conf::kChannelName) {
+    host.SetMethodCallHandler(
+        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+          if (call.method == "getTunTraffic") {
+            result->Success(engine::EncodableList{engine::EncodableValue(counters.front().first),
+                                                  engine::EncodableValue(counters.front().second)});
+            if (counters.size() > 1) counters.pop_front();
+            return;
+          }
+          methods.push_back(call.method);
+          result->Success();
+        });
+    controller().onInit();
+  }
+  ~HomePanelsTest() override {
+    screen.reset();
+    drain();
+    host.SetMethodCallHandler(nullptr);
+  }
+  void second() {
+    time->advance(1s);
+    settleView();
+  }
+
+  engine::MethodChannel host;
+  std::deque<std::pair<int64_t, int64_t>> counters{{0, 0}};
+  std::vector<std::string> methods;
+};
+
+TEST_F(HomePanelsTest, DelayLineBands) {
+  loadDashboard();
+  build();
+  sendState(31);
+  settleView();
+  auto* line = find<PingLine>("pingLine");
+  ASSERT_NE(line, nullptr);
+  const struct {
+    int ping;
+    const char* text;
+    Argb color;
+  } cases[] = {
+      {199, "199 ms", 0xFF2ECC71},   {200, "200 ms", 0xFF8BC34A},  {599, "599 ms", 0xFF8BC34A},
+      {600, "600 ms", 0xFFFFA726},   {1499, "1499 ms", 0xFFFFA726}, {1500, "1500 ms", 0xFFEF5350},
+      {-2, "PING", 0x8AFFFFFF},      {-1, "Retry", 0x8AFFFFFF},    {0, "PING", 0x8AFFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ping);
+    controller().connectedServerPing = c.ping;
+    controller().notifyListeners();
+    EXPECT_EQ(line->findChild<QLabel*>("pingText")->text(), c.text);
+    EXPECT_EQ(line->property("bandColor").toULongLong(), c.color);
+    EXPECT_EQ(line->findChild<QWidget*>("spinner")->isVisibleTo(line), c.ping == 0);
+  }
+}
+
+TEST_F(HomePanelsTest, ConnectionTextOfTheSelectedServer) {
+  const struct {
+    const char* name;
+    const char* fastest;
+    const char* text;
+  } cases[] = {
+      {"abcdefghijklmnopqrstuvwxyz1234", "0", "ABCDEFGHIJKLMNOPQRSTUVWXY..."},
+      {"Frankfurt 2 :hot", "0", "FRANKFURT 2 :HOT"},
+      {"Frankfurt 2", "1", ":ic_flash FRANKFURT 2"},
+  };
+  build();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().set("isCurrentConfigFastestKey", c.fastest);
+    loadDashboard(c.name);
+    auto* subtitle = find("selectedServerName");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->property("text").toString(), QString::fromUtf8(c.text));
+  }
+  // Before a dashboard the panel has no tiles.
+  controller().isDashboardLoaded = false;
+  controller().notifyListeners();
+  EXPECT_FALSE(screen->controlPanel()->connectionTile()->isVisibleTo(screen->controlPanel()));
+}
+
+TEST_F(HomePanelsTest, ChartSamplesABurstAndReturnsToItsScale) {
+  loadDashboard();
+  build();
+  sendState(31);
+  settleView();
+  auto* chart = find<TrafficSpeedWidget>("TrafficSpeedWidget");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(find<QLabel>("upSpeedValue")->text(), "0");
+  EXPECT_EQ(find<QLabel>("upSpeedUnit")->text(), "B/s");
+  EXPECT_EQ(find<QLabel>("downTotalUnit")->text(), "B");
+  EXPECT_EQ(chart->upSamples(), std::vector<double>(40, 0.0));
+
+  // One second of a 10 MiB/s download burst among idle seconds (the first non-zero counters
+  // are the baseline).
+  counters = {{1000, 1000}, {10486760, 1000}};
+  for (int i = 0; i < 5 && chart->downSamples().back() == 0; ++i) second();
+  ASSERT_DOUBLE_EQ(chart->downSamples().back(), 10485760);
+  ASSERT_EQ(chart->downSamples().size(), 40u);
+  EXPECT_DOUBLE_EQ(chart->previousMaxDown(), 1);
+  EXPECT_DOUBLE_EQ(chart->maxDown(), 10485760);
+  EXPECT_DOUBLE_EQ(chart->maxUp(), 1);
+  // The animation restarts with each sample.
+  EXPECT_EQ(chart->scroll().state(), QAbstractAnimation::Running);
+  EXPECT_NEAR(chart->t(), 0, 0.2);
+  second();
+  EXPECT_DOUBLE_EQ(chart->downSamples().back(), 0);
+  EXPECT_DOUBLE_EQ(chart->previousMaxDown(), 10485760);
+  EXPECT_EQ(find<QLabel>("downSpeedUnit")->text(), "B/s");
+
+  // The burst leaves the window of 40 samples: the scale returns to 1.
+  for (int i = 0; i < 38; ++i) second();
+  EXPECT_DOUBLE_EQ(chart->downSamples().front(), 10485760);
+  EXPECT_DOUBLE_EQ(chart->maxDown(), 10485760);
+  second();
+  EXPECT_DOUBLE_EQ(chart->previousMaxDown(), 10485760);
+  EXPECT_DOUBLE_EQ(chart->maxDown(), 1);
+  EXPECT_EQ(chart->downSamples(), std::vector<double>(40, 0.0));
+}
+
+TEST_F(HomePanelsTest, DisconnectAndConnectAgainStartsAFlatChart) {
+  loadDashboard();
+  build();
+  sendState(31);
+  settleView();
+  counters = {{1000, 1000}, {6000, 1700}};
+  auto* chart = find<TrafficSpeedWidget>("TrafficSpeedWidget");
+  ASSERT_NE(chart, nullptr);
+  for (int i = 0; i < 5 && chart->downSamples().back() == 0; ++i) second();
+  EXPECT_DOUBLE_EQ(chart->downSamples().back(), 5000);
+  EXPECT_DOUBLE_EQ(chart->upSamples().back(), 700);
+  EXPECT_EQ(find<QLabel>("downTotalValue")->text(), "4.9");
+  sendState(41);
+  settleView();
+  EXPECT_EQ(find<TrafficSpeedWidget>("TrafficSpeedWidget"), nullptr);
+  sendState(31);
+  settleView();
+  chart = find<TrafficSpeedWidget>("TrafficSpeedWidget");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->downSamples(), std::vector<double>(40, 0.0));
+  EXPECT_EQ(find<QLabel>("downTotalValue")->text(), "0");
+}
+
+TEST_F(HomePanelsTest, PlanPanelBarsAndPopup) {
+  loadDashboard();
+  auto& data = *controller().loginRp()->data;
+  ActivePlan plan;
+  plan.planTrafficAmount = Json(0);  // no divisor: the flows give 0
+  plan.fullUsedAmount = Json(5);
+  plan.totalRemainingTraffic = Json(0);
+  plan.titleTranslations = Json{{"en", "Gold"}, {"fa", "طلایی"}};
+  data.activePlan = plan;
+  data.inQueuePlans = std::vector<InQueuePlan>{};
+  data.appData = std::vector<AppData>{{"Account renewal", "https://renew.example/x", {}}};
+  build();
+  auto* panel = find<AccountPlanInformation>("AccountPlanInformation");
+  ASSERT_NE(panel, nullptr);
+  const auto fill = panel->trafficHalf()->slider()->fill();
+  EXPECT_DOUBLE_EQ(fill.width, panel->trafficHalf()->slider()->width());
+  EXPECT_EQ(panel->trafficHalf()->title()->text(), "Home traffic credit");
+
+  plan.isPlanTrafficAmountUnlimited = true;
+  data.activePlan = plan;
+  controller().notifyListeners();
+  EXPECT_EQ(panel->trafficHalf()->title()->text(), "Home traffic credit ultimate");
+  EXPECT_EQ(panel->trafficHalf()->slider()->fill().colors.first, 0xFF3CA55C);
+
+  QWidget* card = openPlanPopup(panel->popup());
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->findChild<QLabel*>("activePlanTitle")->text(), "Gold");
+  EXPECT_NE(card->findChild<QLabel*>("notHaveUpcomingPlan"), nullptr);
+  EXPECT_NE(card->findChild<QLabel*>("reserveNowLink"), nullptr);
+}
+
+TEST_F(HomePanelsTest, ProtocolTileAsksWhileConnected) {
+  loadDashboard();
+  build();
+  screen->controlPanel()->onProtocolTap();
+  EXPECT_EQ(ui.events.back(), "toNamed:/PROTOCOL_ROUTE");
+  sendState(31);
+  settleView();
+  ui.events.clear();
+  screen->controlPanel()->onProtocolTap();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.events.back(),
+            "confirm:Changing Home protocol disconnects the VPN. Continue?");
+  ui.dialogs.back()->confirm();
+  drain();
+  EXPECT_TRUE(ui.dialogs.back()->closed);
+  EXPECT_EQ(ui.events.back(), "toNamed:/PROTOCOL_ROUTE");
+  EXPECT_EQ(methods.back(), "stopVpnTunnel");
+}
+
+}  // namespace
+}  // namespace app
