@@ -81,7 +81,7 @@ class AppProcess : public QObject {
     root_ = new App(c, view);
     view->layout()->addWidget(root_);
     root_->show();
-    UiDump::installFromEnvironment(root_);
+    UiDump::installFromEnvironment(c, root_);
   }
 
   engine::EngineHost& engine_;

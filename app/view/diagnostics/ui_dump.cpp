@@ -7,6 +7,10 @@
 #include <QSaveFile>
 #include <QWidget>
 
+#include "app/core/context.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/widgets/custom_emoji_text.h"
+
 namespace app {
 
 namespace {
@@ -19,6 +23,7 @@ QString textOf(const QWidget* widget) {
   if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
   if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->displayText();
   if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (auto* emoji = qobject_cast<const CustomEmojiText*>(widget)) return emoji->text();
   return {};
 }
 
@@ -46,9 +51,20 @@ void collect(const QWidget* widget, QString& out) {
     if (child->isWidgetType()) collect(static_cast<const QWidget*>(child), out);
 }
 
+const char* statusName(ReqStatus status) {
+  switch (status) {
+    case ReqStatus::INITIAL: return "INITIAL";
+    case ReqStatus::LOADING: return "LOADING";
+    case ReqStatus::SUCCESS: return "SUCCESS";
+    case ReqStatus::FAILED: return "FAILED";
+  }
+  return "?";
+}
+
 }  // namespace
 
-UiDump::UiDump(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {
+UiDump::UiDump(Context& context, QString path, QObject* parent)
+    : QObject(parent), context_(context), path_(std::move(path)) {
   timer_.setInterval(kIntervalMs);
   connect(&timer_, &QTimer::timeout, this, [this] { write(); });
   timer_.start();
@@ -60,13 +76,15 @@ QString UiDump::snapshot() {
   return out;
 }
 
-void UiDump::installFromEnvironment(QObject* parent) {
+void UiDump::installFromEnvironment(Context& context, QObject* parent) {
   const QString path = qEnvironmentVariable("ORVANTA_UI_DUMP_FILE");
-  if (!path.isEmpty()) new UiDump(path, parent);
+  if (!path.isEmpty()) new UiDump(context, path, parent);
 }
 
 void UiDump::write() {
-  const QString now = snapshot();
+  QString now = snapshot();
+  if (auto* controller = context_.find<MainController>())
+    now += QStringLiteral("vpnStatus\t-\t%1\n").arg(statusName(controller->vpnStatus));
   if (now == last_) return;
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) return;

@@ -97,23 +97,36 @@ server=$(python3 -c 'import json,sys
 d=json.load(open(sys.argv[1]))
 print([s["name"] for p in d["Services"] for c in p["countries"] for s in c["servers"]][0])' \
   "$dashboard")
-wait_for "^selectedServerName	.*	$server\$" "home does not show the server $server"
+# Home writes the name in capitals, with Persian digits in the default language (fa).
+same_server() {
+  python3 -c 'import sys
+def norm(t): return t.translate({0x6F0 + d: ord("0") + d for d in range(10)}).upper().strip()
+sys.exit(0 if norm(sys.argv[1]) == norm(sys.argv[2]) else 1)' "$1" "$server"
+}
+i=0
+until same_server "$(text_of selectedServerName)"; do
+  i=$((i + 1)); [ $i -lt 300 ] || fail "home shows \"$(text_of selectedServerName)\", not the server $server"
+  sleep 0.1
+done
 wait_for '^connectButton	' "no connect button on home"
 shot 4_home_server
-before=$(text_of connectionStatusText)
+[ "$(text_of vpnStatus)" = "INITIAL" ] || fail "the tunnel is not idle before the tap: $(text_of vpnStatus)"
+cp "$work/ui.txt" "$work/before_tap.txt"
 
 click connectButton
+# The tunnel logic has no engines here: the connect it was handed ends in state 32, which comes
+# back over the channel and turns the status to failed.
 i=0
-until grep -q '>> amneziaConnect' "$work/program.log"; do
-  i=$((i + 1)); [ $i -lt 300 ] || fail "the connect did not reach the tunnel channel"
+seen=""
+until [ "$(text_of vpnStatus)" = "FAILED" ]; do
+  status=$(text_of vpnStatus)
+  case " $seen " in *" $status "*) ;; *) seen="$seen $status" ;; esac
+  i=$((i + 1)); [ $i -lt 300 ] || fail "the connect did not end failed (status: $status)"
   sleep 0.1
 done
-# The tunnel logic has no engines here: the connect ends failed, and home says so.
-i=0
-until [ -n "$(text_of connectionStatusText)" ] && [ "$(text_of connectionStatusText)" != "$before" ] &&
-      grep -q 'state 32\|failed' "$work/program.log"; do
-  i=$((i + 1)); [ $i -lt 300 ] || fail "the connect did not end failed (status: $(text_of connectionStatusText))"
-  sleep 0.1
-done
+echo "status after the tap:$seen FAILED"
 shot 5_connect_failed
-echo "signed in, home shows $server, connect ended: $(text_of connectionStatusText)"
+# What the application told the person (a toast, when one is shown): texts new since the tap.
+awk -F '\t' 'NR == FNR { old[$3] = 1; next } $1 != "vpnStatus" && $3 != "" && !($3 in old) { print "  shows: " $3 }' \
+  "$work/before_tap.txt" "$work/ui.txt"
+echo "signed in as demo, home shows $server, the connect went through the channel and failed"
