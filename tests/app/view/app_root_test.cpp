@@ -15,6 +15,9 @@
 #include "app/view/routes/app_routes.h"
 #include "app/view/routes/placeholder_screen.h"
 #include "app/view/shell/shell_services.h"
+#include "app/view/start/app_binding.h"
+#include "app/logic/plugin_port/channel_messenger.h"
+#include "engine/message_bridge.h"
 #include "app/view/theme/app_fonts.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
@@ -29,6 +32,10 @@ class AppRootTest : public ::testing::Test {
     storage.start();
     test::installFakeDesktop(ctx(), desktop);
     installShellServices(ctx());
+    // The real screens on the routes look their controllers up; the tunnel channel has no
+    // peer here.
+    ctx().get<ChannelMessenger>().messenger = &bridge.app();
+    AppBinding::initControllers(ctx());
     // The configuration downloads go to a loopback backend that answers nothing useful.
     ASSERT_NE(backend.start(), 0);
     auto& env = ctx().get<ApiEnvironment>();
@@ -54,6 +61,10 @@ class AppRootTest : public ::testing::Test {
   }
   Navigator& nav() { return ctx().get<Navigator>(); }
 
+  // Outlives the Context, whose controllers listen on it.
+  engine::MessageBridge bridge{[](std::function<void()> task) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+  }};
   test::StorageFixture storage;
   test::DesktopRecord desktop;
   testing::TestBackend backend;
@@ -83,7 +94,7 @@ TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
   EXPECT_EQ(nav().currentRoute(), "");
 }
 
-TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
+TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
   makeRoot();
   const auto table = getAppRoutes();
   ASSERT_EQ(table.size(), 21u);
@@ -93,10 +104,13 @@ TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
     EXPECT_EQ(route.name.rfind('/', 0), 0u);
     nav().toNamed(route.name);
     EXPECT_EQ(nav().currentRoute(), route.name);
-    auto* screen = dynamic_cast<PlaceholderScreen*>(root->state().navigator().currentScreen());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->screenName().toStdString(), route.screen);
-    EXPECT_TRUE(screen->isVisible());
+    QWidget* current = root->state().navigator().currentScreen();
+    ASSERT_NE(current, nullptr);
+    if (auto* placeholder = dynamic_cast<PlaceholderScreen*>(current))
+      EXPECT_EQ(placeholder->screenName().toStdString(), route.screen);
+    else
+      EXPECT_EQ(current->objectName().toStdString(), route.screen);
+    EXPECT_TRUE(current->isVisible());
   }
 }
 
