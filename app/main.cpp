@@ -14,6 +14,7 @@
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/utils/desktop_screen_size.h"
 #include "app/view/app_root.h"
+#include "app/view/diagnostics/ui_dump.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/platform/desktop_services.h"
 #include "app/view/platform/qt_desktop_services.h"
@@ -80,6 +81,7 @@ class AppProcess : public QObject {
     root_ = new App(c, view);
     view->layout()->addWidget(root_);
     root_->show();
+    UiDump::installFromEnvironment(c, root_);
   }
 
   engine::EngineHost& engine_;

@@ -46,6 +46,8 @@ enum class TrayEvent { leftDown, leftUp, rightDown, rightUp, menuItem };
 struct TrayMenuItem {
   std::string id;
   QString label;
+  // A disabled dividing line; its label is not shown.
+  bool separator = false;
 };
 
 class TrayIcon {

@@ -143,6 +143,10 @@ class QtTrayIcon final : public TrayIcon {
   void setMenu(std::vector<TrayMenuItem> items) override {
     menu_.clear();
     for (const auto& item : items) {
+      if (item.separator) {
+        menu_.addSeparator();
+        continue;
+      }
       QAction* action = menu_.addAction(item.label);
       const std::string id = item.id;
       QObject::connect(action, &QAction::triggered, [this, id] {

@@ -11,6 +11,11 @@
 #include "app/view/screens/settings/dns_screen.h"
 #include "app/view/screens/settings/settings_screen.h"
 #include "app/view/screens/share_vpn/share_vpn_screen.h"
+#include "app/view/screens/sign_in/change_password_screen.h"
+#include "app/view/screens/sign_in/qrcode_screen.h"
+#include "app/view/screens/sign_in/scanner_screen.h"
+#include "app/view/screens/sign_in/sign_in_screen.h"
+#include "app/view/screens/splash/splash_screen.h"
 #include "app/view/screens/update/update_screen.h"
 
 namespace app {
@@ -36,11 +41,11 @@ AppRoute screen(const char* route, const char* name) {
 std::vector<AppRoute> getAppRoutes() {
   using namespace routes;
   return {
-      placeholder(kSplash, "SplashScreen"),
-      placeholder(kSignIn, "SignInScreen"),
-      placeholder(kSignInQr, "QrcodeScreen"),
-      placeholder(kScanner, "ScannerScreen"),
-      placeholder(kChangePassword, "ChangePasswordScreen"),
+      screen<SplashScreen>(kSplash, "SplashScreen"),
+      screen<SignInScreen>(kSignIn, "SignInScreen"),
+      screen<QrcodeScreen>(kSignInQr, "QrcodeScreen"),
+      screen<ScannerScreen>(kScanner, "ScannerScreen"),
+      screen<ChangePasswordScreen>(kChangePassword, "ChangePasswordScreen"),
       screen<HomeScreen>(kHome, "HomeScreen"),
       placeholder(kNodeSelection, "ServerScreen"),
       screen<PlanScreen>(kPlan, "PlanScreen"),

@@ -16,6 +16,9 @@
 #include "app/view/routes/placeholder_screen.h"
 #include "app/view/screens/home/home_screen_flags.h"
 #include "app/view/shell/shell_services.h"
+#include "app/view/start/app_binding.h"
+#include "app/logic/plugin_port/channel_messenger.h"
+#include "engine/message_bridge.h"
 #include "app/view/theme/app_fonts.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
@@ -31,6 +34,12 @@ class AppRootTest : public ::testing::Test {
     storage.start();
     test::installFakeDesktop(ctx(), desktop);
     installShellServices(ctx());
+    // The real screens on the routes look their controllers up; the tunnel channel has no
+    // peer here.
+    // Screens that poll take the application's scheduler, on virtual time here.
+    ctx().get<ChannelMessenger>().messenger = &bridge.app();
+    ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>());
+    AppBinding::initControllers(ctx());
     // The configuration downloads and the screens' API calls go to a loopback backend that
     // answers nothing useful.
     ASSERT_NE(backend.start(), 0);
@@ -61,6 +70,10 @@ class AppRootTest : public ::testing::Test {
   }
   Navigator& nav() { return ctx().get<Navigator>(); }
 
+  // Outlives the Context, whose controllers listen on it.
+  engine::MessageBridge bridge{[](std::function<void()> task) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+  }};
   test::StorageFixture storage;
   test::DesktopRecord desktop;
   testing::TestBackend backend;
@@ -91,8 +104,6 @@ TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
 }
 
 TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
-  // Screens that poll take the application's scheduler.
-  ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>());
   makeRoot();
   const auto table = getAppRoutes();
   ASSERT_EQ(table.size(), 21u);

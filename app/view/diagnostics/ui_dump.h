@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace app {
+
+class Context;
+
+// For tests that drive the real program from outside (its window has no other way to be
+// read): while the environment names a file in ORVANTA_UI_DUMP_FILE, the visible texts of the
+// application's windows are written there, one view a line as
+// "<objectName>\t<x>,<y>,<width>,<height>\t<text>" (geometry in its window, text as displayed,
+// so a password shows its mask), then the tunnel status as the line
+// "vpnStatus\t-\t<INITIAL|LOADING|SUCCESS|FAILED>". Rewritten whole when it changes, a few times
+// a second.
+class UiDump : public QObject {
+ public:
+  UiDump(Context& context, QString path, QObject* parent);
+
+  // The lines for the application's visible top-level windows now.
+  static QString snapshot();
+
+  // Starts a dump when the environment asks for one; owned by `parent`.
+  static void installFromEnvironment(Context& context, QObject* parent);
+
+ private:
+  void write();
+
+  Context& context_;
+  QString path_;
+  QString last_;
+  QTimer timer_;
+};
+
+}  // namespace app

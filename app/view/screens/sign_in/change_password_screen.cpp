@@ -1,0 +1,112 @@
+#include "app/view/screens/sign_in/change_password_screen.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/screens/sign_in/entry_rules.h"
+#include "app/view/screens/sign_in/entry_views.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/app_text.h"
+#include "app/view/widgets/app_text_field.h"
+#include "app/view/widgets/inverse_elevated_button.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx) {
+  setObjectName(QStringLiteral("ChangePasswordScreen"));
+  auto& units = kit::units(ctx_);
+  const auto& translations = ctx_.get<Translations>();
+
+  auto* column = new QWidget;
+  column->setObjectName(QStringLiteral("changePasswordColumn"));
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+
+  AppTextArgs description;
+  description.text = translations.qtr("resetPassDes");
+  description.fontSize = units.sp(16);
+  description.fontWeight = 400;
+  description.textAlign = Qt::AlignCenter;
+  layout->addWidget(new AppText(ctx_, description));
+  layout->addSpacing(qRound(units.h(60)));
+
+  // Each field stores its trimmed text in its controller input and announces.
+  const auto store = [this](std::optional<std::string> MainController::*input) {
+    return [this, input](const QString& text) {
+      auto& c = ctx_.get<MainController>();
+      c.*input = trimmedInput(text);
+      c.notifyListeners();
+    };
+  };
+  current_ = entry::textField(ctx_, QStringLiteral("oldPass"), true);
+  current_->setObjectName(QStringLiteral("changePasswordCurrent"));
+  current_->setOnChanged(store(&MainController::currentPassword));
+  fresh_ = entry::textField(ctx_, QStringLiteral("newPass"), true);
+  fresh_->setObjectName(QStringLiteral("changePasswordNew"));
+  fresh_->setOnChanged(store(&MainController::newPassword));
+  // Enter moves on to the next field.
+  current_->setOnSubmitted([this](const QString&) { fresh_->setFocus(); });
+  repeat_ = entry::textField(ctx_, QStringLiteral("reNewPass"), true);
+  fresh_->setOnSubmitted([this](const QString&) { repeat_->setFocus(); });
+  repeat_->setObjectName(QStringLiteral("changePasswordRepeat"));
+  repeat_->setOnChanged(store(&MainController::repeatNewPassword));
+  repeat_->setOnSubmitted(
+      [this](const QString&) { startDetached(ctx_.get<MainController>().changePassword()); });
+  layout->addWidget(current_);
+  layout->addSpacing(qRound(units.h(10)));
+  layout->addWidget(fresh_);
+  layout->addSpacing(qRound(units.h(10)));
+  layout->addWidget(repeat_);
+  layout->addSpacing(qRound(units.h(30)));
+
+  InverseElevatedButtonArgs buttonArgs;
+  buttonArgs.text = translations.qtr("changePassword");
+  buttonArgs.onPressed = [this] { startDetached(ctx_.get<MainController>().changePassword()); };
+  button_ = new InverseElevatedButton(ctx_, buttonArgs);
+  button_->setObjectName(QStringLiteral("changePasswordButton"));
+  layout->addWidget(button_);
+  layout->addStretch(1);
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("changePasswordScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(column);
+  // The page gradient of the frame shows through.
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  column->setAutoFillBackground(false);
+
+  AppScaffoldArgs frame;
+  frame.title = translations.qtr("resetPassTitle");
+  frame.hasBackButton = true;
+  frame.body = scroll;
+  frame.padding = QMargins(qRound(units.w(25)), 0, qRound(units.w(25)), 0);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->addWidget(new AppScaffold(ctx_, frame));
+  setTabOrder(current_, fresh_);
+  setTabOrder(fresh_, repeat_);
+  setTabOrder(repeat_, button_);
+
+  connect(&ctx_.get<MainController>(), &MainController::changed, this, [this] { rebuild(); });
+  rebuild();
+}
+
+void ChangePasswordScreen::rebuild() {
+  const auto& c = ctx_.get<MainController>();
+  button_->setEnabledLook(
+      changePasswordButtonLit(c.currentPassword, c.newPassword, c.repeatNewPassword));
+}
+
+}  // namespace app

@@ -1,0 +1,72 @@
+#include "app/view/screens/sign_in/entry_views.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "app/core/context.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_card_ripple.h"
+#include "app/view/widgets/app_text.h"
+#include "app/view/widgets/app_text_field.h"
+#include "app/view/widgets/asset_picture.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app::entry {
+
+AppTextField* textField(Context& ctx, const QString& hintKey, bool password) {
+  auto& units = kit::units(ctx);
+  auto* field = new AppTextField(ctx);
+  AppTextFieldDecoration decoration;
+  decoration.hintText = ctx.get<Translations>().qtr(hintKey.toStdString());
+  decoration.fillColor = kit::colors(ctx).cardColor;
+  field->setDecoration(decoration);
+  field->setPassword(password);
+  const int insetW = qRound(units.w(20));
+  const int insetH = qRound(units.h(20));
+  // The kit's field already pads 8 px sideways.
+  field->setTextMargins(std::max(0, insetW - 8), 0, std::max(0, insetW - 8), 0);
+  field->setFixedHeight(field->fontMetrics().height() + 2 * insetH);
+  return field;
+}
+
+QPixmap svgPixmap(Context& ctx, const QString& svgAsset, int side) {
+  QSvgRenderer renderer(assetBytes(ctx, svgAsset));
+  if (!renderer.isValid()) return {};
+  QPixmap pixmap(side, side);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  renderer.render(&painter);
+  return pixmap;
+}
+
+AppCardRipple* pictureCard(Context& ctx, const QString& svgAsset, const QString& textKey,
+                           std::function<void()> onTap) {
+  auto& units = kit::units(ctx);
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(qRound(units.w(10)));
+  row->addStretch(1);
+  auto* picture = new QLabel;
+  picture->setPixmap(svgPixmap(ctx, svgAsset, qRound(units.r(24))));
+  row->addWidget(picture);
+  AppTextArgs textArgs;
+  textArgs.text = ctx.get<Translations>().qtr(textKey.toStdString());
+  textArgs.fontFamily = kit::fonts(ctx).appFont2();
+  textArgs.fontSize = units.sp(15);
+  auto* text = new AppText(ctx, textArgs);
+  text->setWordWrap(false);
+  row->addWidget(text);
+  row->addStretch(1);
+  AppCardRippleArgs args;
+  args.child = content;
+  args.onTap = std::move(onTap);
+  auto* card = new AppCardRipple(ctx, args);
+  card->setFixedSize(qRound(units.w(120)), qRound(units.h(50)));
+  return card;
+}
+
+}  // namespace app::entry

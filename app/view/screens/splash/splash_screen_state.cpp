@@ -1,0 +1,67 @@
+#include "app/view/screens/splash/splash_screen_state.h"
+
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/screens/splash/splash_decision.h"
+#include "app/view/screens/splash/system_tray.h"
+
+namespace app {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kClearCacheButtonAfter = 13s;
+
+}  // namespace
+
+SplashScreenState::SplashScreenState(Context& ctx, QWidget* screen)
+    : ctx_(ctx), screen_(screen) {
+  clearCacheTimer_ = ctx_.get<Scheduler>().callAfter(kClearCacheButtonAfter, [this] {
+    showClearCacheButton_ = true;
+    emit changed();
+  });
+}
+
+SplashScreenState::~SplashScreenState() {
+  clearCacheTimer_.cancel();
+  autoDecision_.cancel();
+  for (const auto& call : pendingDecisions_) call.cancel();
+}
+
+void SplashScreenState::firstBuild() {
+  if (decisionScheduled_) return;
+  decisionScheduled_ = true;
+  const auto delay = autoDecisionDelay(ctx_.get<SharedStore>().getAppDescription());
+  autoDecision_ = ctx_.get<Scheduler>().callAfter(delay, [this] {
+    if (!enteredByButton_) enterToApp();
+  });
+}
+
+void SplashScreenState::tapEnterCard() {
+  enteredByButton_ = true;
+  enterToApp();
+}
+
+void SplashScreenState::enterToApp() {
+  // A zero delay runs after the events already queued, the next frame among them.
+  pendingDecisions_.push_back(ctx_.get<Scheduler>().callAfter(0ms, [this] { decide(); }));
+}
+
+void SplashScreenState::decide() {
+  if (screen_) ctx_.get<SystemTray>().attachTo(screen_);
+  runStartDecision(ctx_);
+}
+
+void SplashScreenState::pressClearCache() {
+  ctx_.get<SharedStore>().clearCache(/*withoutIdentities=*/true);
+  FetchDataArgs args;
+  args.forceFetch = true;
+  args.navigate = true;
+  args.showLoading = true;
+  startDetached(ctx_.get<MainController>().fetchData(args));
+}
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/core/time/scheduler.h"
+
+namespace app {
+
+class Context;
+
+// What the splash screen decides and when: the automatic decision after the first build, the
+// enter card, and the clear-cache button offered after 13 s. One per opening of the screen;
+// its pending calls die with it.
+class SplashScreenState : public QObject {
+  Q_OBJECT
+
+ public:
+  // `screen` is the splash screen's widget, through which the decision reaches the root view.
+  SplashScreenState(Context& ctx, QWidget* screen);
+  ~SplashScreenState() override;
+
+  bool decisionScheduled() const { return decisionScheduled_; }
+  bool showClearCacheButton() const { return showClearCacheButton_; }
+  bool enteredByButton() const { return enteredByButton_; }
+
+  // The first build: schedules the automatic decision once.
+  void firstBuild();
+  // A tap on the enter card: decides now (after the next frame), the automatic one is skipped.
+  void tapEnterCard();
+  // Schedules the start-up decision after the next frame.
+  void enterToApp();
+  // The clear-cache button: clears the cached dashboard (not the identity) and fetches again.
+  void pressClearCache();
+
+ signals:
+  void changed();
+
+ private:
+  void decide();
+
+  Context& ctx_;
+  QPointer<QWidget> screen_;
+  bool decisionScheduled_ = false;
+  bool showClearCacheButton_ = false;
+  bool enteredByButton_ = false;
+  ScheduledCall clearCacheTimer_;
+  ScheduledCall autoDecision_;
+  std::vector<ScheduledCall> pendingDecisions_;
+};
+
+}  // namespace app

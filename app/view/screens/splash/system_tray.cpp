@@ -1,0 +1,197 @@
+#include "app/view/screens/splash/system_tray.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <coroutine>
+#include <memory>
+
+#include "app/core/context.h"
+#include "app/core/time/scheduler.h"
+#include "app/core/utils/detached_task.h"
+#include "app/core/utils/exts.h"
+#include "app/data/models/dashboard_values.h"
+#include "app/data/network/api_session.h"
+#include "app/logic/cmd/cmd_decision.h"
+#include "app/logic/cmd/commands_desktop.h"
+#include "app/logic/controllers/connection_state_codes.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/notification_controller.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+#include "app/logic/settings/app_theme.h"
+#include "app/logic/traffic/traffic_sender.h"
+#include "app/logic/ui/ui_services.h"
+#include "app/view/app_root.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/routes/route_names.h"
+#include "app/view/screens/splash/tray_desktop.h"
+#include "app/view/shell/settings_shell_ports.h"
+
+namespace app {
+
+namespace {
+
+// Resumes its waiter once, on whichever comes first: the stop or the bound.
+struct OneShot {
+  std::coroutine_handle<> handle;
+  bool fired = false;
+  void fire() {
+    if (fired) return;
+    fired = true;
+    if (handle) handle.resume();
+  }
+};
+
+struct OneShotAwaiter {
+  std::shared_ptr<OneShot> shot;
+  bool await_ready() const noexcept { return shot->fired; }
+  void await_suspend(std::coroutine_handle<> handle) { shot->handle = handle; }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+const std::vector<std::string>& SystemTray::menuKeys() {
+  static const std::vector<std::string> keys = {"clearCache", "", "show", "", "hide", "", "exit"};
+  return keys;
+}
+
+QCoro::Task<> SystemTray::initSystemTray(bool recreate) {
+  const auto& translations = ctx_.get<Translations>();
+  std::vector<TrayMenuItem> menu;
+  keyOfId_.clear();
+  for (const auto& key : menuKeys()) {
+    TrayMenuItem item;
+    item.id = std::to_string(nextId_++);
+    item.separator = key.empty();
+    if (!item.separator) item.label = translations.qtr(key);
+    keyOfId_[item.id] = key;
+    menu.push_back(std::move(item));
+  }
+  trayMenu_ = menu;
+  if (installActions_) installActions_(actions());
+
+  auto* tray = ctx_.find<TrayIcon>();
+  if (!tray) co_return;
+  const QString icon = QDir(QString::fromStdString(translations.assetsFolder()))
+                           .filePath(QStringLiteral("assets/images/app_icon.ico"));
+  tray->setIcon(icon, QString::fromStdString(ctx_.get<DashboardValues>().currentAppName));
+  tray->setMenu(std::move(menu));
+  if (recreate) {
+    if (auto* wm = ctx_.find<WindowManager>()) {
+      wm->show();
+      wm->focus();
+    }
+  }
+}
+
+std::map<std::string, std::function<void()>> SystemTray::actions() const {
+  std::map<std::string, std::function<void()>> byId;
+  SystemTray* self = const_cast<SystemTray*>(this);
+  for (const auto& [id, key] : keyOfId_) {
+    if (key == "clearCache") byId[id] = [self] { startDetached(self->clearCache()); };
+    if (key == "show") byId[id] = [self] { startDetached(self->show()); };
+    if (key == "hide") byId[id] = [self] { startDetached(self->hide()); };
+    if (key == "exit") byId[id] = [self] { startDetached(self->exit()); };
+  }
+  return byId;
+}
+
+void SystemTray::attachTo(QWidget* screen) {
+  App* root = nullptr;
+  for (QWidget* w = screen; w && !root; w = w->parentWidget()) root = dynamic_cast<App*>(w);
+  if (root) {
+    QPointer<App> guard(root);
+    setActionsSink([guard](std::map<std::string, std::function<void()>> actions) {
+      if (guard) guard->state().setTrayMenuActions(std::move(actions));
+    });
+  }
+  if (!ctx_.find<TrayDesktop>() && screen)
+    ctx_.put<TrayDesktop>(std::make_unique<QtTrayDesktop>(screen->window()));
+  if (auto* language = dynamic_cast<ShellLanguagePort*>(ctx_.find<LanguageShellPort>())) {
+    Context* ctx = &ctx_;
+    language->trayRebuild = [ctx] {
+      startDetached(ctx->get<SystemTray>().initSystemTray(/*recreate=*/true));
+    };
+  }
+}
+
+void SystemTray::setActionsSink(ActionsSink sink) {
+  installActions_ = std::move(sink);
+  if (installActions_) installActions_(actions());
+}
+
+QCoro::Task<> SystemTray::clearCache() {
+  if (clearing_) co_return;
+  clearing_ = true;
+  const auto& translations = ctx_.get<Translations>();
+  bool confirmed = false;
+  if (auto* desktop = ctx_.find<TrayDesktop>()) {
+    auto question = desktop->confirm(translations.qtr("clearCacheDes"), translations.qtr("submit"),
+                                     translations.qtr("cancel"));
+    confirmed = co_await std::move(question);
+  }
+  if (!confirmed) {
+    clearing_ = false;
+    co_return;
+  }
+  ctx_.get<ApiSession>().cancelAndRenewToken(QStringLiteral("cache cleared from the tray"));
+  // A running tunnel is stopped, and its stop awaited, before the session goes: the cleared
+  // status must never read as "not connected" to a toggle that would then connect.
+  co_await ctx_.get<MainController>().stopTunnelAndClearCache();
+  ctx_.get<NotificationController>().clear();
+  changeAppTheme(ctx_, defaultAppColors());
+  if (auto* navigator = ctx_.find<Navigator>()) {
+    navigator->back();
+    navigator->offAllNamed(routes::kSignIn);
+  }
+  clearing_ = false;
+}
+
+QCoro::Task<> SystemTray::show() {
+  if (auto* wm = ctx_.find<WindowManager>()) {
+    if (wm->isMinimized()) wm->restore();
+    wm->show();
+    wm->focus();
+  }
+  co_return;
+}
+
+QCoro::Task<> SystemTray::hide() {
+  if (auto* desktop = ctx_.find<TrayDesktop>()) desktop->hideWindow();
+  co_return;
+}
+
+QCoro::Task<> SystemTray::stopRunningTunnel() {
+  auto& controller = ctx_.get<MainController>();
+  if (!isLoadingOrConnected(controller.vpnStatus)) co_return;
+  controller.isTimerRunning = false;
+  controller.reconnectAfterStop = false;
+  auto shot = std::make_shared<OneShot>();
+  QObject guard;
+  QObject::connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
+                   &ConnectionStateStream::stateReceived, &guard, [shot](qint64 code) {
+                     // Resumed outside the emission, which must not outlive this frame's guard.
+                     if (code == state_codes::kDisconnected)
+                       QMetaObject::invokeMethod(
+                           qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
+                   });
+  const ScheduledCall bound = ctx_.get<Scheduler>().callAfter(stopBound, [shot] { shot->fire(); });
+  ToggleVpnArgs stop;
+  stop.forceStop = true;
+  startDetached(controller.toggleVpn(stop));
+  co_await OneShotAwaiter{shot};
+  bound.cancel();
+}
+
+QCoro::Task<> SystemTray::exit() {
+  if (exiting_) co_return;
+  exiting_ = true;
+  ctx_.get<TrafficSender>().stop();
+  // An AmneziaWG tunnel runs as a service of its own and would outlive the process.
+  co_await stopRunningTunnel();
+  co_await ctx_.get<CmdDecision>().killXray();
+  co_await ctx_.get<CommandsDesktop>().killAll();
+  if (auto* desktop = ctx_.find<TrayDesktop>()) desktop->exitProcess(0);
+}
+
+}  // namespace app

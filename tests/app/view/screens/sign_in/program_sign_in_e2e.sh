@@ -1,0 +1,132 @@
+#!/bin/sh
+# The real program against the demo backend under Xvfb, driven from outside as a person would:
+# it is signed in as "demo"/"demo" by typing into the sign-in screen, reaches home with the demo
+# dashboard's server, and a tap on the connect button goes through the channel to the tunnel
+# logic (which has no engines on this system and ends in the failed state). The program writes
+# its visible texts to a dump file (ORVANTA_UI_DUMP_FILE); pictures of each step go to
+# ORVANTA_SCREENSHOT_DIR when it is set.
+#   program_sign_in_e2e.sh <program> <backend server> <window probe> <demo dashboard json>
+set -eu
+program=$1 backend=$2 probe=$3 dashboard=$4
+command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (scripts/setup)"; exit 0; }
+command -v xdotool >/dev/null || { echo "SKIPPED: xdotool is not installed (scripts/setup)"; exit 0; }
+work=$(mktemp -d)
+pids=""
+cleanup() {
+  status=$?
+  if [ $status -ne 0 ]; then
+    for log in backend program dump; do
+      [ -f "$work/$log.log" ] && { echo "--- $log"; cat "$work/$log.log"; }
+    done
+    [ -f "$work/ui.txt" ] && { echo "--- last dump"; cat "$work/ui.txt"; }
+  fi
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+"$backend" --port 0 --ca-file "$work/ca.pem" >"$work/backend.log" 2>&1 &
+pids="$pids $!"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids="$pids $!"
+i=0
+while ! grep -q 'https://' "$work/backend.log" 2>/dev/null || [ ! -s "$work/display" ]; do
+  i=$((i + 1)); [ $i -lt 200 ] || fail "backend or Xvfb did not start"
+  sleep 0.05
+done
+origin=$(grep -o 'https://127.0.0.1:[0-9]*' "$work/backend.log")
+export DISPLAY=":$(head -n1 "$work/display")"
+unset QT_QPA_PLATFORM
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local" \
+  ORVANTA_EXTRA_CA_FILE="$work/ca.pem" ORVANTA_CONFIG_HOST="$origin" \
+  ORVANTA_UI_DUMP_FILE="$work/ui.txt" "$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids="$pids $program_pid"
+
+# Waits (at most 30 s) until a line of the dump matches the extended regular expression.
+wait_for() {
+  i=0
+  until [ -f "$work/ui.txt" ] && grep -Eq "$1" "$work/ui.txt"; do
+    i=$((i + 1)); [ $i -lt 300 ] || fail "$2"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting: $2"
+    sleep 0.1
+  done
+}
+# The text the dump shows for a named view.
+text_of() { awk -F '\t' -v n="$1" '$1 == n { print $3; exit }' "$work/ui.txt"; }
+# Clicks the middle of a named view.
+click() {
+  geometry=$(awk -F '\t' -v n="$1" '$1 == n { print $2; exit }' "$work/ui.txt")
+  [ -n "$geometry" ] || fail "no view named $1"
+  x=$(echo "$geometry" | cut -d, -f1) y=$(echo "$geometry" | cut -d, -f2)
+  w=$(echo "$geometry" | cut -d, -f3) h=$(echo "$geometry" | cut -d, -f4)
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
+}
+shot() {
+  [ -n "${ORVANTA_SCREENSHOT_DIR:-}" ] || return 0
+  mkdir -p "$ORVANTA_SCREENSHOT_DIR"
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$probe" --title Orvanta \
+    --out "$ORVANTA_SCREENSHOT_DIR/e2e_$1.png" >/dev/null || true
+}
+
+wait_for '^SignInScreen	' "the sign-in screen did not open"
+wait_for '^signInUsername	' "no user-name field"
+window=$(xdotool search --sync --name '^Orvanta$' | tail -n1)
+[ -n "$window" ] || fail "no window named Orvanta"
+shot 1_sign_in
+
+click signInUsername
+xdotool type --delay 30 demo
+click signInPassword
+xdotool type --delay 30 demo
+wait_for '^signInPassword	.*	\*\*\*\*$' "the password was not typed (masked)"
+[ "$(text_of signInUsername)" = "demo" ] || fail "the user name was not typed"
+shot 2_sign_in_filled
+click signInButton
+
+wait_for '^(HomeScreen|placeholder:/HOME_ROUTE)	' "home did not open after signing in"
+shot 3_home
+if grep -q '^placeholder:/HOME_ROUTE	' "$work/ui.txt"; then
+  echo "SKIPPED: signed in and reached home's route, but home is still a placeholder in this build"
+  exit 0
+fi
+# The demo dashboard's only server.
+server=$(python3 -c 'import json,sys
+d=json.load(open(sys.argv[1]))
+print([s["name"] for p in d["Services"] for c in p["countries"] for s in c["servers"]][0])' \
+  "$dashboard")
+# Home writes the name in capitals, with Persian digits in the default language (fa).
+same_server() {
+  python3 -c 'import sys
+def norm(t): return t.translate({0x6F0 + d: ord("0") + d for d in range(10)}).upper().strip()
+sys.exit(0 if norm(sys.argv[1]) == norm(sys.argv[2]) else 1)' "$1" "$server"
+}
+i=0
+until same_server "$(text_of selectedServerName)"; do
+  i=$((i + 1)); [ $i -lt 300 ] || fail "home shows \"$(text_of selectedServerName)\", not the server $server"
+  sleep 0.1
+done
+wait_for '^connectButton	' "no connect button on home"
+shot 4_home_server
+[ "$(text_of vpnStatus)" = "INITIAL" ] || fail "the tunnel is not idle before the tap: $(text_of vpnStatus)"
+cp "$work/ui.txt" "$work/before_tap.txt"
+
+click connectButton
+# The tunnel logic has no engines here: the connect it was handed ends in state 32, which comes
+# back over the channel and turns the status to failed.
+i=0
+seen=""
+until [ "$(text_of vpnStatus)" = "FAILED" ]; do
+  status=$(text_of vpnStatus)
+  case " $seen " in *" $status "*) ;; *) seen="$seen $status" ;; esac
+  i=$((i + 1)); [ $i -lt 300 ] || fail "the connect did not end failed (status: $status)"
+  sleep 0.1
+done
+echo "status after the tap:$seen FAILED"
+shot 5_connect_failed
+# What the application told the person (a toast, when one is shown): texts new since the tap.
+awk -F '\t' 'NR == FNR { old[$3] = 1; next } $1 != "vpnStatus" && $3 != "" && !($3 in old) { print "  shows: " $3 }' \
+  "$work/before_tap.txt" "$work/ui.txt"
+echo "signed in as demo, home shows $server, the connect went through the channel and failed"

@@ -1,0 +1,167 @@
+#include "app/view/screens/splash/splash_screen_state.h"
+
+#include <gtest/gtest.h>
+
+#include "app/data/storage/shared_store_models.h"
+#include "app/view/screens/splash/splash_decision.h"
+#include "tests/app/view/screens/splash/entry_fixture.h"
+
+namespace app::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(StartRouteTable, FourRows) {
+  struct Row {
+    bool login, cacheVersion, cached;
+    StartRoute route;
+  };
+  const Row rows[] = {
+      {false, false, false, StartRoute::signIn},
+      {false, true, true, StartRoute::signIn},
+      {true, false, false, StartRoute::fetchThenHome},
+      {true, false, true, StartRoute::fetchThenHome},
+      {true, true, true, StartRoute::homeWithBackgroundFetch},
+      {true, true, false, StartRoute::homeWithLoadingFetch},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.login << r.cacheVersion << r.cached);
+    EXPECT_EQ(decideStartRoute(r.login, r.cacheVersion, r.cached), r.route);
+  }
+}
+
+class SplashDecision : public EntryFixture {
+ protected:
+  std::unique_ptr<SplashScreenState> open() {
+    auto state = std::make_unique<SplashScreenState>(ctx(), &screen);
+    state->firstBuild();
+    return state;
+  }
+  bool trayBuilt() const { return !tray->menus.empty(); }
+
+  QWidget screen;
+};
+
+TEST_F(SplashDecision, RowsAgainstTheBackend) {
+  struct Case {
+    const char* name;
+    bool login, cacheVersion, cached;
+    std::vector<std::string> atOnce;   // routes opened by the decision itself
+    std::vector<std::string> atEnd;    // after the dashboard request has been answered
+    std::size_t dashboardRequests;
+    bool loadingMask;
+  };
+  const Case cases[] = {
+      {"no session", false, true, true, {"offAllNamed:/SIGN_IN_ROUTE"},
+       {"offAllNamed:/SIGN_IN_ROUTE"}, 0, false},
+      {"stale cache version", true, false, true, {}, {"offAllNamed:/HOME_ROUTE"}, 1, false},
+      {"cached dashboard", true, true, true, {"offAllNamed:/HOME_ROUTE"},
+       {"offAllNamed:/HOME_ROUTE"}, 1, false},
+      {"no cached dashboard", true, true, false, {"offAllNamed:/HOME_ROUTE"},
+       {"offAllNamed:/HOME_ROUTE", "offAllNamed:/HOME_ROUTE"}, 1, true},
+  };
+  answerPayload("/dashboard", "demo_dashboard.payload");
+  const LoginRp dashboard = demoDashboard();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().remove(storage_keys::kCacheVersion);
+    store().remove(storage_keys::kLoginRp);
+    store().setEncryptedToken("");
+    ctx().get<ProcessValues>().setToken("");
+    if (c.login) signIn();
+    if (c.cacheVersion) store().setCacheVersion();
+    if (c.cached) {
+      ASSERT_TRUE(setDashboard(ctx(), dashboard));
+    }
+    controller().dashboardStatus = ReqStatus::INITIAL;
+    ui.events.clear();
+    tray->menus.clear();
+    const std::size_t before = requests("/dashboard");
+
+    auto state = open();
+    time->advance(500ms);
+    EXPECT_EQ(navigation(), c.atOnce);
+    EXPECT_TRUE(trayBuilt());
+    settle();
+    ASSERT_TRUE(runUntil([&] { return controller().dashboardStatus != ReqStatus::LOADING; }));
+    settle();
+    EXPECT_EQ(navigation(), c.atEnd);
+    EXPECT_EQ(requests("/dashboard") - before, c.dashboardRequests);
+    const bool masked = std::find(ui.events.begin(), ui.events.end(), "loading") != ui.events.end();
+    EXPECT_EQ(masked, c.loadingMask);
+  }
+}
+
+TEST_F(SplashDecision, NoDescriptionDecidesAfterHalfASecond) {
+  auto state = open();
+  time->advance(499ms);
+  EXPECT_TRUE(navigation().empty());
+  EXPECT_FALSE(trayBuilt());
+  time->advance(1ms);
+  EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"});
+  EXPECT_TRUE(trayBuilt());
+}
+
+TEST_F(SplashDecision, ADescriptionWaitsThreeSeconds) {
+  store().setAppDescription("Fast and private");
+  auto state = open();
+  time->advance(2999ms);
+  EXPECT_TRUE(navigation().empty());
+  time->advance(1ms);
+  EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"});
+}
+
+TEST_F(SplashDecision, TheEnterCardDecidesAtOnceAndTheAutomaticOneIsSkipped) {
+  store().setAppDescription("Fast and private");
+  auto state = open();
+  time->advance(1000ms);
+  state->tapEnterCard();
+  EXPECT_TRUE(state->enteredByButton());
+  time->advance(0ms);
+  EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"});
+  time->advance(5s);
+  EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"})
+      << "the automatic decision ran as well";
+  // A tap after that decides again.
+  state->tapEnterCard();
+  time->advance(0ms);
+  EXPECT_EQ(navigation().size(), 2u);
+}
+
+TEST_F(SplashDecision, ClearCacheButtonAfterThirteenSeconds) {
+  signIn();
+  store().setCacheVersion();
+  store().setAppDescription("Fast and private");
+  auto state = open();
+  int changes = 0;
+  QObject::connect(state.get(), &SplashScreenState::changed, [&] { ++changes; });
+  time->advance(12999ms);
+  EXPECT_FALSE(state->showClearCacheButton());
+  time->advance(1ms);
+  EXPECT_TRUE(state->showClearCacheButton());
+  EXPECT_EQ(changes, 1);
+
+  // Clears the cached data but not the session, and fetches again under the mask.
+  backend.answer(api("/dashboard"), testing::CannedAnswer::json(500, R"({"message":"down"})"));
+  ui.events.clear();
+  const std::size_t before = requests("/dashboard");
+  state->pressClearCache();
+  ASSERT_TRUE(runUntil([&] { return requests("/dashboard") > before; }));
+  EXPECT_EQ(store().getEncryptedToken(), "session-token");
+  EXPECT_EQ(store().getAppDescription(), "");
+  EXPECT_EQ(store().getCacheVersion(), "2.4.0");
+  EXPECT_EQ(ui.events.front(), "loading");
+}
+
+TEST_F(SplashDecision, AClosedSplashDecidesNothing) {
+  const std::size_t pending = time->pendingCount();
+  auto state = open();
+  state->enterToApp();
+  state.reset();
+  EXPECT_EQ(time->pendingCount(), pending);
+  time->advance(20s);
+  EXPECT_TRUE(navigation().empty());
+}
+
+}  // namespace
+}  // namespace app::test

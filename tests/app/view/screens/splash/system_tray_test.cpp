@@ -1,0 +1,181 @@
+#include "app/view/screens/splash/system_tray.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/utils/detached_task.h"
+#include "app/data/network/api_session.h"
+#include "app/logic/settings/settings_controller.h"
+#include "app/view/shell/settings_shell_ports.h"
+#include "tests/app/view/screens/splash/entry_fixture.h"
+
+namespace app::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TrayMenu : public EntryFixture {
+ protected:
+  SystemTray& systemTray() { return ctx().get<SystemTray>(); }
+
+  // Builds the menu and keeps the actions the root view would be given.
+  void build(bool recreate = false) {
+    systemTray().setActionsSink([this](auto actions) { this->actions = std::move(actions); });
+    startDetached(systemTray().initSystemTray(recreate));
+    drain();
+  }
+  // Clicks the menu item at `position` through the id the root view would receive.
+  void click(std::size_t position) {
+    ASSERT_FALSE(tray->menus.empty());
+    const auto& item = tray->menus.back().at(position);
+    ASSERT_FALSE(item.separator);
+    ASSERT_TRUE(actions.count(item.id)) << "no action for item " << item.id;
+    actions.at(item.id)();
+  }
+  std::vector<QString> labels() const {
+    std::vector<QString> out;
+    for (const auto& item : tray->menus.back()) out.push_back(item.separator ? "-" : item.label);
+    return out;
+  }
+
+  std::map<std::string, std::function<void()>> actions;
+};
+
+constexpr std::size_t kClearCache = 0, kShow = 2, kHide = 4, kExit = 6;
+
+TEST_F(TrayMenu, OrderLabelsAndFreshIdsFollowTheLanguage) {
+  installSettingsShellPorts(ctx());
+  build();
+  ASSERT_EQ(tray->menus.size(), 1u);
+  EXPECT_EQ(labels(), (std::vector<QString>{"Clear cache", "-", "Show", "-", "Hide", "-", "Exit"}));
+  EXPECT_TRUE(tray->iconPath.endsWith("assets/images/app_icon.ico"));
+  const auto firstIds = tray->menus.back();
+  EXPECT_TRUE(window.events.empty()) << "a first build brings nothing to the front";
+
+  // A change of language goes through the settings controller and rebuilds the menu, with new
+  // ids, and brings the window to the front.
+  QWidget screen;
+  systemTray().attachTo(&screen);
+  startDetached(ctx().get<SettingsController>().updateLanguage("fa"));
+  ASSERT_TRUE(runUntil([&] { return tray->menus.size() == 2; }));
+  EXPECT_EQ(labels(), (std::vector<QString>{"پاک کردن حافظه", "-", "نمایش", "-",
+                                            "پنهان کردن", "-", "خروج"}));
+  for (std::size_t i = 0; i < firstIds.size(); ++i)
+    EXPECT_NE(tray->menus.back()[i].id, firstIds[i].id);
+  EXPECT_EQ(window.events, (std::vector<std::string>{"wm.show", "wm.focus"}));
+  // The old ids lead nowhere; the new ones reach the actions.
+  EXPECT_EQ(actions.count(firstIds[kHide].id), 0u);
+  click(kHide);
+  EXPECT_EQ(desktop->hides, 1);
+}
+
+TEST_F(TrayMenu, ShowRestoresAMinimisedWindowThenFocuses) {
+  build();
+  window.minimized = true;
+  click(kShow);
+  drain();
+  EXPECT_EQ(window.events, (std::vector<std::string>{"wm.restore", "wm.show", "wm.focus"}));
+}
+
+TEST_F(TrayMenu, ClearCacheActsOnlyOnThePositiveAnswer) {
+  signIn();
+  connect();
+  build();
+  const int connects = calls("amneziaConnect");
+
+  desktop->answer = false;
+  click(kClearCache);
+  settle();
+  advance(6s);
+  ASSERT_EQ(desktop->questions.size(), 1u);
+  EXPECT_EQ(desktop->questions[0],
+            (std::vector<QString>{ctx().get<Translations>().qtr("clearCacheDes"), "Submit",
+                                  "Cancel"}));
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+  EXPECT_EQ(store().getEncryptedToken(), "session-token");
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+  EXPECT_TRUE(navigation().empty());
+
+  desktop->answer = true;
+  const auto tokenBefore = ctx().get<ApiSession>().cancelToken();
+  click(kClearCache);
+  settle();
+  advance(6s);
+  EXPECT_TRUE(tokenBefore->isCancelled()) << "pending requests are cancelled";
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), connects) << "clearing the cache never connects";
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(store().getEncryptedToken(), "");
+  EXPECT_EQ(navigation(), (std::vector<std::string>{"back", "offAllNamed:/SIGN_IN_ROUTE"}));
+  ASSERT_FALSE(theme->applied.empty());
+  EXPECT_EQ(theme->applied.back(), defaultAppColors());
+}
+
+TEST_F(TrayMenu, ClearCacheWithoutATunnelSignsOutAtOnce) {
+  signIn();
+  build();
+  desktop->answer = true;
+  click(kClearCache);
+  settle();
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+  EXPECT_EQ(store().getEncryptedToken(), "");
+  EXPECT_EQ(navigation(), (std::vector<std::string>{"back", "offAllNamed:/SIGN_IN_ROUTE"}));
+}
+
+// What the tunnel side had seen when the process was told to end.
+struct AtExit {
+  int stops = -1;
+  ReqStatus status = ReqStatus::LOADING;
+  std::chrono::milliseconds at{-1};
+};
+
+TEST_F(TrayMenu, ExitStopsARunningTunnelAndWaitsForItsStop) {
+  signIn();
+  connect();
+  build();
+  AtExit seen;
+  desktop->onExit = [&] {
+    seen = {calls("stopVpnTunnel"), controller().vpnStatus, time->elapsed()};
+  };
+  const auto start = time->elapsed();
+  click(kExit);
+  ASSERT_TRUE(runUntil([&] { return !desktop->exitCodes.empty(); }));
+  EXPECT_EQ(desktop->exitCodes, std::vector<int>{0});
+  EXPECT_EQ(seen.stops, 1);
+  EXPECT_EQ(seen.status, ReqStatus::INITIAL) << "the stop was reported before the exit";
+  EXPECT_EQ(seen.at, start) << "no wait beyond the reported stop";
+  // A second click while exiting does nothing more.
+  click(kExit);
+  settle();
+  EXPECT_EQ(desktop->exitCodes.size(), 1u);
+}
+
+TEST_F(TrayMenu, ExitWaitsAtMostTheBoundForAStopThatNeverReports) {
+  signIn();
+  connect();
+  build();
+  test_support::Gate stall;
+  peer.engines.xray.during_stop = [&] { stall.Pass(); };
+  click(kExit);
+  ASSERT_TRUE(runUntil([&] { return stall.arrived() >= 1; }));
+  drain();
+  time->advance(4999ms);
+  drain();
+  EXPECT_TRUE(desktop->exitCodes.empty()) << "ended before the bound";
+  time->advance(1ms);
+  ASSERT_TRUE(runUntil([&] { return !desktop->exitCodes.empty(); }));
+  EXPECT_EQ(desktop->exitCodes, std::vector<int>{0});
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  stall.Open();
+  settle();
+}
+
+TEST_F(TrayMenu, ExitWithoutATunnelEndsAtOnceWithoutADisconnect) {
+  build();
+  click(kExit);
+  ASSERT_TRUE(runUntil([&] { return !desktop->exitCodes.empty(); }));
+  EXPECT_EQ(desktop->exitCodes, std::vector<int>{0});
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+}
+
+}  // namespace
+}  // namespace app::test
