@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QIcon>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace app {
+
+class Context;
+class EmergencyConnectButton;
+
+struct AppScaffoldArgs {
+  std::optional<QString> title;
+  QWidget* body = nullptr;
+  QWidget* drawer = nullptr;
+  std::optional<QIcon> drawerIcon;
+  QWidget* action = nullptr;
+  bool hasBackButton = false;
+  std::optional<QMargins> padding;  // none: 15 w left and right
+  std::function<void()> onBack;
+};
+
+// The frame of every screen: the page gradient, an optional top bar (title, back button or
+// drawer icon, one trailing action), the body inside its padding, the navigation drawer where the
+// screen has one, and the emergency connect button at the bottom end corner. Refreshes itself
+// whenever the connection controller announces a change.
+class AppScaffold : public QWidget {
+ public:
+  AppScaffold(Context& context, AppScaffoldArgs args, QWidget* parent = nullptr);
+  ~AppScaffold() override;
+
+  // The top bar and its leading view; null when there is none.
+  QWidget* topBar() const { return topBar_; }
+  QAbstractButton* leadingButton() const { return leading_; }
+  QLabel* titleLabel() const { return title_; }
+  QWidget* body() const { return body_; }
+  QWidget* bodyHolder() const { return bodyHolder_; }
+  EmergencyConnectButton* emergencyButton() const { return emergency_; }
+
+  void openDrawer();
+  void closeDrawer();
+  bool isDrawerOpen() const;
+
+  // Takes the current state of the controller, the emergency connection and the scaled units.
+  void rebuild();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void buildTopBar();
+  void placeOverlays();
+
+  Context& context_;
+  AppScaffoldArgs args_;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* topBar_ = nullptr;
+  QAbstractButton* leading_ = nullptr;
+  QLabel* title_ = nullptr;
+  QWidget* bodyHolder_ = nullptr;
+  QWidget* body_ = nullptr;
+  QWidget* drawerScrim_ = nullptr;
+  QWidget* drawerPanel_ = nullptr;
+  EmergencyConnectButton* emergency_ = nullptr;
+  std::vector<unsigned> page_;
+};
+
+}  // namespace app

@@ -1,0 +1,58 @@
+#include "app/view/widgets/inverse_elevated_button.h"
+
+#include <QPainter>
+
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+InverseElevatedButton::InverseElevatedButton(Context& context, InverseElevatedButtonArgs args,
+                                             QWidget* parent)
+    : QAbstractButton(parent), enabled_(args.enabled) {
+  setObjectName(QStringLiteral("inverseElevatedButton"));
+  const auto schema = kit::colors(context);
+  enabledColor_ = args.color.value_or(schema.foregroundColor);
+  disabledColor_ = schema.secondaryColor;
+  textColor_ = schema.backgroundGradient.size() > 1 ? schema.backgroundGradient[1] : 0xFF3D2096;
+  height_ = static_cast<int>(args.height.value_or(kit::units(context).w(48)) + 0.5);
+  setText(args.text);
+  setFixedHeight(height_);
+  if (args.width) setFixedWidth(static_cast<int>(*args.width + 0.5));
+  else setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFont(kit::font(kit::fonts(context).appFont(), kit::fonts(context).s17(),
+                    kit::textTheme(context).bold16.weight));
+  setCursor(Qt::PointingHandCursor);
+  connect(this, &QAbstractButton::clicked, this, [tap = std::move(args.onPressed)] {
+    if (tap) tap();
+  });
+}
+
+void InverseElevatedButton::setEnabledLook(bool enabled) {
+  enabled_ = enabled;
+  update();
+}
+
+QSize InverseElevatedButton::sizeHint() const {
+  return {fontMetrics().horizontalAdvance(text()) + 32, height_};
+}
+
+void InverseElevatedButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF surface = QRectF(rect()).adjusted(1, 1, -1, -2);
+  kit::paintShadow(p, surface, 10, 2, QColor(0, 0, 0, 160));
+  p.setPen(Qt::NoPen);
+  p.setBrush(kit::color(background()));
+  p.drawRoundedRect(surface, 10, 10);
+  if (isDown()) {
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawRoundedRect(surface, 10, 10);
+  }
+  p.setPen(kit::color(textColor_));
+  p.setFont(font());
+  p.drawText(surface, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+#include <string>
+
+#include "app/core/constant/hex_color.h"
+#include "app/view/theme/app_colors_schema.h"
+#include "app/view/theme/custom_text_theme.h"
+
+class QPainter;
+class QWidget;
+
+namespace app {
+
+class Context;
+class ScreenUtil;
+class AppFonts;
+
+// Small helpers the kit's views share: scaled units, theme colours and fonts.
+namespace kit {
+
+inline QColor color(Argb argb) { return QColor::fromRgba(argb); }
+inline Argb argbOf(const QColor& c) { return c.rgba(); }
+
+ScreenUtil& units(Context& context);
+AppFonts& fonts(Context& context);
+// The colour schema in force (read from the stored server colours).
+AppColorsSchema colors(Context& context);
+// The text theme in force.
+CustomTextTheme textTheme(Context& context);
+
+// A font of the family (one of the application's family names), pixel size and weight 100..900.
+QFont font(const std::string& family, double pixelSize, int weight = 400);
+
+// A rounded rectangle with its own radius per corner (top left, top right, bottom right,
+// bottom left).
+QPainterPath roundedRect(const QRectF& rect, double topLeft, double topRight, double bottomRight,
+                         double bottomLeft);
+
+// A soft shadow under a rounded rectangle, as deep as `elevation`.
+void paintShadow(QPainter& painter, const QRectF& rect, double radius, double elevation,
+                 const QColor& shadow);
+
+// The widget's window is right to left.
+bool isRtl(const QWidget& widget);
+
+}  // namespace kit
+}  // namespace app

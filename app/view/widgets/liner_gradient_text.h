@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "app/core/constant/hex_color.h"
+
+namespace app {
+
+// The text painted through a left-to-right linear gradient of `colors` laid over the text's
+// bounds; only the text's pixels show, in the widget's reading direction.
+class LinerGradientText : public QWidget {
+ public:
+  LinerGradientText(QString text, QFont font, std::vector<Argb> colors,
+                    QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  const QString& text() const { return text_; }
+  const std::vector<Argb>& colors() const { return colors_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  std::vector<Argb> colors_;
+};
+
+}  // namespace app
