@@ -1,10 +1,18 @@
 #include "app/view/routes/app_routes.h"
 
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/screens/fast_connect/fast_connect_screens.h"
+#include "app/view/screens/notifications/notification_screens.h"
+#include "app/view/screens/servers/server_screen.h"
 
 namespace app {
 
 namespace {
+
+template <class Screen>
+AppRoute screen(const char* route, const char* name) {
+  return AppRoute{route, name, [](Context& context) -> QWidget* { return new Screen(context); }};
+}
 
 AppRoute placeholder(const char* route, const char* screen) {
   std::string name = route;
@@ -25,9 +33,9 @@ std::vector<AppRoute> getAppRoutes() {
       placeholder(kScanner, "ScannerScreen"),
       placeholder(kChangePassword, "ChangePasswordScreen"),
       placeholder(kHome, "HomeScreen"),
-      placeholder(kNodeSelection, "ServerScreen"),
+      screen<ServerScreen>(kNodeSelection, "ServerScreen"),
       placeholder(kPlan, "PlanScreen"),
-      placeholder(kProtocol, "ProtocolScreen"),
+      screen<ProtocolScreen>(kProtocol, "ProtocolScreen"),
       placeholder(kSettings, "SettingsScreen"),
       placeholder(kUpdate, "UpdateScreen"),
       // Its builder looks up MainController first, once that controller is registered here.
@@ -35,10 +43,10 @@ std::vector<AppRoute> getAppRoutes() {
       placeholder(kDevices, "DevicesScreen"),
       placeholder(kDns, "DnsScreen"),
       placeholder(kShareVpn, "ShareVpnScreen"),
-      placeholder(kNotifications, "NotificationScreen"),
-      placeholder(kMessagesDetail, "MessageDetailScreen"),
-      placeholder(kFastConnect, "FastConnectScreen"),
-      placeholder(kFastConnect2, "FastConnectScreen2"),
+      screen<NotificationScreen>(kNotifications, "NotificationScreen"),
+      screen<MessageDetailScreen>(kMessagesDetail, "MessageDetailScreen"),
+      screen<FastConnectScreen>(kFastConnect, "FastConnectScreen"),
+      screen<FastConnectScreen2>(kFastConnect2, "FastConnectScreen2"),
       placeholder(kAbout, "AboutScreen"),
       placeholder(kDomainRuleSet, "DomainRuleSetScreen"),
   };
