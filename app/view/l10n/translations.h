@@ -18,6 +18,7 @@ class Translations {
 
   // The folder that holds "assets/languages"; the tables are read at load().
   void setAssetsFolder(std::string folder) { assetsFolder_ = std::move(folder); }
+  const std::string& assetsFolder() const { return assetsFolder_; }
   // Reads the tables of the start and the fallback language (both lngToLocale()); a table that
   // cannot be read is empty.
   void load(const std::string& language, const std::string& fallbackLanguage);

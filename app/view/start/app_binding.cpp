@@ -10,6 +10,7 @@
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/logic/traffic/traffic_sender.h"
+#include "app/view/widgets/network_image_cache.h"
 
 namespace app {
 
@@ -55,6 +56,7 @@ void AppBinding::initControllers(Context& context, const std::vector<Registratio
   for (const auto& registration : registrations) registration(context, service);
   auto& session = context.get<ApiSession>();
   session.setApiClient(buildHttp(context));
+  installImagePreCacheHook(context);
 }
 
 }  // namespace app

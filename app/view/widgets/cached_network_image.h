@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace app {
+
+class Context;
+
+// A 30 by 30 raster picture from a URL through the picture cache, shown as soon as it is
+// there (no fade), clipped to a circle when asked; nothing while it loads or when it failed.
+class CachedNetworkImage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kSize = 30;
+
+  CachedNetworkImage(Context& context, QString url, QWidget* parent = nullptr);
+
+  const QString& url() const { return url_; }
+  bool hasPicture() const { return !image_.isNull(); }
+  void setCircular(bool circular);
+  void rebuild();
+
+  QSize sizeHint() const override { return {kSize, kSize}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void takeBytes();
+
+  Context& context_;
+  QString url_;
+  QString cacheKey_;
+  bool circular_ = false;
+  QImage image_;
+};
+
+}  // namespace app

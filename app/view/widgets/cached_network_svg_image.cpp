@@ -1,0 +1,90 @@
+#include "app/view/widgets/cached_network_svg_image.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+#include "app/core/context.h"
+#include "app/view/widgets/network_image_cache.h"
+
+namespace app {
+
+CachedNetworkSVGImage::CachedNetworkSVGImage(Context& context, QString url, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      url_(std::move(url)),
+      cacheKey_(NetworkImageCache::svgKeyFor(url_)) {
+  setObjectName(QStringLiteral("CachedNetworkSVGImage"));
+  setFixedSize(kSize, kSize);
+  auto& cache = context_.get<NetworkImageCache>();
+  connect(&cache, &NetworkImageCache::loaded, this, [this](const QString& key) {
+    if (key == cacheKey_) takeBytes();
+  });
+  connect(&cache, &NetworkImageCache::failed, this, [this](const QString& key) {
+    if (key == cacheKey_) update();
+  });
+  takeBytes();
+  if (!renderer_) loadImage();
+}
+
+CachedNetworkSVGImage::~CachedNetworkSVGImage() = default;
+
+void CachedNetworkSVGImage::preCache(Context& context, const QString& url) {
+  context.get<NetworkImageCache>().preCache(url, NetworkImageKind::svg);
+}
+
+const QByteArray* CachedNetworkSVGImage::fileByes(Context& context, const QString& key) {
+  return context.get<NetworkImageCache>().bytes(key);
+}
+
+void CachedNetworkSVGImage::setCircular(bool circular) {
+  circular_ = circular;
+  update();
+}
+
+void CachedNetworkSVGImage::rebuild() {
+  if (!renderer_) {
+    takeBytes();
+    if (!renderer_) loadImage();
+  }
+  update();
+}
+
+void CachedNetworkSVGImage::loadImage() { preCache(context_, url_); }
+
+void CachedNetworkSVGImage::takeBytes() {
+  const QByteArray* bytes = fileByes(context_, cacheKey_);
+  if (!bytes) return;
+  auto renderer = std::make_unique<QSvgRenderer>(*bytes);
+  if (renderer->isValid()) renderer_ = std::move(renderer);
+  update();
+}
+
+void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(0, 0, kSize, kSize);
+  if (circular_) {
+    QPainterPath clip;
+    clip.addEllipse(box);
+    painter.setClipPath(clip);
+  }
+  if (renderer_) {
+    // Scaled to cover the box, centred.
+    QSizeF natural = renderer_->viewBoxF().size();
+    if (natural.isEmpty()) natural = QSizeF(renderer_->defaultSize());
+    if (natural.isEmpty()) natural = box.size();
+    const double scale = std::max(box.width() / natural.width(), box.height() / natural.height());
+    const QSizeF drawn = natural * scale;
+    renderer_->render(&painter, QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2),
+                                       drawn));
+    return;
+  }
+  // The progress circle, 20 by 20 in the middle.
+  QPen pen(QColor(255, 255, 255, 160), 2);
+  pen.setCapStyle(Qt::RoundCap);
+  painter.setPen(pen);
+  painter.drawArc(QRectF(6, 6, 18, 18), 90 * 16, 270 * 16);
+}
+
+}  // namespace app

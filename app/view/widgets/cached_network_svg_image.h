@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QSvgRenderer;
+
+namespace app {
+
+class Context;
+
+// A 30 by 30 SVG picture from a URL, bound to that URL for its life. Shows a small progress
+// circle until the bytes are in the cache; each rebuild without them tries the load again
+// (which the cache refuses for a while after a failure).
+class CachedNetworkSVGImage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kSize = 30;
+
+  CachedNetworkSVGImage(Context& context, QString url, QWidget* parent = nullptr);
+  ~CachedNetworkSVGImage() override;
+
+  // Starts the load of the URL's picture into the cache (the dashboard readers' hook too).
+  static void preCache(Context& context, const QString& url);
+  // The process-wide bytes of the loaded SVG pictures, by key.
+  static const QByteArray* fileByes(Context& context, const QString& key);
+
+  const QString& url() const { return url_; }
+  const QString& cacheKey() const { return cacheKey_; }
+  bool hasPicture() const { return renderer_ != nullptr; }
+  void setCircular(bool circular);
+  // What a rebuild of the screen does: show the picture, or load it again.
+  void rebuild();
+
+  QSize sizeHint() const override { return {kSize, kSize}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void loadImage();
+  void takeBytes();
+
+  Context& context_;
+  QString url_;
+  QString cacheKey_;
+  bool circular_ = false;
+  std::unique_ptr<QSvgRenderer> renderer_;
+};
+
+}  // namespace app

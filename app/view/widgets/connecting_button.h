@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace app {
+
+class Context;
+class FastConnectPlate;
+
+// The grey button shown while fast connect measures the servers: a tap stops the measurement
+// (MainController.cancelPinging) and opens the home screen in place of every route.
+class ConnectingButton : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr unsigned kColor = 0xFF9F9F9F;
+
+  explicit ConnectingButton(Context& context, QWidget* parent = nullptr);
+  void retranslate();
+  FastConnectPlate& plate() { return *plate_; }
+
+ private:
+  void onTap();
+
+  Context& context_;
+  FastConnectPlate* plate_ = nullptr;
+  QLabel* label_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+#include "app/core/time/scheduler.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/theme/screen_util.h"
+#include "tests/app/data/storage/storage_fixture.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/virtual_time.h"
+
+namespace app::test {
+
+// A fresh context with real local storage, the translation tables of the repository, virtual
+// time and a recording navigator.
+class WidgetsSpecialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    storage.start();
+    time = &static_cast<test_support::VirtualTime&>(
+        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
+    ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));
+    setLanguage("en");
+  }
+
+  Context& ctx() { return *storage.ctx; }
+
+  void setLanguage(const std::string& code) {
+    storage.store().setLanguage(code);
+    auto& t = ctx().get<Translations>();
+    t.setAssetsFolder(APP_ASSETS_DIR "/..");
+    t.load(code, "en");
+  }
+
+  static void drain() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents(QEventLoop::AllEvents);
+  }
+
+  StorageFixture storage;
+  test_support::VirtualTime* time = nullptr;
+  test_support::UiRecord ui;
+};
+
+}  // namespace app::test
