@@ -14,6 +14,9 @@
 #include "app/view/shell/shell_services.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_dialogs.h"
+#include "app/view/widgets/app_snack_bar.h"
+#include "app/view/widgets/overlay_host.h"
 
 namespace app {
 
@@ -109,10 +112,21 @@ App::App(Context& context, QWidget* parent) : QWidget(parent), context_(context)
   screens_ = new QStackedWidget(this);
   screens_->setObjectName(QStringLiteral("navigator"));
   layout->addWidget(screens_);
+  // The toasts, the loading overlay, dialogs and sheets: child layers over the routes.
+  overlays_ = new OverlayHost(context_, *this);
+  auto& targets = context_.get<ShellTargets>();
+  targets.feedback = &overlays_->feedback();
+  targets.dialogs = &overlays_->dialogs();
   state_ = std::make_unique<AppState>(context_, *this);
 }
 
-App::~App() { state_.reset(); }
+App::~App() {
+  state_.reset();
+  auto& targets = context_.get<ShellTargets>();
+  if (targets.feedback == &overlays_->feedback()) targets.feedback = nullptr;
+  if (targets.dialogs == &overlays_->dialogs()) targets.dialogs = nullptr;
+  delete overlays_;
+}
 
 void App::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

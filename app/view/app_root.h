@@ -14,6 +14,7 @@ namespace app {
 
 class Context;
 class App;
+class OverlayHost;
 
 // The state of the root view, made once: listens to the window and the tray, starts the two
 // configuration downloads, and builds (and rebuilds) the frame: colours, design size, theme,
@@ -51,6 +52,8 @@ class App : public QWidget {
 
   AppState& state() { return *state_; }
   QStackedWidget& screens() { return *screens_; }
+  // The layers over the routes: dialogs and sheets, the loading overlay, toasts.
+  OverlayHost& overlays() { return *overlays_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +62,7 @@ class App : public QWidget {
  private:
   Context& context_;
   QStackedWidget* screens_;
+  OverlayHost* overlays_ = nullptr;
   std::unique_ptr<AppState> state_;
   bool painted_ = false;
 };

@@ -1,0 +1,272 @@
+#include "app/view/widgets/app_bottom_sheets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "app/core/context.h"
+#include "app/view/app_root.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/app_theme.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_button.h"
+#include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/overlay_host.h"
+#include "app/view/widgets/process_exit.h"
+#include "app/view/widgets/rounded_panel.h"
+
+namespace app {
+
+namespace {
+
+constexpr qsizetype kTitleLimit = 27;
+
+int px(double v) { return std::max(0, static_cast<int>(v + 0.5)); }
+
+// One line, cut with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel {
+ public:
+  ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+    setText(text);
+    setMinimumWidth(1);
+  }
+  const QString& fullText() const { return full_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+  }
+  QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+ private:
+  QString full_;
+};
+
+// A text that calls its action when pressed.
+class TappableLabel : public QLabel {
+ public:
+  TappableLabel(const QString& text, std::function<void()> onTap, QWidget* parent)
+      : QLabel(text, parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    event->accept();
+    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// The wifi-off icon of the retry sheet.
+class WifiOffIcon : public QWidget {
+ public:
+  WifiOffIcon(int side, Argb color, QWidget* parent) : QWidget(parent), color_(color) {
+    setObjectName(QStringLiteral("retryWifiOffIcon"));
+    setFixedSize(side, side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = width();
+    QPen pen(kit::color(color_), s * 0.08, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const QPointF c(s / 2, s * 0.8);
+    for (int i = 1; i <= 3; ++i) {
+      const double r = s * 0.18 * i;
+      p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+    }
+    p.drawLine(QPointF(s * 0.15, s * 0.1), QPointF(s * 0.85, s * 0.9));
+  }
+
+ private:
+  Argb color_;
+};
+
+}  // namespace
+
+QString noticeSheetTitle(const QString& title) {
+  qsizetype units = 0;
+  qsizetype count = 0;
+  while (units < title.size()) {
+    const bool pair = title.at(units).isHighSurrogate() && units + 1 < title.size() &&
+                      title.at(units + 1).isLowSurrogate();
+    if (count == kTitleLimit) return title.left(units) + QStringLiteral("...");
+    units += pair ? 2 : 1;
+    ++count;
+  }
+  return title;
+}
+
+ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
+                                      const InAppNotification& notice) {
+  if (!notice.title && !notice.body) return nullptr;
+  auto& units = kit::units(context);
+  auto& fonts = kit::fonts(context);
+  const auto schema = kit::colors(context);
+
+  auto* panel = new RoundedPanel(schema.sheetColor, 15, 15, 0, 0);
+  panel->setObjectName(QStringLiteral("inAppNotifSheet"));
+  panel->setFixedHeight(std::max(1, px(units.h(220))));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(px(units.w(30)), px(units.h(5)), px(units.w(30)), px(units.h(5)));
+  column->setSpacing(0);
+
+  auto* handleBar = new RoundedPanel((schema.sheetTextColor & 0x00FFFFFF) | (Argb(51) << 24), 15,
+                                     15, 15, 15, panel);
+  handleBar->setObjectName(QStringLiteral("inAppNotifHandle"));
+  handleBar->setFixedSize(std::max(1, px(units.w(55))), std::max(1, px(units.h(5))));
+  column->addWidget(handleBar, 0, Qt::AlignHCenter);
+
+  auto handle = std::make_shared<ModalHandle>(nullptr);
+  auto* header = new QWidget(panel);
+  header->setFixedHeight(std::max(1, px(units.h(60))));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(px(units.w(20)), 0, px(units.w(20)), 0);
+  auto* title = new ElidedLabel(noticeSheetTitle(QString::fromStdString(notice.title.value_or(""))),
+                                header);
+  title->setObjectName(QStringLiteral("inAppNotifTitle"));
+  title->setFont(kit::font(fonts.appFont(), fonts.s16(), 700));
+  QPalette titlePalette = title->palette();
+  titlePalette.setColor(QPalette::WindowText, kit::color(schema.sheetTextColor));
+  title->setPalette(titlePalette);
+  row->addWidget(title, 1);
+  auto* close = new TappableLabel(context.get<Translations>().qtr("close"),
+                                  [handle] { handle->close(); }, header);
+  close->setObjectName(QStringLiteral("inAppNotifClose"));
+  close->setFont(kit::font(fonts.appFont(), fonts.s16(), 700));
+  QPalette closePalette = close->palette();
+  closePalette.setColor(QPalette::WindowText, kit::color(0xFFAFAFAF));
+  close->setPalette(closePalette);
+  row->addWidget(close, 0);
+  column->addWidget(header);
+
+  auto* line = new QWidget(panel);
+  line->setObjectName(QStringLiteral("inAppNotifDivider"));
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette linePalette = line->palette();
+  linePalette.setColor(QPalette::Window, QColor(0, 0, 0, 31));
+  line->setPalette(linePalette);
+  column->addWidget(line);
+
+  auto* body = new QTextBrowser(panel);
+  body->setObjectName(QStringLiteral("inAppNotifBody"));
+  body->setFrameShape(QFrame::NoFrame);
+  body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body->setOpenLinks(false);
+  QPalette bodyPalette = body->palette();
+  bodyPalette.setColor(QPalette::Base, Qt::white);
+  bodyPalette.setColor(QPalette::Text, kit::color(schema.sheetTextColor));
+  body->setPalette(bodyPalette);
+  body->setFont(kit::font(fonts.appFont(), fonts.s14(), 400));
+  body->document()->setDocumentMargin(units.r(15));
+  body->setPlainText(QString::fromStdString(notice.body.value_or("")));
+  QTextCursor cursor(body->document());
+  cursor.select(QTextCursor::Document);
+  QTextBlockFormat format;
+  format.setAlignment(Qt::AlignJustify);
+  format.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
+  cursor.mergeBlockFormat(format);
+  column->addWidget(body, 1);
+
+  ModalRouteArgs args;
+  args.panel = panel;
+  args.placement = ModalRouteArgs::Placement::bottom;
+  args.barrierDismissible = true;
+  args.draggable = true;
+  args.blur = true;
+  ModalRoute* route = host.push(std::move(args));
+  *handle = ModalHandle(route);
+  return route;
+}
+
+ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
+                                 std::function<void()> onRetry) {
+  auto& units = kit::units(context);
+  auto& fonts = kit::fonts(context);
+  const auto schema = kit::colors(context);
+  const auto& shared = context.get<AppColorss>();
+  const auto& tr = context.get<Translations>();
+  const double corner = units.r(40);
+
+  auto* panel = new RoundedPanel(0xFFFFFFFF, corner, corner, 0, 0);
+  panel->setObjectName(QStringLiteral("retrySheet"));
+  panel->setFixedHeight(std::max(1, px(units.h(250))));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, px(units.h(30)), 0, px(units.h(15)));
+  column->setSpacing(0);
+  column->addWidget(new WifiOffIcon(std::max(1, px(units.r(60))),
+                                    shared.buttonGradientBlue1.value_or(0xFF5B3FC8), panel),
+                    0, Qt::AlignHCenter);
+  auto* message = new QLabel(tr.qtr("unableToConnectToServer"), panel);
+  message->setObjectName(QStringLiteral("retryMessage"));
+  message->setAlignment(Qt::AlignCenter);
+  message->setWordWrap(true);
+  message->setFont(kit::font(fonts.appFont(), fonts.s14(), 400));
+  const int pad = px(units.r(15));
+  message->setContentsMargins(pad, pad, pad, pad);
+  QPalette palette = message->palette();
+  palette.setColor(QPalette::WindowText, kit::color(schema.sheetTextColor));
+  message->setPalette(palette);
+  column->addWidget(message);
+  column->addStretch(1);
+
+  auto handle = std::make_shared<ModalHandle>(nullptr);
+  const double buttonWidth = host.root().width() / 2.4;
+  AppButtonArgs retry;
+  retry.text = tr.qtr("retry");
+  retry.height = units.h(50);
+  retry.width = buttonWidth;
+  retry.type = AppButtonType::NORMAL;
+  retry.fontSize = units.sp(16);
+  retry.onTap = [handle, onRetry = std::move(onRetry)] {
+    if (onRetry) onRetry();
+    handle->close();
+  };
+  AppButtonArgs exit;
+  exit.text = tr.qtr("exit");
+  exit.height = units.h(50);
+  exit.width = buttonWidth;
+  exit.type = AppButtonType::FORGOT_PASSWORD;
+  exit.color = shared.unActiveColor.value_or(0xFFE4E4E4);
+  exit.textColor = shared.logoutColor.value_or(0xFFED4C5C);
+  exit.fontSize = units.sp(16);
+  exit.onTap = [&context] { context.get<ProcessExit>().exit(1); };
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  auto* retryButton = new AppButton(context, std::move(retry), panel);
+  retryButton->setObjectName(QStringLiteral("retryButton"));
+  row->addWidget(retryButton);
+  row->addStretch(1);
+  auto* exitButton = new AppButton(context, std::move(exit), panel);
+  exitButton->setObjectName(QStringLiteral("exitButton"));
+  row->addWidget(exitButton);
+  row->addStretch(1);
+  column->addLayout(row);
+
+  ModalRouteArgs args;
+  args.panel = panel;
+  args.placement = ModalRouteArgs::Placement::bottom;
+  args.barrierDismissible = false;
+  args.draggable = false;
+  ModalRoute* route = host.push(std::move(args));
+  *handle = ModalHandle(route);
+  return route;
+}
+
+}  // namespace app

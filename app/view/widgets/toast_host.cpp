@@ -1,0 +1,97 @@
+#include "app/view/widgets/toast_host.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/core/context.h"
+#include "app/core/time/scheduler.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/widgets/app_text.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+Toast::Toast(Context& context, const QString& text, Argb background, QWidget* parent)
+    : QWidget(parent), background_(background) {
+  setObjectName(background == kErrorToastColor ? QStringLiteral("errorToast")
+                                                : QStringLiteral("successToast"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  AppTextArgs args;
+  args.text = text;
+  args.color = 0xFFFFFFFF;
+  args.textAlign = Qt::AlignCenter;
+  auto* label = new AppText(context, std::move(args), this);
+  label->setObjectName(QStringLiteral("toastText"));
+  layout->addWidget(label);
+}
+
+QString Toast::text() const {
+  auto* label = findChild<AppText*>(QStringLiteral("toastText"));
+  return label ? label->text() : QString();
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kit::color(background_));
+  p.drawRoundedRect(QRectF(rect()), 15, 15);
+}
+
+ToastHost::ToastHost(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("toastLayer"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+}
+
+Toast* ToastHost::show(const QString& text, Argb background, std::chrono::milliseconds duration) {
+  auto* toast = new Toast(context_, text, background, this);
+  toasts_.emplace_back(toast);
+  QWidget::show();
+  raise();
+  toast->show();
+  relayout();
+  QPointer<ToastHost> self(this);
+  QPointer<Toast> which(toast);
+  context_.get<Scheduler>().callAfter(duration, [self, which] {
+    if (self && which) self->remove(which);
+  });
+  return toast;
+}
+
+void ToastHost::remove(Toast* toast) {
+  std::erase_if(toasts_, [toast](const QPointer<Toast>& t) { return !t || t == toast; });
+  toast->hide();
+  toast->deleteLater();
+  if (toasts_.empty()) hide();
+  relayout();
+}
+
+std::vector<Toast*> ToastHost::toasts() const {
+  std::vector<Toast*> live;
+  for (const auto& t : toasts_)
+    if (t) live.push_back(t);
+  return live;
+}
+
+void ToastHost::relayout() {
+  int bottom = height() - 48;
+  const int maxWidth = std::max(40, width() - 48);
+  for (auto it = toasts_.rbegin(); it != toasts_.rend(); ++it) {
+    Toast* toast = *it;
+    if (!toast) continue;
+    toast->setMaximumWidth(maxWidth);
+    toast->adjustSize();
+    QSize size = toast->sizeHint().boundedTo(QSize(maxWidth, height()));
+    if (toast->layout()->hasHeightForWidth())
+      size.setHeight(toast->layout()->totalHeightForWidth(size.width()));
+    toast->setGeometry((width() - size.width()) / 2, bottom - size.height(), size.width(),
+                       size.height());
+    bottom -= size.height() + 8;
+  }
+}
+
+}  // namespace app
