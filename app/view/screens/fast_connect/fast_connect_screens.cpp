@@ -133,7 +133,7 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   column->addWidget(card);
   column->addStretch(1);
   bolt_ = makeBoltButton(context_, [this] { onBolt(); }, body);
-  column->addWidget(bolt_, 0, Qt::AlignHCenter);
+  column->addWidget(bolt_);
 
   auto* scaffold = new AppScaffold(
       context_, {.title = trKey(context_, "fastestConnection"), .body = body, .hasBackButton = true});
@@ -226,8 +226,7 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   column->addWidget(makeConnectingButton(context_, [this] {
                       context_.get<MainController>().cancelPinging = true;
                       if (auto* nav = context_.find<Navigator>()) nav->offAllNamed(routes::kHome);
-                    }, body),
-                    0, Qt::AlignHCenter);
+                    }, body));
   column->addSpacing(px(units.h(20)));
   bar_ = new ProgressStrip(px(units.h(3)), body);
   column->addWidget(bar_);

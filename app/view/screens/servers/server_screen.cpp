@@ -27,6 +27,7 @@
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/refresh_rotatable_icon.h"
 
 namespace app {
 
@@ -372,9 +373,10 @@ ServerScreen::ServerScreen(Context& context, QWidget* parent)
   scroll->setWidget(listHolder);
   column->addWidget(scroll, 1);
 
+  refresh_ = static_cast<RefreshRotatableIcon*>(makeRefreshAction(context_, nullptr));
   scaffold_ = new AppScaffold(context_, {.title = trKey(context_, "serverTitle"),
                                          .body = body,
-                                         .action = makeRefreshAction(context_, nullptr),
+                                         .action = refresh_,
                                          .hasBackButton = true});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -412,6 +414,7 @@ void ServerScreen::refresh() {
   const auto& controller = context_.get<MainController>();
   fastest_->setVisible(
       showsFastestTile(controller.selectedVpnService, context_.get<DashboardValues>().usernameEmpty));
+  refresh_->setRotating(controller.refreshToastStatus == ReqStatus::LOADING);
   buildGroups();
   for (auto* group : groups_) group->refresh();
 }

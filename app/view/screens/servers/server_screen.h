@@ -17,6 +17,7 @@ class AppScaffold;
 class GlyphPicture;
 class FlowBox;
 class SpinnerView;
+class RefreshRotatableIcon;
 
 // The delay badge at the end of a v2ray row: the ping picture, the refresh picture, a spinner
 // or the delay-class picture above the figure, from MainController.getServicePing.
@@ -91,6 +92,7 @@ class ServerScreen : public QWidget {
 
   Context& context_;
   AppScaffold* scaffold_;
+  RefreshRotatableIcon* refresh_;
   QWidget* fastest_;
   QVBoxLayout* list_;
   std::vector<ServerExpansionList*> groups_;
