@@ -255,7 +255,10 @@ QCoro::Task<> MainController::pingOneService(VpnService server) {
     finished->done();
   };
   startDetached(probe(self, std::move(server), id, finished));
-  co_await Countdown::Awaiter{finished};
+  // Named first: GCC 12 destroys a temporary of a co_await expression twice, which would
+  // release the shared count twice.
+  Countdown::Awaiter waitFinished{finished};
+  co_await waitFinished;
   bound.cancel();
   if (self) notifyListeners();
 }
@@ -282,7 +285,8 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
       batch->done();
     };
     for (std::size_t i = start; i < end; ++i) startDetached(one(self, servers[i], batch));
-    co_await Countdown::Awaiter{batch};
+    Countdown::Awaiter waitBatch{batch};
+    co_await waitBatch;
   }
 }
 

@@ -249,9 +249,7 @@ ServerExpansionList::ServerExpansionList(Context& context, CountryServices group
   column->setContentsMargins(px(units.w(12)), px(units.h(10)), px(units.w(12)), px(units.h(10)));
   column->setSpacing(0);
 
-  auto* header = new AppCardRipple(context_, {});
-  header->setObjectName(QStringLiteral("groupHeader"));
-  header->setOnTap([this] { setExpanded(!isExpanded_); });
+  auto* header = new QWidget;
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->setSpacing(px(units.w(10)));
@@ -278,7 +276,11 @@ ServerExpansionList::ServerExpansionList(Context& context, CountryServices group
   auto* arrow = new TurningArrow(context_, header);
   arrow_ = arrow;
   headerRow->addWidget(arrow);
-  column->addWidget(header);
+  auto* headerTap = new AppCardRipple(context_, {.child = header, .onTap = [this] {
+                                                   setExpanded(!isExpanded_);
+                                                 }});
+  headerTap->setObjectName(QStringLiteral("groupHeader"));
+  column->addWidget(headerTap);
 
   content_ = new QWidget(inner);
   content_->setObjectName(QStringLiteral("groupServers"));
