@@ -81,18 +81,24 @@ class ScreenWidgets : public ScreensFixture {
                        ".png");
   }
 
+
+ public:
   static void click(QWidget* widget, QPoint at = {}) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
     QApplication::processEvents();
   }
 
+
+ protected:
   template <class T = QWidget>
   T* find(const char* name) {
     return shown ? shown->findChild<T*>(QString::fromLatin1(name)) : nullptr;
   }
 
   testing::TestBackend backend;
+
+ public:
   std::unique_ptr<QWidget> shown;
   std::vector<std::string> opened;
 };

@@ -244,7 +244,7 @@ TEST_F(ServerList, ProtocolTilesRunLeftToRight) {
     shot("protocols");
     ui.events.clear();
     store().setIsCurrentConfigFastest(true);
-    click(tiles[1]);
+    click(tiles[1]->findChild<QLabel*>("protocolName"));
     EXPECT_EQ(controller().selectedProtocol->id, "g2");
     EXPECT_EQ(controller().selectedVpnService->id, "awg-1");
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
