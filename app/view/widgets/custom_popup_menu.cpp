@@ -92,9 +92,14 @@ void CustomPopupMenu::hideMenu() {
   if (!content_ && !overlay_) return;
   if (overlay_) overlay_->removeEventFilter(this);
   qApp->removeEventFilter(this);
-  delete content_;
-  delete arrow_;
-  delete downArrow_;
+  // Later, not now: the press that closes the menu may still be on its way through them.
+  for (QPointer<QWidget>* part : {&content_, &arrow_, &downArrow_}) {
+    if (*part) {
+      (*part)->hide();
+      (*part)->deleteLater();
+    }
+    *part = nullptr;
+  }
   overlay_ = nullptr;
 }
 

@@ -80,8 +80,13 @@ QCoro::Task<> NetworkImageCache::download(QString key, NetworkImageKind kind) {
   request.timeout = kFetchTimeout;
   const qint64 limit = kind == NetworkImageKind::svg ? kMaxSvgBytes : kMaxRasterBytes;
   request.maxResponseBytes = limit;
-  HttpResponse response = fetch_ ? co_await fetch_(std::move(request))
-                                 : co_await sendHttp(transport(), std::move(request));
+  // Not a conditional expression: GCC 12 destroys a co_await's result twice in one.
+  HttpResponse response;
+  if (fetch_) {
+    response = co_await fetch_(std::move(request));
+  } else {
+    response = co_await sendHttp(transport(), std::move(request));
+  }
   if (!self) co_return;
   const bool ok = response.isSuccess() && !response.body.isEmpty() &&
                   response.body.size() <= limit;

@@ -1,0 +1,266 @@
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <thread>
+
+#include "app/data/network/api_session.h"
+#include "app/data/network/http_transport.h"
+#include "app/data/storage/stored_model_env.h"
+#include "app/view/widgets/cached_network_image.h"
+#include "app/view/widgets/cached_network_svg_image.h"
+#include "app/view/widgets/network_image_cache.h"
+#include "app/view/widgets/show_image_by_type.h"
+#include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/fixtures/test_backend/test_backend.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QByteArray kSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="30">)"
+    R"(<circle cx="15" cy="15" r="15" fill="#e53935"/></svg>)";
+
+QByteArray svgOfSize(qint64 size) {
+  QByteArray bytes = kSvg;
+  bytes.insert(bytes.indexOf("<circle"), "<!--" + QByteArray(size - kSvg.size() - 7, 'x') + "-->");
+  return bytes;
+}
+
+QByteArray pngBytes() {
+  QImage image(4, 4, QImage::Format_ARGB32);
+  image.fill(Qt::green);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+testing::CannedAnswer svgAnswer(const QByteArray& body) {
+  testing::CannedAnswer a = testing::CannedAnswer::json(200, body);
+  a.contentType = "image/svg+xml";
+  return a;
+}
+
+// The cache's own fetch through the real transport, recording each address it is asked for and
+// the thread that asked.
+struct RecordingFetch {
+  std::vector<QUrl> urls;
+  std::vector<QThread*> threads;
+  std::shared_ptr<HttpTransport> transport;
+
+  NetworkImageCache::Fetch fetch() {
+    return [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
+      urls.push_back(request.url);
+      threads.push_back(QThread::currentThread());
+      co_return co_await sendHttp(transport, std::move(request));
+    };
+  }
+};
+
+class NetworkImageCacheTest : public test::WidgetsSpecialTest {
+ protected:
+  void SetUp() override {
+    WidgetsSpecialTest::SetUp();
+    ASSERT_NE(backend.start(), 0);
+    TlsTrust trust{{backend.authority().caCertificate()}};
+    ctx().put(std::make_unique<TrustedAuthorities>(TrustedAuthorities{trust}));
+    recorder.transport = std::make_shared<HttpTransport>(trust);
+    cache().setFileCache(std::make_unique<ImageFileCache>(files.path(), 24h));
+    cache().setFetch(recorder.fetch());
+  }
+
+  NetworkImageCache& cache() { return ctx().get<NetworkImageCache>(); }
+  QString url(const QString& path) const { return backend.origin() + path; }
+  static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+  testing::TestBackend backend;
+  QTemporaryDir files;
+  RecordingFetch recorder;
+};
+
+TEST_F(NetworkImageCacheTest, UrlsThatDifferAfterTheQueryShareOneEntryAndOneDownload) {
+  backend.answer("/icons/de.svg", svgAnswer(kSvg));
+  CachedNetworkSVGImage first(ctx(), url("/icons/de.svg?v=1"));
+  CachedNetworkSVGImage second(ctx(), url("/icons/de.svg?v=2&size=30"));
+  // Both views have started their loads: one download between them.
+  EXPECT_EQ(recorder.urls.size(), 1u);
+  ASSERT_TRUE(waitFor([&] { return first.hasPicture() && second.hasPicture(); }));
+  const auto requests = backend.requestsTo("/icons/de.svg");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].query.isEmpty());  // the query part is never sent
+  EXPECT_EQ(first.cacheKey(), url("/icons/de.svg"));
+  const QByteArray* held = CachedNetworkSVGImage::fileByes(ctx(), url("/icons/de.svg"));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(*held, kSvg);
+  // A later view of the same key shows the picture at once, without a request.
+  CachedNetworkSVGImage third(ctx(), url("/icons/de.svg?v=3"));
+  EXPECT_TRUE(third.hasPicture());
+  EXPECT_EQ(recorder.urls.size(), 1u);
+}
+
+TEST_F(NetworkImageCacheTest, AFailingKeyBacksOffWhileTheScreenRebuildsEvery100Ms) {
+  backend.answerInTurn("/flaky.svg", {testing::CannedAnswer::json(500, "{}"), svgAnswer(kSvg)});
+  CachedNetworkSVGImage view(ctx(), url("/flaky.svg"));
+  ASSERT_TRUE(waitFor([&] { return cache().isBackingOff(view.cacheKey()); }));
+  EXPECT_FALSE(view.hasPicture());
+
+  // The controller announces every 100 ms, and the screen rebuilds the view each time.
+  int rebuilds = 0;
+  const ScheduledCall announcer = time->every(100ms, [&] {
+    ++rebuilds;
+    view.rebuild();
+  });
+  for (int i = 0; i < 290; ++i) {
+    time->advance(100ms);
+    drain();
+  }
+  EXPECT_GE(rebuilds, 290);
+  EXPECT_EQ(backend.requestsTo("/flaky.svg").size(), 1u);
+  EXPECT_FALSE(cache().isLoading(view.cacheKey()));
+
+  // Once the 30 s are over, the next rebuild fetches again and this time gets the picture.
+  time->advance(1s);
+  ASSERT_TRUE(waitFor([&] { return view.hasPicture(); }));
+  EXPECT_EQ(backend.requestsTo("/flaky.svg").size(), 2u);
+  for (int i = 0; i < 20; ++i) time->advance(100ms);
+  drain();
+  EXPECT_EQ(backend.requestsTo("/flaky.svg").size(), 2u);
+  announcer.cancel();
+}
+
+TEST_F(NetworkImageCacheTest, OnlyHttpAndHttpsAreFetched) {
+  struct Case {
+    QString url;
+    bool fetched;
+  };
+  const QString port = QString::number(backend.port());
+  const std::vector<Case> cases = {
+      {"ftp://127.0.0.1:" + port + "/a.svg", false},
+      {"file:///etc/hostname.svg", false},
+      {"data:image/svg+xml,<svg/>.svg", false},
+      {"javascript:alert(1)//.svg", false},
+      {"/relative/path.svg", false},
+      {"https:///no-host.svg", false},
+      {"", false},
+      {"http://127.0.0.1:" + port + "/plain.svg", true},
+      {"HTTPS://127.0.0.1:" + port + "/upper.svg", true},
+  };
+  backend.answer("/upper.svg", svgAnswer(kSvg));
+  for (const auto& c : cases) {
+    const size_t before = recorder.urls.size();
+    std::optional<bool> result;
+    cache().preCache(c.url, NetworkImageKind::svg, [&](bool ok) { result = ok; });
+    if (!c.fetched) {
+      ASSERT_TRUE(result.has_value()) << c.url.toStdString();  // refused at once
+      EXPECT_FALSE(*result) << c.url.toStdString();
+    } else {
+      ASSERT_TRUE(waitFor([&] { return result.has_value(); })) << c.url.toStdString();
+    }
+    EXPECT_EQ(recorder.urls.size() - before, c.fetched ? 1u : 0u) << c.url.toStdString();
+  }
+  EXPECT_NE(cache().bytes("HTTPS://127.0.0.1:" + port + "/upper.svg"), nullptr);
+}
+
+TEST_F(NetworkImageCacheTest, AnSvgOverOneMebibyteIsRefused) {
+  backend.answer("/exact.svg", svgAnswer(svgOfSize(NetworkImageCache::kMaxSvgBytes)));
+  backend.answer("/big.svg", svgAnswer(svgOfSize(NetworkImageCache::kMaxSvgBytes + 1)));
+  std::optional<bool> exact, big;
+  cache().preCache(url("/exact.svg"), NetworkImageKind::svg, [&](bool ok) { exact = ok; });
+  cache().preCache(url("/big.svg"), NetworkImageKind::svg, [&](bool ok) { big = ok; });
+  ASSERT_TRUE(waitFor([&] { return exact && big; }));
+  EXPECT_TRUE(*exact);
+  EXPECT_FALSE(*big);
+  EXPECT_EQ(cache().bytes(url("/big.svg")), nullptr);
+  EXPECT_FALSE(QFile::exists(cache().fileCache().filePathFor(url("/big.svg"))));
+  EXPECT_TRUE(cache().isBackingOff(url("/big.svg")));
+
+  // A file over the limit planted in the file cache is not taken either.
+  const QString planted = url("/planted.svg");
+  ASSERT_TRUE(cache().fileCache().write(planted, svgOfSize(NetworkImageCache::kMaxSvgBytes + 1)));
+  backend.answer("/planted.svg", svgAnswer(kSvg));
+  std::optional<bool> fromNet;
+  cache().preCache(planted, NetworkImageKind::svg, [&](bool ok) { fromNet = ok; });
+  ASSERT_TRUE(waitFor([&] { return fromNet.has_value(); }));
+  ASSERT_NE(cache().bytes(planted), nullptr);
+  EXPECT_EQ(*cache().bytes(planted), kSvg);
+}
+
+TEST_F(NetworkImageCacheTest, TheFileCacheServesAKeyUntilItsTimeRunsOut) {
+  backend.answer("/kept.svg", svgAnswer(kSvg));
+  std::optional<bool> first;
+  cache().preCache(url("/kept.svg?x=1"), NetworkImageKind::svg, [&](bool ok) { first = ok; });
+  ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+  ASSERT_EQ(backend.requestsTo("/kept.svg").size(), 1u);
+
+  // A new process on the same files: no download.
+  {
+    NetworkImageCache fresh(ctx());
+    fresh.setFetch(recorder.fetch());
+    fresh.setFileCache(std::make_unique<ImageFileCache>(files.path(), 24h));
+    std::optional<bool> ok;
+    fresh.preCache(url("/kept.svg"), NetworkImageKind::svg, [&](bool r) { ok = r; });
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_TRUE(*ok);
+    EXPECT_EQ(backend.requestsTo("/kept.svg").size(), 1u);
+  }
+  // Two days later, with files valid for one, it downloads again.
+  {
+    NetworkImageCache later(ctx());
+    later.setFetch(recorder.fetch());
+    later.setFileCache(std::make_unique<ImageFileCache>(
+        files.path(), 24h, [] { return QDateTime::currentDateTimeUtc().addDays(2); }));
+    std::optional<bool> ok;
+    later.preCache(url("/kept.svg"), NetworkImageKind::svg, [&](bool r) { ok = r; });
+    ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+    EXPECT_EQ(backend.requestsTo("/kept.svg").size(), 2u);
+  }
+}
+
+TEST_F(NetworkImageCacheTest, ShowImageByTypeChoosesItsViewByTheUrl) {
+  backend.answer("/flags/ir.svg", svgAnswer(kSvg));
+  testing::CannedAnswer png = testing::CannedAnswer::json(200, pngBytes());
+  png.contentType = "image/png";
+  backend.answer("/flags/ir.png", png);
+
+  ShowImageByType none(ctx(), std::nullopt);
+  EXPECT_EQ(none.svgView(), nullptr);
+  EXPECT_EQ(none.rasterView(), nullptr);
+  EXPECT_EQ(none.sizeHint(), QSize(0, 0));
+
+  ShowImageByType svg(ctx(), url("/flags/ir.svg?token=abc"));
+  ASSERT_NE(svg.svgView(), nullptr);
+  EXPECT_EQ(svg.rasterView(), nullptr);
+
+  ShowImageByType raster(ctx(), url("/flags/ir.png?size=30"));
+  ASSERT_NE(raster.rasterView(), nullptr);
+  EXPECT_EQ(raster.svgView(), nullptr);
+
+  ASSERT_TRUE(waitFor([&] {
+    return svg.svgView()->hasPicture() && raster.rasterView()->hasPicture();
+  }));
+  EXPECT_TRUE(backend.requestsTo("/flags/ir.svg")[0].query.isEmpty());
+  // The raster picture is fetched as given.
+  EXPECT_EQ(backend.requestsTo("/flags/ir.png")[0].query.toString(), "size=30");
+  EXPECT_EQ(raster.rasterView()->size(), QSize(30, 30));
+  EXPECT_EQ(svg.svgView()->size(), QSize(30, 30));
+}
+
+TEST_F(NetworkImageCacheTest, ThePreCacheHookLoadsOnTheUiThreadWhateverThreadCallsIt) {
+  backend.answer("/protocols/xray.svg", svgAnswer(kSvg));
+  installImagePreCacheHook(ctx());
+  DashboardHooks& hooks = ctx().get<StoreDashboardHooks>();
+  const std::string address = url("/protocols/xray.svg?v=9").toStdString();
+  std::thread reader([&] { hooks.preCacheImage(address); });
+  reader.join();
+  ASSERT_TRUE(waitFor([&] { return cache().holds(url("/protocols/xray.svg")); }));
+  ASSERT_EQ(recorder.threads.size(), 1u);
+  EXPECT_EQ(recorder.threads[0], QApplication::instance()->thread());
+}
+
+}  // namespace
+}  // namespace app
