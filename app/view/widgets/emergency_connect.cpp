@@ -74,7 +74,8 @@ QCoro::Task<> EmergencyConnect::run() {
     setIsConnectedToForceVpn(context_, false);
     session.setApiClient(buildHttp(context_));
     try {
-      co_await invokeMethod(conf::channel(context_), "stopVpnTunnel");
+      auto stop = invokeMethod(conf::channel(context_), "stopVpnTunnel");
+      co_await std::move(stop);
     } catch (const std::exception&) {
       // No messenger: there is no tunnel to stop either.
     }
@@ -83,9 +84,13 @@ QCoro::Task<> EmergencyConnect::run() {
   session.setApiClient(buildHttp(context_));
   setIsConnectedToForceVpn(context_, true);
   bool failed = false;
+  // Named values, not temporaries of the awaiting expression (GCC 12 destroys those twice).
+  V2rayCoreConfig config{std::move(*text), std::nullopt};
+  std::string label = "VPN";
   try {
-    co_await context_.get<V2rayChannel>().toggleV2rayVpn(
-        "VPN", V2rayCoreConfig{std::move(*text), std::nullopt}, false, true);
+    auto connect = context_.get<V2rayChannel>().toggleV2rayVpn(std::move(label),
+                                                               std::move(config), false, true);
+    co_await std::move(connect);
   } catch (const std::exception&) {
     failed = true;
   }

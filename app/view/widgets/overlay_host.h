@@ -22,6 +22,8 @@ class KitDialogs;
 // or else while a dialog or sheet is open, mouse and key input meant for anything under it is
 // dropped. Owns the kit's Feedback and Dialogs. Made by the root view.
 class OverlayHost : public QObject {
+  Q_OBJECT
+
  public:
   OverlayHost(Context& context, QWidget& root);
   ~OverlayHost() override;

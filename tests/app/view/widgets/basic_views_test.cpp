@@ -1,0 +1,190 @@
+// The small views: sizes, colours and the rules of their parameters.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "app/data/storage/shared_store.h"
+#include "app/view/widgets/app_arrow.h"
+#include "app/view/widgets/app_button.h"
+#include "app/view/widgets/app_card.h"
+#include "app/view/widgets/app_text.h"
+#include "app/view/widgets/custom_elevated_button.h"
+#include "app/view/widgets/inverse_elevated_button.h"
+#include "app/view/widgets/liner_gradient_text.h"
+#include "tests/app/view/widgets/kit_fixture.h"
+
+namespace app {
+namespace {
+
+class BasicViews : public test::KitFixture {
+ protected:
+  template <class T>
+  T* place(T* view) {
+    view->setParent(navigator->currentScreen());
+    view->adjustSize();
+    view->show();
+    return view;
+  }
+};
+
+TEST_F(BasicViews, CustomElevatedButtonIs165By52AtEveryWindowSize) {
+  struct Case {
+    QSize window;
+    bool landscape;
+  };
+  for (const Case& c : {Case{{360, 690}, false}, Case{{400, 760}, false}, Case{{400, 724}, false},
+                        Case{{420, 720}, true}}) {
+    SCOPED_TRACE(c.window.width() * 10000 + c.window.height());
+    ctx().get<ScreenUtil>().setDesignSize(ScreenUtil::designSizeFor(c.landscape));
+    setWindow(c.window.width(), c.window.height());
+    int taps = 0;
+    auto* button = place(new CustomElevatedButton(ctx(), "Sign in", [&] { ++taps; }));
+    button->resize(300, 100);  // a layout cannot stretch it
+    EXPECT_EQ(button->size(), QSize(165, 52));
+    EXPECT_EQ(button->gradient(), (std::vector<Argb>{0xFF7300FE, 0xFFD200FE}));
+    EXPECT_EQ(button->shadowColor(), 0xFFFFFFFFu);
+    // Left to right: purple at the start, magenta at the end.
+    const QImage image = button->grab().toImage();
+    EXPECT_TRUE(near(image.pixelColor(12, 8), QColor::fromRgba(0xFF7300FE), 16))
+        << image.pixelColor(12, 8).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(152, 8), QColor::fromRgba(0xFFD200FE), 16))
+        << image.pixelColor(152, 8).name().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    delete button;
+  }
+}
+
+TEST_F(BasicViews, InverseElevatedButtonCallsItsActionInBothLooks) {
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    int presses = 0;
+    InverseElevatedButtonArgs args;
+    args.text = "Continue";
+    args.onPressed = [&] { ++presses; };
+    args.enabled = enabled;
+    args.width = 200;
+    auto* button = place(new InverseElevatedButton(ctx(), std::move(args)));
+    EXPECT_EQ(button->background(), enabled ? 0xFFFFFFFFu : 0x99FFFFFFu);
+    EXPECT_EQ(button->textColor(), 0xFF3D2096u);
+    EXPECT_EQ(button->height(), static_cast<int>(ctx().get<ScreenUtil>().w(48) + 0.5));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    delete button;
+  }
+  InverseElevatedButtonArgs coloured;
+  coloured.color = 0xFF123456;
+  auto* button = place(new InverseElevatedButton(ctx(), coloured));
+  EXPECT_EQ(button->background(), 0xFF123456u);
+  button->setEnabledLook(false);
+  EXPECT_EQ(button->background(), 0x99FFFFFFu);
+}
+
+TEST_F(BasicViews, AppArrowTurnsOnlyForRightToLeftLanguages) {
+  struct Case {
+    const char* language;
+    int rotation;
+  };
+  for (const Case& c : {Case{"fa", 180}, Case{"ar", 180}, Case{"en", 0}, Case{"tr", 0},
+                        Case{"zh", 0}, Case{"es", 0}}) {
+    SCOPED_TRACE(c.language);
+    store().setLanguage(c.language);
+    AppArrow arrow(ctx());
+    EXPECT_EQ(arrow.rotation(), c.rotation);
+    const int side = static_cast<int>(ctx().get<ScreenUtil>().r(15) + 0.5);
+    EXPECT_EQ(arrow.size(), QSize(side, side));
+  }
+}
+
+TEST_F(BasicViews, AppCardAndAppButtonFills) {
+  AppCard plain(ctx(), AppCardArgs{});
+  EXPECT_EQ(plain.fillColor(), 0x42000000u);
+  AppCardArgs grow;
+  auto* tall = new QLabel("x");
+  tall->setMinimumHeight(900);
+  grow.child = tall;
+  AppCard grown(ctx(), grow);
+  grown.adjustSize();
+  EXPECT_GE(grown.height(), 900);  // no maximum height: it grows with its child
+  AppCardArgs coloured;
+  coloured.color = 0xFF00FF00;
+  coloured.maxHeight = 50;
+  coloured.child = new QLabel("y");
+  AppCard bounded(ctx(), coloured);
+  EXPECT_EQ(bounded.fillColor(), 0xFF00FF00u);
+  EXPECT_EQ(bounded.maximumHeight(), 50);
+
+  struct Case {
+    const char* name;
+    AppButtonType type;
+    std::optional<Argb> color;
+    std::vector<Argb> fill;
+    Argb text;
+  };
+  const Case cases[] = {
+      {"normal", AppButtonType::NORMAL, std::nullopt, {0xFF5B3FC8, 0x995B3FC8}, 0xFFFFFFFF},
+      {"forgot", AppButtonType::FORGOT_PASSWORD, std::nullopt, {0xFF5B3FC8, 0x805B3FC8},
+       0xFF08174E},
+      {"coloured", AppButtonType::NORMAL, Argb{0xFFE4E4E4}, {0xFFE4E4E4}, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int taps = 0;
+    AppButtonArgs args;
+    args.text = "Go";
+    args.height = 50;
+    args.width = 150;
+    args.type = c.type;
+    args.color = c.color;
+    args.onTap = [&] { ++taps; };
+    auto* button = place(new AppButton(ctx(), std::move(args)));
+    EXPECT_EQ(button->fill(), c.fill);
+    EXPECT_EQ(button->textColor(), c.text);
+    EXPECT_EQ(button->size(), QSize(150, 50));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+  }
+}
+
+TEST_F(BasicViews, AppTextTakesTheStyleOrBuildsOne) {
+  AppTextArgs styled;
+  styled.text = "a";
+  styled.style = AppTextStyle{18, 700};
+  styled.fontSize = 30;  // ignored beside a style
+  const QFont fromStyle = AppText::fontFor(ctx(), styled);
+  EXPECT_EQ(fromStyle.pixelSize(), 18);
+  EXPECT_EQ(fromStyle.weight(), QFont::Bold);
+  EXPECT_EQ(fromStyle.family().toStdString(), ctx().get<AppFonts>().appFont());
+  AppTextArgs built;
+  built.fontSize = 12;
+  built.fontWeight = 900;
+  built.fontFamily = "sora_regular";
+  const QFont fromParts = AppText::fontFor(ctx(), built);
+  EXPECT_EQ(fromParts.pixelSize(), 12);
+  EXPECT_EQ(fromParts.weight(), QFont::Black);
+  EXPECT_EQ(fromParts.family(), "sora_regular");
+}
+
+TEST_F(BasicViews, LinerGradientTextShowsOnlyTheTextInItsGradient) {
+  auto* text = place(new LinerGradientText("WWWWWWWW", QFont("DejaVu Sans", 40, QFont::Black),
+                                           {0xFFFF0000, 0xFF0000FF}));
+  QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  int reddish = 0, bluish = 0;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() < 200) continue;
+      if (x < image.width() / 4 && c.red() > c.blue()) ++reddish;
+      if (x > image.width() * 3 / 4 && c.blue() > c.red()) ++bluish;
+    }
+  EXPECT_GT(reddish, 0);
+  EXPECT_GT(bluish, 0);
+  // Between the letters nothing is painted.
+  EXPECT_LT(image.pixelColor(image.width() / 2, 0).alpha(), 50);
+}
+
+}  // namespace
+}  // namespace app

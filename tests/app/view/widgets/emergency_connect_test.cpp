@@ -1,0 +1,277 @@
+// The emergency connect button with the real connection controller, whose states arrive from a
+// scripted peer of the tunnel channel over the real messenger, on virtual time.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include "app/data/network/api_session.h"
+#include "app/data/storage/process_values.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/plugin_port/channel_messenger.h"
+#include "app/logic/plugin_port/conf.h"
+#include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/emergency_connect.h"
+#include "app/view/widgets/emergency_connect_button.h"
+#include "app/view/widgets/toast_host.h"
+#include "engine/message_bridge.h"
+#include "engine/method_channel.h"
+#include "engine/standard_codec.h"
+#include "tests/app/view/widgets/kit_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using Content = EmergencyLook::Content;
+
+void postToQt(std::function<void()> task) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  bool expired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] { expired = true; });
+  guard.start(timeout);
+  while (!done() && !expired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return done();
+}
+
+// The Windows program's side of the tunnel channel, answered by the test.
+class ScriptedPeer {
+ public:
+  explicit ScriptedPeer(engine::BinaryMessenger& hostSide) : channel_(hostSide, conf::kChannelName) {
+    channel_.SetMethodCallHandler(
+        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+          calls.push_back(call.method);
+          if (hold && hold(call)) return held.push_back(std::move(result));
+          if (call.method == "getTunTraffic") return result->Error("none", "not scripted");
+          result->Success();
+        });
+  }
+  ~ScriptedPeer() { channel_.SetMethodCallHandler(nullptr); }
+  int count(const std::string& method) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), method));
+  }
+
+  std::function<bool(const engine::MethodCall&)> hold;
+  std::vector<std::string> calls;
+  std::vector<std::unique_ptr<engine::MethodResult>> held;
+
+ private:
+  engine::MethodChannel channel_;
+};
+
+constexpr char kOutbounds[] =
+    R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"em.example","port":443}]}}])";
+
+class Emergency : public test::KitFixture {
+ protected:
+  Emergency() : bridge(postToQt), peer(bridge.host()) {
+    ctx().get<ChannelMessenger>().messenger = &bridge.app();
+    controller().onInit();
+    AppScaffoldArgs args;
+    args.body = new QLabel("body");
+    frame = new AppScaffold(ctx(), std::move(args), navigator->currentScreen());
+    frame->setGeometry(navigator->currentScreen()->rect());
+    frame->show();
+  }
+  ~Emergency() override {
+    for (auto& result : peer.held) result->Success();
+    peer.held.clear();
+    settle();
+  }
+
+  MainController& controller() { return ctx().get<MainController>(); }
+  ProcessValues& values() { return ctx().get<ProcessValues>(); }
+  EmergencyConnectButton& button() { return *frame->emergencyButton(); }
+  void setConfig(const QByteArray& raw) {
+    ctx().get<ApiSession>().forceConfig = QString::fromLatin1(raw.toBase64());
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  void press() {
+    QTest::mouseClick(&button(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !ctx().get<EmergencyConnect>().busy(); }));
+    settle();
+  }
+  void sendState(int32_t code) {
+    const auto bytes =
+        engine::StandardMethodCodec::EncodeSuccessEnvelope(engine::EncodableValue(code));
+    bridge.host().Send(conf::kConnectionEventStreamV2Ray, bytes.data(), bytes.size());
+    settle();
+  }
+  // The button's background, probed inside the circle above its picture.
+  QColor background() { return probe(button(), QPoint(28, 7)); }
+  std::vector<Toast*> toasts() { return host->toasts().toasts(); }
+
+  struct Row {
+    const char* step;
+    bool visible;
+    bool forceFlag;
+    ReqStatus status;
+    Argb color;
+    Content content;
+  };
+  void expectRow(const Row& row) {
+    SCOPED_TRACE(row.step);
+    EXPECT_EQ(button().isVisible(), row.visible);
+    EXPECT_EQ(values().isConnectedToForceVpn(), row.forceFlag);
+    EXPECT_EQ(controller().vpnStatus, row.status);
+    if (!row.visible) return;
+    EXPECT_EQ(button().look(), (EmergencyLook{row.color, row.content}));
+    EXPECT_TRUE(near(background(), QColor::fromRgba(row.color)))
+        << background().name().toStdString();
+  }
+
+  engine::MessageBridge bridge;
+  ScriptedPeer peer;
+  AppScaffold* frame = nullptr;
+};
+
+TEST_F(Emergency, StateTable) {
+  setConfig(kOutbounds);
+  controller().notifyListeners();
+  expectRow({"offered", true, false, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
+  EXPECT_EQ(button().property("picture").toString(), "assets/images/telegram_connect.svg");
+
+  press();
+  EXPECT_EQ(peer.count("amneziaConnect"), 1);
+  EXPECT_EQ(peer.count("stopVpnTunnel"), 0);
+  // The press itself sets no status.
+  expectRow({"pressed", true, true, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
+
+  sendState(3);
+  expectRow({"3", true, true, ReqStatus::LOADING, 0xFF1A9D10, Content::progress});
+  sendState(31);
+  expectRow({"31", true, true, ReqStatus::SUCCESS, 0xFF1A9D10, Content::stop});
+  EXPECT_EQ(button().property("picture").toString(), "assets/images/stop_connect.svg");
+  EXPECT_TRUE(values().isConnectedNormalVpn());
+
+  press();
+  EXPECT_EQ(peer.count("stopVpnTunnel"), 1);
+  EXPECT_EQ(peer.count("amneziaConnect"), 1);
+  expectRow({"stop pressed", false, false, ReqStatus::SUCCESS, 0, Content::stop});
+
+  sendState(41);
+  expectRow({"41", true, false, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
+  EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(Emergency, ConfigurationsThatDoNotDecodeDoNothing) {
+  struct Case {
+    const char* name;
+    QString forceConfig;
+  };
+  const Case cases[] = {
+      {"not Base64", QStringLiteral("!!not-base64!!")},
+      {"not UTF-8", QString::fromLatin1(QByteArray("\xC3\x28\xFF").toBase64())},
+      {"not Latin", QStringLiteral("W3t9XQ") + QChar(0x0641)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx().get<ApiSession>().forceConfig = c.forceConfig;
+    controller().notifyListeners();
+    ASSERT_TRUE(button().isVisible());
+    press();
+    EXPECT_TRUE(peer.calls.empty());
+    EXPECT_FALSE(values().isConnectedToForceVpn());
+    EXPECT_TRUE(toasts().empty());
+  }
+  // Surrounding white space is trimmed before decoding.
+  ctx().get<ApiSession>().forceConfig =
+      QStringLiteral("  \n") + QString::fromLatin1(QByteArray(kOutbounds).toBase64()) + "\n";
+  press();
+  EXPECT_EQ(peer.count("amneziaConnect"), 1);
+}
+
+TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
+  struct Case {
+    const char* name;
+    QString forceConfig;
+  };
+  const Case cases[] = {
+      {"empty configuration", QString()},
+      {"no JSON", QString::fromLatin1(QByteArray("not json").toBase64())},
+  };
+  int expectedToasts = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx().get<ApiSession>().forceConfig = c.forceConfig;
+    values().setIsConnectedToForceVpn(true);
+    controller().notifyListeners();
+    ASSERT_TRUE(button().isVisible());
+    press();
+    EXPECT_EQ(peer.count("amneziaConnect"), 0);
+    EXPECT_TRUE(values().isConnectedToForceVpn());
+    ASSERT_EQ(static_cast<int>(toasts().size()), ++expectedToasts);
+    EXPECT_EQ(toasts().back()->objectName(), "errorToast");
+    EXPECT_EQ(toasts().back()->text(), "The connection failed");
+    expectRow({"after the failure", true, true, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
+  }
+}
+
+TEST_F(Emergency, HiddenWhileANormalConnectionIsInUse) {
+  setConfig(kOutbounds);
+  values().setIsConnectedNormalVpn(true);
+  controller().notifyListeners();
+  EXPECT_FALSE(button().isVisible());
+  values().setIsConnectedNormalVpn(false);
+  EXPECT_FALSE(button().isVisible());  // until the next rebuild
+  controller().notifyListeners();
+  EXPECT_TRUE(button().isVisible());
+  // The emergency flag alone shows it, configuration or not.
+  ctx().get<ApiSession>().forceConfig.clear();
+  values().setIsConnectedNormalVpn(true);
+  values().setIsConnectedToForceVpn(true);
+  controller().notifyListeners();
+  EXPECT_TRUE(button().isVisible());
+}
+
+TEST_F(Emergency, ADoublePressSendsOneConnect) {
+  setConfig(kOutbounds);
+  controller().notifyListeners();
+  peer.hold = [](const engine::MethodCall& call) { return call.method == "amneziaConnect"; };
+  QTest::mouseClick(&button(), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return peer.held.size() == 1; }));
+  ASSERT_TRUE(ctx().get<EmergencyConnect>().busy());
+  QTest::mouseClick(&button(), Qt::LeftButton);
+  settle();
+  peer.hold = nullptr;
+  for (auto& result : peer.held) result->Success();
+  peer.held.clear();
+  ASSERT_TRUE(runUntil([&] { return !ctx().get<EmergencyConnect>().busy(); }));
+  settle();
+  EXPECT_EQ(peer.count("amneziaConnect"), 1);
+  EXPECT_EQ(peer.count("setNotificationLabels"), 1);
+  // Once the sequence has ended a press counts again: with the status still idle it connects.
+  press();
+  EXPECT_EQ(peer.count("amneziaConnect"), 2);
+}
+
+TEST(EmergencyRules, VisibilityAndLookTables) {
+  struct Visibility {
+    const char* config;
+    bool normal, force, shown;
+  };
+  for (const auto& v : {Visibility{"", false, false, false}, Visibility{"x", false, false, true},
+                        Visibility{"x", true, false, false}, Visibility{"", true, true, true},
+                        Visibility{"", false, true, true}, Visibility{"x", true, true, true}}) {
+    EXPECT_EQ(emergencyButtonVisible(QString::fromLatin1(v.config), v.normal, v.force), v.shown)
+        << v.config << v.normal << v.force;
+  }
+  EXPECT_EQ(emergencyLookFor(ReqStatus::INITIAL), (EmergencyLook{0xFFC10101, Content::connect}));
+  EXPECT_EQ(emergencyLookFor(ReqStatus::FAILED), (EmergencyLook{0xFFC10101, Content::connect}));
+  EXPECT_EQ(emergencyLookFor(ReqStatus::LOADING), (EmergencyLook{0xFF1A9D10, Content::progress}));
+  EXPECT_EQ(emergencyLookFor(ReqStatus::SUCCESS), (EmergencyLook{0xFF1A9D10, Content::stop}));
+  EXPECT_EQ(decodeForceConfig(" W3t9XQ== "), "[{}]");
+  EXPECT_EQ(decodeForceConfig("%%%"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace app
