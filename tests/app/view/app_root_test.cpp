@@ -93,10 +93,14 @@ TEST_F(AppRootTest, EveryRouteOpensAPlaceholderNamingItsScreen) {
     EXPECT_EQ(route.name.rfind('/', 0), 0u);
     nav().toNamed(route.name);
     EXPECT_EQ(nav().currentRoute(), route.name);
-    auto* screen = dynamic_cast<PlaceholderScreen*>(root->state().navigator().currentScreen());
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->screenName().toStdString(), route.screen);
-    EXPECT_TRUE(screen->isVisible());
+    QWidget* current = root->state().navigator().currentScreen();
+    ASSERT_NE(current, nullptr);
+    // A built screen carries its class name; a placeholder names the screen it stands for.
+    if (auto* screen = dynamic_cast<PlaceholderScreen*>(current))
+      EXPECT_EQ(screen->screenName().toStdString(), route.screen);
+    else
+      EXPECT_EQ(current->objectName().toStdString(), route.screen);
+    EXPECT_TRUE(current->isVisible());
   }
 }
 

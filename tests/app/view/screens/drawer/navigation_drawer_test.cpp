@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
 
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
 
@@ -24,7 +25,7 @@ class Drawer : public test::ScreenWidgets {
     data.user->name = "sara.k";
     data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "1", std::nullopt}};
     data.appData = std::vector<AppData>{
-        {"Banner File", "https://cdn.example/banner.png", std::nullopt},
+        {"Banner File", (backend.origin() + "/banner.png").toStdString(), std::nullopt},
         {"Banner Link", "https://orvanta.example/offer", std::nullopt},
         {"App Name", "Orvanta", "web"},
         {"Site", "https://orvanta.example", "web"},
@@ -153,12 +154,19 @@ TEST_F(Drawer, LogoutConfirmSignsOutOnTheBackend) {
   applyFullDashboard();
   backend.answer("/api/client/logout", CannedAnswer::json(200, R"({"message":"ok"})"));
   backend.answer("/api/client/update-traffic-usage", CannedAnswer::json(200, R"({"message":"ok"})"));
+  store().setEncryptedToken("stored-session");
   auto* drawer = show(new NavigationBarDrawer(ctx()));
   click(tile(drawer, "logout"));
   ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_TRUE(backend.requestsTo("/api/client/logout").empty());
   ui.dialogs.back()->confirm();
-  ASSERT_TRUE(test::runUntil([&] { return !ui.routes.empty() && ui.routes.back() == "/SIGN_IN_ROUTE"; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return !ui.routes.empty() && ui.routes.back() == "/SIGN_IN_ROUTE";
+  }));
   EXPECT_EQ(backend.requestsTo("/api/client/logout").size(), 1u);
+  // The dialog was closed by the logout itself.
+  EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "back"), ui.events.end());
 }
 
 TEST_F(Drawer, BellBadgeFollowsTheUnreadCount) {

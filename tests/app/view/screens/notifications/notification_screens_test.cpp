@@ -43,15 +43,17 @@ TEST_F(Inbox, SpinnerEmptyAndListed) {
   for (const char* language : {"en", "fa"}) {
     SCOPED_TRACE(language);
     setLanguage(language);
-    backend.answer(kList, CannedAnswer::never());
+    notifications().notificationListStatus = ReqStatus::INITIAL;
     show(new NotificationScreen(ctx()));
     EXPECT_EQ(body()->objectName(), "inboxSpinner");  // INITIAL
+    backend.answer(kList, CannedAnswer::json(200, kFour));
     notifications().getNotification();
-    EXPECT_EQ(body()->objectName(), "inboxSpinner");  // LOADING
+    EXPECT_EQ(body()->objectName(), "inboxSpinner");  // LOADING, until the answer arrives
     shot("inbox_loading");
+    ASSERT_TRUE(test::runUntil(
+        [&] { return notifications().notificationListStatus == ReqStatus::SUCCESS; }));
+    EXPECT_EQ(body()->objectName(), "inboxList");
     shown.reset();
-    // A fresh controller state for the next steps.
-    notifications().notificationListStatus = ReqStatus::INITIAL;
 
     for (const char* empty : {R"({"notifications":[]})", R"({})"}) {
       SCOPED_TRACE(empty);
