@@ -22,6 +22,7 @@
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/servers/screen_pictures.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/app_theme.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_dialogs.h"
 #include "app/view/widgets/cached_network_image.h"
@@ -143,7 +144,10 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   const auto colors = kit::colors(context_);
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, kit::color(colors.sheetColor ? colors.sheetColor : 0xFF1E1E2A));
+  const Argb background = createDarkTheme(context_, fonts.appFont()).drawerBackground;
+  pal.setColor(QPalette::Window, kit::color(background ? background : 0xFF1E1E2A));
+  pal.setColor(QPalette::WindowText, kit::color(colors.foregroundColor ? colors.foregroundColor
+                                                                       : 0xFFFFFFFF));
   setPalette(pal);
 
   auto* content = new QWidget;
@@ -221,6 +225,7 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral(
       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(content);
@@ -248,9 +253,8 @@ void NavigationBarDrawer::refresh() {
       banner_->layout()->addWidget(picture);
     }
   }
-  const int width = std::max(1, this->width() > 0 ? this->width() : px(units.w(300)));
   banner_->setVisible(!url.isEmpty());
-  banner_->setFixedHeight(width / 2);
+  banner_->setFixedHeight(std::max(1, width() / 2));
 
   userName_->setText(data && data->user ? QString::fromStdString(data->user->name.value_or(""))
                                         : QString());
@@ -269,6 +273,12 @@ void NavigationBarDrawer::refresh() {
     menu_->addWidget(tile);
     tiles_.push_back(tile);
   }
+}
+
+void NavigationBarDrawer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // As wide as the drawer, half as high.
+  banner_->setFixedHeight(std::max(1, width() / 2));
 }
 
 void NavigationBarDrawer::close() {

@@ -46,6 +46,9 @@ class NavigationBarDrawer : public QWidget {
   void copyUserName();
   void openBanner();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void close();
 

@@ -115,10 +115,20 @@ void NotificationCard::refresh() {
   setColor(title_, unread ? QColor(0xFF, 0xC7, 0x00) : palette().color(QPalette::WindowText));
   date_->setText(QString::fromStdString(dateLine(context_, item_)));
   badge_->setVisible(unread);
+  placeBadge();
+}
+
+void NotificationCard::placeBadge() {
+  // Over the top end corner of the entry, 5 from the top and 5 from the end.
   badge_->adjustSize();
-  const bool rtl = kit::isRtl(*this);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
   badge_->move(rtl ? 5 : width() - badge_->width() - 5, 5);
   badge_->raise();
+}
+
+void NotificationCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeBadge();
 }
 
 void NotificationCard::mousePressEvent(QMouseEvent* event) { event->accept(); }

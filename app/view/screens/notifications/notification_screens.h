@@ -27,8 +27,11 @@ class NotificationCard : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void placeBadge();
+
   Context& context_;
   Notifications item_;
   GlyphPicture* icon_;

@@ -80,6 +80,7 @@ void GlyphPicture::paintEvent(QPaintEvent*) {
 void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& box,
                               std::optional<QColor> tint) {
   const QString name = baseName(asset);
+  if (name.isEmpty()) return;  // no picture: an empty box
   const auto c = [&](QColor own) { return tint.value_or(own); };
   const double s = std::min(box.width(), box.height());
   const QRectF b(box.center().x() - s / 2, box.center().y() - s / 2, s, s);

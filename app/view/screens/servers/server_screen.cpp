@@ -146,6 +146,9 @@ DelayBadgeView::DelayBadgeView(Context& context, VpnService server, QWidget* par
   figure_->setObjectName(QStringLiteral("delayFigure"));
   figure_->setFont(kit::font("sora_regular", kit::fonts(context_).s11(), 600));
   figure_->setAlignment(Qt::AlignCenter);
+  QPalette figurePalette = figure_->palette();
+  figurePalette.setColor(QPalette::WindowText, Qt::white);
+  figure_->setPalette(figurePalette);
   spinner_ = new SpinnerView(20, Qt::white, this);
   layout->addWidget(picture_, 0, Qt::AlignCenter);
   layout->addWidget(figure_, 0, Qt::AlignCenter);

@@ -11,6 +11,8 @@
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/view/l10n/translations.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/app_theme.h"
 #include "app/view/platform/desktop_services.h"
 #include "tests/app/data/network/api_fixture.h"
 #include "tests/app/view/screens/servers/screens_fixture.h"
@@ -65,6 +67,10 @@ class ScreenWidgets : public ScreensFixture {
   W* show(W* widget) {
     shown.reset(widget);
     widget->setLayoutDirection(store().getLanguage() == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    // The application's theme, as the root view gives it to every screen.
+    const AppTheme theme = createDarkTheme(ctx(), ctx().get<AppFonts>().appFont());
+    QApplication::setPalette(theme.palette());
+    QApplication::setFont(theme.font());
     widget->resize(360, 690);
     widget->show();
     QApplication::processEvents();
