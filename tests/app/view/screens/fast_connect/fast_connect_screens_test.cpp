@@ -77,6 +77,23 @@ TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
   }));
 }
 
+TEST_F(FastConnectScreens, ProviderRowsRunLeftToRightInFarsi) {
+  setLanguage("fa");
+  applyProviders();
+  auto* screen = show(new FastConnectScreen(ctx()));
+  auto rows = names();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0]->text(), "همراه اول");
+  // The picture stands left of the name.
+  auto* row = find("providerRow_0");
+  auto* picture = row->findChildren<QWidget*>().first();
+  EXPECT_LT(picture->x(), rows[0]->x());
+  shot("fast_connect_none");
+  screen->choose(1);
+  EXPECT_TRUE(names()[1]->property("chosen").toBool());
+  shot("fast_connect_chosen");
+}
+
 TEST_F(FastConnectScreens, AProviderWithoutCandidatesStays) {
   applyProviders();
   auto* screen = show(new FastConnectScreen(ctx()));
