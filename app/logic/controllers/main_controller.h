@@ -82,6 +82,9 @@ class MainController : public QObject {
   bool isDashboardLoaded = false;
   bool pendingReconnect = false;
   bool isFastConnectMode = false;
+  // The id of the server a connect from idle was started for, until that connect ends. When
+  // another server has been selected by the time it succeeds, the tunnel is remade for it.
+  std::optional<std::string> connectingServiceId;
   bool cancelPinging = false;
   double pingProgress = 0;
   double pingedCount = 0;
@@ -201,6 +204,8 @@ class MainController : public QObject {
   void failConnect(const std::optional<std::string>& errorText);
   void startTimerLoop();
   void scheduleReconnect();
+  // After a connect succeeded: remakes the tunnel when the selection changed meanwhile.
+  void reconnectToNewSelection();
   void storeStartTime(const std::string& text);
   void onDashboardFailure(const FetchDataArgs& args, const BaseModel& result);
   void restoreSelection(bool navigate);

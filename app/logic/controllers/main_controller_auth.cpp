@@ -216,6 +216,7 @@ void MainController::cleanControllerVars() {
   fastConnectCandidates.clear();
   isAccountExpired = false;
   reconnectAfterStop = false;
+  connectingServiceId.reset();
   overflowDevices = OverflowDevices{};
   isDashboardLoaded = false;
   pendingReconnect = false;

@@ -307,6 +307,7 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
       if (server.id && server.protocolType == ProtocolType::v2ray_protocol)
         servers.push_back(server);
   if (servers.empty()) co_return;
+  cancelPinging = false;
   for (const VpnService& server : servers) servicePings[*server.id] = 0;
   notifyListeners();
   QPointer<MainController> self(this);

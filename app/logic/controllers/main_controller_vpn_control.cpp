@@ -1,5 +1,6 @@
 // The connection half of MainController: toggleVpn, the tunnel status and the state codes.
 #include <QPointer>
+#include <utility>
 
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
@@ -61,6 +62,7 @@ void MainController::changeVpnStatusOutSideEvents(ReqStatus status,
     if (!publicIp) startDetached(fetchPublicIp());
     if (connectedServerPing == -2) startDetached(pingConnectedServer());
   } else if (isIdle(status)) {
+    connectingServiceId.reset();
     ctx_.get<TrafficSender>().stopSpeedMonitor();
     publicIp.reset();
     connectedServerPing = -2;
@@ -122,10 +124,18 @@ void MainController::handleConnectionState(qint64 wide) {
         if (selectedVpnService) setSelectedVpnService(ctx_, *selectedVpnService);
         if (selectedProtocol) setSelectedProtocol(ctx_, *selectedProtocol);
       }
+      reconnectToNewSelection();
       break;
     default:
       break;
   }
+}
+
+void MainController::reconnectToNewSelection() {
+  const std::optional<std::string> started = std::exchange(connectingServiceId, std::nullopt);
+  // A server chosen while the connect was being made: the tunnel now runs to the old one.
+  if (started && selectedVpnService && selectedVpnService->id != started)
+    startDetached(toggleVpn({.reconnect = true}));
 }
 
 void MainController::handleFailure() {
@@ -170,6 +180,7 @@ QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
       activeProtocol.reset();
       isTimerRunning = false;
       vpnStatus = ReqStatus::INITIAL;
+      connectingServiceId.reset();
       notifyListeners();
     }
     co_return;
@@ -203,6 +214,7 @@ QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
   reconnectAfterStop = args.reconnect;
   if (isIdle(vpnStatus)) {
     changeVpnStatusOutSideEvents(ReqStatus::LOADING);
+    connectingServiceId = target->id;
     isTimerRunning = false;
     notifyListeners();
   }

@@ -6,8 +6,11 @@
 #include "app/view/screens/about/about_screen.h"
 #include "app/view/screens/devices/devices_screen.h"
 #include "app/view/screens/domain_rules/domain_rule_set_screen.h"
+#include "app/view/screens/fast_connect/fast_connect_screens.h"
 #include "app/view/screens/home/home_screen.h"
+#include "app/view/screens/notifications/notification_screens.h"
 #include "app/view/screens/plans/plan_screen.h"
+#include "app/view/screens/servers/server_screen.h"
 #include "app/view/screens/settings/dns_screen.h"
 #include "app/view/screens/settings/settings_screen.h"
 #include "app/view/screens/share_vpn/share_vpn_screen.h"
@@ -21,6 +24,11 @@
 namespace app {
 
 namespace {
+
+template <class Screen>
+AppRoute screen(const char* route, const char* name) {
+  return AppRoute{route, name, [](Context& context) -> QWidget* { return new Screen(context); }};
+}
 
 AppRoute placeholder(const char* route, const char* screen) {
   std::string name = route;
@@ -47,9 +55,9 @@ std::vector<AppRoute> getAppRoutes() {
       screen<ScannerScreen>(kScanner, "ScannerScreen"),
       screen<ChangePasswordScreen>(kChangePassword, "ChangePasswordScreen"),
       screen<HomeScreen>(kHome, "HomeScreen"),
-      placeholder(kNodeSelection, "ServerScreen"),
+      screen<ServerScreen>(kNodeSelection, "ServerScreen"),
       screen<PlanScreen>(kPlan, "PlanScreen"),
-      placeholder(kProtocol, "ProtocolScreen"),
+      screen<ProtocolScreen>(kProtocol, "ProtocolScreen"),
       screen<SettingsScreen>(kSettings, "SettingsScreen"),
       screen<UpdateScreen>(kUpdate, "UpdateScreen"),
       {kRestrictDevices, "RestrictActiveDevicesScreen",
@@ -60,10 +68,10 @@ std::vector<AppRoute> getAppRoutes() {
       screen<DevicesScreen>(kDevices, "DevicesScreen"),
       screen<DnsScreen>(kDns, "DnsScreen"),
       screen<ShareVpnScreen>(kShareVpn, "ShareVpnScreen"),
-      placeholder(kNotifications, "NotificationScreen"),
-      placeholder(kMessagesDetail, "MessageDetailScreen"),
-      placeholder(kFastConnect, "FastConnectScreen"),
-      placeholder(kFastConnect2, "FastConnectScreen2"),
+      screen<NotificationScreen>(kNotifications, "NotificationScreen"),
+      screen<MessageDetailScreen>(kMessagesDetail, "MessageDetailScreen"),
+      screen<FastConnectScreen>(kFastConnect, "FastConnectScreen"),
+      screen<FastConnectScreen2>(kFastConnect2, "FastConnectScreen2"),
       screen<AboutScreen>(kAbout, "AboutScreen"),
       screen<DomainRuleSetScreen>(kDomainRuleSet, "DomainRuleSetScreen"),
   };

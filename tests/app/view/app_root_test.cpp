@@ -115,6 +115,7 @@ TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
     EXPECT_EQ(nav().currentRoute(), route.name);
     QWidget* current = root->state().navigator().currentScreen();
     ASSERT_NE(current, nullptr);
+    // A built screen carries its class name; a placeholder names the screen it stands for.
     if (auto* screen = dynamic_cast<PlaceholderScreen*>(current))
       EXPECT_EQ(screen->screenName().toStdString(), route.screen);
     else

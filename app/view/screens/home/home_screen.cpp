@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/main_controller.h"
+#include "app/view/screens/drawer/navigation_drawer.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_vpn_button.h"
 #include "app/view/screens/home/connection_info_widget.h"
@@ -174,11 +176,8 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent)
   body_->setObjectName(QStringLiteral("homeBody"));
   body_->installEventFilter(this);
 
-  auto* drawer = new QWidget;
-  drawer->setObjectName(QStringLiteral("homeDrawerSlot"));
-  auto* bell = new QWidget;
-  bell->setObjectName(QStringLiteral("homeBellSlot"));
-  bell->setFixedSize(40, 40);
+  auto* drawer = new NavigationBarDrawer(context);
+  auto* bell = new NotificationButton(context);
 
   AppScaffoldArgs args;
   args.title = QString::fromStdString(context.get<DashboardValues>().currentAppName);
@@ -189,6 +188,9 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent)
   args.hasBackButton = false;
   args.padding = QMargins(0, 0, 0, 0);
   scaffold_ = new AppScaffold(context, args, this);
+  drawer->setCloseDrawer([scaffold = QPointer<AppScaffold>(scaffold_)] {
+    if (scaffold) scaffold->closeDrawer();
+  });
   auto* frame = new QHBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   frame->addWidget(scaffold_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
@@ -169,6 +170,77 @@ TEST_F(Scenario, ReconnectToTheNewlySelectedServer) {
   ASSERT_EQ(peer.engines.xray.envelopes.size(), 2u);
   EXPECT_NE(peer.engines.xray.envelopes[0].find(R"("hostName":"de1.example")"), std::string::npos);
   EXPECT_NE(peer.engines.xray.envelopes[1].find(R"("hostName":"nl1.example")"), std::string::npos);
+}
+
+// The host of each envelope the Xray engine was given, in order.
+std::vector<std::string> envelopeHosts(host_test::ScriptedXray& xray) {
+  const std::string key = R"("hostName":")";
+  std::lock_guard lock(xray.mutex);
+  std::vector<std::string> hosts;
+  for (const auto& envelope : xray.envelopes) {
+    const auto at = envelope.find(key) + key.size();
+    hosts.push_back(envelope.substr(at, envelope.find('"', at) - at));
+  }
+  return hosts;
+}
+
+// A server chosen while the connect is being made: once that connect succeeds, the tunnel is
+// remade for the chosen server; choosing the one being connected changes nothing.
+class ChosenWhileConnecting : public Scenario {
+ protected:
+  ChosenWhileConnecting() {
+    peer.engines.xray.during_connect = [this] { engineStarted.Pass(); };
+  }
+  ~ChosenWhileConnecting() override { engineStarted.Open(); }
+
+  // Starts a connect to de-1 and holds it in the engine while `choose` runs.
+  void connectChoosing(const std::function<void()>& choose) {
+    startDetached(controller().toggleVpn());
+    drain();
+    ASSERT_TRUE(engineStarted.WaitForArrivals(1));
+    expectState(ReqStatus::LOADING, 3);
+    choose();
+    engineStarted.Open();
+    settle();
+  }
+
+  test_support::Gate engineStarted;
+};
+
+TEST_F(ChosenWhileConnecting, AnotherServerIsConnectedOnceTheConnectSucceeds) {
+  connectChoosing([&] { controller().setVpnService(xrayServer("nl-1", "nl1.example")); });
+  // The first connect succeeded to de-1; it is stopped and, 1 s after its 41, nl-1 connects.
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  expectState(ReqStatus::INITIAL, 41);
+  advance(999ms);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  advance(1ms);
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(envelopeHosts(peer.engines.xray),
+            (std::vector<std::string>{"de1.example", "nl1.example"}));
+  EXPECT_FALSE(controller().connectingServiceId);
+  // Connected to the selection: nothing more happens.
+  advance(3s);
+  EXPECT_EQ(calls("amneziaConnect"), 2);
+}
+
+TEST_F(ChosenWhileConnecting, TheSameServerChangesNothing) {
+  connectChoosing([&] { controller().setVpnService(xrayServer("de-1", "de1.example")); });
+  expectState(ReqStatus::SUCCESS, 31);
+  advance(3s);
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+  EXPECT_EQ(envelopeHosts(peer.engines.xray), std::vector<std::string>{"de1.example"});
+}
+
+TEST_F(ChosenWhileConnecting, AFailedConnectForgetsTheServerItWasFor) {
+  peer.engines.xray.connect_succeeds = false;
+  connectChoosing([&] { controller().setVpnService(xrayServer("nl-1", "nl1.example")); });
+  EXPECT_EQ(controller().vpnStatus, ReqStatus::FAILED);
+  EXPECT_FALSE(controller().connectingServiceId);
+  // A later 31 from the emergency connection reconnects nothing.
+  sendState(31);
+  advance(3s);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
 }
 
 TEST_F(Scenario, StaleDisconnectAfterAReconnect) {

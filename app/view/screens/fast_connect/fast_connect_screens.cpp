@@ -1,0 +1,285 @@
+#include "app/view/screens/fast_connect/fast_connect_screens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/context.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/ui/ui_services.h"
+#include "app/view/routes/route_names.h"
+#include "app/view/screens/fast_connect/fast_connect_texts.h"
+#include "app/view/screens/fast_connect/fast_connect_views.h"
+#include "app/view/screens/servers/screen_pictures.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_card.h"
+#include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+namespace {
+
+int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
+
+QFont styled(Context& context, const AppTextStyle& style) {
+  return kit::font(kit::fonts(context).families().appFont_sora_regular, style.size, style.weight);
+}
+
+void setColor(QLabel* label, QColor color) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+}
+
+// A provider row: a tap makes it the chosen one.
+class ProviderRow : public QWidget {
+ public:
+  ProviderRow(std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    e->accept();
+    if (rect().contains(e->position().toPoint())) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// The provider's picture with rounded corners.
+class RoundedPicture : public GlyphPicture {
+ public:
+  RoundedPicture(const QString& asset, QSize size, double radius, QWidget* parent)
+      : GlyphPicture(asset, size, parent), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), radius_, radius_);
+    p.setClipPath(clip);
+    paintAsset(p, asset(), QRectF(rect()),
+               greyed() ? std::optional<QColor>(QColor(0x95, 0x95, 0x95)) : std::nullopt);
+  }
+
+ private:
+  double radius_;
+};
+
+}  // namespace
+
+FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("FastConnectScreen"));
+  auto& units = kit::units(context_);
+  const auto text = kit::textTheme(context_);
+  const auto& dashboard = context_.get<MainController>().loginRp();
+  if (dashboard && dashboard->data && dashboard->data->simIsps) providers_ = *dashboard->data->simIsps;
+
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, px(units.h(30)), 0, px(units.h(20)));
+  column->setSpacing(px(units.h(15)));
+  auto* heading = new QLabel(trKey(context_, "selectYourInternet"));
+  heading->setObjectName(QStringLiteral("selectYourInternet"));
+  heading->setFont(styled(context_, text.regular16));
+  column->addWidget(heading);
+
+  auto* list = new QWidget;
+  list->setLayoutDirection(Qt::LeftToRight);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(px(units.w(15)), px(units.h(10)), px(units.w(15)), px(units.h(10)));
+  rows->setSpacing(px(units.h(10)));
+  const auto& store = context_.get<SharedStore>();
+  for (std::size_t i = 0; i < providers_.size(); ++i) {
+    auto* row = new ProviderRow([this, i] { choose(i); }, list);
+    row->setObjectName(QStringLiteral("providerRow_%1").arg(i));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(px(units.w(15)));
+    auto* picture = new RoundedPicture(QString::fromStdString(providerPicture(providers_[i])),
+                                       QSize(40, 40), units.r(5), row);
+    line->addWidget(picture);
+    auto* name = new QLabel(QString::fromStdString(providerName(store, providers_[i])), row);
+    name->setObjectName(QStringLiteral("providerName"));
+    name->setFont(styled(context_, text.regular17));
+    line->addWidget(name, 1);
+    rows->addWidget(row);
+    rows_.push_back({picture, name});
+  }
+  rows->addStretch(1);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("providerList"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setWidget(list);
+  const int rowsHeight = list->sizeHint().height();
+  scroll->setFixedHeight(std::min(px(units.h(350)), std::max(px(units.h(20)), rowsHeight)));
+  auto* card = new AppCard(context_, {.child = scroll, .color = 0xFFF0F0F0});
+  card->setObjectName(QStringLiteral("providerCard"));
+  column->addWidget(card);
+  column->addStretch(1);
+  bolt_ = makeBoltButton(context_, [this] { onBolt(); }, body);
+  column->addWidget(bolt_);
+
+  auto* scaffold = new AppScaffold(
+      context_, {.title = trKey(context_, "fastestConnection"), .body = body, .hasBackButton = true});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scaffold);
+  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+void FastConnectScreen::choose(std::size_t index) {
+  if (index >= providers_.size()) return;
+  chosenIndex_ = index;
+  chosen_ = providers_[index];
+  refresh();
+}
+
+void FastConnectScreen::onBolt() {
+  if (!chosen_) {
+    if (auto* feedback = context_.find<Feedback>())
+      feedback->showError(context_.get<UtilServices>().translate("selectYourNetwork"));
+    return;
+  }
+  context_.get<MainController>().prepareForCheckingConnection(*chosen_);
+}
+
+void FastConnectScreen::refresh() {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const bool chosen = chosenIndex_ == i;
+    rows_[i].picture->setGreyed(!chosen);
+    setColor(rows_[i].name, chosen ? QColor(0x23, 0x23, 0x23) : QColor(0x7A, 0x7A, 0x7A));
+    rows_[i].name->setProperty("chosen", chosen);
+  }
+  setBoltEnabledLook(bolt_, chosen_.has_value());
+}
+
+ProgressStrip::ProgressStrip(int height, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("progressBar"));
+  setFixedHeight(std::max(1, height));
+}
+
+void ProgressStrip::setProgress(double progress) {
+  progress_ = progress;
+  update();
+}
+
+void ProgressStrip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0xC6, 0xC6, 0xC6));
+  const double share = std::clamp(std::isfinite(progress_) ? progress_ : 0.0, 0.0, 1.0);
+  QRectF filled(0, 0, width() * share, height());
+  if (layoutDirection() == Qt::RightToLeft) filled.moveRight(width());
+  QLinearGradient g(filled.topLeft(), filled.topRight());
+  g.setColorAt(0, QColor(0x3C, 0xA5, 0x5C));
+  g.setColorAt(1, QColor(0x70, 0xAC, 0x33));
+  p.fillRect(filled, g);
+}
+
+FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("FastConnectScreen2"));
+  auto& units = kit::units(context_);
+  const auto text = kit::textTheme(context_);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(px(units.w(15)), px(units.h(30)), px(units.w(15)), px(units.h(20)));
+  column->setSpacing(0);
+  auto* heading = new QLabel(trKey(context_, "selectedInternet"));
+  heading->setObjectName(QStringLiteral("selectedInternet"));
+  heading->setFont(styled(context_, text.regular16));
+  column->addWidget(heading, 0, Qt::AlignHCenter);
+  column->addSpacing(px(units.h(20)));
+
+  auto* frame = new QWidget;
+  frame->setObjectName(QStringLiteral("providerFrame"));
+  const int side = px(units.r(102));
+  frame->setFixedSize(side + 4, side + 4);
+  frame->setStyleSheet(QStringLiteral("#providerFrame { border: 2px solid white; border-radius: %1px; }")
+                           .arg(px(units.r(10))));
+  picture_ = new RoundedPicture(QString(), QSize(side, side), units.r(9), frame);
+  picture_->move(2, 2);
+  column->addWidget(frame, 0, Qt::AlignHCenter);
+  column->addSpacing(px(units.h(20)));
+  name_ = new QLabel;
+  name_->setObjectName(QStringLiteral("providerName"));
+  name_->setFont(styled(context_, text.bold18));
+  column->addWidget(name_, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+
+  column->addWidget(makeConnectingButton(context_, [this] {
+                      context_.get<MainController>().cancelPinging = true;
+                      if (auto* nav = context_.find<Navigator>()) nav->offAllNamed(routes::kHome);
+                    }, body));
+  column->addSpacing(px(units.h(20)));
+  bar_ = new ProgressStrip(px(units.h(3)), body);
+  column->addWidget(bar_);
+  column->addSpacing(px(units.h(10)));
+  auto* line = new QHBoxLayout;
+  line->setSpacing(0);
+  line->addStretch(1);
+  text_ = new QLabel;
+  text_->setObjectName(QStringLiteral("progressText"));
+  text_->setFont(styled(context_, text.regular14));
+  line->addWidget(text_);
+  auto* dash = new QLabel(QStringLiteral(" - "));
+  dash->setFont(styled(context_, text.regular14));
+  line->addWidget(dash);
+  percent_ = new QLabel;
+  percent_->setObjectName(QStringLiteral("progressPercent"));
+  percent_->setFont(styled(context_, AppTextStyle{text.regular14.size, 700}));
+  setColor(percent_, QColor(0x3C, 0xA5, 0x5C));
+  line->addWidget(percent_);
+  line->addStretch(1);
+  column->addLayout(line);
+
+  auto* scaffold = new AppScaffold(context_, {.title = trKey(context_, "fastestConnection"),
+                                              .body = body,
+                                              .hasBackButton = true,
+                                              .padding = QMargins(0, 0, 0, 0),
+                                              .onBack = [this] { cancel(); }});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scaffold);
+  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+FastConnectScreen2::~FastConnectScreen2() {
+  // Leaving the screen in any way ends the search.
+  disconnect(&context_.get<MainController>(), nullptr, this, nullptr);
+  cancel();
+}
+
+void FastConnectScreen2::cancel() { context_.get<MainController>().cancelPinging = true; }
+
+void FastConnectScreen2::refresh() {
+  const auto& controller = context_.get<MainController>();
+  const auto& provider = controller.internetProviderType;
+  picture_->setAsset(provider ? QString::fromStdString(providerPicture(*provider)) : QString());
+  name_->setText(provider ? QString::fromStdString(providerName(context_.get<SharedStore>(), *provider))
+                          : QString());
+  bar_->setProgress(controller.pingProgress);
+  const ProgressLine line = progressLine(controller.pingProgress, context_.get<UtilServices>(),
+                                         context_.get<SharedStore>().getLanguage());
+  text_->setText(QString::fromStdString(line.text));
+  percent_->setText(QString::fromStdString(line.percent));
+}
+
+}  // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace app {
+
+class Context;
+
+// The round bolt button that starts the search (dimmed while `enabled` is false; it reacts to
+// taps in both looks) and the button of the running search.
+QWidget* makeBoltButton(Context& context, std::function<void()> onTap, QWidget* parent);
+void setBoltEnabledLook(QWidget* bolt, bool enabled);
+QWidget* makeConnectingButton(Context& context, std::function<void()> onTap, QWidget* parent);
+
+}  // namespace app

@@ -1,0 +1,83 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/core/context.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/screens/servers/screen_pictures.h"
+#include "app/view/screens/servers/server_rules.h"
+#include "app/view/screens/servers/server_screen.h"
+#include "app/view/screens/servers/server_views.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_card.h"
+#include "app/view/widgets/app_card_ripple.h"
+#include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/kit_style.h"
+
+namespace app {
+
+namespace {
+
+int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
+
+// One protocol tile: the group's icon, its name and the forward picture.
+QWidget* protocolWidget(Context& context, const Protocols& group, QWidget* parent) {
+  auto& units = kit::units(context);
+  auto& fonts = kit::fonts(context);
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(px(units.w(12)), px(units.h(12)), px(units.w(12)), px(units.h(12)));
+  row->setSpacing(px(units.w(10)));
+  row->addWidget(makeNetworkImage(context, QString::fromStdString(group.iconPath.value_or("")),
+                                  QSize(30, 30), content));
+  auto* name = new QLabel(QString::fromStdString(group.name.value_or("")), content);
+  name->setObjectName(QStringLiteral("protocolName"));
+  name->setFont(kit::font(fonts.appFont(), fonts.s17(), 700));
+  row->addWidget(name, 1);
+  auto* move = new GlyphPicture(QStringLiteral("assets/images/ic_move.svg"),
+                                QSize(px(units.r(15)), px(units.r(15))), content);
+  row->addWidget(move);
+  auto* ripple = new AppCardRipple(context, {.child = content, .onTap = [&context, group] {
+                                               selectProtocol(context, group);
+                                             }});
+  auto* card = new AppCard(context, {.child = ripple}, parent);
+  card->setObjectName(QStringLiteral("ProtocolWidget"));
+  card->setLayoutDirection(Qt::LeftToRight);
+  return card;
+}
+
+}  // namespace
+
+std::vector<QWidget*> ProtocolScreen::protocolss(Context& context,
+                                                 const std::vector<Protocols>& groups,
+                                                 QWidget* parent) {
+  std::vector<QWidget*> tiles;
+  for (const Protocols& group : groups) tiles.push_back(protocolWidget(context, group, parent));
+  return tiles;
+}
+
+ProtocolScreen::ProtocolScreen(Context& context, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ProtocolScreen"));
+  auto& units = kit::units(context);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, px(units.h(10)), 0, 0);
+  auto* tiles = new FlowBox(px(units.w(10)), body);
+  tiles->setObjectName(QStringLiteral("protocolTiles"));
+  // Left to right whatever the language.
+  tiles->setLayoutDirection(Qt::LeftToRight);
+  const auto& dashboard = context.get<MainController>().loginRp();
+  if (dashboard && dashboard->data && dashboard->data->services)
+    for (QWidget* tile : protocolss(context, *dashboard->data->services, tiles))
+      tiles->addItem(tile);
+  column->addWidget(tiles);
+  column->addStretch(1);
+  auto* scaffold = new AppScaffold(
+      context, {.title = trKey(context, "protocolTitle"), .body = body, .hasBackButton = true});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scaffold);
+}
+
+}  // namespace app

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+#include "app/data/models/protocols.h"
+
+class QLabel;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace app {
+
+class Context;
+class AppScaffold;
+class GlyphPicture;
+class FlowBox;
+class SpinnerView;
+class RefreshRotatableIcon;
+
+// The delay badge at the end of a v2ray row: the ping picture, the refresh picture, a spinner
+// or the delay-class picture above the figure, from MainController.getServicePing.
+class DelayBadgeView : public QWidget {
+ public:
+  DelayBadgeView(Context& context, VpnService server, QWidget* parent = nullptr);
+  void refresh();
+  int shownDelay() const { return delay_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  Context& context_;
+  VpnService server_;
+  int delay_ = -2;
+  GlyphPicture* picture_;
+  QLabel* figure_;
+  SpinnerView* spinner_;
+};
+
+// One server: status dot, name, tag chips, delay badge; a tap runs the selection rule.
+class ServerRow : public QWidget {
+ public:
+  ServerRow(Context& context, VpnService server, QWidget* parent = nullptr);
+  void refresh();
+  DelayBadgeView* badge() const { return badge_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  Context& context_;
+  VpnService server_;
+  DelayBadgeView* badge_ = nullptr;
+};
+
+// One country group: flag, title, ping button and the turning arrow; open, its servers.
+class ServerExpansionList : public QWidget {
+ public:
+  ServerExpansionList(Context& context, CountryServices group, bool isSelected,
+                      QWidget* parent = nullptr);
+  bool isExpanded() const { return isExpanded_; }
+  void setExpanded(bool expanded);
+  // The ping button: open first, then measure the group.
+  void pingGroup();
+  void refresh();
+  double arrowTurn() const;
+  const CountryServices& group() const { return group_; }
+
+ private:
+  Context& context_;
+  CountryServices group_;
+  bool isExpanded_;
+  QWidget* arrow_;
+  QVariantAnimation* turn_;
+  QWidget* content_;
+  std::vector<ServerRow*> rows_;
+};
+
+// The servers of the selected protocol by country, with the fastest-connection tile.
+class ServerScreen : public QWidget {
+ public:
+  explicit ServerScreen(Context& context, QWidget* parent = nullptr);
+  void refresh();
+  const std::vector<ServerExpansionList*>& groups() const { return groups_; }
+
+ private:
+  void buildGroups();
+
+  Context& context_;
+  AppScaffold* scaffold_;
+  RefreshRotatableIcon* refresh_;
+  QWidget* fastest_;
+  QVBoxLayout* list_;
+  std::vector<ServerExpansionList*> groups_;
+  std::vector<CountryServices> built_;
+};
+
+// The protocol groups of the dashboard as tiles, left to right in every language.
+class ProtocolScreen : public QWidget {
+ public:
+  explicit ProtocolScreen(Context& context, QWidget* parent = nullptr);
+  // The tiles, one per protocol group.
+  static std::vector<QWidget*> protocolss(Context& context, const std::vector<Protocols>& groups,
+                                          QWidget* parent);
+};
+
+}  // namespace app

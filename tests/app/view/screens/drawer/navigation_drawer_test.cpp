@@ -1,0 +1,191 @@
+// The drawer and the bell over the real controllers: the connection controller for the
+// dashboard, the notification controller on the loopback test backend.
+#include "app/view/screens/drawer/navigation_drawer.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <algorithm>
+
+#include "tests/app/view/screens/servers/screen_widgets_fixture.h"
+
+namespace app {
+namespace {
+
+using testing::CannedAnswer;
+
+const QString kList = "/api/client/notifications";
+
+class Drawer : public test::ScreenWidgets {
+ protected:
+  void applyFullDashboard() {
+    applyDashboard({xrayServer("de-0", "de0.example")});
+    Data& data = *controller().loginRp()->data;
+    data.user.emplace();
+    data.user->name = "sara.k";
+    data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "1", std::nullopt}};
+    data.appData = std::vector<AppData>{
+        {"Banner File", (backend.origin() + "/banner.png").toStdString(), std::nullopt},
+        {"Banner Link", "https://orvanta.example/offer", std::nullopt},
+        {"App Name", "Orvanta", "web"},
+        {"Site", "https://orvanta.example", "web"},
+        {"Channel", "https://t.me/orvanta", "telg"},
+        {"Phone", "+98 21 5555 0101", "tel"},
+        {"Help", "https://help.orvanta.example", "sup"},
+        {"Home", "https://home.example", "Web"},
+    };
+    AppUpdateRp update;
+    update.version = "9.0.0";
+    controller().availableUpdate = update;
+    ctx().get<ApiEnvironment>().currentAppVersion = "2.7.3";
+  }
+  QStringList titles(NavigationBarDrawer* drawer) {
+    QStringList out;
+    for (auto* tile : drawer->tiles()) out << tile->findChild<QLabel*>("drawerTitle")->text();
+    return out;
+  }
+  DrawerListTile* tile(NavigationBarDrawer* drawer, const std::string& key, int nth = 0) {
+    for (auto* t : drawer->tiles())
+      if (t->row().titleKey == key && nth-- == 0) return t;
+    return nullptr;
+  }
+  // The notification list with `unread` of its messages unread.
+  void loadList(int unread) {
+    std::string items;
+    for (int i = 0; i < unread + 2; ++i) {
+      if (i) items += ",";
+      items += R"({"id":"n)" + std::to_string(i) + R"(","title":"T","is_read":)" +
+               (i < unread ? "false" : "true") + "}";
+    }
+    backend.answer(kList, CannedAnswer::json(200, QByteArray::fromStdString(
+                                                       R"({"notifications":[)" + items + "]}")));
+    auto& notifications = ctx().get<NotificationController>();
+    notifications.getNotification();
+    ASSERT_TRUE(test::runUntil(
+        [&] { return notifications.notificationListStatus == ReqStatus::SUCCESS; }));
+  }
+};
+
+TEST_F(Drawer, FullMenuInOrder) {
+  for (const char* language : {"en", "fa"}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    applyFullDashboard();
+    int closes = 0;
+    auto* drawer = show(new NavigationBarDrawer(ctx(), [&] { ++closes; }));
+    drawer->resize(304, 690);
+    std::vector<std::string> keys;
+    for (auto* t : drawer->tiles()) keys.push_back(t->row().titleKey);
+    EXPECT_EQ(keys, (std::vector<std::string>{"drawerRenewAccount", "changePassword", "settings",
+                                              "web", "telg", "tel", "sup", "web", "drawerUpdate",
+                                              "aboutUS", "logout"}));
+    EXPECT_EQ(titles(drawer)[3].toStdString(), tr("web"));
+    EXPECT_TRUE(find("drawerBanner")->isVisible());
+    EXPECT_EQ(find<QLabel>("drawerUserName")->text(), "sara.k");
+    EXPECT_EQ(find<QLabel>("appVersionText")->text(),
+              language == std::string("fa") ? "۲.۷.۳" : "2.7.3");
+    // "Web" has no picture.
+    EXPECT_EQ(tile(drawer, "web", 1)->findChild<QWidget*>("drawerIcon")->property("picture"),
+              QString());
+    shot("drawer_full");
+    shown.reset();
+  }
+}
+
+TEST_F(Drawer, MinimalMenuWithoutBannerRenewLinksOrUpdate) {
+  for (const char* language : {"en", "fa"}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    applyDashboard({xrayServer("de-0", "de0.example")});
+    controller().loginRp()->data->user.emplace();
+    controller().loginRp()->data->user->name = "ali";
+    ctx().get<ApiEnvironment>().currentAppVersion = "2.7.3";
+    auto* drawer = show(new NavigationBarDrawer(ctx()));
+    EXPECT_EQ(titles(drawer).size(), 4);
+    EXPECT_EQ(drawer->tiles().front()->row().titleKey, "changePassword");
+    EXPECT_FALSE(find("drawerBanner")->isVisible());
+    shot("drawer_minimal");
+    shown.reset();
+  }
+}
+
+TEST_F(Drawer, RowTaps) {
+  applyFullDashboard();
+  int closes = 0;
+  auto* drawer = show(new NavigationBarDrawer(ctx(), [&] { ++closes; }));
+  const struct {
+    const char* key;
+    int nth;
+    std::vector<std::string> events;
+    int closes;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"drawerRenewAccount", 0, {"toNamed:/PLAN_ROUTE"}, 1, {}},
+      {"changePassword", 0, {"toNamed:/CHANGE_PASSWORD_ROUTE"}, 1, {}},
+      {"settings", 0, {"toNamed:/SETTINGS_ROUTE"}, 1, {}},
+      {"web", 0, {}, 0, {"https://orvanta.example"}},
+      {"telg", 0, {}, 0, {"https://t.me/orvanta"}},
+      // The phone number goes to the one-button dialog, never to the browser.
+      {"tel", 0, {}, 0, {}},
+      {"drawerUpdate", 0, {"offAllNamed:/UPDATE_ROUTE"}, 0, {}},
+      {"aboutUS", 0, {"toNamed:/ABOUT_ROUTE"}, 0, {}},
+      {"logout", 0, {"confirm:" + tr("logoutMessage")}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ui.events.clear();
+    opened.clear();
+    closes = 0;
+    click(tile(drawer, c.key, c.nth));
+    EXPECT_EQ(ui.events, c.events);
+    EXPECT_EQ(closes, c.closes);
+    EXPECT_EQ(opened, c.opened);
+  }
+  // The banner opens its link; the copy button puts the name on the clipboard.
+  opened.clear();
+  drawer->openBanner();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://orvanta.example/offer"});
+  QGuiApplication::clipboard()->setText("before");
+  click(find("copyUserName"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "sara.k");
+}
+
+TEST_F(Drawer, LogoutConfirmSignsOutOnTheBackend) {
+  applyFullDashboard();
+  backend.answer("/api/client/logout", CannedAnswer::json(200, R"({"message":"ok"})"));
+  backend.answer("/api/client/update-traffic-usage", CannedAnswer::json(200, R"({"message":"ok"})"));
+  store().setEncryptedToken("stored-session");
+  auto* drawer = show(new NavigationBarDrawer(ctx()));
+  click(tile(drawer, "logout"));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_TRUE(backend.requestsTo("/api/client/logout").empty());
+  ui.dialogs.back()->confirm();
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return !ui.routes.empty() && ui.routes.back() == "/SIGN_IN_ROUTE";
+  }));
+  EXPECT_EQ(backend.requestsTo("/api/client/logout").size(), 1u);
+  // The dialog was closed by the logout itself.
+  EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "back"), ui.events.end());
+}
+
+TEST_F(Drawer, BellBadgeFollowsTheUnreadCount) {
+  auto* bell = show(new NotificationButton(ctx()));
+  EXPECT_EQ(bell->badgeText(), std::nullopt);
+  for (int unread : {1, 12, 0}) {
+    SCOPED_TRACE(unread);
+    loadList(unread);
+    if (unread == 0) EXPECT_EQ(bell->badgeText(), std::nullopt);
+    else EXPECT_EQ(bell->badgeText(), QString::number(unread));
+    shot(QString("bell_%1").arg(unread));
+  }
+  // A tap reloads the list and opens the inbox at once.
+  const auto before = backend.requestsTo(kList).size();
+  click(bell);
+  EXPECT_EQ(ctx().get<NotificationController>().notificationListStatus, ReqStatus::LOADING);
+  EXPECT_EQ(ui.routes.back(), "/NOTIFICATIONS_ROUTE");
+  ASSERT_TRUE(test::runUntil([&] { return backend.requestsTo(kList).size() > before; }));
+}
+
+}  // namespace
+}  // namespace app

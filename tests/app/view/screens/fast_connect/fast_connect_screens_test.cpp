@@ -1,0 +1,177 @@
+// The provider choice and the progress screen over the real connection controller and the
+// Windows program's real tunnel channel.
+#include "app/view/screens/fast_connect/fast_connect_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "app/view/widgets/bolt_button.h"
+#include "tests/app/view/screens/servers/screen_widgets_fixture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FastConnectScreens : public test::ScreenWidgets {
+ protected:
+  static ISP isp(const char* code, const char* en, const char* fa) {
+    ISP provider;
+    provider.iconCode = code;
+    provider.langs = Json{{"en", en}, {"fa", fa}};
+    return provider;
+  }
+  // Two servers marked for "mci"; the providers MCI, Irancell, Shatel.
+  void applyProviders() {
+    std::vector<VpnService> servers;
+    for (int i = 0; i < 2; ++i) {
+      VpnService s = xrayServer("s" + std::to_string(i), "h" + std::to_string(i));
+      s.testIsps = Json{{"mci", true}};
+      servers.push_back(s);
+    }
+    applyDashboard(servers);
+    controller().loginRp()->data->simIsps = std::vector<ISP>{
+        isp("mci", "MCI", "همراه اول"), isp("mtn", "Irancell", "ایرانسل"),
+        isp("shatel", "Shatel", "شاتل")};
+  }
+  QList<QLabel*> names() { return shown->findChildren<QLabel*>("providerName"); }
+};
+
+TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
+  applyProviders();
+  auto* screen = show(new FastConnectScreen(ctx()));
+  auto rows = names();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[1]->text(), "Irancell");
+  for (auto* name : rows) EXPECT_FALSE(name->property("chosen").toBool());
+  auto* bolt = find<BoltButton>("boltButton");
+  ASSERT_NE(bolt, nullptr);
+  EXPECT_FALSE(bolt->looksEnabled());
+  shot("fast_connect_none");
+
+  // Nothing chosen: the toast, and no search.
+  screen->onBolt();
+  EXPECT_EQ(ui.events, std::vector<std::string>{"error:" + tr("selectYourNetwork")});
+  EXPECT_FALSE(controller().isFastConnectMode);
+
+  click(find("providerRow_1"));
+  click(find("providerRow_0"));
+  rows = names();
+  EXPECT_TRUE(rows[0]->property("chosen").toBool());
+  EXPECT_FALSE(rows[1]->property("chosen").toBool());
+  EXPECT_FALSE(rows[2]->property("chosen").toBool());
+  EXPECT_TRUE(bolt->looksEnabled());
+  EXPECT_EQ(rows[0]->palette().color(QPalette::WindowText), QColor(0x23, 0x23, 0x23));
+  EXPECT_EQ(rows[1]->palette().color(QPalette::WindowText), QColor(0x7A, 0x7A, 0x7A));
+  shot("fast_connect_chosen");
+
+  screen->onBolt();
+  EXPECT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
+  EXPECT_EQ(controller().internetProviderType->iconCode, "mci");
+  // The search runs to its end on the real channel.
+  advance(1s);
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return controller().vpnStatus == ReqStatus::SUCCESS;
+  }));
+}
+
+TEST_F(FastConnectScreens, ProviderRowsRunLeftToRightInFarsi) {
+  setLanguage("fa");
+  applyProviders();
+  auto* screen = show(new FastConnectScreen(ctx()));
+  auto rows = names();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0]->text(), "همراه اول");
+  // The picture stands left of the name.
+  auto* row = find("providerRow_0");
+  auto* picture = row->findChildren<QWidget*>().first();
+  EXPECT_LT(picture->x(), rows[0]->x());
+  shot("fast_connect_none");
+  screen->choose(1);
+  EXPECT_TRUE(names()[1]->property("chosen").toBool());
+  shot("fast_connect_chosen");
+}
+
+TEST_F(FastConnectScreens, AProviderWithoutCandidatesStays) {
+  applyProviders();
+  auto* screen = show(new FastConnectScreen(ctx()));
+  screen->choose(2);
+  screen->onBolt();
+  ASSERT_EQ(ui.events.size(), 1u);
+  EXPECT_NE(ui.events[0].find("Shatel"), std::string::npos);
+  EXPECT_TRUE(ui.routes.empty());
+  EXPECT_EQ(screen->chosen()->iconCode, "shatel");
+}
+
+TEST_F(FastConnectScreens, ProgressTextAndShare) {
+  for (const char* language : {"en", "fa"}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    applyProviders();
+    controller().internetProviderType = isp("mci", "MCI", "همراه اول");
+    controller().pingProgress = 0;
+    show(new FastConnectScreen2(ctx()));
+    auto* text = find<QLabel>("progressText");
+    auto* percent = find<QLabel>("progressPercent");
+    EXPECT_EQ(text->text().toStdString(), tr("connectionTestingDes1"));
+    EXPECT_EQ(percent->text(), language == std::string("fa") ? "۰%" : "0%");
+    const struct {
+      double p;
+      const char* key;
+      const char* en;
+      const char* fa;
+    } cases[] = {{0.25, "connectionTestingDes2", "25%", "۲۵%"},
+                 {0.125, "connectionTestingDes2", "13%", "۱۳%"},
+                 {1, "connectionTestingDes5", "100%", "۱۰۰%"}};
+    for (const auto& c : cases) {
+      controller().pingProgress = c.p;
+      controller().notifyListeners();
+      EXPECT_EQ(text->text().toStdString(), tr(c.key));
+      EXPECT_EQ(percent->text(), language == std::string("fa") ? c.fa : c.en);
+    }
+    EXPECT_EQ(find<QLabel>("providerName")->text(),
+              language == std::string("fa") ? "همراه اول" : "MCI");
+    controller().pingProgress = 0.25;
+    controller().notifyListeners();
+    shot("fast_connect_progress_25");
+    shown.reset();
+  }
+}
+
+TEST_F(FastConnectScreens, EveryBackCancelsAndConnectsNothing) {
+  const struct {
+    const char* name;
+    std::function<void(test::ScreenWidgets&)> leave;
+  } ways[] = {
+      {"BackButton", [](test::ScreenWidgets& f) { f.click(f.shown->findChild<QWidget*>("appScaffoldBack")); }},
+      {"ScreenGone", [](test::ScreenWidgets& f) { f.shown.reset(); }},
+      {"ConnectingButton",
+       [](test::ScreenWidgets& f) {
+         auto* button = f.shown->findChild<QWidget*>("connectingButton");
+         auto* plate = button->findChildren<QWidget*>().first();
+         f.click(plate);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    applyProviders();
+    ui.events.clear();
+    ui.routes.clear();
+    controller().prepareForCheckingConnection(isp("mci", "MCI", "همراه اول"));
+    ASSERT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
+    show(new FastConnectScreen2(ctx()));
+    EXPECT_FALSE(controller().cancelPinging);
+    way.leave(*this);
+    EXPECT_TRUE(controller().cancelPinging);
+    advance(1s);
+    advance(1s);
+    EXPECT_EQ(calls("amneziaConnect"), 0);
+    EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+    shown.reset();
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+
+#include "app/logic/controllers/main_controller.h"
+#include "tests/app/logic/controllers/controller_fixture.h"
+
+namespace app::test {
+
+// The real connection controller over the Windows program's real tunnel channel (scripted
+// engines) on the messenger, on virtual time, with recording toasts, dialogs and navigation.
+class ScreensFixture : public ControllerFixture {
+ protected:
+  ScreensFixture() : peer(bridge.host()) { controller().onInit(); }
+  ~ScreensFixture() override {
+    // Nothing the controller started may answer into a destroyed context.
+    runUntil([&] {
+      settle();
+      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    });
+    settle();
+  }
+
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      peer.channel->WaitForWorkers(std::chrono::seconds(10));
+      drain();
+    }
+  }
+  void advance(std::chrono::milliseconds step) {
+    time->advance(step);
+    settle();
+  }
+  int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
+
+  // One v2ray group "g1" with a country "DE" of the given servers; selects the group and its
+  // first server.
+  Protocols applyDashboard(std::vector<VpnService> servers) {
+    Protocols group;
+    group.id = "g1";
+    group.name = "V2ray";
+    group.icon = "v2ray";
+    CountryServices country;
+    country.countryNameTranslations = Json{{"en", "Germany"}, {"fa", "آلمان"}};
+    country.servers = std::move(servers);
+    group.countries = std::vector<CountryServices>{country};
+    LoginRp dashboard;
+    dashboard.data.emplace();
+    dashboard.data->services = std::vector<Protocols>{group};
+    controller().loginRp() = dashboard;
+    controller().isDashboardLoaded = true;
+    controller().selectedProtocol = group;
+    if (!group.countries->front().servers->empty())
+      controller().setVpnService(group.countries->front().servers->front());
+    return group;
+  }
+
+  test::TunnelPeer peer;
+};
+
+}  // namespace app::test
