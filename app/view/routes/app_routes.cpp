@@ -2,7 +2,6 @@
 
 #include "app/core/context.h"
 #include "app/logic/controllers/main_controller.h"
-#include "app/view/routes/placeholder_screen.h"
 #include "app/view/screens/about/about_screen.h"
 #include "app/view/screens/devices/devices_screen.h"
 #include "app/view/screens/domain_rules/domain_rule_set_screen.h"
@@ -24,19 +23,6 @@
 namespace app {
 
 namespace {
-
-template <class Screen>
-AppRoute screen(const char* route, const char* name) {
-  return AppRoute{route, name, [](Context& context) -> QWidget* { return new Screen(context); }};
-}
-
-AppRoute placeholder(const char* route, const char* screen) {
-  std::string name = route;
-  std::string screenName = screen;
-  return AppRoute{name, screenName, [name, screenName](Context&) -> QWidget* {
-                    return new PlaceholderScreen(screenName, name);
-                  }};
-}
 
 // A built screen, made with the Context.
 template <class Screen>

@@ -22,8 +22,7 @@ struct AppRoute {
   ScreenBuilder build;
 };
 
-// The route table, in its order. Routes whose screens are not built yet open a placeholder that
-// names the screen it stands for.
+// The route table, in its order.
 std::vector<AppRoute> getAppRoutes();
 
 }  // namespace app

@@ -13,7 +13,6 @@
 #include "app/data/network/api_session.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/app_routes.h"
-#include "app/view/routes/placeholder_screen.h"
 #include "app/view/screens/home/home_screen_flags.h"
 #include "app/view/shell/shell_services.h"
 #include "app/view/start/app_binding.h"
@@ -103,7 +102,7 @@ TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
   EXPECT_EQ(nav().currentRoute(), "");
 }
 
-TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
+TEST_F(AppRootTest, EveryRouteOpensItsScreen) {
   makeRoot();
   const auto table = getAppRoutes();
   ASSERT_EQ(table.size(), 21u);
@@ -115,11 +114,8 @@ TEST_F(AppRootTest, EveryRouteOpensItsScreenOrAPlaceholderNamingIt) {
     EXPECT_EQ(nav().currentRoute(), route.name);
     QWidget* current = root->state().navigator().currentScreen();
     ASSERT_NE(current, nullptr);
-    // A built screen carries its class name; a placeholder names the screen it stands for.
-    if (auto* screen = dynamic_cast<PlaceholderScreen*>(current))
-      EXPECT_EQ(screen->screenName().toStdString(), route.screen);
-    else
-      EXPECT_EQ(current->objectName().toStdString(), route.screen);
+    // A screen's top widget carries its class name.
+    EXPECT_EQ(current->objectName().toStdString(), route.screen);
     EXPECT_TRUE(current->isVisible());
   }
 }
