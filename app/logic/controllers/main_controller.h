@@ -170,6 +170,9 @@ class MainController : public QObject {
   // that the cleared status can never make the toggle connect again. Used by sign-out, the
   // session expiry and the tray's clear-cache.
   QCoro::Task<> stopTunnelAndClearCache();
+  // Stops a running tunnel and waits for its stop, at most `bound`; nothing when none runs.
+  // The tray's exit uses it so that no tunnel (an AmneziaWG service) outlives the process.
+  QCoro::Task<> stopTunnelAndWait(std::chrono::milliseconds bound);
 
   // --- Fast connect (main_controller_fast_connect.cpp) --------------------------------------
   // The fast-connect entry: with a provider it is stored, without one the stored one is used.

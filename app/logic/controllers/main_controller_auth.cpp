@@ -112,18 +112,22 @@ QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
   timeout.cancel();
 }
 
+QCoro::Task<> MainController::stopTunnelAndWait(std::chrono::milliseconds bound) {
+  if (!isLoadingOrConnected(vpnStatus)) co_return;
+  isTimerRunning = false;
+  reconnectAfterStop = false;
+  auto stopped = waitForStopped(bound);
+  startDetached(toggleVpn({.forceStop = true}));
+  co_await std::move(stopped);
+}
+
 QCoro::Task<> MainController::stopTunnelAndClearCache() {
   QPointer<MainController> self(this);
-  // Decided before anything is cleared: the cleared status would read as "not connected".
-  const bool wasConnected = isLoadingOrConnected(vpnStatus);
-  if (wasConnected) {
-    isTimerRunning = false;
-    reconnectAfterStop = false;
-    auto stopped = waitForStopped(kStopBound);
-    startDetached(toggleVpn({.forceStop = true}));
-    co_await std::move(stopped);
-    if (!self) co_return;
-  }
+  // The stop is decided before anything is cleared: the cleared status would read as "not
+  // connected".
+  auto stopped = stopTunnelAndWait(kStopBound);
+  co_await std::move(stopped);
+  if (!self) co_return;
   ctx_.get<SharedStore>().clearCache();
 }
 

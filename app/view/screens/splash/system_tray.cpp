@@ -2,21 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <coroutine>
 #include <memory>
 
 #include "app/core/context.h"
-#include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/exts.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/network/api_session.h"
 #include "app/logic/cmd/cmd_decision.h"
 #include "app/logic/cmd/commands_desktop.h"
-#include "app/logic/controllers/connection_state_codes.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/controllers/notification_controller.h"
-#include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/settings/app_theme.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/logic/ui/ui_services.h"
@@ -27,28 +23,6 @@
 #include "app/view/shell/settings_shell_ports.h"
 
 namespace app {
-
-namespace {
-
-// Resumes its waiter once, on whichever comes first: the stop or the bound.
-struct OneShot {
-  std::coroutine_handle<> handle;
-  bool fired = false;
-  void fire() {
-    if (fired) return;
-    fired = true;
-    if (handle) handle.resume();
-  }
-};
-
-struct OneShotAwaiter {
-  std::shared_ptr<OneShot> shot;
-  bool await_ready() const noexcept { return shot->fired; }
-  void await_suspend(std::coroutine_handle<> handle) { shot->handle = handle; }
-  void await_resume() const noexcept {}
-};
-
-}  // namespace
 
 const std::vector<std::string>& SystemTray::menuKeys() {
   static const std::vector<std::string> keys = {"clearCache", "", "show", "", "hide", "", "exit"};
@@ -161,34 +135,13 @@ QCoro::Task<> SystemTray::hide() {
   co_return;
 }
 
-QCoro::Task<> SystemTray::stopRunningTunnel() {
-  auto& controller = ctx_.get<MainController>();
-  if (!isLoadingOrConnected(controller.vpnStatus)) co_return;
-  controller.isTimerRunning = false;
-  controller.reconnectAfterStop = false;
-  auto shot = std::make_shared<OneShot>();
-  QObject guard;
-  QObject::connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
-                   &ConnectionStateStream::stateReceived, &guard, [shot](qint64 code) {
-                     // Resumed outside the emission, which must not outlive this frame's guard.
-                     if (code == state_codes::kDisconnected)
-                       QMetaObject::invokeMethod(
-                           qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
-                   });
-  const ScheduledCall bound = ctx_.get<Scheduler>().callAfter(stopBound, [shot] { shot->fire(); });
-  ToggleVpnArgs stop;
-  stop.forceStop = true;
-  startDetached(controller.toggleVpn(stop));
-  co_await OneShotAwaiter{shot};
-  bound.cancel();
-}
-
 QCoro::Task<> SystemTray::exit() {
   if (exiting_) co_return;
   exiting_ = true;
   ctx_.get<TrafficSender>().stop();
   // An AmneziaWG tunnel runs as a service of its own and would outlive the process.
-  co_await stopRunningTunnel();
+  auto stopped = ctx_.get<MainController>().stopTunnelAndWait(stopBound);
+  co_await std::move(stopped);
   co_await ctx_.get<CmdDecision>().killXray();
   co_await ctx_.get<CommandsDesktop>().killAll();
   if (auto* desktop = ctx_.find<TrayDesktop>()) desktop->exitProcess(0);

@@ -50,7 +50,6 @@ class SystemTray {
 
  private:
   std::map<std::string, std::function<void()>> actions() const;
-  QCoro::Task<> stopRunningTunnel();
 
   Context& ctx_;
   std::vector<TrayMenuItem> trayMenu_;
