@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/core/utils/detached_task.h"
@@ -266,15 +267,18 @@ TEST_F(HomePanelsTest, ChartSamplesABurstAndReturnsToItsScale) {
   // One second of a 10 MiB/s download burst among idle seconds (the first non-zero counters
   // are the baseline).
   counters = {{1000, 1000}, {10486760, 1000}};
+  chart->scroll().stop();
+  QSignalSpy restarts(&chart->scroll(), &QAbstractAnimation::stateChanged);
   for (int i = 0; i < 5 && chart->downSamples().back() == 0; ++i) second();
   ASSERT_DOUBLE_EQ(chart->downSamples().back(), 10485760);
   ASSERT_EQ(chart->downSamples().size(), 40u);
   EXPECT_DOUBLE_EQ(chart->previousMaxDown(), 1);
   EXPECT_DOUBLE_EQ(chart->maxDown(), 10485760);
   EXPECT_DOUBLE_EQ(chart->maxUp(), 1);
-  // The animation restarts with each sample.
-  EXPECT_EQ(chart->scroll().state(), QAbstractAnimation::Running);
-  EXPECT_NEAR(chart->t(), 0, 0.2);
+  // The animation restarts with each sample (watched by its state changes: it runs on Qt's
+  // own clock, so how far it has got depends on the machine).
+  ASSERT_FALSE(restarts.isEmpty());
+  EXPECT_EQ(restarts.front().at(0).value<QAbstractAnimation::State>(), QAbstractAnimation::Running);
   second();
   EXPECT_DOUBLE_EQ(chart->downSamples().back(), 0);
   EXPECT_DOUBLE_EQ(chart->previousMaxDown(), 10485760);
