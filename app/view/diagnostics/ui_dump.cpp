@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QWidget>
 
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/widgets/custom_emoji_text.h"
@@ -51,15 +52,6 @@ void collect(const QWidget* widget, QString& out) {
     if (child->isWidgetType()) collect(static_cast<const QWidget*>(child), out);
 }
 
-const char* statusName(ReqStatus status) {
-  switch (status) {
-    case ReqStatus::INITIAL: return "INITIAL";
-    case ReqStatus::LOADING: return "LOADING";
-    case ReqStatus::SUCCESS: return "SUCCESS";
-    case ReqStatus::FAILED: return "FAILED";
-  }
-  return "?";
-}
 
 }  // namespace
 
@@ -83,8 +75,11 @@ void UiDump::installFromEnvironment(Context& context, QObject* parent) {
 
 void UiDump::write() {
   QString now = snapshot();
-  if (auto* controller = context_.find<MainController>())
-    now += QStringLiteral("vpnStatus\t-\t%1\n").arg(statusName(controller->vpnStatus));
+  if (auto* controller = context_.find<MainController>()) {
+    const std::string_view status = name(controller->vpnStatus);
+    now += QStringLiteral("vpnStatus\t-\t%1\n")
+               .arg(QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size())));
+  }
   if (now == last_) return;
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) return;

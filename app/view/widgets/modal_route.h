@@ -76,7 +76,4 @@ class ModalHandle : public DialogHandle {
   QPointer<ModalRoute> route_;
 };
 
-// A Gaussian blur of the image with the given sigma.
-QImage blurred(const QImage& image, double sigma);
-
 }  // namespace app

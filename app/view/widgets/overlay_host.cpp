@@ -6,6 +6,7 @@
 
 #include "app/view/widgets/app_dialogs.h"
 #include "app/view/widgets/app_snack_bar.h"
+#include "app/view/widgets/image_blur.h"
 #include "app/view/widgets/loading_overlay.h"
 #include "app/view/widgets/toast_host.h"
 

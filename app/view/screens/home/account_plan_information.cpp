@@ -16,11 +16,11 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/credit_bar.h"
-#include "app/view/screens/home/frosted_blur.h"
 #include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/plan_popup.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/image_blur.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/liner_gradient_text.h"
 
@@ -71,7 +71,7 @@ class PlanCard : public QWidget {
         const QPoint at = mapTo(window(), QPoint(0, 0));
         const QRect source(QPointF(at.x() * dpr, at.y() * dpr).toPoint(),
                            (QSizeF(size()) * dpr).toSize());
-        blurred_ = gaussianBlur(backdrop.toImage().copy(source), 20 * dpr);
+        blurred_ = app::blurred(backdrop.toImage().copy(source), 20 * dpr);
         blurred_.setDevicePixelRatio(dpr);
       }
     }

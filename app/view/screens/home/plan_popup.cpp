@@ -17,9 +17,4 @@ QWidget* openPlanPopup(QWidget* popup) {
   return menu->menuContent();
 }
 
-QWidget* openPlanMenu(QWidget* popup) {
-  auto* menu = qobject_cast<CustomPopupMenu*>(popup);
-  return menu ? menu->menuContent() : nullptr;
-}
-
 }  // namespace app

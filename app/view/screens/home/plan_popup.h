@@ -15,7 +15,5 @@ QWidget* makePlanPopup(Context& context, QWidget* child, std::function<QWidget*(
                        Argb arrowColor, double horizontalMargin, QWidget* parent);
 // Opens the popup made by makePlanPopup (as a tap on its child does); returns the open menu.
 QWidget* openPlanPopup(QWidget* popup);
-// The open menu of the popup, or null.
-QWidget* openPlanMenu(QWidget* popup);
 
 }  // namespace app

@@ -10,12 +10,12 @@
 #include "app/core/context.h"
 #include "app/logic/traffic/traffic_format.h"
 #include "app/logic/traffic/traffic_sender.h"
-#include "app/view/screens/home/frosted_blur.h"
 #include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/spark_geometry.h"
 #include "app/view/theme/app_colors_schema.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/image_blur.h"
 
 namespace app {
 
@@ -200,7 +200,7 @@ void TrafficSpeedWidget::paintEvent(QPaintEvent*) {
   clip.addRoundedRect(card, su.r(10), su.r(10));
   p.setClipPath(clip);
   const QRect source(0, 0, static_cast<int>(std::ceil(strip * dpr)), layer.height());
-  QImage blurred = gaussianBlur(layer.copy(source), 8 * dpr);
+  QImage blurred = app::blurred(layer.copy(source), 8 * dpr);
   blurred.setDevicePixelRatio(dpr);
   p.drawImage(QPointF(0, 0), blurred);
   QLinearGradient sheen(QPointF(0, 0), QPointF(strip, 0));

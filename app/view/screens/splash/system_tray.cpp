@@ -41,7 +41,6 @@ QCoro::Task<> SystemTray::initSystemTray(bool recreate) {
     keyOfId_[item.id] = key;
     menu.push_back(std::move(item));
   }
-  trayMenu_ = menu;
   if (installActions_) installActions_(actions());
 
   auto* tray = ctx_.find<TrayIcon>();

@@ -29,8 +29,6 @@ class SystemTray {
   // Builds the menu with the labels of the language now, installs it with the tooltip and the
   // icon; with `recreate` the window is shown and focused afterwards.
   QCoro::Task<> initSystemTray(bool recreate = false);
-  // The menu last given to the tray.
-  const std::vector<TrayMenuItem>& trayMenu() const { return trayMenu_; }
 
   // Ties the tray to the root view that holds `screen`: the root hands clicked items to this
   // menu, the window is the one that is hidden and shown, and a change of language rebuilds.
@@ -52,7 +50,6 @@ class SystemTray {
   std::map<std::string, std::function<void()>> actions() const;
 
   Context& ctx_;
-  std::vector<TrayMenuItem> trayMenu_;
   std::map<std::string, std::string> keyOfId_;
   unsigned long long nextId_ = 1;
   ActionsSink installActions_;

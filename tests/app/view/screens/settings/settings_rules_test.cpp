@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "app/view/widgets/modal_route.h"
+#include "app/view/widgets/image_blur.h"
 
 namespace app {
 namespace {
