@@ -1,5 +1,7 @@
 #include "app/core/utils/fast_json.h"
 
+#include <array>
+#include <charconv>
 #include <unordered_set>
 
 #include "app/core/utils/json_errors.h"
@@ -61,7 +63,144 @@ bool objectTooLarge(const simdjson::dom::document& document) {
   return false;
 }
 
+// As nlohmann's dump escapes text (without ensure_ascii): quote, backslash and the controls,
+// the ones without a short form as \u00xx in lower case; other bytes as they are.
+void appendEscaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+    }
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out.push_back('"');
+}
+
+bool hasDuplicateKeys(simdjson::dom::object object) {
+  constexpr std::size_t kSmall = 16;
+  const std::size_t size = object.size();
+  if (size < 2) return false;
+  if (size <= kSmall) {
+    std::array<std::string_view, kSmall> keys;
+    std::size_t count = 0;
+    for (const auto field : object) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i] == field.key) return true;
+      }
+      keys[count++] = field.key;
+    }
+    return false;
+  }
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(size);
+  for (const auto field : object) {
+    if (!seen.insert(field.key).second) return true;
+  }
+  return false;
+}
+
+template <class Number>
+void appendNumber(std::string& out, Number n) {
+  std::array<char, 24> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
+}
+
 }  // namespace
+
+void appendCompact(std::string& out, simdjson::dom::element value) {
+  using Type = simdjson::dom::element_type;
+  switch (value.type()) {
+    case Type::ARRAY: {
+      out.push_back('[');
+      bool first = true;
+      const simdjson::dom::array array = value.get_array().value_unsafe();
+      for (const simdjson::dom::element item : array) {
+        if (!first) out.push_back(',');
+        first = false;
+        appendCompact(out, item);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Type::OBJECT: {
+      const simdjson::dom::object object = value.get_object().value_unsafe();
+      if (object.size() > json_limits::kMaxObjectMembers)
+        throw JsonFormatError("an object has more members than the limit");
+      // A key given twice keeps its first place with its last value; rare enough to convert.
+      if (hasDuplicateKeys(object)) {
+        out += toOrdered(value).dump();
+        return;
+      }
+      out.push_back('{');
+      bool first = true;
+      for (const auto field : object) {
+        if (!first) out.push_back(',');
+        first = false;
+        appendEscaped(out, field.key);
+        out.push_back(':');
+        appendCompact(out, field.value);
+      }
+      out.push_back('}');
+      return;
+    }
+    case Type::INT64:
+      appendNumber(out, value.get_int64().value_unsafe());
+      return;
+    case Type::UINT64:
+      appendNumber(out, value.get_uint64().value_unsafe());
+      return;
+    case Type::DOUBLE:
+      // nlohmann's own form of a real number ("1.0", its exponent style).
+      out += Ordered(value.get_double().value_unsafe()).dump();
+      return;
+    case Type::STRING:
+      appendEscaped(out, value.get_string().value_unsafe());
+      return;
+    case Type::BOOL:
+      out += value.get_bool().value_unsafe() ? "true" : "false";
+      return;
+    case Type::NULL_VALUE:
+      break;
+  }
+  out += "null";
+}
+
+std::string dumpCompact(simdjson::dom::element value) {
+  std::string out;
+  appendCompact(out, value);
+  return out;
+}
 
 Ordered toOrdered(simdjson::dom::element value) {
   using Type = simdjson::dom::element_type;
@@ -107,14 +246,19 @@ FastDocument::~FastDocument() = default;
 bool FastDocument::parse(std::string_view text, bool padded) {
   root_.reset();
   fallback_.reset();
+  document_.reset();
   if (text.size() > json_limits::kMaxTextBytes) return false;
   if (parser_.allocate(text.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
       simdjson::SUCCESS)
     return false;
+  auto document = std::make_shared<simdjson::dom::document>();
   simdjson::dom::element element;
-  const auto error = parser_.parse(text.data(), text.size(), !padded).get(element);
+  // An unpadded text is copied once into the parser's padded buffer.
+  const auto error =
+      parser_.parse_into_document(*document, text.data(), text.size(), !padded).get(element);
   if (!error) {
-    if (objectTooLarge(parser_.doc)) return false;
+    if (objectTooLarge(*document)) return false;
+    document_ = std::move(document);
     root_ = element;
     return true;
   }

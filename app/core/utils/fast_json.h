@@ -2,12 +2,16 @@
 
 #include <simdjson.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace app::json {
+
+// A parsed document, shared by the values the models keep from it (see RawJson).
+using SharedDocument = std::shared_ptr<const simdjson::dom::document>;
 
 // Reading of large outside documents with simdjson, whose parsed objects keep member order.
 // Accepts and rejects exactly what parseBounded does, under the same bounds of json_limits; a
@@ -30,9 +34,13 @@ class FastDocument {
   std::optional<simdjson::dom::element> root() const;
   // The document as an insertion-ordered value (converted on each call).
   nlohmann::ordered_json ordered() const;
+  // The parsed document the root belongs to; each parse makes a new one, so values taken from
+  // an earlier parse stay valid.
+  const SharedDocument& shared() const { return document_; }
 
  private:
   simdjson::dom::parser parser_;
+  SharedDocument document_;
   std::optional<simdjson::dom::element> root_;
   std::optional<nlohmann::ordered_json> fallback_;
 };
@@ -41,6 +49,11 @@ class FastDocument {
 // duplicate keys, the last value in the first key's place). Throws JsonFormatError when an
 // object has more members than json_limits allows.
 nlohmann::ordered_json toOrdered(simdjson::dom::element value);
+
+// The compact text nlohmann's dump() gives for toOrdered(value), written without converting.
+// Throws JsonFormatError as toOrdered does.
+std::string dumpCompact(simdjson::dom::element value);
+void appendCompact(std::string& out, simdjson::dom::element value);
 
 // The same as parseBounded, faster on large texts. `padded` as for FastDocument::parse.
 std::optional<nlohmann::ordered_json> parseFast(std::string_view text, bool padded = false);

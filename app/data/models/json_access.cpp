@@ -122,4 +122,23 @@ std::optional<Json> optAny(const Json& object, std::string_view key) {
   return *v;
 }
 
+namespace {
+std::optional<RawJson> raw(std::optional<Json> value) {
+  if (!value) return std::nullopt;
+  return RawJson(std::move(*value));
+}
+}  // namespace
+
+std::optional<RawJson> optRawObject(const Json& object, std::string_view key) {
+  return raw(optObject(object, key));
+}
+
+std::optional<RawJson> optRawList(const Json& object, std::string_view key) {
+  return raw(optList(object, key));
+}
+
+std::optional<RawJson> optRawAny(const Json& object, std::string_view key) {
+  return raw(optAny(object, key));
+}
+
 }  // namespace app::json

@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "app/core/utils/json_errors.h"
-
-namespace simdjson::dom {
-class element;
-}
+#include "app/core/utils/raw_json.h"
 
 namespace app {
 
@@ -21,8 +18,8 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 // A value of a document parsed by simdjson (app/core/utils/fast_json.h). The model readers take
-// it as well as Json; json_access_fast.h holds the same accessors for it.
-using FastValue = simdjson::dom::element;
+// it as well as Json; json_access_fast.h defines it and holds the same accessors for it.
+struct FastValue;
 }  // namespace json
 
 // Strict readers over a JSON object: a missing or null member is absent; a member of another
@@ -57,6 +54,10 @@ const Json* objectMember(const Json& object, std::string_view key);
 const Json* listMember(const Json& object, std::string_view key);
 // Any non-null value, kept as read.
 std::optional<Json> optAny(const Json& object, std::string_view key);
+// The same three for values the models keep as RawJson.
+std::optional<RawJson> optRawObject(const Json& object, std::string_view key);
+std::optional<RawJson> optRawList(const Json& object, std::string_view key);
+std::optional<RawJson> optRawAny(const Json& object, std::string_view key);
 
 // Kind tests and list items, the same for both value types (json_access_fast.h has the others).
 inline bool isObject(const Json& value) { return value.is_object(); }
@@ -90,6 +91,10 @@ void put(Json& object, const char* key, const std::optional<T>& value) {
   } else {
     object[key] = nullptr;
   }
+}
+
+inline void put(Json& object, const char* key, const std::optional<RawJson>& value) {
+  object[key] = value ? value->value() : Json(nullptr);
 }
 
 template <class T, class Write>

@@ -5,6 +5,7 @@
 // twice in an object reads as its last value, as nlohmann's parse keeps it.
 #include <simdjson.h>
 
+#include "app/core/utils/fast_json.h"
 #include "app/data/models/json_access.h"
 
 // A simdjson value never turns into Json by itself (nlohmann would take it for a text): a
@@ -19,6 +20,46 @@ struct adl_serializer<simdjson::dom::element, void> {
 
 namespace app::json {
 
+// A value of a simdjson document, with the document it belongs to so that the values the models
+// keep (RawJson) can hold on to it.
+struct FastValue {
+  simdjson::dom::element element;
+  const SharedDocument* document = nullptr;
+
+  // The root of a parsed document.
+  static FastValue root(const FastDocument& parsed) { return {*parsed.root(), &parsed.shared()}; }
+};
+
+// The items of a list, as FastValues of the same document.
+class FastItems {
+ public:
+  class Iterator {
+   public:
+    Iterator(simdjson::dom::array::iterator at, const SharedDocument* document)
+        : at_(at), document_(document) {}
+    FastValue operator*() const { return {*at_, document_}; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    simdjson::dom::array::iterator at_;
+    const SharedDocument* document_;
+  };
+
+  FastItems(simdjson::dom::array array, const SharedDocument* document)
+      : array_(array), document_(document) {}
+  Iterator begin() const { return {array_.begin(), document_}; }
+  Iterator end() const { return {array_.end(), document_}; }
+  std::size_t size() const { return array_.size(); }
+
+ private:
+  simdjson::dom::array array_;
+  const SharedDocument* document_;
+};
+
 const FastValue& requireObject(const FastValue& value, std::string_view what);
 std::optional<FastValue> member(const FastValue& object, std::string_view key);
 
@@ -30,16 +71,20 @@ std::optional<Json> optList(const FastValue& object, std::string_view key);
 std::optional<FastValue> objectMember(const FastValue& object, std::string_view key);
 std::optional<FastValue> listMember(const FastValue& object, std::string_view key);
 std::optional<Json> optAny(const FastValue& object, std::string_view key);
+// Kept as references into the document, converted only when used.
+std::optional<RawJson> optRawObject(const FastValue& object, std::string_view key);
+std::optional<RawJson> optRawList(const FastValue& object, std::string_view key);
+std::optional<RawJson> optRawAny(const FastValue& object, std::string_view key);
 
 // The value converted to Json.
 Json toJson(const FastValue& value);
-// Compact JSON text, as dumpStrict of the converted value.
+// Compact JSON text, as dumpStrict of the converted value, written without converting.
 std::string dumpStrict(const FastValue& value);
 
 
 bool isObject(const FastValue& value);
 bool isArray(const FastValue& value);
-simdjson::dom::array items(const FastValue& list);
+FastItems items(const FastValue& list);
 std::size_t size(const FastValue& value);
 
 // A list whose items must all be objects, each read with `read`.
@@ -48,13 +93,13 @@ std::optional<std::vector<T>> optObjectList(const FastValue& object, std::string
                                             Read read) {
   const auto list = member(object, key);
   if (!list) return std::nullopt;
-  if (!list->is_array())
+  if (!isArray(*list))
     throw JsonTypeError(std::string("\"") + std::string(key) + "\" is not a list");
-  const simdjson::dom::array array = items(*list);
+  const FastItems array = items(*list);
   std::vector<T> out;
   out.reserve(array.size());
   for (const FastValue item : array) {
-    if (!item.is_object()) {
+    if (!isObject(item)) {
       throw JsonTypeError(std::string("an item of \"") + std::string(key) + "\" is not an object");
     }
     out.push_back(read(item));

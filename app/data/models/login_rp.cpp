@@ -142,12 +142,12 @@ LoginRp LoginRp::fromFast(const json::FastValue& object, ModelEnv& env) {
 
 Data Data::fromDocument(const json::FastDocument& document, ModelEnv& env,
                         const TokenCallback& onGetToken) {
-  if (const auto root = document.root()) return fromFast(*root, env, onGetToken);
+  if (document.root()) return fromFast(json::FastValue::root(document), env, onGetToken);
   return fromJson(document.ordered(), env, onGetToken);
 }
 
 LoginRp LoginRp::fromDocument(const json::FastDocument& document, ModelEnv& env) {
-  if (const auto root = document.root()) return fromFast(*root, env);
+  if (document.root()) return fromFast(json::FastValue::root(document), env);
   return fromJson(document.ordered(), env);
 }
 

@@ -13,7 +13,7 @@ static CountryServices readCountryServices(const V& object, ModelEnv& env) {
   c.name = json::optString(object, "name");
   c.icon = json::optString(object, "icon");
   c.iconPath = json::optString(object, "icon_path");
-  c.countryNameTranslations = json::optObject(object, "country_name_translations");
+  c.countryNameTranslations = json::optRawObject(object, "country_name_translations");
   if (const auto list = json::listMember(object, "servers")) {
     const CountryValues values{c.iconPath, c.code, c.countryNameTranslations};
     std::vector<VpnService> servers;

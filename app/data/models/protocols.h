@@ -18,7 +18,7 @@ struct CountryServices {
   std::optional<std::string> name;
   std::optional<std::string> icon;
   std::optional<std::string> iconPath;
-  std::optional<Json> countryNameTranslations;
+  std::optional<RawJson> countryNameTranslations;
   std::optional<std::vector<VpnService>> servers;
 
   // Skips servers without "authorization_string" or "protocol_type", and servers that fail to

@@ -18,9 +18,9 @@ Json V2rayCoreConfig::toJson(bool forRunning) const {
   return out;
 }
 
-std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const Json& value) {
+std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const RawJson& value) {
   try {
-    return V2rayCoreConfig{json::dumpStrict(value), std::nullopt};
+    return V2rayCoreConfig{value.dump(), std::nullopt};
   } catch (const JsonFormatError&) {
     return std::nullopt;
   }

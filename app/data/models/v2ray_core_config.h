@@ -24,7 +24,7 @@ struct V2rayCoreConfig {
 };
 
 // A record whose customOutbounds is the JSON text of `value`; nothing when it cannot be encoded.
-std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const Json& value);
+std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const RawJson& value);
 
 // The dashboard's "pingConfig": the settings of the fast-connect balancer.
 struct PingConfig {

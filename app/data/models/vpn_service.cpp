@@ -20,9 +20,9 @@ std::optional<bool> boolOrInt(const Json& object, std::string_view key) {
 std::optional<bool> boolOrInt(const json::FastValue& object, std::string_view key) {
   const auto v = json::member(object, key);
   if (!v) return std::nullopt;
-  if (v->is_bool()) return v->get_bool().value_unsafe();
-  if (v->is_int64()) return v->get_int64().value_unsafe() == 1;
-  if (v->is_uint64()) return false;  // beyond the signed range: never 1
+  if (v->element.is_bool()) return v->element.get_bool().value_unsafe();
+  if (v->element.is_int64()) return v->element.get_int64().value_unsafe() == 1;
+  if (v->element.is_uint64()) return false;  // beyond the signed range: never 1
   throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
 }
 
@@ -88,21 +88,21 @@ static VpnService readVpnService(const V& object, const ModelEnv& env, const Cou
     s.config = Config{};
     s.config.sni = kDefaultSni;
   }
-  s.authorizationString = json::optAny(object, "authorization_string");
-  s.countryNameTranslations = json::optObject(object, "country_name_translations");
-  s.statusColorTranslations = json::optObject(object, "status_color_translations");
+  s.authorizationString = json::optRawAny(object, "authorization_string");
+  s.countryNameTranslations = json::optRawObject(object, "country_name_translations");
+  s.statusColorTranslations = json::optRawObject(object, "status_color_translations");
   s.memoryLimit = json::optBool(object, "memory_limit");
   s.isReadyToApply = boolOrInt(object, "is_ready_to_apply");
   s.needToSendTrafficUsage = boolOrInt(object, "need_to_send_traffic_usage");
-  s.isps = json::optObject(object, "isps");
-  s.testIsps = json::optObject(object, "test_isps");
-  s.tags = json::optList(object, "tags");
+  s.isps = json::optRawObject(object, "isps");
+  s.testIsps = json::optRawObject(object, "test_isps");
+  s.tags = json::optRawList(object, "tags");
   (void)json::objectMember(object, "ip_type_translations");  // checked, not kept
 
   if (s.protocolType == ProtocolType::v2ray_protocol) {
     if (!s.config.coreConfig) {
       s.config.coreConfig =
-          wrapCustomFieldToV2rayCore(s.authorizationString.value_or(Json(nullptr)));
+          wrapCustomFieldToV2rayCore(s.authorizationString.value_or(RawJson(nullptr)));
     }
     if (s.config.routing && s.config.coreConfig)
       s.config.coreConfig->customRouting = s.config.routing;

@@ -37,7 +37,7 @@ struct Config {
 struct CountryValues {
   std::optional<std::string> iconPath;
   std::optional<std::string> code;
-  std::optional<Json> countryNameTranslations;
+  std::optional<RawJson> countryNameTranslations;
 };
 
 // One server.
@@ -55,15 +55,15 @@ struct VpnService {
   std::optional<std::string> code;
   std::optional<ProtocolType> protocolType;
   Config config;
-  std::optional<Json> authorizationString;
-  std::optional<Json> countryNameTranslations;
-  std::optional<Json> statusColorTranslations;
+  std::optional<RawJson> authorizationString;
+  std::optional<RawJson> countryNameTranslations;
+  std::optional<RawJson> statusColorTranslations;
   std::optional<bool> memoryLimit;
   std::optional<bool> isReadyToApply;
   std::optional<bool> needToSendTrafficUsage;
-  std::optional<Json> isps;
-  std::optional<Json> testIsps;
-  std::optional<Json> tags;
+  std::optional<RawJson> isps;
+  std::optional<RawJson> testIsps;
+  std::optional<RawJson> tags;
 
   // The name is cut before its first ":" once a user without a user name has been read. A V2Ray
   // server gets its Xray configuration from "authorization_string" and the routing text.

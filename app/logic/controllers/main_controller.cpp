@@ -71,14 +71,14 @@ std::string MainController::getCountryName(const CountryServices* vpnService) {
   auto& store = ctx_.get<SharedStore>();
   if (vpnService) {
     if (vpnService->countryNameTranslations) {
-      if (auto name = store.getLanguage(*vpnService->countryNameTranslations)) return *name;
+      if (auto name = store.getLanguage(vpnService->countryNameTranslations->value())) return *name;
       if (vpnService->name && !vpnService->name->empty()) return *vpnService->name;
     }
     return "Other";
   }
   if (!selectedVpnService) return "";
   if (selectedVpnService->countryNameTranslations) {
-    if (auto name = store.getLanguage(*selectedVpnService->countryNameTranslations)) return *name;
+    if (auto name = store.getLanguage(selectedVpnService->countryNameTranslations->value())) return *name;
   }
   const Country& country = getVpnServiceCountry(ctx_, selectedVpnService->code);
   const std::string language = store.getLanguage();

@@ -41,12 +41,12 @@ bool isExpired(const LoginRp& result) {
   return data.services && data.services->empty();
 }
 
-bool configChanged(const std::optional<Json>& a, const std::optional<Json>& b) {
-  const bool aText = a && a->is_string();
-  const bool bText = b && b->is_string();
-  if (aText != bText) return true;
-  if (aText) return a->get<std::string>() != b->get<std::string>();
-  return (a ? a->dump() : "null") != (b ? b->dump() : "null");
+bool configChanged(const std::optional<RawJson>& a, const std::optional<RawJson>& b) {
+  const Json first = a ? a->value() : Json(nullptr);
+  const Json second = b ? b->value() : Json(nullptr);
+  if (first.is_string() != second.is_string()) return true;
+  if (first.is_string()) return first.get<std::string>() != second.get<std::string>();
+  return first.dump() != second.dump();
 }
 
 const VpnService* firstServer(const Protocols& protocol) {

@@ -254,12 +254,15 @@ QCoro::Task<> MainController::start(VpnService target, bool custom) {
         break;
       }
       case ProtocolType::amneziawg_protocol:
-      case ProtocolType::openvpn_protocol:
+      case ProtocolType::openvpn_protocol: {
         activeProtocol = protocol;
+        std::optional<Json> authorization;
+        if (target.authorizationString) authorization = target.authorizationString->value();
         error = co_await ctx_.get<AmneziaChannel>().connect(
-            protocol, target.authorizationString,
+            protocol, std::move(authorization),
             translateWithArgument(services, "connectedToStr", label), target.address);
         break;
+      }
       case ProtocolType::unknown:
         // No road leads anywhere: a failed connect, not a status left at LOADING for good.
         thrown = true;

@@ -36,9 +36,10 @@ std::optional<VpnService> buildBalancerService(std::vector<VpnService> candidate
   OJson outbounds = OJson::array();
   std::vector<std::string> ids;
   for (const auto& server : candidates) {
-    if (!server.authorizationString || !server.authorizationString->is_array()) continue;
+    if (!server.authorizationString || !server.authorizationString->isArray()) continue;
     const std::string id = server.id.value_or("");
-    for (const auto& outbound : *server.authorizationString) {
+    const OJson list = server.authorizationString->value();
+    for (const auto& outbound : list) {
       if (!outbound.is_object()) continue;
       const auto tag = outbound.find("tag");
       if (tag == outbound.end() || !tag->is_string() || *tag != "proxy") continue;
@@ -52,9 +53,10 @@ std::optional<VpnService> buildBalancerService(std::vector<VpnService> candidate
   for (const auto& id : ids) tags.push_back("proxy-" + id);
 
   // The base's own list keeps its other outbounds and gains every proxy.
-  if (base.authorizationString && base.authorizationString->is_array()) {
+  if (base.authorizationString && base.authorizationString->isArray()) {
     OJson kept = OJson::array();
-    for (const auto& outbound : *base.authorizationString) {
+    const OJson list = base.authorizationString->value();
+    for (const auto& outbound : list) {
       const bool proxy = outbound.is_object() && outbound.contains("tag") &&
                          outbound["tag"].is_string() && outbound["tag"] == "proxy";
       if (!proxy) kept.push_back(outbound);

@@ -14,10 +14,10 @@ std::vector<VpnService> collectFastConnectCandidates(const Data& dashboard,
     for (const auto& country : *protocol.countries) {
       if (!country.servers) continue;
       for (const auto& server : *country.servers) {
-        if (!server.testIsps || !server.testIsps->is_object() || server.testIsps->empty())
-          continue;
-        const auto mark = server.testIsps->find(providerIconCode);
-        if (mark != server.testIsps->end() && mark->is_boolean() && mark->get<bool>())
+        if (!server.testIsps || !server.testIsps->isObject()) continue;
+        const Json marks = server.testIsps->value();
+        const auto mark = marks.find(providerIconCode);
+        if (mark != marks.end() && mark->is_boolean() && mark->get<bool>())
           found.push_back(server);
       }
     }

@@ -210,11 +210,12 @@ ServerRow::ServerRow(Context& context, VpnService server, QWidget* parent)
                                  kit::fonts(context_).s13(), this);
   label->setObjectName(QStringLiteral("serverName"));
   middle->addWidget(label);
-  if (server_.tags && server_.tags->is_array() && !server_.tags->empty()) {
+  const Json tags = server_.tags ? server_.tags->value() : Json();
+  if (tags.is_array() && !tags.empty()) {
     auto* chips = new FlowBox(5, this);
     chips->setObjectName(QStringLiteral("tagChips"));
     const std::string language = context_.get<SharedStore>().getLanguage();
-    for (const Json& tag : *server_.tags)
+    for (const Json& tag : tags)
       if (auto text = tagLabel(tag, language))
         chips->addItem(new TagChip(context_, QString::fromStdString(*text), chips));
     middle->addWidget(chips);

@@ -45,7 +45,7 @@ TEST_F(DashboardFixture, CountryValuesOverrideTheServers) {
   const VpnService& s1 = d.services->at(0).countries->at(0).servers->at(0);
   EXPECT_EQ(s1.iconPath, "https://img.test/de.svg");
   EXPECT_EQ(s1.code, "DEU");
-  EXPECT_EQ(s1.countryNameTranslations->at("fa"), "آلمان");
+  EXPECT_EQ(s1.countryNameTranslations->value().at("fa"), "آلمان");
 }
 
 TEST_F(DashboardFixture, ReadsServersFlagsProtocolsAndCoreConfig) {

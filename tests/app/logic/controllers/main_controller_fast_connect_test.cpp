@@ -190,7 +190,7 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
       server.testIsps = Json{{"mci", true}};
       server.isReadyToApply = false;
       server.authorizationString = json::parse(R"([{"tag":"proxy","protocol":"vless","settings":{"vnext":[{"address":"b)" + std::to_string(i) + R"(.example","port":443}]}},{"tag":"direct","protocol":"freedom"}])");
-      server.config.coreConfig->customOutbounds = json::dump(*server.authorizationString);
+      server.config.coreConfig->customOutbounds = json::dump(server.authorizationString->value());
       servers.push_back(server);
     }
     applyDashboard(0, servers);

@@ -97,7 +97,7 @@ VpnService balancerCandidate(const std::string& id, std::optional<std::string> r
   s.authorizationString = OJson::array(
       {{{"tag", "proxy"}, {"protocol", "vless"}, {"settings", {{"id", id}}}},
        {{"tag", "direct"}, {"protocol", "freedom"}}});
-  s.config.coreConfig = V2rayCoreConfig{json::dump(*s.authorizationString), std::nullopt};
+  s.config.coreConfig = V2rayCoreConfig{json::dump(s.authorizationString->value()), std::nullopt};
   return s;
 }
 
@@ -117,7 +117,7 @@ TEST(BalancerDocument, OneCandidateWithTheDefaults) {
       R"("connectivity":"https://check.example/generate_204","timeout":"10s",)"
       R"("samplingCount":3}}})");
   // The base's own list keeps its direct outbound and gains the renamed proxy.
-  EXPECT_EQ(json::dump(*base->authorizationString),
+  EXPECT_EQ(json::dump(base->authorizationString->value()),
             R"([{"tag":"direct","protocol":"freedom"},)"
             R"({"tag":"proxy-s1","protocol":"vless","settings":{"id":"s1"}}])");
 }
