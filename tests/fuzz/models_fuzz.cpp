@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "app/core/utils/fast_json.h"
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   same(fast.has_value() == ordered.has_value());
   if (!ordered) return 0;
   same(fast->dump() == ordered->dump());
+  if (const auto root = document.root()) same(app::json::dumpCompact(*root) == ordered->dump());
 
   // What storing a read dashboard does with it.
   const app::Json copy = *ordered;
@@ -66,6 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          attempt([&] { return app::LoginRp::fromDocument(document, fastEnv).toJson(); }));
     same(attempt([&] { return app::Data::fromJson(*ordered, slowEnv).toJson(); }) ==
          attempt([&] { return app::Data::fromDocument(document, fastEnv).toJson(); }));
+    // Also what is never written: a server's Xray texts, made straight from the document.
+    std::optional<app::Data> slowData;
+    std::optional<app::Data> fastData;
+    try {
+      slowData = app::Data::fromJson(*ordered, slowEnv);
+    } catch (const std::runtime_error&) {
+    }
+    try {
+      fastData = app::Data::fromDocument(document, fastEnv);
+    } catch (const std::runtime_error&) {
+    }
+    same(slowData == fastData);
     same(slowValues.usernameEmpty == fastValues.usernameEmpty &&
          slowValues.v2rayPingTestLink == fastValues.v2rayPingTestLink &&
          slowValues.currentAppName == fastValues.currentAppName);

@@ -196,8 +196,37 @@ void appendCompact(std::string& out, simdjson::dom::element value) {
   out += "null";
 }
 
+namespace {
+
+// The compact text's length when nothing needs escaping and no key repeats; reserved up front
+// so that writing a server's configuration does not grow the text again and again.
+std::size_t compactSizeHint(simdjson::dom::element value) {
+  using Type = simdjson::dom::element_type;
+  switch (value.type()) {
+    case Type::ARRAY: {
+      const simdjson::dom::array array = value.get_array().value_unsafe();
+      std::size_t size = 2;
+      for (const simdjson::dom::element item : array) size += compactSizeHint(item) + 1;
+      return size;
+    }
+    case Type::OBJECT: {
+      const simdjson::dom::object object = value.get_object().value_unsafe();
+      std::size_t size = 2;
+      for (const auto field : object) size += field.key.size() + 4 + compactSizeHint(field.value);
+      return size;
+    }
+    case Type::STRING:
+      return value.get_string().value_unsafe().size() + 2;
+    default:
+      return 24;
+  }
+}
+
+}  // namespace
+
 std::string dumpCompact(simdjson::dom::element value) {
   std::string out;
+  out.reserve(compactSizeHint(value));
   appendCompact(out, value);
   return out;
 }

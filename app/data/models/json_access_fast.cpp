@@ -53,6 +53,11 @@ const FastValue& requireObject(const FastValue& value, std::string_view what) {
   return value;
 }
 
+const FastObject& requireObject(const FastObject& object, std::string_view what) {
+  requireObject(object.value(), what);
+  return object;
+}
+
 std::optional<FastValue> member(const FastValue& object, std::string_view key) {
   if (!object.element.is_object()) wrongKind("document", "an object", object.element);
   std::optional<simdjson::dom::element> found;
@@ -64,79 +69,124 @@ std::optional<FastValue> member(const FastValue& object, std::string_view key) {
   return FastValue{*found, object.document};
 }
 
-std::optional<std::string> optString(const FastValue& object, std::string_view key) {
+std::optional<FastValue> member(const FastObject& object, std::string_view key) {
+  return object.find(key);
+}
+
+namespace {
+
+// Length, first and last byte: enough to tell almost any two keys of one object apart.
+std::uint64_t keyTag(std::string_view key) {
+  if (key.empty()) return 0;
+  return static_cast<std::uint64_t>(key.size()) << 16 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(key.front())) << 8 |
+         static_cast<unsigned char>(key.back());
+}
+
+// The accessors, written once for both kinds of object.
+template <class O>
+std::optional<std::string> stringOf(const O& object, std::string_view key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
   if (!v->element.is_string()) wrongKind(key, "a text", v->element);
   return std::string(v->element.get_string().value_unsafe());
 }
 
-std::optional<std::int64_t> optInt(const FastValue& object, std::string_view key) {
+template <class O>
+std::optional<std::int64_t> intOf(const O& object, std::string_view key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
   if (v->element.is_int64()) return v->element.get_int64().value_unsafe();
   wrongKind(key, "an integer", v->element);
 }
 
-std::optional<bool> optBool(const FastValue& object, std::string_view key) {
+template <class O>
+std::optional<bool> boolOf(const O& object, std::string_view key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
   if (!v->element.is_bool()) wrongKind(key, "a boolean", v->element);
   return v->element.get_bool().value_unsafe();
 }
 
-Json toJson(const FastValue& value) { return toOrdered(value.element); }
-
-std::optional<Json> optObject(const FastValue& object, std::string_view key) {
-  const auto v = objectMember(object, key);
-  if (!v) return std::nullopt;
-  return toJson(*v);
-}
-
-std::optional<Json> optList(const FastValue& object, std::string_view key) {
-  const auto v = listMember(object, key);
-  if (!v) return std::nullopt;
-  return toJson(*v);
-}
-
-std::optional<FastValue> objectMember(const FastValue& object, std::string_view key) {
+template <class O>
+std::optional<FastValue> objectOf(const O& object, std::string_view key) {
   const auto v = member(object, key);
   if (v && !v->element.is_object()) wrongKind(key, "an object", v->element);
   return v;
 }
 
-std::optional<FastValue> listMember(const FastValue& object, std::string_view key) {
+template <class O>
+std::optional<FastValue> listOf(const O& object, std::string_view key) {
   const auto v = member(object, key);
   if (v && !v->element.is_array()) wrongKind(key, "a list", v->element);
   return v;
 }
 
-std::optional<Json> optAny(const FastValue& object, std::string_view key) {
-  const auto v = member(object, key);
-  if (!v) return std::nullopt;
-  return toJson(*v);
+std::optional<Json> converted(const std::optional<FastValue>& value) {
+  if (!value) return std::nullopt;
+  return toJson(*value);
 }
 
-namespace {
 std::optional<RawJson> raw(const std::optional<FastValue>& value) {
   if (!value) return std::nullopt;
   // A value known without its document is converted, as nothing would keep it alive.
   if (!value->document || !*value->document) return RawJson(toOrdered(value->element));
   return RawJson(*value->document, value->element);
 }
+
 }  // namespace
 
-std::optional<RawJson> optRawObject(const FastValue& object, std::string_view key) {
-  return raw(objectMember(object, key));
+FastObject::FastObject(const FastValue& value) : value_(value) {
+  if (!value.element.is_object()) return;
+  const simdjson::dom::object fields = value.element.get_object().value_unsafe();
+  const std::size_t size = fields.size();
+  Entry* out = inline_.data();
+  if (size > kInline) {
+    more_.resize(size);
+    out = more_.data();
+  }
+  for (const auto field : fields) out[count_++] = Entry{keyTag(field.key), field.key, field.value};
 }
 
-std::optional<RawJson> optRawList(const FastValue& object, std::string_view key) {
-  return raw(listMember(object, key));
+std::optional<FastValue> FastObject::find(std::string_view key) const {
+  if (!value_.element.is_object()) wrongKind("document", "an object", value_.element);
+  const std::uint64_t tag = keyTag(key);
+  const Entry* all = entries();
+  // From the end: the first match is the key's last value, as nlohmann keeps it.
+  for (std::size_t i = count_; i-- > 0;) {
+    if (all[i].tag != tag || all[i].key != key) continue;
+    if (all[i].value.is_null()) return std::nullopt;
+    return FastValue{all[i].value, value_.document};
+  }
+  return std::nullopt;
 }
 
-std::optional<RawJson> optRawAny(const FastValue& object, std::string_view key) {
-  return raw(member(object, key));
-}
+Json toJson(const FastValue& value) { return toOrdered(value.element); }
+
+std::optional<std::string> optString(const FastValue& o, std::string_view k) { return stringOf(o, k); }
+std::optional<std::string> optString(const FastObject& o, std::string_view k) { return stringOf(o, k); }
+std::optional<std::int64_t> optInt(const FastValue& o, std::string_view k) { return intOf(o, k); }
+std::optional<std::int64_t> optInt(const FastObject& o, std::string_view k) { return intOf(o, k); }
+std::optional<bool> optBool(const FastValue& o, std::string_view k) { return boolOf(o, k); }
+std::optional<bool> optBool(const FastObject& o, std::string_view k) { return boolOf(o, k); }
+std::optional<FastValue> objectMember(const FastValue& o, std::string_view k) { return objectOf(o, k); }
+std::optional<FastValue> objectMember(const FastObject& o, std::string_view k) { return objectOf(o, k); }
+std::optional<FastValue> listMember(const FastValue& o, std::string_view k) { return listOf(o, k); }
+std::optional<FastValue> listMember(const FastObject& o, std::string_view k) { return listOf(o, k); }
+
+std::optional<Json> optObject(const FastValue& o, std::string_view k) { return converted(objectOf(o, k)); }
+std::optional<Json> optObject(const FastObject& o, std::string_view k) { return converted(objectOf(o, k)); }
+std::optional<Json> optList(const FastValue& o, std::string_view k) { return converted(listOf(o, k)); }
+std::optional<Json> optList(const FastObject& o, std::string_view k) { return converted(listOf(o, k)); }
+std::optional<Json> optAny(const FastValue& o, std::string_view k) { return converted(member(o, k)); }
+std::optional<Json> optAny(const FastObject& o, std::string_view k) { return converted(member(o, k)); }
+
+std::optional<RawJson> optRawObject(const FastValue& o, std::string_view k) { return raw(objectOf(o, k)); }
+std::optional<RawJson> optRawObject(const FastObject& o, std::string_view k) { return raw(objectOf(o, k)); }
+std::optional<RawJson> optRawList(const FastValue& o, std::string_view k) { return raw(listOf(o, k)); }
+std::optional<RawJson> optRawList(const FastObject& o, std::string_view k) { return raw(listOf(o, k)); }
+std::optional<RawJson> optRawAny(const FastValue& o, std::string_view k) { return raw(member(o, k)); }
+std::optional<RawJson> optRawAny(const FastObject& o, std::string_view k) { return raw(member(o, k)); }
 
 std::string dumpStrict(const FastValue& value) { return dumpCompact(value.element); }
 

@@ -5,6 +5,11 @@
 // twice in an object reads as its last value, as nlohmann's parse keeps it.
 #include <simdjson.h>
 
+#include <array>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
 #include "app/core/utils/fast_json.h"
 #include "app/data/models/json_access.h"
 
@@ -60,6 +65,32 @@ class FastItems {
   const SharedDocument* document_;
 };
 
+// An object whose members are looked up many times, as a model reader does: its members are
+// indexed once, so that each lookup compares a few words instead of walking the object.
+class FastObject {
+ public:
+  explicit FastObject(const FastValue& value);
+
+  const FastValue& value() const { return value_; }
+  // The member's last value, as member() gives it; throws JsonTypeError for a non-object.
+  std::optional<FastValue> find(std::string_view key) const;
+
+ private:
+  struct Entry {
+    std::uint64_t tag;  // the key's length, first and last byte
+    std::string_view key;
+    simdjson::dom::element value;
+  };
+  static constexpr std::size_t kInline = 32;
+
+  const Entry* entries() const { return more_.empty() ? inline_.data() : more_.data(); }
+
+  FastValue value_;
+  std::size_t count_ = 0;
+  std::array<Entry, kInline> inline_;
+  std::vector<Entry> more_;  // used instead when the object has more members
+};
+
 const FastValue& requireObject(const FastValue& value, std::string_view what);
 std::optional<FastValue> member(const FastValue& object, std::string_view key);
 
@@ -76,20 +107,37 @@ std::optional<RawJson> optRawObject(const FastValue& object, std::string_view ke
 std::optional<RawJson> optRawList(const FastValue& object, std::string_view key);
 std::optional<RawJson> optRawAny(const FastValue& object, std::string_view key);
 
+// The same accessors for an indexed object.
+const FastObject& requireObject(const FastObject& object, std::string_view what);
+std::optional<FastValue> member(const FastObject& object, std::string_view key);
+std::optional<std::string> optString(const FastObject& object, std::string_view key);
+std::optional<std::int64_t> optInt(const FastObject& object, std::string_view key);
+std::optional<bool> optBool(const FastObject& object, std::string_view key);
+std::optional<Json> optObject(const FastObject& object, std::string_view key);
+std::optional<Json> optList(const FastObject& object, std::string_view key);
+std::optional<FastValue> objectMember(const FastObject& object, std::string_view key);
+std::optional<FastValue> listMember(const FastObject& object, std::string_view key);
+std::optional<Json> optAny(const FastObject& object, std::string_view key);
+std::optional<RawJson> optRawObject(const FastObject& object, std::string_view key);
+std::optional<RawJson> optRawList(const FastObject& object, std::string_view key);
+std::optional<RawJson> optRawAny(const FastObject& object, std::string_view key);
+
 // The value converted to Json.
 Json toJson(const FastValue& value);
 // Compact JSON text, as dumpStrict of the converted value, written without converting.
 std::string dumpStrict(const FastValue& value);
 
 
+inline FastObject indexed(const FastValue& object) { return FastObject(object); }
 bool isObject(const FastValue& value);
 bool isArray(const FastValue& value);
 FastItems items(const FastValue& list);
 std::size_t size(const FastValue& value);
 
 // A list whose items must all be objects, each read with `read`.
-template <class T, class Read>
-std::optional<std::vector<T>> optObjectList(const FastValue& object, std::string_view key,
+template <class T, class Object, class Read>
+  requires std::is_same_v<Object, FastValue> || std::is_same_v<Object, FastObject>
+std::optional<std::vector<T>> optObjectList(const Object& object, std::string_view key,
                                             Read read) {
   const auto list = member(object, key);
   if (!list) return std::nullopt;
@@ -118,6 +166,10 @@ T readModel(const Json& value, Args&&... args) {
 template <class T, class... Args>
 T readModel(const FastValue& value, Args&&... args) {
   return T::fromFast(value, std::forward<Args>(args)...);
+}
+template <class T, class... Args>
+T readModel(const FastObject& object, Args&&... args) {
+  return T::fromFast(object, std::forward<Args>(args)...);
 }
 
 }  // namespace app::json

@@ -20,11 +20,13 @@ static CountryServices readCountryServices(const V& object, ModelEnv& env) {
     servers.reserve(json::size(*list));
     for (const auto& item : json::items(*list)) {
       if (!json::isObject(item)) throw JsonTypeError("an item of \"servers\" is not an object");
-      if (!json::member(item, "authorization_string") || !json::member(item, "protocol_type")) {
+      // About thirty lookups in one server object: indexed once.
+      const auto& server = json::indexed(item);
+      if (!json::member(server, "authorization_string") || !json::member(server, "protocol_type")) {
         continue;
       }
       try {
-        servers.push_back(json::readModel<VpnService>(item, env, values));
+        servers.push_back(json::readModel<VpnService>(server, env, values));
       } catch (const std::exception&) {
         // A server that cannot be read is left out; the rest of the country stays.
       }

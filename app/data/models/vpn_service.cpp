@@ -17,7 +17,7 @@ std::optional<bool> boolOrInt(const Json& object, std::string_view key) {
   throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
 }
 
-std::optional<bool> boolOrInt(const json::FastValue& object, std::string_view key) {
+std::optional<bool> boolOrInt(const json::FastObject& object, std::string_view key) {
   const auto v = json::member(object, key);
   if (!v) return std::nullopt;
   if (v->element.is_bool()) return v->element.get_bool().value_unsafe();
@@ -144,12 +144,13 @@ Json VpnService::toJson() const {
 Config Config::fromJson(const Json& object) { return readConfig(object); }
 
 Config Config::fromFast(const json::FastValue& object) {
-  return readConfig(object);
+  return readConfig(json::FastObject(object));
 }
 
 VpnService VpnService::fromJson(const Json& object, const ModelEnv& env, const CountryValues& country) { return readVpnService(object, env, country); }
 
-VpnService VpnService::fromFast(const json::FastValue& object, const ModelEnv& env, const CountryValues& country) {
+VpnService VpnService::fromFast(const json::FastObject& object, const ModelEnv& env,
+                                const CountryValues& country) {
   return readVpnService(object, env, country);
 }
 

@@ -69,7 +69,7 @@ struct VpnService {
   // server gets its Xray configuration from "authorization_string" and the routing text.
   static VpnService fromJson(const Json& object, const ModelEnv& env,
                              const CountryValues& country = {});
-  static VpnService fromFast(const json::FastValue& object, const ModelEnv& env,
+  static VpnService fromFast(const json::FastObject& object, const ModelEnv& env,
                              const CountryValues& country = {});
   Json toJson() const;
   bool operator==(const VpnService&) const = default;

@@ -46,6 +46,9 @@ TEST(FastJson, ReadsWhatTheBoundedParseReads) {
       "[1,]",
       "nul",
       " \t\n{\"x\" : null }\r\n",
+      R"(["a\"b\\c\/d\b\f\n\r\t\u0001\u001f\u007f\u0080"])",  // escapes written back
+      R"({"":{},"e":[],"n":null,"t":true,"f":false,"\n":0})",
+      R"([{"a":{"x":1,"y":[2],"x":{"z":3}}},{"x":1}])",  // a duplicate deep inside
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 60));
@@ -55,6 +58,12 @@ TEST(FastJson, ReadsWhatTheBoundedParseReads) {
     if (!expected) continue;
     EXPECT_EQ(fast->dump(), expected->dump());
     EXPECT_EQ(*fast, *expected);
+    // The compact text written straight from the parsed document is nlohmann's dump.
+    json::FastDocument document;
+    ASSERT_TRUE(document.parse(text));
+    if (document.root()) {
+      EXPECT_EQ(json::dumpCompact(*document.root()), expected->dump());
+    }
   }
 }
 

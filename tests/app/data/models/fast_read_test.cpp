@@ -17,6 +17,7 @@ enum class Outcome { kRead, kTypeError, kFormatError };
 
 struct Result {
   Outcome outcome = Outcome::kRead;
+  std::optional<Data> data;  // with what is never written, such as a server's Xray texts
   std::string written;
   std::vector<std::string> tokens;
   std::vector<std::string> appNames;
@@ -36,6 +37,7 @@ Result readWith(bool usernameEmptyBefore, Read read) {
   try {
     Data d = read(r.env, [&out](const std::string& t) { out.tokens.push_back(t); });
     out.written = json::dump(d.toJson());
+    out.data = std::move(d);
   } catch (const JsonTypeError&) {
     out.outcome = Outcome::kTypeError;
   } catch (const JsonFormatError&) {
@@ -66,6 +68,7 @@ void expectSameRead(const std::string& text) {
     });
     EXPECT_EQ(fast.outcome, slow.outcome);
     EXPECT_EQ(fast.written, slow.written);
+    EXPECT_TRUE(fast.data == slow.data);
     EXPECT_EQ(fast.tokens, slow.tokens);
     EXPECT_EQ(fast.appNames, slow.appNames);
     EXPECT_EQ(fast.sendTrafficTimes, slow.sendTrafficTimes);
@@ -134,6 +137,10 @@ TEST(FastDashboardRead, EveryRuleAndFailureIsTheSameBothWays) {
           "need_to_send_traffic_usage":9223372036854775808,"ip_type_translations":[]})"),
       withServer(R"({"id":"s","protocol_type":"v2ray_protocol","authorization_string":1,
           "is_ready_to_apply":1,"ping":1.0,"config":{"routing":"\u00e9"}})"),
+      // Xray texts written from the document: escapes in keys and texts, number forms.
+      withServer(R"({"id":"e","protocol_type":"v2ray_protocol","authorization_string":[{"t\"g":
+          "p\\\r\u0001\u00e9","n":-1.5e-7,"u":18446744073709551615,"d":{"x":1,"x":[]}}],
+          "config":{"routing":{"k\n":[true,null,2.0]}}})"),
       withServer("5"),
       R"({"Services":[{"countries":[{"servers":[{"id":"a"}]}]}],"User":{"username":""}})",
       "\xEF\xBB\xBF{\"v2ray_ping_test_link\":\"bom\"}",
