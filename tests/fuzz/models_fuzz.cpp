@@ -38,10 +38,8 @@ void same(bool same) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  app::DashboardValues values;
   app::NoDashboardHooks hooks;
   app::NoCrashReporterUser crash;
-  app::ModelEnv env{values, hooks, crash};
 
   const auto ordered = app::json::parseBounded(text);
   app::json::FastDocument document;
