@@ -183,7 +183,7 @@ class MainController : public QObject {
   // session expiry and the tray's clear-cache.
   QCoro::Task<> stopTunnelAndClearCache();
   // Stops a running tunnel and waits for its stop, at most `bound`; nothing when none runs.
-  // The tray's exit uses it so that no tunnel (an AmneziaWG service) outlives the process.
+  // AppQuit uses it so that no tunnel (an AmneziaWG service) outlives the process.
   QCoro::Task<> stopTunnelAndWait(std::chrono::milliseconds bound);
 
   // --- Fast connect (main_controller_fast_connect.cpp) --------------------------------------

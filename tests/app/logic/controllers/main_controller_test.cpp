@@ -396,14 +396,15 @@ TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
   EXPECT_EQ(probeServer.requests(), 0);
 }
 
-
-QCoro::Task<> outcomeInto(QCoro::Task<EmergencyOutcome> task, std::optional<EmergencyOutcome>* out) {
+QCoro::Task<> outcomeInto(QCoro::Task<EmergencyOutcome> task,
+                          std::optional<EmergencyOutcome>* out) {
   *out = co_await std::move(task);
 }
 
 TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
   const QString outbounds = QString::fromLatin1(
-      QByteArray(R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"em.example","port":443}]}}])")
+      QByteArray(R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[)"
+                 R"({"address":"em.example","port":443}]}}])")
           .toBase64());
   const struct {
     const char* name;

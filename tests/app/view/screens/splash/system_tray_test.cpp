@@ -183,10 +183,12 @@ TEST_F(TrayMenu, ExitWithoutATunnelEndsAtOnceWithoutADisconnect) {
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
 }
 
-
 // The retry sheet's "exit" quits as the tray's does: the tunnel is stopped and its stop awaited
 // before the process ends, and one quit at a time, whichever entry asked first.
 enum class ExitEntry { tray, retrySheet };
+void PrintTo(ExitEntry entry, std::ostream* out) {
+  *out << (entry == ExitEntry::tray ? "the tray's exit" : "the retry sheet's exit");
+}
 
 class BothExits : public TrayMenu, public ::testing::WithParamInterface<ExitEntry> {
  protected:
@@ -244,8 +246,7 @@ TEST_P(BothExits, AnExitWhileQuittingAddsNothing) {
   press(GetParam());
   ASSERT_TRUE(runUntil([&] { return stall.arrived() >= 1; }));
   drain();
-  const ExitEntry other =
-      GetParam() == ExitEntry::tray ? ExitEntry::retrySheet : ExitEntry::tray;
+  const ExitEntry other = GetParam() == ExitEntry::tray ? ExitEntry::retrySheet : ExitEntry::tray;
   press(other);
   press(GetParam());
   drain();
