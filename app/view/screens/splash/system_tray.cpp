@@ -134,9 +134,11 @@ QCoro::Task<> SystemTray::hide() {
 
 QCoro::Task<> SystemTray::exit() {
   Context* ctx = &ctx_;
-  co_await ctx_.get<AppQuit>().quit(0, [ctx](int code) {
+  // Named, not a temporary of the awaiting expression (GCC 12 destroys those twice).
+  auto quit = ctx_.get<AppQuit>().quit(0, [ctx](int code) {
     if (auto* desktop = ctx->find<TrayDesktop>()) desktop->exitProcess(code);
   });
+  co_await std::move(quit);
 }
 
 }  // namespace app
