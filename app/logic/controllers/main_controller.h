@@ -36,6 +36,11 @@ struct ToggleVpnArgs {
   bool reconnect = false;
 };
 
+// What a press of the emergency button came to: ignored while an earlier press runs, nothing
+// when the configuration does not decode, the tunnel stopped, or the emergency connect sent
+// (and whether it failed).
+enum class EmergencyOutcome { ignored, nothing, stopped, connected, connectFailed };
+
 // The named arguments of MainController::fetchData.
 struct FetchDataArgs {
   bool forceFetch = false;
@@ -139,6 +144,13 @@ class MainController : public QObject {
   // The device-limit answer: disconnect when connected, keep its token, open the limit screen.
   void goForceToRestrictDevice(const OverflowDevices& devices);
 
+  // --- Emergency connection (main_controller_emergency.cpp) ----------------------------------
+  // Connects with the emergency configuration while idle, stops the tunnel while it is being
+  // made or up. One press at a time: a press while the previous one's sequence runs is
+  // ignored, so a double press sends one connect.
+  QCoro::Task<EmergencyOutcome> toggleEmergencyVpn();
+  bool emergencyBusy() const { return emergencyBusy_; }
+
   // --- Connected-state services --------------------------------------------------------------
   QCoro::Task<> fetchPublicIp();
   QCoro::Task<> pingConnectedServer();
@@ -171,7 +183,7 @@ class MainController : public QObject {
   // session expiry and the tray's clear-cache.
   QCoro::Task<> stopTunnelAndClearCache();
   // Stops a running tunnel and waits for its stop, at most `bound`; nothing when none runs.
-  // The tray's exit uses it so that no tunnel (an AmneziaWG service) outlives the process.
+  // AppQuit uses it so that no tunnel (an AmneziaWG service) outlives the process.
   QCoro::Task<> stopTunnelAndWait(std::chrono::milliseconds bound);
 
   // --- Fast connect (main_controller_fast_connect.cpp) --------------------------------------
@@ -204,6 +216,7 @@ class MainController : public QObject {
  private:
   QCoro::Task<> start(VpnService target, bool custom);
   QCoro::Task<> stopTunnel();
+  QCoro::Task<EmergencyOutcome> runEmergencyToggle();
   void failConnect(const std::optional<std::string>& errorText);
   void startTimerLoop();
   void scheduleReconnect();
@@ -221,6 +234,7 @@ class MainController : public QObject {
   void finishSequentialRun();
   void connectBalancer(std::optional<bool> navigate);
   std::uint64_t fastConnectRunId_ = 0;
+  bool emergencyBusy_ = false;
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;

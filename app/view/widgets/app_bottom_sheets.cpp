@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/logic/controllers/app_quit.h"
 #include "app/view/app_root.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
@@ -251,7 +253,11 @@ ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
   exit.color = shared.unActiveColor.value_or(0xFFE4E4E4);
   exit.textColor = shared.logoutColor.value_or(0xFFED4C5C);
   exit.fontSize = units.sp(16);
-  exit.onTap = [&context] { context.get<ProcessExit>().exit(1); };
+  exit.onTap = [&context] {
+    Context* ctx = &context;
+    startDetached(
+        context.get<AppQuit>().quit(1, [ctx](int code) { ctx->get<ProcessExit>().exit(code); }));
+  };
   auto* row = new QHBoxLayout();
   row->addStretch(1);
   auto* retryButton = new AppButton(context, std::move(retry), panel);

@@ -23,7 +23,8 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
                                       const InAppNotification& notice);
 
 // The retry-or-exit sheet: neither a tap outside nor a drag closes it; "retry" calls onRetry and
-// closes it, "exit" ends the process with code 1 (ProcessExit).
+// closes it, "exit" quits as the tray's exit does (AppQuit: the tunnel stopped first) and ends
+// the process with code 1 (ProcessExit).
 ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
                                  std::function<void()> onRetry);
 

@@ -4,8 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <optional>
-#include <string>
 
 #include "app/core/constant/enums.h"
 #include "app/core/constant/hex_color.h"
@@ -31,14 +29,9 @@ bool emergencyButtonVisible(const QString& forceConfig, bool isConnectedNormalVp
                             bool isConnectedToForceVpn);
 EmergencyLook emergencyLookFor(ReqStatus status);
 
-// The configuration text of the downloaded value: trimmed, decoded from Base64, the bytes read
-// as UTF-8. Nothing when either decoding fails.
-std::optional<std::string> decodeForceConfig(const QString& forceConfig);
-
-// The press of the emergency connect button: connects with the emergency configuration while
-// idle, stops the tunnel while it is being made or up. One press at a time: a press while the
-// previous one's sequence runs is ignored, so a double press sends one connect. Lives in the
-// Context.
+// The emergency connect button's side of the view: whether it is shown and how, and its press,
+// handed to MainController::toggleEmergencyVpn; a failed connect shows the failure toast. Lives
+// in the Context.
 class EmergencyConnect : public QObject {
   Q_OBJECT
 
@@ -48,7 +41,8 @@ class EmergencyConnect : public QObject {
   // Whether the button is shown now, and how.
   bool visible() const;
   EmergencyLook look() const;
-  bool busy() const { return busy_; }
+  // A press's sequence runs; another press is ignored meanwhile.
+  bool busy() const;
 
   QCoro::Task<> press();
 
@@ -57,10 +51,7 @@ class EmergencyConnect : public QObject {
   void pressFinished();
 
  private:
-  QCoro::Task<> run();
-
   Context& context_;
-  bool busy_ = false;
 };
 
 }  // namespace app

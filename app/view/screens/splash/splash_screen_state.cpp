@@ -28,7 +28,7 @@ SplashScreenState::SplashScreenState(Context& ctx, QWidget* screen)
 SplashScreenState::~SplashScreenState() {
   clearCacheTimer_.cancel();
   autoDecision_.cancel();
-  for (const auto& call : pendingDecisions_) call.cancel();
+  decision_.cancel();
 }
 
 void SplashScreenState::firstBuild() {
@@ -46,8 +46,11 @@ void SplashScreenState::tapEnterCard() {
 }
 
 void SplashScreenState::enterToApp() {
+  if (decisionQueued_) return;
+  decisionQueued_ = true;
+  autoDecision_.cancel();
   // A zero delay runs after the events already queued, the next frame among them.
-  pendingDecisions_.push_back(ctx_.get<Scheduler>().callAfter(0ms, [this] { decide(); }));
+  decision_ = ctx_.get<Scheduler>().callAfter(0ms, [this] { decide(); });
 }
 
 void SplashScreenState::decide() {

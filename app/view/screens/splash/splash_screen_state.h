@@ -29,7 +29,8 @@ class SplashScreenState : public QObject {
   void firstBuild();
   // A tap on the enter card: decides now (after the next frame), the automatic one is skipped.
   void tapEnterCard();
-  // Schedules the start-up decision after the next frame.
+  // Schedules the start-up decision after the next frame. The decision runs at most once per
+  // opening of the screen: a second tap, or a tap racing the automatic decision, adds nothing.
   void enterToApp();
   // The clear-cache button: clears the cached dashboard (not the identity) and fetches again.
   void pressClearCache();
@@ -47,7 +48,8 @@ class SplashScreenState : public QObject {
   bool enteredByButton_ = false;
   ScheduledCall clearCacheTimer_;
   ScheduledCall autoDecision_;
-  std::vector<ScheduledCall> pendingDecisions_;
+  bool decisionQueued_ = false;
+  ScheduledCall decision_;
 };
 
 }  // namespace app

@@ -9,12 +9,10 @@
 #include "app/core/utils/exts.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/network/api_session.h"
-#include "app/logic/cmd/cmd_decision.h"
-#include "app/logic/cmd/commands_desktop.h"
+#include "app/logic/controllers/app_quit.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/settings/app_theme.h"
-#include "app/logic/traffic/traffic_sender.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/app_root.h"
 #include "app/view/l10n/translations.h"
@@ -135,15 +133,12 @@ QCoro::Task<> SystemTray::hide() {
 }
 
 QCoro::Task<> SystemTray::exit() {
-  if (exiting_) co_return;
-  exiting_ = true;
-  ctx_.get<TrafficSender>().stop();
-  // An AmneziaWG tunnel runs as a service of its own and would outlive the process.
-  auto stopped = ctx_.get<MainController>().stopTunnelAndWait(stopBound);
-  co_await std::move(stopped);
-  co_await ctx_.get<CmdDecision>().killXray();
-  co_await ctx_.get<CommandsDesktop>().killAll();
-  if (auto* desktop = ctx_.find<TrayDesktop>()) desktop->exitProcess(0);
+  Context* ctx = &ctx_;
+  // Named, not a temporary of the awaiting expression (GCC 12 destroys those twice).
+  auto quit = ctx_.get<AppQuit>().quit(0, [ctx](int code) {
+    if (auto* desktop = ctx->find<TrayDesktop>()) desktop->exitProcess(code);
+  });
+  co_await std::move(quit);
 }
 
 }  // namespace app

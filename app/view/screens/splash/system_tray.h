@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,10 +40,8 @@ class SystemTray {
   QCoro::Task<> clearCache();
   QCoro::Task<> show();
   QCoro::Task<> hide();
+  // Ends the application through AppQuit with code 0.
   QCoro::Task<> exit();
-
-  // How long exit waits for a running tunnel to report its stop.
-  std::chrono::milliseconds stopBound{std::chrono::seconds(5)};
 
  private:
   std::map<std::string, std::function<void()>> actions() const;
@@ -53,7 +50,6 @@ class SystemTray {
   std::map<std::string, std::string> keyOfId_;
   unsigned long long nextId_ = 1;
   ActionsSink installActions_;
-  bool exiting_ = false;
   bool clearing_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "app/core/utils/country/countries.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_ports.h"
+#include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
@@ -393,6 +394,70 @@ TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
   EXPECT_GE(controller().connectedServerPing, 1);
   EXPECT_EQ(own.requests(), 3);
   EXPECT_EQ(probeServer.requests(), 0);
+}
+
+QCoro::Task<> outcomeInto(QCoro::Task<EmergencyOutcome> task,
+                          std::optional<EmergencyOutcome>* out) {
+  *out = co_await std::move(task);
+}
+
+TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
+  const QString outbounds = QString::fromLatin1(
+      QByteArray(R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[)"
+                 R"({"address":"em.example","port":443}]}}])")
+          .toBase64());
+  const struct {
+    const char* name;
+    QString forceConfig;
+    ReqStatus status;
+    EmergencyOutcome outcome;
+    std::vector<std::string> methods;
+    bool flagBefore, flagAfter;  // the emergency flag
+  } cases[] = {
+      {"not Base64", QStringLiteral("%%%"), ReqStatus::SUCCESS, EmergencyOutcome::nothing, {},
+       true, true},
+      {"idle connects", outbounds, ReqStatus::INITIAL, EmergencyOutcome::connected,
+       {"setNotificationLabels", "amneziaConnect"}, false, true},
+      {"failed connects", outbounds, ReqStatus::FAILED, EmergencyOutcome::connected,
+       {"setNotificationLabels", "amneziaConnect"}, false, true},
+      {"connecting stops", outbounds, ReqStatus::LOADING, EmergencyOutcome::stopped,
+       {"stopVpnTunnel"}, true, false},
+      {"connected stops", outbounds, ReqStatus::SUCCESS, EmergencyOutcome::stopped,
+       {"stopVpnTunnel"}, true, false},
+      {"no configuration", QString(), ReqStatus::INITIAL, EmergencyOutcome::connectFailed, {},
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx().get<ApiSession>().forceConfig = c.forceConfig;
+    ctx().get<ProcessValues>().setIsConnectedToForceVpn(c.flagBefore);
+    controller().vpnStatus = c.status;
+    methods.clear();
+    std::optional<EmergencyOutcome> outcome;
+    startDetached(outcomeInto(controller().toggleEmergencyVpn(), &outcome));
+    drain();
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(methods, c.methods);
+    EXPECT_EQ(ctx().get<ProcessValues>().isConnectedToForceVpn(), c.flagAfter);
+    EXPECT_FALSE(controller().emergencyBusy());
+  }
+}
+
+TEST_F(MainControllerTest, AnEmergencyToggleWhileOneRunsIsIgnored) {
+  ctx().get<ApiSession>().forceConfig = QString::fromLatin1(QByteArray("[{}]").toBase64());
+  std::optional<EmergencyOutcome> first, second, third;
+  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &first));
+  EXPECT_TRUE(controller().emergencyBusy());
+  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &second));
+  EXPECT_EQ(second, EmergencyOutcome::ignored);
+  drain();
+  EXPECT_EQ(first, EmergencyOutcome::connected);
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 1);
+  // Once it has ended a toggle counts again.
+  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &third));
+  drain();
+  EXPECT_EQ(third, EmergencyOutcome::connected);
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
+#include "app/logic/controllers/emergency_config.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/conf.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/data/storage/shared_store_models.h"
 #include "app/view/screens/splash/splash_decision.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
@@ -122,10 +124,46 @@ TEST_F(SplashDecision, TheEnterCardDecidesAtOnceAndTheAutomaticOneIsSkipped) {
   time->advance(5s);
   EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"})
       << "the automatic decision ran as well";
-  // A tap after that decides again.
-  state->tapEnterCard();
-  time->advance(0ms);
-  EXPECT_EQ(navigation().size(), 2u);
+}
+
+TEST_F(SplashDecision, OneStartDecisionHoweverTheEntriesMeet) {
+  store().setAppDescription("Fast and private");
+  struct Case {
+    const char* name;
+    std::function<void(SplashScreenState&)> play;
+  };
+  const Case cases[] = {
+      {"a double tap",
+       [&](SplashScreenState& s) {
+         time->advance(1000ms);
+         s.tapEnterCard();
+         s.tapEnterCard();
+       }},
+      {"a tap after the decision",
+       [&](SplashScreenState& s) {
+         s.tapEnterCard();
+         time->advance(0ms);
+         s.tapEnterCard();
+       }},
+      // The tap lands after the automatic timer has fired but before its decision has run.
+      {"a tap racing the automatic decision",
+       [&](SplashScreenState& s) { time->callAfter(3000ms, [&s] { s.tapEnterCard(); }); }},
+      {"a tap after the automatic decision",
+       [&](SplashScreenState& s) {
+         time->advance(3000ms);
+         s.tapEnterCard();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.events.clear();
+    tray->menus.clear();
+    auto state = open();
+    c.play(*state);
+    time->advance(5s);
+    EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"});
+    EXPECT_EQ(tray->menus.size(), 1u) << "the tray is built once per decision";
+  }
 }
 
 TEST_F(SplashDecision, ClearCacheButtonAfterThirteenSeconds) {

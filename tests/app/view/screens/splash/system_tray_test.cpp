@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/shell/settings_shell_ports.h"
+#include "app/view/widgets/app_bottom_sheets.h"
+#include "app/view/widgets/modal_route.h"
+#include "app/view/widgets/overlay_host.h"
+#include "app/view/widgets/process_exit.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
 
 namespace app::test {
@@ -176,6 +182,90 @@ TEST_F(TrayMenu, ExitWithoutATunnelEndsAtOnceWithoutADisconnect) {
   EXPECT_EQ(desktop->exitCodes, std::vector<int>{0});
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
 }
+
+// The retry sheet's "exit" quits as the tray's does: the tunnel is stopped and its stop awaited
+// before the process ends, and one quit at a time, whichever entry asked first.
+enum class ExitEntry { tray, retrySheet };
+void PrintTo(ExitEntry entry, std::ostream* out) {
+  *out << (entry == ExitEntry::tray ? "the tray's exit" : "the retry sheet's exit");
+}
+
+class BothExits : public TrayMenu, public ::testing::WithParamInterface<ExitEntry> {
+ protected:
+  struct Ended {
+    int code = -1;
+    int stops = -1;
+    ReqStatus status = ReqStatus::LOADING;
+    std::chrono::milliseconds at{-1};
+    bool operator==(const Ended&) const = default;
+  };
+
+  BothExits() {
+    desktop->onExit = [this] { record(desktop->exitCodes.back()); };
+    ctx().get<ProcessExit>().exit = [this](int code) { record(code); };
+    root.resize(360, 690);
+    host = new OverlayHost(ctx(), root);
+    root.show();
+  }
+
+  void record(int code) {
+    ended.push_back({code, calls("stopVpnTunnel"), controller().vpnStatus, time->elapsed()});
+  }
+  void press(ExitEntry entry) {
+    if (entry == ExitEntry::tray) return click(kExit);
+    ModalRoute* sheet = showRetryBottomSheet(ctx(), *host, [] {});
+    ASSERT_NE(sheet, nullptr);
+    auto* exitButton = sheet->findChild<QWidget*>("exitButton");
+    ASSERT_NE(exitButton, nullptr);
+    QTest::mouseClick(exitButton, Qt::LeftButton);
+  }
+  static int codeOf(ExitEntry entry) { return entry == ExitEntry::tray ? 0 : 1; }
+
+  QWidget root;
+  OverlayHost* host = nullptr;
+  std::vector<Ended> ended;
+};
+
+TEST_P(BothExits, TheTunnelIsStoppedAndItsStopAwaitedBeforeTheEnd) {
+  signIn();
+  connect();
+  build();
+  const auto start = time->elapsed();
+  press(GetParam());
+  ASSERT_TRUE(runUntil([&] { return !ended.empty(); }));
+  settle();
+  EXPECT_EQ(ended, (std::vector<Ended>{{codeOf(GetParam()), 1, ReqStatus::INITIAL, start}}));
+}
+
+TEST_P(BothExits, AnExitWhileQuittingAddsNothing) {
+  signIn();
+  connect();
+  build();
+  test_support::Gate stall;
+  peer.engines.xray.during_stop = [&] { stall.Pass(); };
+  press(GetParam());
+  ASSERT_TRUE(runUntil([&] { return stall.arrived() >= 1; }));
+  drain();
+  const ExitEntry other = GetParam() == ExitEntry::tray ? ExitEntry::retrySheet : ExitEntry::tray;
+  press(other);
+  press(GetParam());
+  drain();
+  EXPECT_TRUE(ended.empty());
+  time->advance(5s);
+  ASSERT_TRUE(runUntil([&] { return !ended.empty(); }));
+  stall.Open();
+  settle();
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].code, codeOf(GetParam()));
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, BothExits,
+                         ::testing::Values(ExitEntry::tray, ExitEntry::retrySheet),
+                         [](const auto& info) {
+                           return std::string(info.param == ExitEntry::tray ? "Tray"
+                                                                            : "RetrySheet");
+                         });
 
 }  // namespace
 }  // namespace app::test

@@ -1,0 +1,56 @@
+// The emergency connection of MainController: connects with the downloaded emergency
+// configuration, or stops the tunnel that is being made or up.
+#include <QPointer>
+#include <utility>
+
+#include "app/core/context.h"
+#include "app/core/utils/exts.h"
+#include "app/data/network/api_session.h"
+#include "app/data/storage/stored_settings_helpers.h"
+#include "app/logic/controllers/emergency_config.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+
+namespace app {
+
+QCoro::Task<EmergencyOutcome> MainController::toggleEmergencyVpn() {
+  if (emergencyBusy_) co_return EmergencyOutcome::ignored;
+  emergencyBusy_ = true;
+  QPointer<MainController> self(this);
+  EmergencyOutcome outcome = EmergencyOutcome::nothing;
+  try {
+    auto run = runEmergencyToggle();
+    outcome = co_await std::move(run);
+  } catch (...) {
+  }
+  if (self) emergencyBusy_ = false;
+  co_return outcome;
+}
+
+QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
+  auto& session = ctx_.get<ApiSession>();
+  auto text = decodeForceConfig(session.forceConfig);
+  if (!text) co_return EmergencyOutcome::nothing;
+  if (isLoadingOrConnected(vpnStatus)) {
+    setIsConnectedToForceVpn(ctx_, false);
+    session.setApiClient(buildHttp(ctx_));
+    co_await stopTunnel();
+    co_return EmergencyOutcome::stopped;
+  }
+  session.setApiClient(buildHttp(ctx_));
+  setIsConnectedToForceVpn(ctx_, true);
+  bool failed = false;
+  // Named values, not temporaries of the awaiting expression (GCC 12 destroys those twice).
+  V2rayCoreConfig config{std::move(*text), std::nullopt};
+  std::string label = "VPN";
+  try {
+    auto connect =
+        ctx_.get<V2rayChannel>().toggleV2rayVpn(std::move(label), std::move(config), false, true);
+    co_await std::move(connect);
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  co_return failed ? EmergencyOutcome::connectFailed : EmergencyOutcome::connected;
+}
+
+}  // namespace app
