@@ -269,8 +269,13 @@ SpinnerView::SpinnerView(int side, QColor color, QWidget* parent)
   turn_->setDuration(1000);
   turn_->setLoopCount(-1);
   connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  turn_->start();
 }
+
+void SpinnerView::showEvent(QShowEvent*) {
+  if (turn_->state() != QAbstractAnimation::Running) turn_->start();
+}
+
+void SpinnerView::hideEvent(QHideEvent*) { turn_->stop(); }
 
 void SpinnerView::paintEvent(QPaintEvent*) {
   QPainter p(this);
