@@ -10,7 +10,7 @@
 #include "app/core/utils/util_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/about/about_links.h"
-#include "app/view/screens/settings/start_alignment.h"
+#include "app/view/widgets/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"

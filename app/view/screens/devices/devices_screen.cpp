@@ -14,7 +14,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/devices/device_actions.h"
 #include "app/view/screens/devices/device_widget.h"
-#include "app/view/screens/domain_rules/glyph_button.h"
+#include "app/view/widgets/glyph_button.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"

@@ -12,13 +12,14 @@
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/tr_key.h"
 #include "app/view/screens/fast_connect/fast_connect_texts.h"
 #include "app/view/screens/fast_connect/fast_connect_views.h"
-#include "app/view/screens/servers/screen_pictures.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
