@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLinearGradient>
 #include <QTest>
 
 #include "app/data/storage/shared_store.h"
@@ -11,6 +12,7 @@
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/custom_elevated_button.h"
 #include "app/view/widgets/inverse_elevated_button.h"
+#include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/liner_gradient_text.h"
 #include "tests/app/view/widgets/kit_fixture.h"
 
@@ -27,6 +29,31 @@ class BasicViews : public test::KitFixture {
     return view;
   }
 };
+
+TEST(EvenStops, SpreadOverTheGradientFromStartToEnd) {
+  using Stops = QGradientStops;
+  const struct {
+    std::vector<Argb> colors;
+    Stops stops;
+  } cases[] = {
+      {{0xFF112233}, {{0.0, QColor(0x11, 0x22, 0x33)}}},
+      {{0xFF000000, 0x80FFFFFF},
+       {{0.0, QColor(0, 0, 0)}, {1.0, QColor::fromRgba(0x80FFFFFF)}}},
+      {{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000},
+       {{0.0, Qt::blue}, {1.0 / 3, Qt::green}, {2.0 / 3, Qt::red}, {1.0, Qt::black}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colors.size());
+    QLinearGradient gradient(0, 0, 1, 0);
+    kit::setEvenStops(gradient, c.colors);
+    const Stops stops = gradient.stops();
+    ASSERT_EQ(stops.size(), c.stops.size());
+    for (int i = 0; i < stops.size(); ++i) {
+      EXPECT_DOUBLE_EQ(stops[i].first, c.stops[i].first) << i;
+      EXPECT_EQ(stops[i].second.rgba(), c.stops[i].second.rgba()) << i;
+    }
+  }
+}
 
 TEST_F(BasicViews, CustomElevatedButtonIs165By52AtEveryWindowSize) {
   struct Case {
