@@ -10,8 +10,8 @@
 #include "app/data/storage/box/box.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/logic/domain_rules/domain_rule_controller.h"
-#include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/app_text.h"
+#include "app/view/widgets/elided_label.h"
 #include "tests/app/view/screens/devices/screens_fixture.h"
 
 namespace app {
