@@ -11,6 +11,7 @@
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/custom_elevated_button.h"
+#include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/liner_gradient_text.h"
@@ -53,6 +54,32 @@ TEST(EvenStops, SpreadOverTheGradientFromStartToEnd) {
       EXPECT_EQ(stops[i].second.rgba(), c.stops[i].second.rgba()) << i;
     }
   }
+}
+
+TEST_F(BasicViews, ElidedLabelKeepsItsTextAndCutsWhatItShows) {
+  const QString full = QString(80, 'w');
+  auto* label = place(new ElidedLabel(full));
+  EXPECT_EQ(label->fullText(), full);
+  const struct {
+    int width;
+    bool cut;
+  } cases[] = {{40, true}, {4000, false}, {90, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    label->resize(c.width, label->height());
+    EXPECT_EQ(label->fullText(), full);
+    EXPECT_EQ(label->shownText().endsWith(QChar(0x2026)), c.cut);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), c.width);
+  }
+  // A larger font cuts it again at the same width; a new text is cut at once.
+  const QString before = label->shownText();
+  QFont font = label->font();
+  font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() * 2 : 30);
+  label->setFont(font);
+  EXPECT_LT(label->shownText().size(), before.size());
+  label->setFullText(QString(80, 'm'));
+  EXPECT_TRUE(label->shownText().startsWith(QLatin1Char('m')));
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), 90);
 }
 
 TEST_F(BasicViews, CustomElevatedButtonIs165By52AtEveryWindowSize) {
