@@ -16,6 +16,7 @@
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_dialogs.h"
 #include "app/view/widgets/app_snack_bar.h"
+#include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/overlay_host.h"
 
 namespace app {
@@ -144,9 +145,7 @@ void App::paintEvent(QPaintEvent*) {
   const auto& page = state_ ? state_->theme().colors.backgroundGradient
                             : kDefaultBackgroundGradient;
   QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-  for (size_t i = 0; i < page.size(); ++i)
-    gradient.setColorAt(page.size() == 1 ? 0 : double(i) / double(page.size() - 1),
-                        QColor::fromRgba(page[i]));
+  kit::setEvenStops(gradient, page);
   painter.fillRect(rect(), gradient);
 }
 

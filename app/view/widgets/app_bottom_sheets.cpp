@@ -19,6 +19,7 @@
 #include "app/view/theme/app_theme.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_button.h"
+#include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/overlay_host.h"
 #include "app/view/widgets/process_exit.h"
@@ -31,26 +32,6 @@ namespace {
 constexpr qsizetype kTitleLimit = 27;
 
 int px(double v) { return std::max(0, static_cast<int>(v + 0.5)); }
-
-// One line, cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
- public:
-  ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
-    setText(text);
-    setMinimumWidth(1);
-  }
-  const QString& fullText() const { return full_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-  }
-  QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
-
- private:
-  QString full_;
-};
 
 // A text that calls its action when pressed.
 class TappableLabel : public QLabel {
@@ -141,6 +122,7 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
   auto* title = new ElidedLabel(noticeSheetTitle(QString::fromStdString(notice.title.value_or(""))),
                                 header);
   title->setObjectName(QStringLiteral("inAppNotifTitle"));
+  title->setMinimumWidth(1);
   title->setFont(kit::font(fonts.appFont(), fonts.s16(), 700));
   QPalette titlePalette = title->palette();
   titlePalette.setColor(QPalette::WindowText, kit::color(schema.sheetTextColor));

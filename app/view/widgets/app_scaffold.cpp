@@ -213,9 +213,7 @@ void AppScaffold::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const auto& page = page_;
   QLinearGradient g(rect().topLeft(), rect().bottomRight());
-  for (size_t i = 0; i < page.size(); ++i)
-    g.setColorAt(page.size() == 1 ? 0 : double(i) / double(page.size() - 1),
-                 kit::color(page[i]));
+  kit::setEvenStops(g, page);
   p.fillRect(rect(), g);
 }
 

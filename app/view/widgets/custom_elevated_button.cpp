@@ -35,9 +35,7 @@ void CustomElevatedButton::paintEvent(QPaintEvent*) {
   const QRectF surface = QRectF(rect()).adjusted(2, 1, -2, -3);
   kit::paintShadow(p, surface, radius_, 8, kit::color(shadow_));
   QLinearGradient g(surface.topLeft(), surface.topRight());
-  for (size_t i = 0; i < gradient_.size(); ++i)
-    g.setColorAt(gradient_.size() == 1 ? 0 : double(i) / double(gradient_.size() - 1),
-                 kit::color(gradient_[i]));
+  kit::setEvenStops(g, gradient_);
   p.setPen(Qt::NoPen);
   p.setBrush(g);
   p.drawRoundedRect(surface, radius_, radius_);

@@ -1,5 +1,6 @@
 #include "app/view/widgets/kit_style.h"
 
+#include <QGradient>
 #include <QPainter>
 #include <QWidget>
 
@@ -60,5 +61,11 @@ void paintShadow(QPainter& painter, const QRectF& rect, double radius, double el
 }
 
 bool isRtl(const QWidget& widget) { return widget.layoutDirection() == Qt::RightToLeft; }
+
+void setEvenStops(QGradient& gradient, const std::vector<Argb>& colors) {
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    gradient.setColorAt(colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1),
+                        color(colors[i]));
+}
 
 }  // namespace app::kit

@@ -5,11 +5,13 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <string>
+#include <vector>
 
 #include "app/core/constant/hex_color.h"
 #include "app/view/theme/app_colors_schema.h"
 #include "app/view/theme/custom_text_theme.h"
 
+class QGradient;
 class QPainter;
 class QWidget;
 
@@ -43,6 +45,10 @@ QPainterPath roundedRect(const QRectF& rect, double topLeft, double topRight, do
 // A soft shadow under a rounded rectangle, as deep as `elevation`.
 void paintShadow(QPainter& painter, const QRectF& rect, double radius, double elevation,
                  const QColor& shadow);
+
+// Spreads the colours evenly over the gradient, the first at 0 and the last at 1 (a single
+// colour at 0).
+void setEvenStops(QGradient& gradient, const std::vector<Argb>& colors);
 
 // The widget's window is right to left.
 bool isRtl(const QWidget& widget);

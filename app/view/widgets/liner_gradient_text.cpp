@@ -37,9 +37,7 @@ void LinerGradientText::paintEvent(QPaintEvent*) {
   const QRectF bounds = path.boundingRect();
   QLinearGradient g(bounds.topLeft(), bounds.topRight());
   if (colors_.empty()) g.setColorAt(0, Qt::white);
-  for (size_t i = 0; i < colors_.size(); ++i)
-    g.setColorAt(colors_.size() == 1 ? 0 : double(i) / double(colors_.size() - 1),
-                 kit::color(colors_[i]));
+  kit::setEvenStops(g, colors_);
   p.fillPath(path, g);
 }
 

@@ -33,10 +33,7 @@ RefreshRotatableIcon::RefreshRotatableIcon(Context& context, Options options, QW
   controller_->setEndValue(360.0);
   controller_->setDuration(kPeriodMs);
   controller_->setLoopCount(-1);
-  connect(controller_, &QVariantAnimation::valueChanged, this, [this] {
-    if (options_.isRotating) update();
-  });
-  controller_->start();
+  connect(controller_, &QVariantAnimation::valueChanged, this, [this] { update(); });
   onRefresh_ = [this] {
     FetchDataArgs args;
     args.forceFetch = true;
@@ -53,8 +50,19 @@ RefreshRotatableIcon::RefreshRotatableIcon(Context& context, Options options, QW
 void RefreshRotatableIcon::setRotating(bool rotating) {
   if (rotating == options_.isRotating) return;
   options_.isRotating = rotating;
+  syncTurning(isVisible());
   update();
 }
+
+void RefreshRotatableIcon::syncTurning(bool shown) {
+  const bool turn = options_.isRotating && shown;
+  if (turn && controller_->state() != QAbstractAnimation::Running) controller_->start();
+  if (!turn) controller_->stop();
+}
+
+void RefreshRotatableIcon::showEvent(QShowEvent*) { syncTurning(true); }
+
+void RefreshRotatableIcon::hideEvent(QHideEvent*) { syncTurning(false); }
 
 double RefreshRotatableIcon::angle() const {
   return options_.isRotating ? controller_->currentValue().toDouble() : 0.0;

@@ -13,8 +13,8 @@ namespace app {
 
 class Context;
 
-// The refresh icon that spins clockwise, one turn every 2000 ms, while `isRotating`. When
-// clickable a press refreshes the dashboard (forced, servers too, reconnecting, with toasts,
+// The refresh icon that spins clockwise, one turn every 2000 ms, while `isRotating` (and shown).
+// When clickable a press refreshes the dashboard (forced, servers too, reconnecting, with toasts,
 // without navigation); `isBoxed` puts it in a 35 by 50 rounded box.
 class RefreshRotatableIcon : public QWidget {
   Q_OBJECT
@@ -45,8 +45,12 @@ class RefreshRotatableIcon : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  // The turn runs only while rotating and shown.
+  void syncTurning(bool shown);
   QSize baseSize() const;
   // The tinted icon, drawn once per size and colour (it is painted at every turn).
   const QImage& tintedIcon(int side) const;

@@ -10,12 +10,12 @@
 #include "app/core/utils/util_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/about/about_links.h"
-#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/asset_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 

@@ -12,16 +12,16 @@
 #include "app/logic/domain_rules/domain_rule_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/domain_rules/elided_text.h"
-#include "app/view/screens/domain_rules/glyph_button.h"
-#include "app/view/screens/domain_rules/toggle_switch.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/app_text.h"
+#include "app/view/widgets/elided_label.h"
+#include "app/view/widgets/glyph_button.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toggle_switch.h"
 
 namespace app {
 
@@ -184,10 +184,13 @@ QWidget* DomainRuleSetScreen::buildSiteRow(const std::string& domain) {
   auto* globe = new GlyphButton(Glyph::globe, kDim, 20, 2);
   globe->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(globe);
-  auto* label = new ElidedText(context_, {.text = qs(domain),
-                                          .style = kit::textTheme(context_).regular14,
-                                          .color = kWhite,
-                                          .textAlign = Qt::AlignLeft | Qt::AlignVCenter});
+  auto* label = new ElidedLabel(qs(domain));
+  label->setFont(AppText::fontFor(context_, {.style = kit::textTheme(context_).regular14}));
+  QPalette ink = label->palette();
+  ink.setColor(QPalette::WindowText, kit::color(kWhite));
+  label->setPalette(ink);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setObjectName("ruleDomain");
   label->setLayoutDirection(Qt::LeftToRight);
   label->setToolTip(qs(domain));

@@ -18,14 +18,15 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/tr_key.h"
 #include "app/view/platform/desktop_services.h"
 #include "app/view/routes/route_names.h"
-#include "app/view/screens/servers/screen_pictures.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_dialogs.h"
 #include "app/view/widgets/cached_network_image.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {

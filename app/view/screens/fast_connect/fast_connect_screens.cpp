@@ -12,14 +12,14 @@
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
-#include "app/view/routes/route_names.h"
+#include "app/view/l10n/tr_key.h"
 #include "app/view/screens/fast_connect/fast_connect_texts.h"
 #include "app/view/screens/fast_connect/fast_connect_views.h"
-#include "app/view/screens/servers/screen_pictures.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
@@ -223,10 +223,7 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   column->addWidget(name_, 0, Qt::AlignHCenter);
   column->addStretch(1);
 
-  column->addWidget(makeConnectingButton(context_, [this] {
-                      context_.get<MainController>().cancelPinging = true;
-                      if (auto* nav = context_.find<Navigator>()) nav->offAllNamed(routes::kHome);
-                    }, body));
+  column->addWidget(makeConnectingButton(context_, body));
   column->addSpacing(px(units.h(20)));
   bar_ = new ProgressStrip(px(units.h(3)), body);
   column->addWidget(bar_);

@@ -15,7 +15,7 @@ void setBoltEnabledLook(QWidget* bolt, bool enabled) {
   if (auto* button = qobject_cast<BoltButton*>(bolt)) button->setLooksEnabled(enabled);
 }
 
-QWidget* makeConnectingButton(Context& context, std::function<void()>, QWidget* parent) {
+QWidget* makeConnectingButton(Context& context, QWidget* parent) {
   auto* button = new ConnectingButton(context, parent);
   button->setObjectName(QStringLiteral("connectingButton"));
   return button;

@@ -5,6 +5,8 @@
 #include <QTimerEvent>
 #include <cmath>
 
+#include "app/view/widgets/kit_style.h"
+
 namespace app {
 
 HomeIcon homeIconForAsset(const std::string& asset) {
@@ -204,8 +206,7 @@ void HomeIconView::paintEvent(QPaintEvent*) {
   QBrush brush(QColor::fromRgba(colors_.front()));
   if (colors_.size() > 1) {
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    for (std::size_t i = 0; i < colors_.size(); ++i)
-      g.setColorAt(static_cast<double>(i) / (colors_.size() - 1), QColor::fromRgba(colors_[i]));
+    kit::setEvenStops(g, colors_);
     brush = QBrush(g);
   }
   paintHomeIcon(p, icon_, QRectF(rect()), brush);

@@ -200,9 +200,16 @@ void TrafficSpeedWidget::paintEvent(QPaintEvent*) {
   clip.addRoundedRect(card, su.r(10), su.r(10));
   p.setClipPath(clip);
   const QRect source(0, 0, static_cast<int>(std::ceil(strip * dpr)), layer.height());
-  QImage blurred = app::blurred(layer.copy(source), 8 * dpr);
-  blurred.setDevicePixelRatio(dpr);
-  p.drawImage(QPointF(0, 0), blurred);
+  QImage behind = layer.copy(source);
+  // Blurred again only when what lies behind the strip has changed (an idle chart scrolls the
+  // same flat line under it frame after frame).
+  if (behind != stripBehind_ || dpr != stripDpr_ || strip_.isNull()) {
+    strip_ = app::blurred(behind, 8 * dpr);
+    strip_.setDevicePixelRatio(dpr);
+    stripBehind_ = std::move(behind);
+    stripDpr_ = dpr;
+  }
+  p.drawImage(QPointF(0, 0), strip_);
   QLinearGradient sheen(QPointF(0, 0), QPointF(strip, 0));
   sheen.setColorAt(0, withOpacity(0xFFFFFFFF, 0.14));
   sheen.setColorAt(0.05, withOpacity(0xFFFFFFFF, 0.10));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -34,6 +35,8 @@ class TrafficSpeedWidget : public QWidget {
   // The scroll from one sample to the next, 0 to 1 over one second.
   QVariantAnimation& scroll() { return controller_; }
   double t() const { return t_; }
+  // The blurred frosted strip as last painted.
+  const QImage& frostedStrip() const { return strip_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -62,6 +65,9 @@ class TrafficSpeedWidget : public QWidget {
   QWidget* upRow_ = nullptr;
   QWidget* downRow_ = nullptr;
   Texts up_{}, down_{};
+  QImage stripBehind_;
+  QImage strip_;
+  double stripDpr_ = 0;
 };
 
 }  // namespace app

@@ -12,14 +12,16 @@
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/tr_key.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/notifications/inbox_texts.h"
-#include "app/view/screens/servers/screen_pictures.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/spinner_view.h"
 
 namespace app {
 

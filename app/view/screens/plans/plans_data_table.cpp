@@ -12,11 +12,11 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/plans/plan_texts.h"
-#include "app/view/screens/settings/square_check_box.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/square_check_box.h"
 
 namespace app {
 

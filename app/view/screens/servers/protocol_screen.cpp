@@ -4,7 +4,7 @@
 
 #include "app/core/context.h"
 #include "app/logic/controllers/main_controller.h"
-#include "app/view/screens/servers/screen_pictures.h"
+#include "app/view/l10n/tr_key.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/screens/servers/server_screen.h"
 #include "app/view/screens/servers/server_views.h"
@@ -13,6 +13,8 @@
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/flow_box.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {

@@ -16,8 +16,8 @@
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/tr_key.h"
 #include "app/view/routes/route_names.h"
-#include "app/view/screens/servers/screen_pictures.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/screens/servers/server_views.h"
 #include "app/view/theme/app_fonts.h"
@@ -26,8 +26,11 @@
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/flow_box.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/refresh_rotatable_icon.h"
+#include "app/view/widgets/spinner_view.h"
 
 namespace app {
 

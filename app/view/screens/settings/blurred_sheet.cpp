@@ -8,12 +8,12 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/view/screens/settings/square_check_box.h"
-#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/overlay_host.h"
+#include "app/view/widgets/square_check_box.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 

@@ -10,11 +10,11 @@
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/settings/blurred_sheet.h"
-#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/screens/settings/settings_rules.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 

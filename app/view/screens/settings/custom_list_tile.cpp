@@ -6,12 +6,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/view/screens/settings/square_check_box.h"
-#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/square_check_box.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 

@@ -11,20 +11,21 @@
 #include "app/logic/plugin_port/dns_presets.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/settings/square_check_box.h"
-#include "app/view/screens/settings/start_alignment.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/square_check_box.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 
 DnsCheckTile::DnsCheckTile(Context& context, std::function<void()> action, const QString& title,
                            bool ticked, QWidget* parent)
-    : QWidget(parent), fullTitle_(title) {
+    : QWidget(parent) {
   auto& u = kit::units(context);
   const auto schema = kit::colors(context);
   auto* row = new QHBoxLayout(this);
@@ -38,26 +39,20 @@ DnsCheckTile::DnsCheckTile(Context& context, std::function<void()> action, const
   QObject::connect(box_, &QAbstractButton::clicked, this, [action] { action(); });
   row->addWidget(box_);
   row->addSpacing(int(u.w(10)));
-  title_ = new QLabel(this);
+  title_ = new ElidedLabel(QString(), this);
   title_->setObjectName("dnsTitle");
   title_->setFont(kit::font(kit::fonts(context).appFont(), kit::fonts(context).s14()));
   title_->setStyleSheet("color: white;");
   title_->setMinimumWidth(1);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title_->setText(title);
+  title_->setFullText(title);
   alignToStart(*title_);
   row->addWidget(title_, 1);
 }
 
 void DnsCheckTile::setTicked(bool ticked) { box_->setTicked(ticked); }
 bool DnsCheckTile::ticked() const { return box_->ticked(); }
-QString DnsCheckTile::title() const { return fullTitle_; }
-
-void DnsCheckTile::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight,
-                                                    std::max(0, title_->width())));
-}
+QString DnsCheckTile::title() const { return title_->fullText(); }
 
 DnsScreen::DnsScreen(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName("DnsScreen");

@@ -9,6 +9,7 @@ class QLabel;
 namespace app {
 
 class Context;
+class ElidedLabel;
 class SquareCheckBox;
 
 // One preset's row content: the checkbox, 10 w of space and the title on one line.
@@ -22,13 +23,9 @@ class DnsCheckTile : public QWidget {
   bool ticked() const;
   QString title() const;
 
- protected:
-  void resizeEvent(QResizeEvent*) override;
-
  private:
   SquareCheckBox* box_;
-  QLabel* title_;
-  QString fullTitle_;
+  ElidedLabel* title_;
 };
 
 // The DNS presets, one row each, ticked for `selectedDns`; choosing one stores it and tells both

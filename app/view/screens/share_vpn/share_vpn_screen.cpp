@@ -15,8 +15,6 @@
 #include "app/logic/settings/settings_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/domain_rules/glyph_button.h"
-#include "app/view/screens/domain_rules/toggle_switch.h"
 #include "app/view/screens/share_vpn/hotspot_input.h"
 #include "app/view/screens/share_vpn/share_vpn_polling.h"
 #include "app/view/theme/app_fonts.h"
@@ -25,11 +23,13 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/dialog_buttons.h"
+#include "app/view/widgets/glyph_button.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/overlay_host.h"
 #include "app/view/widgets/rounded_panel.h"
+#include "app/view/widgets/toggle_switch.h"
 
 namespace app {
 

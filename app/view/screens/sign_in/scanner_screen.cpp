@@ -90,10 +90,8 @@ ScannerScreen::ScannerScreen(Context& ctx, QWidget* parent) : QWidget(parent), c
   const int side = qRound(units.r(30));
   auto* flash = new ScannerRoundButton(ScannerRoundButton::Icon::flashlight, side);
   flash->setObjectName(QStringLiteral("scannerFlashButton"));
-  connect(flash, &QAbstractButton::clicked, this, [this] {
-    ++redraws_;
-    update();
-  });
+  // No torch on this system: the press only redraws the page.
+  connect(flash, &QAbstractButton::clicked, this, [this] { update(); });
   auto* close = new ScannerRoundButton(ScannerRoundButton::Icon::close, side);
   close->setObjectName(QStringLiteral("scannerCloseButton"));
   connect(close, &QAbstractButton::clicked, this, [this] {

@@ -26,9 +26,6 @@ class ScannerScreen : public QWidget {
  public:
   explicit ScannerScreen(Context& ctx, QWidget* parent = nullptr);
 
-  // How often the page was redrawn by the flashlight button.
-  int redraws() const { return redraws_; }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -40,7 +37,6 @@ class ScannerScreen : public QWidget {
   QWidget* camera_ = nullptr;
   QWidget* caption_ = nullptr;
   QWidget* buttons_ = nullptr;
-  int redraws_ = 0;
 };
 
 }  // namespace app

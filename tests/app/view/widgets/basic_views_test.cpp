@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLinearGradient>
 #include <QTest>
 
 #include "app/data/storage/shared_store.h"
@@ -10,7 +11,9 @@
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/custom_elevated_button.h"
+#include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/inverse_elevated_button.h"
+#include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/liner_gradient_text.h"
 #include "tests/app/view/widgets/kit_fixture.h"
 
@@ -27,6 +30,57 @@ class BasicViews : public test::KitFixture {
     return view;
   }
 };
+
+TEST(EvenStops, SpreadOverTheGradientFromStartToEnd) {
+  using Stops = QGradientStops;
+  const struct {
+    std::vector<Argb> colors;
+    Stops stops;
+  } cases[] = {
+      {{0xFF112233}, {{0.0, QColor(0x11, 0x22, 0x33)}}},
+      {{0xFF000000, 0x80FFFFFF},
+       {{0.0, QColor(0, 0, 0)}, {1.0, QColor::fromRgba(0x80FFFFFF)}}},
+      {{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000},
+       {{0.0, Qt::blue}, {1.0 / 3, Qt::green}, {2.0 / 3, Qt::red}, {1.0, Qt::black}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colors.size());
+    QLinearGradient gradient(0, 0, 1, 0);
+    kit::setEvenStops(gradient, c.colors);
+    const Stops stops = gradient.stops();
+    ASSERT_EQ(stops.size(), c.stops.size());
+    for (int i = 0; i < stops.size(); ++i) {
+      EXPECT_DOUBLE_EQ(stops[i].first, c.stops[i].first) << i;
+      EXPECT_EQ(stops[i].second.rgba(), c.stops[i].second.rgba()) << i;
+    }
+  }
+}
+
+TEST_F(BasicViews, ElidedLabelKeepsItsTextAndCutsWhatItShows) {
+  const QString full = QString(80, 'w');
+  auto* label = place(new ElidedLabel(full));
+  EXPECT_EQ(label->fullText(), full);
+  const struct {
+    int width;
+    bool cut;
+  } cases[] = {{40, true}, {4000, false}, {90, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    label->resize(c.width, label->height());
+    EXPECT_EQ(label->fullText(), full);
+    EXPECT_EQ(label->shownText().endsWith(QChar(0x2026)), c.cut);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), c.width);
+  }
+  // A larger font cuts it again at the same width; a new text is cut at once.
+  const QString before = label->shownText();
+  QFont font = label->font();
+  font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() * 2 : 30);
+  label->setFont(font);
+  EXPECT_LT(label->shownText().size(), before.size());
+  label->setFullText(QString(80, 'm'));
+  EXPECT_TRUE(label->shownText().startsWith(QLatin1Char('m')));
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), 90);
+}
 
 TEST_F(BasicViews, CustomElevatedButtonIs165By52AtEveryWindowSize) {
   struct Case {

@@ -1,3 +1,4 @@
+#include <QAbstractAnimation>
 #include <QTest>
 
 #include "app/logic/controllers/main_controller.h"
@@ -56,6 +57,31 @@ TEST_F(RefreshRotatableIconTest, StandsStillUnlessRotating) {
   EXPECT_TRUE(icon.isRotating());
   icon.setRotating(false);
   EXPECT_EQ(icon.angle(), 0.0);
+}
+
+// No timer runs while the icon stands still or cannot be seen.
+TEST_F(RefreshRotatableIconTest, TurnsOnlyWhileRotatingAndShown) {
+  QWidget window;
+  auto* icon = new RefreshRotatableIcon(ctx(), {}, &window);
+  auto* turn = icon->findChild<QAbstractAnimation*>();
+  ASSERT_NE(turn, nullptr);
+  const auto running = [&] { return turn->state() == QAbstractAnimation::Running; };
+  window.show();
+  EXPECT_FALSE(running());
+  icon->setRotating(true);
+  EXPECT_TRUE(running());
+  icon->setRotating(false);
+  EXPECT_FALSE(running());
+  icon->setRotating(true);
+  window.hide();
+  EXPECT_FALSE(running());
+  window.show();
+  EXPECT_TRUE(running());
+  // Rotating from the start, but not yet shown.
+  RefreshRotatableIcon::Options options;
+  options.isRotating = true;
+  RefreshRotatableIcon hidden(ctx(), options);
+  EXPECT_EQ(hidden.findChild<QAbstractAnimation*>()->state(), QAbstractAnimation::Stopped);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "app/data/storage/box/box.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/logic/domain_rules/domain_rule_controller.h"
-#include "app/view/screens/domain_rules/elided_text.h"
 #include "app/view/widgets/app_text.h"
+#include "app/view/widgets/elided_label.h"
 #include "tests/app/view/screens/devices/screens_fixture.h"
 
 namespace app {
@@ -91,9 +91,9 @@ TEST_F(DomainRuleScreen, LongDomainsAreCutOnOneLine) {
   open();
   const std::string longName = std::string(60, 'a') + "." + std::string(60, 'b') + ".com";
   type(QString::fromStdString(longName));
-  auto* label = find("rule:" + longName)->findChild<ElidedText*>("ruleDomain");
+  auto* label = find("rule:" + longName)->findChild<ElidedLabel*>("ruleDomain");
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text().toStdString(), longName);
+  EXPECT_EQ(label->fullText().toStdString(), longName);
   EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026)));
   EXPECT_LE(label->fontMetrics().horizontalAdvance(label->shownText()), label->width());
 }

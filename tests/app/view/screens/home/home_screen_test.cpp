@@ -294,6 +294,38 @@ TEST_F(HomePanelsTest, ChartSamplesABurstAndReturnsToItsScale) {
   EXPECT_EQ(chart->downSamples(), std::vector<double>(40, 0.0));
 }
 
+// The frosted strip is blurred once for what lies behind it, not once per animation frame.
+TEST_F(HomePanelsTest, ChartBlursItsStripOnlyWhenWhatLiesBehindItChanges) {
+  loadDashboard();
+  build();
+  sendState(31);
+  settleView();
+  auto* chart = find<TrafficSpeedWidget>("TrafficSpeedWidget");
+  ASSERT_NE(chart, nullptr);
+  const auto stripAt = [&](int ms) {
+    chart->scroll().stop();
+    chart->scroll().setCurrentTime(ms);
+    chart->grab();
+    return chart->frostedStrip().cacheKey();
+  };
+  const qint64 idle = stripAt(0);
+  EXPECT_FALSE(chart->frostedStrip().isNull());
+  EXPECT_EQ(stripAt(300), idle);
+  EXPECT_EQ(stripAt(700), idle);
+  // A burst enters at the right: the strip at the left still shows the flat line.
+  counters = {{1000, 1000}, {10486760, 1000}};
+  for (int i = 0; i < 5 && chart->downSamples().back() == 0; ++i) second();
+  ASSERT_DOUBLE_EQ(chart->downSamples().back(), 10485760);
+  EXPECT_EQ(stripAt(500), idle);
+  // Once the burst has scrolled under the strip, the strip is blurred anew, and each frame that
+  // moves it there shows a different blur.
+  for (int i = 0; i < 39; ++i) second();
+  ASSERT_DOUBLE_EQ(chart->downSamples().front(), 10485760);
+  const qint64 early = stripAt(100);
+  EXPECT_NE(early, idle);
+  EXPECT_NE(stripAt(900), early);
+}
+
 TEST_F(HomePanelsTest, DisconnectAndConnectAgainStartsAFlatChart) {
   loadDashboard();
   build();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QLabel>
 #include <atomic>
 
@@ -94,6 +95,36 @@ TEST_F(ServerList, GroupsBadgesTagsAndDots) {
   EXPECT_EQ(chips[0]->text(), "Gaming");
   EXPECT_EQ(chips[1]->text(), "Streaming");
   shot("server_groups");
+}
+
+// A spinner turns only while it is shown: in a row that is measuring, in an open group, on a
+// shown screen; every other row's spinner stands still.
+TEST_F(ServerList, SpinnersTurnOnlyWhileShown) {
+  applyGroups();
+  controller().servicePings["de-1"] = 0;
+  controller().servicePings["de-2"] = 120;
+  controller().servicePings["nl-1"] = 0;  // measuring, but its group is closed
+  auto* screen = show(new ServerScreen(ctx()));
+  const auto turning = [&](const char* id) {
+    auto* row = shown->findChild<ServerRow*>(QStringLiteral("serverRow_") + id);
+    if (!row || !row->badge()) return false;
+    auto* turn = row->badge()->findChild<QWidget*>("spinner")->findChild<QAbstractAnimation*>();
+    return turn && turn->state() == QAbstractAnimation::Running;
+  };
+  EXPECT_TRUE(turning("de-1"));
+  EXPECT_FALSE(turning("de-0"));
+  EXPECT_FALSE(turning("de-2"));
+  EXPECT_FALSE(turning("nl-1"));
+  // The measurement ends: the spinner stops.
+  controller().servicePings["de-1"] = 90;
+  badgeOf("de-1")->refresh();
+  EXPECT_FALSE(turning("de-1"));
+  // Opening the closed group starts its measuring row; leaving the screen stops it.
+  screen->groups()[1]->setExpanded(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(turning("nl-1"));
+  shown->hide();
+  EXPECT_FALSE(turning("nl-1"));
 }
 
 TEST_F(ServerList, GroupsInFarsi) {

@@ -7,8 +7,8 @@
 #include "app/view/screens/settings/blurred_sheet.h"
 #include "app/view/screens/settings/custom_list_tile.h"
 #include "app/view/screens/settings/dns_screen.h"
-#include "app/view/screens/settings/square_check_box.h"
 #include "app/view/widgets/modal_route.h"
+#include "app/view/widgets/square_check_box.h"
 #include "tests/app/view/screens/settings/screens_fixture.h"
 
 namespace app {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QTest>
 
 #include "app/data/models/dashboard_values.h"
@@ -24,6 +25,23 @@ namespace app::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Counts the paints of a widget that cover all of it (a button's own repaint covers only the
+// button).
+class WholePaints : public QObject {
+ public:
+  explicit WholePaints(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint &&
+        QRegion(widget_->rect()).subtracted(static_cast<QPaintEvent*>(event)->region()).isEmpty())
+      ++count;
+    return false;
+  }
+  int count = 0;
+
+ private:
+  QWidget* widget_;
+};
 
 class EntryScreens : public EntryFixture {
  protected:
@@ -131,8 +149,10 @@ TEST_F(EntryScreens, SignInQrAndScannerRoad) {
 
     auto scanner = open<ScannerScreen>();
     EXPECT_TRUE(child(*scanner, "scannerCameraArea")->isVisible());
+    WholePaints paints(scanner.get());
     tap(child(*scanner, "scannerFlashButton"));
-    EXPECT_EQ(scanner->redraws(), 1);
+    drain();
+    EXPECT_EQ(paints.count, 1) << "the flashlight repaints the whole page";
     EXPECT_EQ(ui.routes.back(), "/SCANNER_SCREEN_ROUTE") << "the flashlight only redraws";
     shoot(*scanner, "scanner_page");
     tap(child(*scanner, "scannerCloseButton"));

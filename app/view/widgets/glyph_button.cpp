@@ -1,4 +1,4 @@
-#include "app/view/screens/domain_rules/glyph_button.h"
+#include "app/view/widgets/glyph_button.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "app/view/screens/domain_rules/toggle_switch.h"
+#include "app/view/widgets/toggle_switch.h"
 
 #include <QPainter>
 

@@ -1,12 +1,8 @@
-#include "app/view/screens/servers/screen_pictures.h"
+#include "app/view/widgets/glyph_picture.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <cmath>
-
-#include "app/core/context.h"
-#include "app/view/l10n/translations.h"
 
 namespace app {
 
@@ -257,84 +253,6 @@ void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& b
     p.drawText(b, Qt::AlignCenter, name.left(3).toUpper());
   }
   p.restore();
-}
-
-SpinnerView::SpinnerView(int side, QColor color, QWidget* parent)
-    : QWidget(parent), color_(color), turn_(new QVariantAnimation(this)) {
-  setObjectName(QStringLiteral("spinner"));
-  setFixedSize(side, side);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  turn_->setStartValue(0.0);
-  turn_->setEndValue(360.0);
-  turn_->setDuration(1000);
-  turn_->setLoopCount(-1);
-  connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  turn_->start();
-}
-
-void SpinnerView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double pen = std::max(2.0, width() / 10.0);
-  p.setPen(QPen(color_, pen, Qt::SolidLine, Qt::RoundCap));
-  const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-  const int start = static_cast<int>(-turn_->currentValue().toDouble() * 16);
-  p.drawArc(r, start, 270 * 16);
-}
-
-FlowBox::FlowBox(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-}
-
-void FlowBox::addItem(QWidget* item) {
-  item->setParent(this);
-  item->show();
-  items_.append(item);
-  place(width(), true);
-  updateGeometry();
-}
-
-void FlowBox::clearItems() {
-  qDeleteAll(items_);
-  items_.clear();
-  updateGeometry();
-}
-
-int FlowBox::heightForWidth(int width) const { return place(width, false); }
-
-QSize FlowBox::sizeHint() const {
-  int w = 0;
-  for (QWidget* item : items_) w += item->sizeHint().width() + spacing_;
-  return {w, heightForWidth(std::max(width(), 50))};
-}
-
-void FlowBox::resizeEvent(QResizeEvent*) { place(width(), true); }
-
-int FlowBox::place(int width, bool apply) const {
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  int x = 0, y = 0, line = 0;
-  for (QWidget* item : items_) {
-    const QSize size = item->sizeHint();
-    if (x > 0 && x + size.width() > width) {
-      x = 0;
-      y += line + spacing_;
-      line = 0;
-    }
-    if (apply) {
-      const int left = rtl ? width - x - size.width() : x;
-      item->setGeometry(left, y, size.width(), size.height());
-    }
-    x += size.width() + spacing_;
-    line = std::max(line, size.height());
-  }
-  return items_.isEmpty() ? 0 : y + line;
-}
-
-QString trKey(Context& context, const char* key) { return context.get<Translations>().qtr(key); }
-QString trKey(Context& context, const std::string& key) {
-  return context.get<Translations>().qtr(key);
 }
 
 }  // namespace app

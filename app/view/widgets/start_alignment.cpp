@@ -1,4 +1,4 @@
-#include "app/view/screens/settings/start_alignment.h"
+#include "app/view/widgets/start_alignment.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/view/screens/settings/square_check_box.h"
+#include "app/view/widgets/square_check_box.h"
 
 #include <QPainter>
 #include <QPainterPath>
