@@ -61,8 +61,6 @@ class HostWindow : public Win32Window {
   // UI thread only.
   void RunQueuedUiTasks();
 
-  EngineViewController* Controller() { return controller_.get(); }
-
  protected:
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   bool OnWindowCreated() override;
