@@ -59,6 +59,15 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return true;
 }
 
+// Runs the messages already queued for the thread.
+void PumpPending() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 class HostWindowWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -153,20 +162,28 @@ TEST_F(HostWindowWin32Test, TasksFromAnotherThreadRunOnTheUiThreadInOrder) {
   for (DWORD id : threads) EXPECT_EQ(id, GetCurrentThreadId());
 }
 
+// The tunnel channel's poster is kept by its workers, which may post after the window is gone.
 TEST_F(HostWindowWin32Test, ATaskPostedAfterTheWindowIsDestroyedNeverRuns) {
   StandInController* controller = nullptr;
   auto window = MakeWindow(&controller);
   ASSERT_TRUE(window->CreateOrActivate(L"Orvanta", {10, 10}, {360, 690}));
+  ASSERT_TRUE(poster != nullptr);
   bool queued_ran = false;
   bool late_ran = false;
-  window->PostToUiThread([&] { queued_ran = true; });  // queued at destruction: dropped
+  bool after_end_ran = false;
+  poster([&] { queued_ran = true; });  // queued at destruction: dropped
   DestroyWindow(window->GetHandle());
   EXPECT_EQ(window->GetHandle(), nullptr);
-  window->PostToUiThread([&] { late_ran = true; });
+  poster([&] { late_ran = true; });
   PumpUntil([] { return false; }, 200ms);
   window.reset();
+  // From another thread, as a worker would, once the window object itself is freed.
+  std::thread worker([&] { poster([&] { after_end_ran = true; }); });
+  worker.join();
+  PumpPending();
   EXPECT_FALSE(queued_ran);
   EXPECT_FALSE(late_ran);
+  EXPECT_FALSE(after_end_ran);
 }
 
 TEST_F(HostWindowWin32Test, ASecondInstanceShowsTheFirstAndExitsOne) {
