@@ -189,17 +189,14 @@ void OpenVpnTunnelEngine::Stop() {
     platform_.CloseProcess(openvpn_);
     openvpn_ = 0;
   }
-  if (cloak_) {
-    platform_.TerminateProcess(cloak_, 0);
-    platform_.WaitForProcess(cloak_, kStopWaitMs);
-    platform_.CloseProcess(cloak_);
-    cloak_ = 0;
-  }
+  UndoCloak(cloak_, cloak_path_);
+  cloak_ = 0;
+  cloak_path_.clear();
   if (job_) {
     platform_.CloseJob(job_);
     job_ = 0;
   }
-  for (auto* path : {&config_path_, &cloak_path_, &password_path_}) {
+  for (auto* path : {&config_path_, &password_path_}) {
     if (!path->empty()) platform_.RemoveFile(*path);
     path->clear();
   }
