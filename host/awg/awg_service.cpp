@@ -2,6 +2,7 @@
 
 #include "host/executable_path.h"
 #include "host/text.h"
+#include "host/tunnel_adapter_name.h"
 
 namespace host {
 namespace {
@@ -37,7 +38,7 @@ class ServiceHandle {
 };
 
 bool WaitForAdapter(Platform& platform) {
-  const std::u16string alias = u"Orvanta";
+  const std::u16string alias = Utf8ToUtf16(kTunnelAdapterAlias);
   const std::uint64_t start = platform.TickCount();
   for (;;) {
     if (platform.InterfaceLuidFromAlias(alias)) return true;
