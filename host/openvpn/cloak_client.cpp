@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/failure_text.h"
 #include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
@@ -11,11 +12,6 @@
 
 namespace host {
 namespace {
-
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
 
 bool IsPort(const std::string& text) {
   if (text.empty() || text.size() > 5) return false;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/executable_path.h"
+#include "host/failure_text.h"
 #include "host/openvpn/cloak_client.h"
 #include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
@@ -15,11 +16,6 @@
 namespace host {
 
 using platform::Platform;
-
-bool OpenVpnTunnelEngine::Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
 
 std::u16string OpenVpnTunnelEngine::PasswordFilePath() {
   const auto local_app_data = platform_.LocalAppDataFolder();
