@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -82,7 +84,14 @@ class HostWindowWin32Test : public ::testing::Test {
   // only the two-process test uses the program's.
   std::unique_ptr<HostWindow> MakeWindow(StandInController** controller, unsigned dpi = 96,
                                          bool program_mutex = false) {
-    auto window = std::make_unique<HostWindow>(
+    return std::unique_ptr<HostWindow>(
+        MakeWindowAt(::operator new(sizeof(HostWindow)), controller, dpi, program_mutex));
+  }
+
+  // The window made in the given memory, which the test then owns.
+  HostWindow* MakeWindowAt(void* memory, StandInController** controller, unsigned dpi = 96,
+                           bool program_mutex = false) {
+    auto* window = new (memory) HostWindow(
         EngineProject{L"data", {}},
         [controller](int w, int h, const EngineProject&) {
           auto made = std::make_unique<StandInController>(w, h);
@@ -184,6 +193,24 @@ TEST_F(HostWindowWin32Test, ATaskPostedAfterTheWindowIsDestroyedNeverRuns) {
   EXPECT_FALSE(queued_ran);
   EXPECT_FALSE(late_ran);
   EXPECT_FALSE(after_end_ran);
+}
+
+// A poster that reached into the window would find its memory reused once it is freed: here it
+// is overwritten, so such a poster would follow garbage.
+TEST_F(HostWindowWin32Test, APosterKeptPastTheWindowNeverReachesItsMemory) {
+  StandInController* controller = nullptr;
+  void* memory = ::operator new(sizeof(HostWindow));
+  HostWindow* window = MakeWindowAt(memory, &controller);
+  ASSERT_TRUE(window->CreateOrActivate(L"Orvanta", {10, 10}, {360, 690}));
+  ASSERT_TRUE(poster != nullptr);
+  window->~HostWindow();
+  std::memset(memory, 0xA5, sizeof(HostWindow));
+  bool ran = false;
+  std::thread worker([&] { poster([&] { ran = true; }); });
+  worker.join();
+  PumpPending();
+  ::operator delete(memory);
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(HostWindowWin32Test, ASecondInstanceShowsTheFirstAndExitsOne) {
