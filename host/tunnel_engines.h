@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/connection_state.h"
+#include "host/tunnel_adapter_name.h"
 #include "host/tunnel_state.h"
 
 namespace host {
@@ -106,8 +107,5 @@ struct TunnelEngines {
   ExclusionRoutes& routes;
   LanShareRules& firewall;
 };
-
-// The name of the tunnel adapter, and the alias under which Windows lists it.
-inline constexpr const char* kTunnelAdapterAlias = "Orvanta";
 
 }  // namespace host

@@ -1,7 +1,9 @@
 #include "host/awg/awg_service.h"
 
 #include "host/executable_path.h"
+#include "host/failure_text.h"
 #include "host/text.h"
+#include "host/tunnel_adapter_name.h"
 
 namespace host {
 namespace {
@@ -12,11 +14,6 @@ namespace ws = win32_service;
 // The failure text with the error captured at the failing call, before any handle is closed.
 bool Fail(std::string* failure, const char* message, std::uint32_t error) {
   if (failure) *failure = std::string(message) + " (win32 error " + std::to_string(error) + ")";
-  return false;
-}
-
-bool FailPlain(std::string* failure, const char* message) {
-  if (failure) *failure = message;
   return false;
 }
 
@@ -37,7 +34,7 @@ class ServiceHandle {
 };
 
 bool WaitForAdapter(Platform& platform) {
-  const std::u16string alias = u"Orvanta";
+  const std::u16string alias = Utf8ToUtf16(kTunnelAdapterAlias);
   const std::uint64_t start = platform.TickCount();
   for (;;) {
     if (platform.InterfaceLuidFromAlias(alias)) return true;
@@ -90,13 +87,13 @@ bool InstallAndStartTunnelService(Platform& platform, const std::u16string& conf
   }
   if (!WaitForServiceState(platform, service.get(), ws::kRunning, kServiceRunningTimeoutMs)) {
     StopAndDeleteService(platform, service.get());
-    return FailPlain(failure, "the tunnel service did not come up");
+    return Fail(failure, "the tunnel service did not come up");
   }
   if (!WaitForAdapter(platform)) {
     StopAndDeleteService(platform, service.get());
-    return FailPlain(failure,
-                     "the tunnel service started but never created its adapter -- see awg.log "
-                     "next to the config");
+    return Fail(failure,
+                "the tunnel service started but never created its adapter -- see awg.log "
+                "next to the config");
   }
   return true;
 }

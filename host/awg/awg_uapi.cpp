@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "host/secure_wipe.h"
+#include "host/text.h"
+#include "host/tunnel_adapter_name.h"
 
 namespace host {
 namespace {
@@ -142,7 +144,9 @@ void ForEachLine(std::string_view reply, bool last_line, Line line) {
 
 }  // namespace
 
-std::u16string AwgUapiPipePath() { return std::u16string(kAwgUapiPipePrefix) + u"Orvanta"; }
+std::u16string AwgUapiPipePath() {
+  return std::u16string(kAwgUapiPipePrefix) + Utf8ToUtf16(kTunnelAdapterAlias);
+}
 
 std::string ParseAwgStatusReply(std::string_view reply) {
   std::int64_t peers = 0, endpoints = 0, handshake = 0, received = 0, sent = 0;

@@ -1,9 +1,11 @@
 #include "host/awg/tunnel_service_mode.h"
 
+#include "host/awg/awg_service.h"
 #include "host/executable_path.h"
 #include "host/native_log.h"
 #include "host/secure_wipe.h"
 #include "host/text.h"
+#include "host/tunnel_adapter_name.h"
 
 namespace host {
 namespace {
@@ -27,7 +29,7 @@ bool EndsWithFolded(const std::u16string& text, std::u16string_view tail) {
 std::optional<std::u16string> FindTunnelServiceArgument(
     const std::vector<std::u16string>& arguments) {
   for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
-    if (arguments[i] == u"--tunnel-service") return arguments[i + 1];
+    if (arguments[i] == kTunnelServiceSwitch) return arguments[i + 1];
   return std::nullopt;
 }
 
@@ -129,7 +131,7 @@ int RunTunnelServiceMode(platform::Platform& platform, const std::u16string& con
   std::u16string wide = Utf8ToUtf16(text);
   SecureWipe(text);
   log.Write("calling WireGuardTunnelService (blocks for the tunnel's lifetime)");
-  const bool ok = service(wide.c_str(), u"Orvanta") != 0;
+  const bool ok = service(wide.c_str(), Utf8ToUtf16(kTunnelAdapterAlias).c_str()) != 0;
   SecureWipe(wide);
   if (!ok) {
     log.Write("FATAL: WireGuardTunnelService REFUSED the config");

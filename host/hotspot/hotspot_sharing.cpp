@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/failure_text.h"
 #include "host/hotspot/hresult_text.h"
 #include "host/secure_wipe.h"
 #include "host/text.h"
@@ -244,35 +245,31 @@ HResult HotspotSharing::AcquireTetheringManager(ManagerPtr* manager) {
 
 bool HotspotSharing::ConfigureAccessPoint(const std::string& ssid, const std::string& passphrase,
                                           std::string* error) {
-  const auto fail = [error](std::string text) {
-    if (error) *error = std::move(text);
-    return false;
-  };
   // Checked before anything is touched: what Windows would refuse, or take and then fail on.
-  if (ssid.size() > kMaxSsidBytes) return fail("network name is longer than 32 bytes");
+  if (ssid.size() > kMaxSsidBytes) return Fail(error, "network name is longer than 32 bytes");
   if (!IsWpaPassphrase(passphrase))
-    return fail("passphrase must be 8 to 63 printable ASCII characters");
+    return Fail(error, "passphrase must be 8 to 63 printable ASCII characters");
 
-  if (!EnsureMtaUsage()) return fail("COM MTA unavailable");
+  if (!EnsureMtaUsage()) return Fail(error, "COM MTA unavailable");
   ManagerPtr manager;
   HResult result = AcquireTetheringManager(&manager);
   if (!Succeeded(result) || !manager)
-    return fail("no tethering manager available " + HresultText(result));
+    return Fail(error, "no tethering manager available " + HresultText(result));
 
   std::unique_ptr<platform::AccessPointConfiguration> configuration;
   result = platform_.Tethering().CreateAccessPointConfiguration(&configuration);
   if (!Succeeded(result) || !configuration)
-    return fail("could not create AP configuration " + HresultText(result));
+    return Fail(error, "could not create AP configuration " + HresultText(result));
   std::u16string wide_passphrase = Utf8ToUtf16(passphrase);
   const bool written =
       configuration->SetSsid(Utf8ToUtf16(ssid)) && configuration->SetPassphrase(wide_passphrase);
   SecureWipe(wide_passphrase);
-  if (!written) return fail("AP configuration rejected the values");
+  if (!written) return Fail(error, "AP configuration rejected the values");
 
   std::unique_ptr<platform::TetheringOperation> operation;
   result = manager->ConfigureAccessPoint(*configuration, &operation);
   if (!Succeeded(result) || !operation || !WaitForAsyncOperation(*operation, kConfigureWaitMs))
-    return fail("configuration was not applied " + HresultText(result));
+    return Fail(error, "configuration was not applied " + HresultText(result));
 
   {
     std::lock_guard lock(mutex_);

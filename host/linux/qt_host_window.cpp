@@ -52,10 +52,7 @@ bool QtHostWindow::CreateAndStart(int x, int y, int width, int height) {
   tunnel_channel_ = std::make_unique<TunnelControlChannel>(
       *log_, engines_->engines(),
       [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); });
-  tunnel_channel_->Register(controller_->hostMessenger(),
-                            [this, post = controller_->uiThread().Poster()](UiTask task) {
-                              post(std::move(task));
-                            });
+  tunnel_channel_->Register(controller_->hostMessenger(), UiPoster());
 
   controller_->SetNextFrameCallback([this] { showNormal(); });
   controller_->ForceRedraw();
@@ -77,12 +74,9 @@ bool QtHostWindow::CreateAndStart(int x, int y, int width, int height) {
   return controller_->RunApplication() == 0;
 }
 
-void QtHostWindow::PostToUiThread(std::function<void()> task) {
-  if (controller_) controller_->uiThread().Post(std::move(task));
-}
-
-void QtHostWindow::RunQueuedUiTasks() {
-  if (controller_) controller_->uiThread().RunQueued();
+UiThreadPoster QtHostWindow::UiPoster() const {
+  if (!controller_) return [](UiTask) {};
+  return controller_->uiThread().Poster();
 }
 
 void QtHostWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include "engine/qt/view_controller.h"
 #include "host/native_log.h"
 #include "host/platform/platform.h"
+#include "host/state_emitter.h"
 #include "host/tunnel_control_channel.h"
 #include "host/unavailable_engines.h"
 
@@ -29,10 +30,10 @@ class QtHostWindow : public QWidget {
   // the application refuses to start (the program then exits with code 1).
   bool CreateAndStart(int x, int y, int width, int height);
 
-  // Callable from any thread; returns at once. Dropped once the window is gone.
-  void PostToUiThread(std::function<void()> task);
-  // UI thread only.
-  void RunQueuedUiTasks();
+  // After CreateAndStart made the engine: the poster the tunnel channel's workers reach the UI
+  // thread with. Callable from any thread, it returns at once; it holds the engine's task queue,
+  // so a task given to it once the window is gone is dropped unrun.
+  UiThreadPoster UiPoster() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

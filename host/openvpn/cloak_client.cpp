@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "host/failure_text.h"
+#include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
 #include "host/protected_config_file.h"
@@ -10,11 +12,6 @@
 
 namespace host {
 namespace {
-
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
 
 bool IsPort(const std::string& text) {
   if (text.empty() || text.size() > 5) return false;
@@ -51,28 +48,15 @@ bool IsProxyMethod(const std::string& text) {
 void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string* port) {
   *host = "127.0.0.1";
   *port = "1194";
-  std::size_t start = 0;
-  while (start < config.size()) {
-    std::size_t end = config.find('\n', start);
-    if (end == std::string_view::npos) end = config.size();
-    std::string_view line = config.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\r'))
-      line.remove_prefix(1);
-    if (line.empty() || line.rfind("remote ", 0) != 0) continue;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::vector<std::string> pieces;
-    std::size_t i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-      const std::size_t from = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-      if (i > from) pieces.emplace_back(line.substr(from, i - from));
-    }
-    if (pieces.size() >= 2) *host = pieces[1];
-    if (pieces.size() >= 3) *port = pieces[2];
-    return;
-  }
+  ForEachOpenVpnDirectiveLine(config, [&](std::string_view line) {
+    // A remote line is the word "remote" and, when more follows, a space.
+    if (line.rfind("remote", 0) != 0 || (line.size() > 6 && line[6] != ' ')) return true;
+    // Kept as written: a quoted or escaped host or port is refused, never guessed at.
+    const std::vector<std::string> words = OpenVpnDirectiveWords(line, OpenVpnQuoting::kKept);
+    if (words.size() >= 2) *host = words[1];
+    if (words.size() >= 3) *port = words[2];
+    return false;
+  });
 }
 
 bool StartCloakClient(platform::Platform& platform, Routes& routes,

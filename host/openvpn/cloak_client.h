@@ -11,9 +11,9 @@ namespace host {
 
 inline constexpr std::uint32_t kCloakStartWaitMs = 400;
 
-// The host and port of the first "remote " line of an OpenVPN configuration ("127.0.0.1" and
-// "1194" without one). Pieces are separated by blanks and tabs; a carriage return ending the
-// line is not part of its last piece.
+// The host and port of the first "remote " directive of an OpenVPN configuration ("127.0.0.1"
+// and "1194" without one, or for what it leaves out). Its words are split at blanks, with
+// quotation marks and backslashes kept as they stand.
 void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string* port);
 
 // Starts ck-client.exe from `executable_directory` in `job` for the Cloak object of an

@@ -1,6 +1,7 @@
 #include "host/openvpn/config_directives.h"
 
 #include <array>
+#include <utility>
 
 namespace host {
 namespace {
@@ -32,29 +33,17 @@ bool IsRefused(std::string_view name) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The first token as OpenVPN reads it: quotation marks group, a backslash takes the next
-// character literally, and a leading "--" is dropped.
-std::string FirstToken(std::string_view line) {
-  std::string token;
-  char quote = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quote == 0 && IsBlank(c)) break;
-    if (c == '\\' && quote != '\'' && i + 1 < line.size()) {
-      token += line[++i];
-    } else if ((c == '"' || c == '\'') && (quote == 0 || quote == c)) {
-      quote = quote == 0 ? c : 0;
-    } else {
-      token += c;
-    }
-  }
-  if (token.rfind("--", 0) == 0) token.erase(0, 2);
-  return token;
+// The tag of an opening tag line ("<ca>" -> "ca"); nothing for any other line.
+std::optional<std::string_view> OpeningTag(std::string_view line) {
+  if (line.size() > 2 && line.front() == '<' && line.back() == '>' && line[1] != '/')
+    return line.substr(1, line.size() - 2);
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> RefusedOpenVpnDirective(std::string_view config) {
+void ForEachOpenVpnDirectiveLine(std::string_view config,
+                                 const std::function<bool(std::string_view line)>& visit) {
   std::string inline_block;  // the open inline data block, empty when none
   std::size_t start = 0;
   while (start <= config.size()) {
@@ -70,18 +59,60 @@ std::optional<std::string> RefusedOpenVpnDirective(std::string_view config) {
       continue;
     }
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-    if (line.size() > 2 && line.front() == '<' && line.back() == '>' && line[1] != '/') {
-      const std::string tag(line.substr(1, line.size() - 2));
-      if (IsRefused(tag)) return tag;
+    if (const auto tag = OpeningTag(line)) {
+      if (!visit(line)) return;
       // Connection blocks hold directives; every other block holds data.
-      if (tag != "connection") inline_block = tag;
+      if (*tag != "connection") inline_block = std::string(*tag);
       continue;
     }
     if (line.front() == '<') continue;  // the end of a connection block
-    const std::string name = FirstToken(line);
-    if (IsRefused(name)) return name;
+    if (!visit(line)) return;
   }
-  return std::nullopt;
+}
+
+std::vector<std::string> OpenVpnDirectiveWords(std::string_view line, OpenVpnQuoting quoting) {
+  const bool read_quoting = quoting == OpenVpnQuoting::kRead;
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote == 0 && IsBlank(c)) {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+      continue;
+    }
+    in_word = true;
+    if (!read_quoting) {
+      word += c;
+    } else if (c == '\\' && quote != '\'' && i + 1 < line.size()) {
+      word += line[++i];
+    } else if ((c == '"' || c == '\'') && (quote == 0 || quote == c)) {
+      quote = quote == 0 ? c : 0;
+    } else {
+      word += c;
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+std::optional<std::string> RefusedOpenVpnDirective(std::string_view config) {
+  std::optional<std::string> refused;
+  ForEachOpenVpnDirectiveLine(config, [&](std::string_view line) {
+    if (const auto tag = OpeningTag(line)) {
+      if (IsRefused(*tag)) refused = std::string(*tag);
+      return !refused;
+    }
+    // The name as OpenVPN reads it, without a leading "--".
+    std::string name = OpenVpnDirectiveWords(line).front();
+    if (name.rfind("--", 0) == 0) name.erase(0, 2);
+    if (IsRefused(name)) refused = std::move(name);
+    return !refused;
+  });
+  return refused;
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/executable_path.h"
+#include "host/failure_text.h"
 #include "host/openvpn/cloak_client.h"
 #include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
@@ -15,11 +16,6 @@
 namespace host {
 
 using platform::Platform;
-
-bool OpenVpnTunnelEngine::Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
 
 std::u16string OpenVpnTunnelEngine::PasswordFilePath() {
   const auto local_app_data = platform_.LocalAppDataFolder();
@@ -189,17 +185,14 @@ void OpenVpnTunnelEngine::Stop() {
     platform_.CloseProcess(openvpn_);
     openvpn_ = 0;
   }
-  if (cloak_) {
-    platform_.TerminateProcess(cloak_, 0);
-    platform_.WaitForProcess(cloak_, kStopWaitMs);
-    platform_.CloseProcess(cloak_);
-    cloak_ = 0;
-  }
+  UndoCloak(cloak_, cloak_path_);
+  cloak_ = 0;
+  cloak_path_.clear();
   if (job_) {
     platform_.CloseJob(job_);
     job_ = 0;
   }
-  for (auto* path : {&config_path_, &cloak_path_, &password_path_}) {
+  for (auto* path : {&config_path_, &password_path_}) {
     if (!path->empty()) platform_.RemoveFile(*path);
     path->clear();
   }

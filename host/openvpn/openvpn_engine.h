@@ -54,7 +54,6 @@ class OpenVpnTunnelEngine final : public OpenVpnEngine {
     platform::Platform::SocketHandle socket = platform::Platform::kInvalidSocket;  // engine mutex
   };
 
-  bool Fail(std::string* error, std::string text);
   void ManagementLoop(std::shared_ptr<Connection> connection, std::uint16_t port,
                       std::string password, ConnectionStateCallback on_state);
   bool Authenticate(platform::Platform::SocketHandle socket, const std::string& password,

@@ -11,16 +11,22 @@ HostWindow::HostWindow(EngineProject project, ViewControllerFactory make_control
       register_tunnel_channel_(std::move(register_tunnel_channel)) {}
 
 HostWindow::~HostWindow() {
-  {
-    std::lock_guard lock(task_mutex_);
-    tasks_.clear();
-  }
+  ShutDownTasks();
   screen_channel_.reset();
   controller_.reset();
 }
 
+void HostWindow::ShutDownTasks() {
+  if (!tasks_) return;
+  tasks_->Shutdown();
+  tasks_.reset();
+}
+
 bool HostWindow::OnWindowCreated() {
   if (!Win32Window::OnWindowCreated()) return false;
+  tasks_ = std::make_shared<engine::UiTaskQueue>();
+  // The wake-up never outlives the queue's shutdown, which comes before the window goes.
+  tasks_->SetWaker([handle = GetHandle()] { PostMessageW(handle, kRunTasksMessage, 0, 0); });
   RECT frame;
   GetClientRect(GetHandle(), &frame);
   controller_ = make_controller_ ? make_controller_(frame.right - frame.left,
@@ -31,7 +37,9 @@ bool HostWindow::OnWindowCreated() {
   AttachContent(controller_->ViewWindow());
   if (register_tunnel_channel_) {
     register_tunnel_channel_(controller_->Messenger(),
-                             [this](std::function<void()> task) { PostToUiThread(std::move(task)); });
+                             [tasks = tasks_](std::function<void()> task) {
+                               tasks->Post(std::move(task));
+                             });
   }
   controller_->SetNextFrameCallback([this] { ShowNormal(); });
   controller_->ForceRedraw();
@@ -57,36 +65,17 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
       if (controller_) controller_->ReloadSystemFonts();
       break;
     case kRunTasksMessage:
-      RunQueuedUiTasks();
+      // Held here: a task may destroy the window, and with it the window's reference.
+      if (const auto tasks = tasks_) tasks->RunQueued();
       return 0;
   }
   return Win32Window::HandleMessage(window, message, wparam, lparam);
 }
 
 void HostWindow::OnWindowDestroyed() {
-  {
-    std::lock_guard lock(task_mutex_);
-    tasks_.clear();
-  }
+  ShutDownTasks();
   screen_channel_.reset();
   controller_.reset();
-}
-
-void HostWindow::PostToUiThread(std::function<void()> task) {
-  {
-    std::lock_guard lock(task_mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  if (HWND handle = GetHandle()) PostMessageW(handle, kRunTasksMessage, 0, 0);
-}
-
-void HostWindow::RunQueuedUiTasks() {
-  std::list<std::function<void()>> taken;
-  {
-    std::lock_guard lock(task_mutex_);
-    taken.swap(tasks_);
-  }
-  for (auto& task : taken) task();
 }
 
 }  // namespace host

@@ -3,15 +3,14 @@
 #include <windows.h>
 
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registry.h"
+#include "engine/ui_task_queue.h"
 #include "host/win32_window/win32_window.h"
 
 namespace host {
@@ -46,8 +45,10 @@ using ViewControllerFactory = std::function<std::unique_ptr<EngineViewController
 using ChannelRegistration =
     std::function<void(engine::BinaryMessenger&, std::function<void(std::function<void()>)>)>;
 
-// The window that hosts the engine's view, and the UI-thread task queue: any thread appends a
-// task under the task mutex and posts WM_APP + 1; the UI thread runs the tasks in order.
+// The window that hosts the engine's view, and its UI-thread task queue: any thread posts a task
+// and the queue's wake-up posts WM_APP + 1, which the UI thread answers by running the tasks in
+// order. Each created window has a queue of its own, shut down when the window goes; a poster
+// holds its queue, so one kept by a worker past the window's end drops its tasks.
 class HostWindow : public Win32Window {
  public:
   static constexpr UINT kRunTasksMessage = WM_APP + 1;
@@ -56,26 +57,21 @@ class HostWindow : public Win32Window {
              ChannelRegistration register_tunnel_channel);
   ~HostWindow() override;
 
-  // Callable from any thread; returns at once.
-  void PostToUiThread(std::function<void()> task);
-  // UI thread only.
-  void RunQueuedUiTasks();
-
-  EngineViewController* Controller() { return controller_.get(); }
-
  protected:
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   bool OnWindowCreated() override;
   void OnWindowDestroyed() override;
 
  private:
+  void ShutDownTasks();
+
   EngineProject project_;
   ViewControllerFactory make_controller_;
   ChannelRegistration register_tunnel_channel_;
+  // Set and reset on the UI thread only; posters hold their own reference.
+  std::shared_ptr<engine::UiTaskQueue> tasks_;
   std::unique_ptr<EngineViewController> controller_;
   std::unique_ptr<engine::MethodChannel> screen_channel_;
-  std::mutex task_mutex_;
-  std::list<std::function<void()>> tasks_;
 };
 
 }  // namespace host

@@ -41,7 +41,6 @@ class Win32Window {
                                            LPARAM lparam);
 
   HWND GetHandle() const { return window_handle_; }
-  HWND GetContent() const { return child_content_; }
   void SetDpiQuery(DpiQuery query) { dpi_query_ = std::move(query); }
   // For tests that make several windows in one process; the program keeps kMutexName.
   void SetInstanceMutexName(std::wstring name) { mutex_name_ = std::move(name); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/executable_path.h"
+#include "host/failure_text.h"
 #include "host/protected_config_file.h"
 #include "host/text.h"
 #include "host/xray/bounded_json.h"
@@ -20,11 +21,6 @@ constexpr int kPingTimeout = 12;
 constexpr int kPingNameAttempts = 64;
 
 }  // namespace
-
-bool XrayEngine::Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
 
 bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallback on_state,
                          std::string* error) {

@@ -57,7 +57,6 @@ class XrayEngine final : public XrayTunnelEngine {
   }
 
  private:
-  bool Fail(std::string* error, std::string text);
   void XrayLog(const std::string& text) { log_.Enqueue("[orvanta/xray] " + text); }
   bool WaitForLoopbackPort(std::uint16_t port, int timeout_ms);
   void HotspotAfterXray(ConnectionStateCallback on_state, std::uint64_t generation);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -59,6 +61,15 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return true;
 }
 
+// Runs the messages already queued for the thread.
+void PumpPending() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 class HostWindowWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +84,14 @@ class HostWindowWin32Test : public ::testing::Test {
   // only the two-process test uses the program's.
   std::unique_ptr<HostWindow> MakeWindow(StandInController** controller, unsigned dpi = 96,
                                          bool program_mutex = false) {
-    auto window = std::make_unique<HostWindow>(
+    return std::unique_ptr<HostWindow>(
+        MakeWindowAt(::operator new(sizeof(HostWindow)), controller, dpi, program_mutex));
+  }
+
+  // The window made in the given memory, which the test then owns.
+  HostWindow* MakeWindowAt(void* memory, StandInController** controller, unsigned dpi = 96,
+                           bool program_mutex = false) {
+    auto* window = new (memory) HostWindow(
         EngineProject{L"data", {}},
         [controller](int w, int h, const EngineProject&) {
           auto made = std::make_unique<StandInController>(w, h);
@@ -153,20 +171,46 @@ TEST_F(HostWindowWin32Test, TasksFromAnotherThreadRunOnTheUiThreadInOrder) {
   for (DWORD id : threads) EXPECT_EQ(id, GetCurrentThreadId());
 }
 
+// The tunnel channel's poster is kept by its workers, which may post after the window is gone.
 TEST_F(HostWindowWin32Test, ATaskPostedAfterTheWindowIsDestroyedNeverRuns) {
   StandInController* controller = nullptr;
   auto window = MakeWindow(&controller);
   ASSERT_TRUE(window->CreateOrActivate(L"Orvanta", {10, 10}, {360, 690}));
+  ASSERT_TRUE(poster != nullptr);
   bool queued_ran = false;
   bool late_ran = false;
-  window->PostToUiThread([&] { queued_ran = true; });  // queued at destruction: dropped
+  bool after_end_ran = false;
+  poster([&] { queued_ran = true; });  // queued at destruction: dropped
   DestroyWindow(window->GetHandle());
   EXPECT_EQ(window->GetHandle(), nullptr);
-  window->PostToUiThread([&] { late_ran = true; });
+  poster([&] { late_ran = true; });
   PumpUntil([] { return false; }, 200ms);
   window.reset();
+  // From another thread, as a worker would, once the window object itself is freed.
+  std::thread worker([&] { poster([&] { after_end_ran = true; }); });
+  worker.join();
+  PumpPending();
   EXPECT_FALSE(queued_ran);
   EXPECT_FALSE(late_ran);
+  EXPECT_FALSE(after_end_ran);
+}
+
+// A poster that reached into the window would find its memory reused once it is freed: here it
+// is overwritten, so such a poster would follow garbage.
+TEST_F(HostWindowWin32Test, APosterKeptPastTheWindowNeverReachesItsMemory) {
+  StandInController* controller = nullptr;
+  void* memory = ::operator new(sizeof(HostWindow));
+  HostWindow* window = MakeWindowAt(memory, &controller);
+  ASSERT_TRUE(window->CreateOrActivate(L"Orvanta", {10, 10}, {360, 690}));
+  ASSERT_TRUE(poster != nullptr);
+  window->~HostWindow();
+  std::memset(memory, 0xA5, sizeof(HostWindow));
+  bool ran = false;
+  std::thread worker([&] { poster([&] { ran = true; }); });
+  worker.join();
+  PumpPending();
+  ::operator delete(memory);
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(HostWindowWin32Test, ASecondInstanceShowsTheFirstAndExitsOne) {

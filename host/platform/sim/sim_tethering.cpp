@@ -42,7 +42,6 @@ struct SimTethering::State {
   HResult access_point_create = kHresultOk;
   bool access_point_writes_fail = false;
   bool current_configuration_readable = true;
-  bool operational_state_readable = true;
   bool wifi_on = true;
   std::deque<SimTetheringOutcome> starts, stops, configures;
   std::vector<std::shared_ptr<Operation>> pending;
@@ -173,7 +172,6 @@ class SimManager final : public TetheringManager {
 
   std::optional<std::int32_t> OperationalState() override {
     return state_->Locked([&]() -> std::optional<std::int32_t> {
-      if (!state_->operational_state_readable) return std::nullopt;
       return state_->on ? kTetheringOn : kOperationalOff;
     });
   }
@@ -372,9 +370,6 @@ void SimTethering::SetAccessPointWritesFail(bool fail) {
 }
 void SimTethering::SetCurrentConfigurationReadable(bool readable) {
   state_->Locked([&] { state_->current_configuration_readable = readable; });
-}
-void SimTethering::SetOperationalStateReadable(bool readable) {
-  state_->Locked([&] { state_->operational_state_readable = readable; });
 }
 void SimTethering::SetWifiOn(bool on) {
   state_->Locked([&] { state_->wifi_on = on; });

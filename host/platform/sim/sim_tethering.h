@@ -64,7 +64,6 @@ class SimTethering final : public TetheringApi {
   void SetAccessPointCreateResult(HResult result);
   void SetAccessPointWritesFail(bool fail);
   void SetCurrentConfigurationReadable(bool readable);
-  void SetOperationalStateReadable(bool readable);
   void SetWifiOn(bool on);
   // The next calls of that kind go so, in order; once used up, each operation completes after
   // a second with status 0.

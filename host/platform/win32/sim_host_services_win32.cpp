@@ -6,6 +6,8 @@
 
 #include "host/platform/sim/host_services.h"
 #include "host/platform/win32/win32_loader.h"
+#include "host/platform/win32/win32_loopback.h"
+#include "host/platform/win32/win32_random.h"
 
 namespace host::platform::host_services {
 
@@ -44,12 +46,7 @@ std::int64_t OpenTcpSocket() {
 }
 
 bool ConnectTcpLoopback(std::int64_t s, std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return connect(static_cast<SOCKET>(s), reinterpret_cast<const sockaddr*>(&address),
-                 sizeof(address)) == 0;
+  return win32::ConnectToLoopbackV4(static_cast<std::uint64_t>(s), port);
 }
 
 int SendOnSocket(std::int64_t s, const char* bytes, int size) {
@@ -68,27 +65,14 @@ void CloseSocket(std::int64_t s) {
 }
 
 std::optional<std::uint16_t> ReserveLoopbackPort() {
-  const std::int64_t s = OpenTcpSocket();
-  if (s < 0) return std::nullopt;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof(address);
-  std::optional<std::uint16_t> port;
-  if (bind(static_cast<SOCKET>(s), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
-          0 &&
-      getsockname(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  CloseSocket(s);
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::nullopt;
+  const auto port = win32::ReserveLoopbackPortV4();
+  WSACleanup();
   return port;
 }
 
-extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);
-
-bool RandomBytes(void* buffer, std::size_t size) {
-  return size <= 0xffffffffu && SystemFunction036(buffer, static_cast<ULONG>(size)) != FALSE;
-}
+bool RandomBytes(void* buffer, std::size_t size) { return win32::FillRandom(buffer, size); }
 
 // Real children are a posix service of the simulation; here none is ever started.
 bool SpawnSuspended(const std::string&, const std::vector<std::string>&, const std::string&,

@@ -8,7 +8,9 @@
 
 #include <vector>
 
+#include "host/platform/win32/win32_loopback.h"
 #include "host/platform/win32/win32_platform.h"
+#include "host/platform/win32/win32_random.h"
 
 namespace host::platform {
 namespace {
@@ -20,9 +22,6 @@ std::uint64_t FromHandle(HANDLE handle) {
   return static_cast<std::uint64_t>(reinterpret_cast<UINT_PTR>(handle));
 }
 SOCKET AsSocket(Platform::SocketHandle socket) { return static_cast<SOCKET>(socket); }
-
-// RtlGenRandom, exported by advapi32 as SystemFunction036.
-extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);
 
 }  // namespace
 
@@ -93,20 +92,7 @@ void Win32Platform::CloseProcess(ProcessHandle process) {
 }
 
 std::optional<std::uint16_t> Win32Platform::ReserveLoopbackPort() {
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return std::nullopt;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = 0;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::optional<std::uint16_t> port;
-  int length = sizeof(address);
-  if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  closesocket(s);
-  return port;
+  return win32::ReserveLoopbackPortV4();
 }
 
 Platform::SocketHandle Win32Platform::OpenTcpSocket() {
@@ -115,12 +101,7 @@ Platform::SocketHandle Win32Platform::OpenTcpSocket() {
 }
 
 bool Win32Platform::ConnectSocketLoopback(SocketHandle socket, std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
-         0;
+  return win32::ConnectToLoopbackV4(socket, port);
 }
 
 int Win32Platform::SendOnSocket(SocketHandle socket, std::string_view bytes) {
@@ -159,7 +140,7 @@ std::string Win32Platform::DecodeBase64(std::string_view text) {
 }
 
 bool Win32Platform::RandomBytes(void* buffer, std::size_t size) {
-  return size <= 0xffffffffu && SystemFunction036(buffer, static_cast<ULONG>(size)) != FALSE;
+  return win32::FillRandom(buffer, size);
 }
 
 }  // namespace host::platform

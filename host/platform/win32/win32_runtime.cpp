@@ -5,6 +5,7 @@
 // clang-format on
 
 #include "host/platform/win32/win32_loader.h"
+#include "host/platform/win32/win32_loopback.h"
 #include "host/platform/win32/win32_platform.h"
 
 namespace host::platform {

@@ -56,20 +56,21 @@ TEST_F(QtHostWindowTest, ShowsAfterTheFirstFrameAndClosingOnlyHides) {
   EXPECT_FALSE(window.testAttribute(Qt::WA_DeleteOnClose));
   // The process goes on: the loop still runs tasks after the close.
   bool ran = false;
-  window.PostToUiThread([&] { ran = true; });
+  window.UiPoster()([&] { ran = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
   window.show();
   EXPECT_TRUE(window.isVisible());
 }
 
+// The poster is the one the tunnel channel's workers are given.
 TEST_F(QtHostWindowTest, TasksFromOtherThreadsRunOnTheUiThreadInOrder) {
   QtHostWindow window(project());
   ASSERT_TRUE(window.CreateAndStart(10, 10, 360, 690));
   std::vector<int> order;
   std::vector<std::thread::id> threads;
-  std::thread worker([&] {
+  std::thread worker([&, post = window.UiPoster()] {
     for (int i = 0; i < 50; ++i)
-      window.PostToUiThread([&, i] {
+      post([&, i] {
         order.push_back(i);
         threads.push_back(std::this_thread::get_id());
       });
@@ -78,6 +79,24 @@ TEST_F(QtHostWindowTest, TasksFromOtherThreadsRunOnTheUiThreadInOrder) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 50; }, 10000));
   for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
   for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// A worker keeps its poster past the window: what it posts then is dropped, and the poster
+// reaches nothing of the freed window.
+TEST_F(QtHostWindowTest, APosterKeptPastTheWindowDropsItsTasks) {
+  auto window = std::make_unique<QtHostWindow>(project());
+  ASSERT_TRUE(window->CreateAndStart(10, 10, 360, 690));
+  UiThreadPoster post = window->UiPoster();
+  bool queued_ran = false;
+  bool late_ran = false;
+  post([&] { queued_ran = true; });  // still queued when the window goes: dropped
+  window.reset();
+  std::thread worker([&] { post([&] { late_ran = true; }); });
+  worker.join();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(queued_ran);
+  EXPECT_FALSE(late_ran);
 }
 
 TEST(QtUiThreadTest, ATaskPostedAfterTheQueueIsGoneNeverRuns) {

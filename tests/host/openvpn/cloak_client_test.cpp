@@ -45,6 +45,28 @@ TEST(FirstRemoteEndpointTest, TakesTheFirstRemoteLine) {
   }
 }
 
+// The configuration is read as OpenVPN reads its directives: data blocks hold no remote line,
+// connection blocks do.
+TEST(FirstRemoteEndpointTest, SkipsInlineDataAndReadsConnectionBlocks) {
+  struct Case {
+    std::string config;
+    std::string host;
+    std::string port;
+  };
+  const std::vector<Case> cases = {
+      {"<ca>\nremote x 1\n</ca>\nremote y 2\n", "y", "2"},
+      {"<tls-auth>\nremote x 1\n</tls-auth>\n", "127.0.0.1", "1194"},
+      {"<connection>\nremote c 3\n</connection>\nremote y 2\n", "c", "3"},
+      {"; remote x 1\n\f remote y 2\v\n", "y", "2"},
+  };
+  for (const auto& c : cases) {
+    std::string host, port;
+    host::FirstRemoteEndpoint(c.config, &host, &port);
+    EXPECT_EQ(host, c.host) << c.config;
+    EXPECT_EQ(port, c.port) << c.config;
+  }
+}
+
 class CloakClientTest : public ::testing::Test {
  protected:
   CloakClientTest() {
