@@ -117,13 +117,20 @@ TEST_F(DeviceActions, ContinueForcesPastAFetchInFlight) {
   ASSERT_TRUE(started);
   signIn();
   backend.answer(api("/dashboard"), CannedAnswer::never());
-  startDetached(controller().fetchData());
+  bool heldFetchEnded = false;
+  auto heldFetch = [&]() -> QCoro::Task<> {
+    co_await controller().fetchData();
+    heldFetchEnded = true;
+  };
+  startDetached(heldFetch());
   ASSERT_EQ(controller().dashboardStatus, ReqStatus::LOADING);
   answerPayload("/dashboard", "demo_dashboard.payload");
   controller().overflowDevices = limit(3, {device("a"), device("b")});
   pressContinue(controller());
   ASSERT_TRUE(test::runUntil([&] { return requests("/dashboard") == 2u; }));
   ASSERT_TRUE(test::runUntil([&] { return ui.routes == std::vector<std::string>{"/HOME_ROUTE"}; }));
+  // The first fetch, overtaken by the forced one, must end while the controller is still there.
+  ASSERT_TRUE(test::runUntil([&] { return heldFetchEnded; }));
 }
 
 TEST_F(DeviceActions, RemovalOnTheDevicesScreenShrinksTheDashboardList) {
