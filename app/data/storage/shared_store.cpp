@@ -61,10 +61,14 @@ std::string SharedStore::get(std::string_view key, std::string_view defaultValue
 }
 
 bool SharedStore::set(std::string_view key, std::string value) {
+  if (key == keys::kLoginRp) ++dashboardChanges_;
   return prefs().setString(key, std::move(value));
 }
 
-bool SharedStore::remove(std::string_view key) { return prefs().remove(key); }
+bool SharedStore::remove(std::string_view key) {
+  if (key == keys::kLoginRp) ++dashboardChanges_;
+  return prefs().remove(key);
+}
 
 // --- Encrypted values ------------------------------------------------------------------------
 

@@ -40,6 +40,9 @@ class SharedStore {
   bool set(std::string_view key, std::string value);
   // Removes the key ("delete").
   bool remove(std::string_view key);
+  // Counts the writes and removals of the stored dashboard, so that a store prepared off the UI
+  // thread can tell whether a clear or another store came in meanwhile.
+  std::uint64_t dashboardChanges() const { return dashboardChanges_; }
 
   // --- Encrypted values ----------------------------------------------------------------------
   // General key pair. An empty text is not stored (the key keeps what it held). A missing,
@@ -156,6 +159,7 @@ class SharedStore {
 
   Context& ctx_;
   StorageHooks* hooks_ = nullptr;
+  std::uint64_t dashboardChanges_ = 0;
 };
 
 }  // namespace app

@@ -45,6 +45,7 @@ bool setDashboard(Context& context, const LoginRp& dashboard) {
 }
 
 QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
+  const std::uint64_t changesBefore = store(context).dashboardChanges();
   const KeyProvider keys;
   std::function<std::string()> work = [dashboard = std::move(dashboard),
                                        key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()] {
@@ -55,6 +56,8 @@ QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
   QCoro::Task<std::string> encrypting = context.get<Worker>().run<std::string>(std::move(work));
   std::string hex = co_await std::move(encrypting);
   if (hex.empty()) co_return false;  // no usable key pair
+  // Cleared (signed out, cache cleared) or stored anew meanwhile: this one is out of date.
+  if (store(context).dashboardChanges() != changesBefore) co_return false;
   co_return store(context).set(storage_keys::kLoginRp, std::move(hex));
 }
 

@@ -22,7 +22,8 @@ class Context;
 std::optional<LoginRp> getDashboard(Context& context);
 bool setDashboard(Context& context, const LoginRp& dashboard);
 // The same bytes as setDashboard, with the writing out and the encryption done on the Context's
-// Worker; only the store's change and the file write happen on the calling thread.
+// Worker; only the store's change and the file write happen on the calling thread. Stores nothing
+// (false) when the stored dashboard was cleared or stored anew while this one was prepared.
 QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard);
 
 // Read back without country values.

@@ -49,6 +49,12 @@ bool configChanged(const std::optional<RawJson>& a, const std::optional<RawJson>
   return first.dump() != second.dump();
 }
 
+QCoro::Task<> storeInBackground(Context& context, LoginRp dashboard) {
+  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  QCoro::Task<bool> storing = storeDashboard(context, std::move(dashboard));
+  co_await std::move(storing);
+}
+
 const VpnService* firstServer(const Protocols& protocol) {
   if (!protocol.countries || protocol.countries->empty()) return nullptr;
   const auto& servers = protocol.countries->front().servers;
@@ -144,7 +150,8 @@ void MainController::handleDashboardStates(bool showLoading, bool navigate, bool
   loginStatus = ReqStatus::SUCCESS;
   loginRp() = result;
   isDashboardLoaded = true;
-  setDashboard(ctx_, result);
+  // Written out and encrypted off the UI thread; a clear below or later still wins.
+  startDetached(storeInBackground(ctx_, result));
 
   const Data* data = result.data ? &*result.data : nullptr;
   ctx_.get<ConnectionValues>().childProtectionEnabled =

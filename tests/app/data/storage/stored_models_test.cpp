@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/data/storage/shared_store_models.h"
 
 #include <qcoro/qcorotask.h>
@@ -57,6 +59,39 @@ TEST_F(StoredModels, StoringOnTheWorkerWritesTheSameBytes) {
   auto back = getDashboard(context());
   ASSERT_TRUE(back);
   EXPECT_EQ(json::dump(back->toJson()), json::dump(read.toJson()));
+}
+
+// The store is prepared on the worker; a clear or another store that lands meanwhile wins, as
+// it would have had the store been written at once.
+TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {
+  testing::RecordingEnv r;
+  LoginRp read;
+  read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  LoginRp other;
+  other.message = "newer";
+  ASSERT_TRUE(setDashboard(context(), other));
+  const std::string otherStored = store().get(storage_keys::kLoginRp, "");
+
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::string left;  // what the key holds afterwards
+  };
+  const Case cases[] = {
+      {"vpn cache cleared", [&] { store().clearVpnCache(); }, ""},
+      {"cache cleared", [&] { store().clearCache(true); }, ""},
+      {"stored anew", [&] { setDashboard(context(), other); }, otherStored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QCoro::Task<bool> storing = storeDashboard(context(), read);
+    c.meanwhile();
+    EXPECT_FALSE(QCoro::waitFor(std::move(storing)));
+    EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), c.left);
+  }
+  // With nothing in between it is stored.
+  EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), read)));
+  EXPECT_NE(store().get(storage_keys::kLoginRp, ""), otherStored);
 }
 
 TEST_F(StoredModels, MissingOrDamagedValuesReadAsNone) {
