@@ -163,30 +163,64 @@ std::optional<FastValue> FastObject::find(std::string_view key) const {
 
 Json toJson(const FastValue& value) { return toOrdered(value.element); }
 
-std::optional<std::string> optString(const FastValue& o, std::string_view k) { return stringOf(o, k); }
-std::optional<std::string> optString(const FastObject& o, std::string_view k) { return stringOf(o, k); }
+std::optional<std::string> optString(const FastValue& o, std::string_view k) {
+  return stringOf(o, k);
+}
+std::optional<std::string> optString(const FastObject& o, std::string_view k) {
+  return stringOf(o, k);
+}
 std::optional<std::int64_t> optInt(const FastValue& o, std::string_view k) { return intOf(o, k); }
 std::optional<std::int64_t> optInt(const FastObject& o, std::string_view k) { return intOf(o, k); }
 std::optional<bool> optBool(const FastValue& o, std::string_view k) { return boolOf(o, k); }
 std::optional<bool> optBool(const FastObject& o, std::string_view k) { return boolOf(o, k); }
-std::optional<FastValue> objectMember(const FastValue& o, std::string_view k) { return objectOf(o, k); }
-std::optional<FastValue> objectMember(const FastObject& o, std::string_view k) { return objectOf(o, k); }
+std::optional<FastValue> objectMember(const FastValue& o, std::string_view k) {
+  return objectOf(o, k);
+}
+std::optional<FastValue> objectMember(const FastObject& o, std::string_view k) {
+  return objectOf(o, k);
+}
 std::optional<FastValue> listMember(const FastValue& o, std::string_view k) { return listOf(o, k); }
-std::optional<FastValue> listMember(const FastObject& o, std::string_view k) { return listOf(o, k); }
+std::optional<FastValue> listMember(const FastObject& o, std::string_view k) {
+  return listOf(o, k);
+}
 
-std::optional<Json> optObject(const FastValue& o, std::string_view k) { return converted(objectOf(o, k)); }
-std::optional<Json> optObject(const FastObject& o, std::string_view k) { return converted(objectOf(o, k)); }
-std::optional<Json> optList(const FastValue& o, std::string_view k) { return converted(listOf(o, k)); }
-std::optional<Json> optList(const FastObject& o, std::string_view k) { return converted(listOf(o, k)); }
-std::optional<Json> optAny(const FastValue& o, std::string_view k) { return converted(member(o, k)); }
-std::optional<Json> optAny(const FastObject& o, std::string_view k) { return converted(member(o, k)); }
+std::optional<Json> optObject(const FastValue& o, std::string_view k) {
+  return converted(objectOf(o, k));
+}
+std::optional<Json> optObject(const FastObject& o, std::string_view k) {
+  return converted(objectOf(o, k));
+}
+std::optional<Json> optList(const FastValue& o, std::string_view k) {
+  return converted(listOf(o, k));
+}
+std::optional<Json> optList(const FastObject& o, std::string_view k) {
+  return converted(listOf(o, k));
+}
+std::optional<Json> optAny(const FastValue& o, std::string_view k) {
+  return converted(member(o, k));
+}
+std::optional<Json> optAny(const FastObject& o, std::string_view k) {
+  return converted(member(o, k));
+}
 
-std::optional<RawJson> optRawObject(const FastValue& o, std::string_view k) { return raw(objectOf(o, k)); }
-std::optional<RawJson> optRawObject(const FastObject& o, std::string_view k) { return raw(objectOf(o, k)); }
-std::optional<RawJson> optRawList(const FastValue& o, std::string_view k) { return raw(listOf(o, k)); }
-std::optional<RawJson> optRawList(const FastObject& o, std::string_view k) { return raw(listOf(o, k)); }
-std::optional<RawJson> optRawAny(const FastValue& o, std::string_view k) { return raw(member(o, k)); }
-std::optional<RawJson> optRawAny(const FastObject& o, std::string_view k) { return raw(member(o, k)); }
+std::optional<RawJson> optRawObject(const FastValue& o, std::string_view k) {
+  return raw(objectOf(o, k));
+}
+std::optional<RawJson> optRawObject(const FastObject& o, std::string_view k) {
+  return raw(objectOf(o, k));
+}
+std::optional<RawJson> optRawList(const FastValue& o, std::string_view k) {
+  return raw(listOf(o, k));
+}
+std::optional<RawJson> optRawList(const FastObject& o, std::string_view k) {
+  return raw(listOf(o, k));
+}
+std::optional<RawJson> optRawAny(const FastValue& o, std::string_view k) {
+  return raw(member(o, k));
+}
+std::optional<RawJson> optRawAny(const FastObject& o, std::string_view k) {
+  return raw(member(o, k));
+}
 
 std::string dumpStrict(const FastValue& value) { return dumpCompact(value.element); }
 

@@ -1,8 +1,7 @@
 #include "app/core/utils/raw_json.h"
 
-#include <simdjson.h>
-
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
 #include <memory>
 #include <optional>
