@@ -180,26 +180,14 @@ std::optional<FastValue> objectMember(const FastObject& o, std::string_view k) {
   return objectOf(o, k);
 }
 std::optional<FastValue> listMember(const FastValue& o, std::string_view k) { return listOf(o, k); }
-std::optional<FastValue> listMember(const FastObject& o, std::string_view k) {
-  return listOf(o, k);
-}
 
 std::optional<Json> optObject(const FastValue& o, std::string_view k) {
-  return converted(objectOf(o, k));
-}
-std::optional<Json> optObject(const FastObject& o, std::string_view k) {
   return converted(objectOf(o, k));
 }
 std::optional<Json> optList(const FastValue& o, std::string_view k) {
   return converted(listOf(o, k));
 }
-std::optional<Json> optList(const FastObject& o, std::string_view k) {
-  return converted(listOf(o, k));
-}
 std::optional<Json> optAny(const FastValue& o, std::string_view k) {
-  return converted(member(o, k));
-}
-std::optional<Json> optAny(const FastObject& o, std::string_view k) {
   return converted(member(o, k));
 }
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 #include "app/core/utils/fast_json.h"
@@ -113,11 +112,7 @@ std::optional<FastValue> member(const FastObject& object, std::string_view key);
 std::optional<std::string> optString(const FastObject& object, std::string_view key);
 std::optional<std::int64_t> optInt(const FastObject& object, std::string_view key);
 std::optional<bool> optBool(const FastObject& object, std::string_view key);
-std::optional<Json> optObject(const FastObject& object, std::string_view key);
-std::optional<Json> optList(const FastObject& object, std::string_view key);
 std::optional<FastValue> objectMember(const FastObject& object, std::string_view key);
-std::optional<FastValue> listMember(const FastObject& object, std::string_view key);
-std::optional<Json> optAny(const FastObject& object, std::string_view key);
 std::optional<RawJson> optRawObject(const FastObject& object, std::string_view key);
 std::optional<RawJson> optRawList(const FastObject& object, std::string_view key);
 std::optional<RawJson> optRawAny(const FastObject& object, std::string_view key);
@@ -135,9 +130,8 @@ FastItems items(const FastValue& list);
 std::size_t size(const FastValue& value);
 
 // A list whose items must all be objects, each read with `read`.
-template <class T, class Object, class Read>
-  requires std::is_same_v<Object, FastValue> || std::is_same_v<Object, FastObject>
-std::optional<std::vector<T>> optObjectList(const Object& object, std::string_view key,
+template <class T, class Read>
+std::optional<std::vector<T>> optObjectList(const FastValue& object, std::string_view key,
                                             Read read) {
   const auto list = member(object, key);
   if (!list) return std::nullopt;
