@@ -26,24 +26,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-"$backend" --port 0 --ca-file "$work/ca.pem" >"$work/backend.log" 2>&1 &
-pids="$pids $!"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids="$pids $!"
-i=0
-while ! grep -q 'https://' "$work/backend.log" 2>/dev/null || [ ! -s "$work/display" ]; do
-  i=$((i + 1)); [ $i -lt 200 ] || fail "backend or Xvfb did not start"
-  sleep 0.05
-done
-origin=$(grep -o 'https://127.0.0.1:[0-9]*' "$work/backend.log")
-export DISPLAY=":$(head -n1 "$work/display")"
-unset QT_QPA_PLATFORM
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local" \
-  ORVANTA_EXTRA_CA_FILE="$work/ca.pem" ORVANTA_CONFIG_HOST="$origin" \
-  ORVANTA_UI_DUMP_FILE="$work/ui.txt" "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-pids="$pids $program_pid"
+. "${0%/*}/../../../../support/program_under_xvfb.sh"
+start_backend_and_display
+start_program ORVANTA_UI_DUMP_FILE="$work/ui.txt"
 
 # Waits (at most 30 s) until a line of the dump matches the extended regular expression.
 wait_for() {
