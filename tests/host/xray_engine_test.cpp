@@ -335,8 +335,11 @@ TEST_F(XrayEngineTest, DeadCoreAfterHotspotStartTearsDownOnlyItsOwnConnection) {
               c.torn_down ? (std::vector<int32_t>{3, 31, 32}) : (std::vector<int32_t>{3, 31}));
     engine.Stop();
   }
-  EXPECT_EQ(
-      logs.CountLines("[orvanta/xray] xray core died while the hotspot started; tearing down"), 1);
+  // The log is written by its own thread: wait for the line, then count it.
+  const std::string teardown =
+      "[orvanta/xray] xray core died while the hotspot started; tearing down";
+  EXPECT_TRUE(logs.WaitForLine(teardown));
+  EXPECT_EQ(logs.CountLines(teardown), 1);
 }
 
 TEST_F(XrayEngineTest, CountersComeFromTheAdapterWhileRunning) {
