@@ -61,7 +61,7 @@ void BM_XrayEnvelope(benchmark::State& state) {
   app::VpnService server;
   server.protocolType = app::ProtocolType::v2ray_protocol;
   server.address = "de1.example.net";
-  server.config.coreConfig = app::V2rayCoreConfig{kServerConfig, std::nullopt};
+  server.config.coreConfig = app::V2rayCoreConfig{app::json::parse(kServerConfig), std::nullopt};
   app::V2ConfigInjector injector(env.ctx);
   app::V2rayChannel channel(env.ctx);
   std::size_t bytes = 0;

@@ -42,6 +42,16 @@ std::string RawJson::dump() const {
   }
 }
 
+bool RawJson::encodable() const {
+  if (!owned_) return true;
+  try {
+    (void)owned_->dump();
+    return true;
+  } catch (const nlohmann::ordered_json::exception&) {
+    return false;
+  }
+}
+
 bool RawJson::isObject() const { return owned_ ? owned_->is_object() : element().is_object(); }
 
 bool RawJson::isArray() const { return owned_ ? owned_->is_array() : element().is_array(); }

@@ -28,6 +28,9 @@ class RawJson {
   nlohmann::ordered_json value() const;
   // Compact JSON text; throws JsonFormatError for a held text that is not valid UTF-8.
   std::string dump() const;
+  // Whether dump() succeeds. A value of a parsed document always can: the parse checked its
+  // text and bounds.
+  bool encodable() const;
   bool isObject() const;
   bool isArray() const;
 

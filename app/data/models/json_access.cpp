@@ -141,4 +141,10 @@ std::optional<RawJson> optRawAny(const Json& object, std::string_view key) {
   return raw(optAny(object, key));
 }
 
+std::optional<RawJson> optEncodable(const Json& object, std::string_view key) {
+  std::optional<RawJson> value = optRawAny(object, key);
+  if (value && !value->encodable()) return std::nullopt;
+  return value;
+}
+
 }  // namespace app::json

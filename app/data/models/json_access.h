@@ -59,6 +59,8 @@ std::optional<Json> optAny(const Json& object, std::string_view key);
 std::optional<RawJson> optRawObject(const Json& object, std::string_view key);
 std::optional<RawJson> optRawList(const Json& object, std::string_view key);
 std::optional<RawJson> optRawAny(const Json& object, std::string_view key);
+// optRawAny, absent when the value cannot be written as JSON text (text that is not UTF-8).
+std::optional<RawJson> optEncodable(const Json& object, std::string_view key);
 
 // Kind tests and list items, the same for both value types (json_access_fast.h has the others).
 inline bool isObject(const Json& value) { return value.is_object(); }

@@ -209,6 +209,9 @@ std::optional<RawJson> optRawAny(const FastValue& o, std::string_view k) {
 std::optional<RawJson> optRawAny(const FastObject& o, std::string_view k) {
   return raw(member(o, k));
 }
+std::optional<RawJson> optEncodable(const FastObject& o, std::string_view k) {
+  return optRawAny(o, k);
+}
 
 std::string dumpStrict(const FastValue& value) { return dumpCompact(value.element); }
 

@@ -116,12 +116,13 @@ std::optional<FastValue> objectMember(const FastObject& object, std::string_view
 std::optional<RawJson> optRawObject(const FastObject& object, std::string_view key);
 std::optional<RawJson> optRawList(const FastObject& object, std::string_view key);
 std::optional<RawJson> optRawAny(const FastObject& object, std::string_view key);
+// optRawAny: a parsed document's values can always be written as JSON text.
+std::optional<RawJson> optEncodable(const FastObject& object, std::string_view key);
 
 // The value converted to Json.
 Json toJson(const FastValue& value);
 // Compact JSON text, as dumpStrict of the converted value, written without converting.
 std::string dumpStrict(const FastValue& value);
-
 
 inline FastObject indexed(const FastValue& object) { return FastObject(object); }
 bool isObject(const FastValue& value);

@@ -7,11 +7,11 @@ namespace app {
 Json V2rayCoreConfig::toJson(bool forRunning) const {
   if (!forRunning) {
     Json out = Json::object();
-    out["customOutbounds"] = customOutbounds;
-    if (customRouting) out["customRouting"] = *customRouting;
+    out["customOutbounds"] = customOutbounds.dump();
+    if (customRouting) out["customRouting"] = customRouting->dump();
     return out;
   }
-  Json decoded = json::parse(customOutbounds);
+  Json decoded = customOutbounds.value();
   if (decoded.is_object()) return decoded;
   Json out = Json::object();
   out["outbounds"] = std::move(decoded);
@@ -19,11 +19,8 @@ Json V2rayCoreConfig::toJson(bool forRunning) const {
 }
 
 std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const RawJson& value) {
-  try {
-    return V2rayCoreConfig{value.dump(), std::nullopt};
-  } catch (const JsonFormatError&) {
-    return std::nullopt;
-  }
+  if (!value.encodable()) return std::nullopt;
+  return V2rayCoreConfig{value, std::nullopt};
 }
 
 template <class V>
@@ -52,8 +49,6 @@ Json PingConfig::toJson() const {
 
 PingConfig PingConfig::fromJson(const Json& object) { return readPingConfig(object); }
 
-PingConfig PingConfig::fromFast(const json::FastValue& object) {
-  return readPingConfig(object);
-}
+PingConfig PingConfig::fromFast(const json::FastValue& object) { return readPingConfig(object); }
 
 }  // namespace app

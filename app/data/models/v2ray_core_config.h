@@ -11,19 +11,20 @@ namespace app {
 // A V2Ray server's Xray configuration: made from its "authorization_string" while the dashboard
 // is read, completed by the configuration builder before a connect.
 struct V2rayCoreConfig {
-  // JSON text of a whole Xray configuration object or of a bare list of outbounds.
-  std::string customOutbounds;
-  // JSON text of a "routing" object to use when the configuration has none.
-  std::optional<std::string> customRouting;
+  // A whole Xray configuration object or a bare list of outbounds. Read from a dashboard it stays
+  // in the parsed document until a connect writes it out.
+  RawJson customOutbounds;
+  // A "routing" object to use when the configuration has none.
+  std::optional<RawJson> customRouting;
 
-  // forRunning false: {"customOutbounds", "customRouting" (only when set)}.
+  // forRunning false: {"customOutbounds", "customRouting" (only when set)}, each as JSON text.
   // forRunning true: the decoded configuration when it is an object, else {"outbounds": list}.
   Json toJson(bool forRunning = false) const;
 
   bool operator==(const V2rayCoreConfig&) const = default;
 };
 
-// A record whose customOutbounds is the JSON text of `value`; nothing when it cannot be encoded.
+// A record whose customOutbounds is `value`; nothing when it cannot be written as JSON text.
 std::optional<V2rayCoreConfig> wrapCustomFieldToV2rayCore(const RawJson& value);
 
 // The dashboard's "pingConfig": the settings of the fast-connect balancer.

@@ -1,8 +1,7 @@
 #include "app/data/models/vpn_service.h"
 
-#include "app/data/models/json_access_fast.h"
-
 #include "app/core/utils/exts.h"
+#include "app/data/models/json_access_fast.h"
 
 namespace app {
 
@@ -38,13 +37,7 @@ static Config readConfig(const V& object) {
   c.memoryLimit = json::optBool(object, "memory_limit");
   c.host = json::optString(object, "host");
   c.serverCertKey = json::optString(object, "serverCertKey");
-  if (const auto routing = json::member(object, "routing")) {
-    try {
-      c.routing = json::dumpStrict(*routing);
-    } catch (const JsonFormatError&) {
-      // Not encodable: the routing stays absent.
-    }
-  }
+  c.routing = json::optEncodable(object, "routing");
   return c;
 }
 
@@ -56,12 +49,13 @@ Json Config::toJson() const {
   json::put(out, "memory_limit", memoryLimit);
   json::put(out, "host", host);
   json::put(out, "serverCertKey", serverCertKey);
-  out["routing"] = routing ? json::parse(*routing) : Json(nullptr);
+  out["routing"] = routing ? routing->value() : Json(nullptr);
   return out;
 }
 
 template <class V>
-static VpnService readVpnService(const V& object, const ModelEnv& env, const CountryValues& country) {
+static VpnService readVpnService(const V& object, const ModelEnv& env,
+                                 const CountryValues& country) {
   json::requireObject(object, "server");
   VpnService s;
   s.id = json::optString(object, "id");
@@ -147,7 +141,10 @@ Config Config::fromFast(const json::FastValue& object) {
   return readConfig(json::FastObject(object));
 }
 
-VpnService VpnService::fromJson(const Json& object, const ModelEnv& env, const CountryValues& country) { return readVpnService(object, env, country); }
+VpnService VpnService::fromJson(const Json& object, const ModelEnv& env,
+                                const CountryValues& country) {
+  return readVpnService(object, env, country);
+}
 
 VpnService VpnService::fromFast(const json::FastObject& object, const ModelEnv& env,
                                 const CountryValues& country) {

@@ -22,7 +22,7 @@ struct Config {
   std::optional<bool> memoryLimit;
   std::optional<std::string> host;
   std::optional<std::string> serverCertKey;
-  std::optional<std::string> routing;  // JSON text of the "routing" value
+  std::optional<RawJson> routing;  // absent when it cannot be written as JSON text
   // The server's Xray configuration, made while a V2Ray server is read; never read from or
   // written to JSON.
   std::optional<V2rayCoreConfig> coreConfig;

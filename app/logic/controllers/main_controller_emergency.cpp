@@ -9,6 +9,7 @@
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/emergency_config.h"
 #include "app/logic/controllers/main_controller.h"
+#include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 
 namespace app {
@@ -40,10 +41,11 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
   session.setApiClient(buildHttp(ctx_));
   setIsConnectedToForceVpn(ctx_, true);
   bool failed = false;
-  // Named values, not temporaries of the awaiting expression (GCC 12 destroys those twice).
-  V2rayCoreConfig config{std::move(*text), std::nullopt};
-  std::string label = "VPN";
   try {
+    // Downloaded text, read under the bounds for outside text; unreadable, the connect fails.
+    // Named values, not temporaries of the awaiting expression (GCC 12 destroys those twice).
+    V2rayCoreConfig config{parseBounded(*text), std::nullopt};
+    std::string label = "VPN";
     auto connect =
         ctx_.get<V2rayChannel>().toggleV2rayVpn(std::move(label), std::move(config), false, true);
     co_await std::move(connect);

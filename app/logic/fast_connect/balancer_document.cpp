@@ -8,7 +8,7 @@ namespace {
 using OJson = nlohmann::ordered_json;
 
 OJson documentFrom(const std::optional<V2rayCoreConfig>& core) {
-  const std::string text = core ? core->customOutbounds : "{}";
+  const std::string text = core ? core->customOutbounds.dump() : "{}";
   auto parsed = json::parseBounded(text);
   if (!parsed || !parsed->is_object()) return OJson::object();
   return std::move(*parsed);
@@ -71,11 +71,12 @@ std::optional<VpnService> buildBalancerService(std::vector<VpnService> candidate
   OJson routing = document.contains("routing") && document["routing"].is_object()
                       ? document["routing"]
                       : OJson{{"domainStrategy", "AsIs"}, {"rules", OJson::array()}};
-  OJson balancer = {{"tag", "balancer"},
-                    {"selector", tags},
-                    {"strategy", {{"type", pingConfig && pingConfig->balancerStrategyType
-                                               ? *pingConfig->balancerStrategyType
-                                               : "leastPing"}}}};
+  OJson balancer = {
+      {"tag", "balancer"},
+      {"selector", tags},
+      {"strategy",
+       {{"type", pingConfig && pingConfig->balancerStrategyType ? *pingConfig->balancerStrategyType
+                                                                : "leastPing"}}}};
   if (!ids.empty()) balancer["fallbackTag"] = "proxy-" + ids[pickIndex(ids.size())];
   routing["balancers"] = OJson::array({balancer});
   document["routing"] = std::move(routing);
@@ -93,7 +94,7 @@ std::optional<VpnService> buildBalancerService(std::vector<VpnService> candidate
         {"timeout", value(ping.timeout, "10s")},
         {"samplingCount", ping.sampling.value_or(3)}}}};
 
-  if (base.config.coreConfig) base.config.coreConfig->customOutbounds = json::dump(document);
+  if (base.config.coreConfig) base.config.coreConfig->customOutbounds = std::move(document);
   return base;
 }
 

@@ -57,11 +57,11 @@ VpnService RealPingProbe::strippedCopy(const VpnService& service) {
       CountryValues{service.iconPath, service.code, service.countryNameTranslations});
   if (copy.config.coreConfig) {
     try {
-      Json decoded = parseBounded(copy.config.coreConfig->customOutbounds);
+      Json decoded = parseBounded(copy.config.coreConfig->customOutbounds.dump());
       if (decoded.is_object()) {
         for (const char* member : {"inbounds", "routing", "dns", "observatory", "burstObservatory"})
           decoded.erase(member);
-        copy.config.coreConfig->customOutbounds = json::dump(decoded);
+        copy.config.coreConfig->customOutbounds = std::move(decoded);
       }
     } catch (const JsonFormatError&) {
       // Left as it is; the probe below finds it unusable.
@@ -75,7 +75,7 @@ QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult on
     const VpnService copy = strippedCopy(service);
     if (copy.protocolType != ProtocolType::v2ray_protocol) co_return;
     if (!copy.config.coreConfig) throw JsonFormatError("no Xray configuration");
-    requireWithinBounds(copy.config.coreConfig->customOutbounds);
+    requireWithinBounds(copy.config.coreConfig->customOutbounds.dump());
     std::string text = replaceAll(json::dump(copy.config.coreConfig->toJson(true)), "LOCAL_DNS_IP",
                                   getDeviceLocalIp(ctx_.get<UtilServices>()));
     if (WarpRegistrar::needsWarpKeysText(QString::fromStdString(text))) {

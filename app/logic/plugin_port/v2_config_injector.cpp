@@ -117,7 +117,7 @@ V2rayCoreConfig V2ConfigInjector::applyV2rayRemoteConfig(VpnService& server) {
   if (!routings) return own;
   for (const GlobalV2rayRouting& entry : *routings) {
     if (entry.id != ruleId) continue;
-    if (entry.routing) own.customRouting = entry.routing;
+    if (entry.routing) own.customRouting = RawJson(json::parse(*entry.routing));
     break;
   }
   return own;
@@ -126,7 +126,7 @@ V2rayCoreConfig V2ConfigInjector::applyV2rayRemoteConfig(VpnService& server) {
 V2rayCoreConfig V2ConfigInjector::applyStyles(VpnService& server) {
   const V2rayCoreConfig cfg = applyV2rayRemoteConfig(server);
   try {
-    return V2rayCoreConfig{json::dump(complete(cfg)), std::nullopt};
+    return V2rayCoreConfig{complete(cfg), std::nullopt};
   } catch (const std::exception&) {
     // An unusable configuration is sent as the server gave it; the bridge fills in the
     // default inbounds and routing.
@@ -135,9 +135,10 @@ V2rayCoreConfig V2ConfigInjector::applyStyles(VpnService& server) {
 }
 
 Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
-  Json decoded = parseBounded(cfg.customOutbounds);
+  // Written out and read back under the bounds for outside text: it is the server's own.
+  Json decoded = parseBounded(cfg.customOutbounds.dump());
   auto defaultRouting = [&] {
-    return cfg.customRouting ? parseBounded(*cfg.customRouting) : v2Routing();
+    return cfg.customRouting ? parseBounded(cfg.customRouting->dump()) : v2Routing();
   };
   Json doc = Json::object();
   if (!decoded.is_object()) {

@@ -66,9 +66,9 @@ ConnectionStateStream& V2rayChannel::pressureConnectionStream() {
 }
 
 std::string V2rayChannel::_buildConfig(const V2rayCoreConfig& config) {
-  Json decoded = parseBounded(config.customOutbounds);
+  Json decoded = parseBounded(config.customOutbounds.dump());
   auto routing = [&] {
-    return config.customRouting ? parseBounded(*config.customRouting) : v2Routing();
+    return config.customRouting ? parseBounded(config.customRouting->dump()) : v2Routing();
   };
   if (decoded.is_object()) {
     if (!decoded.contains("inbounds")) decoded["inbounds"] = v2rayInBound();

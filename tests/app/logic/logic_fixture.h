@@ -15,6 +15,17 @@
 
 namespace app::test {
 
+// An Xray configuration read from JSON text.
+inline V2rayCoreConfig xrayConfig(std::string_view outbounds,
+                                  std::optional<std::string_view> routing = std::nullopt) {
+  std::optional<RawJson> customRouting;
+  if (routing) customRouting = json::parse(*routing);
+  return V2rayCoreConfig{json::parse(outbounds), std::move(customRouting)};
+}
+
+// Nested deeper than text from outside may be.
+inline std::string tooDeepJson() { return std::string(70, '[') + std::string(70, ']'); }
+
 // A context with real local storage in a temporary folder, one network interface with a fixed
 // address and translations that give their key marked "t:" ("connectedToStr" has "{}" for the
 // label).
@@ -51,14 +62,13 @@ class LogicEnv {
                                                 DomainRule{domain, true, false}.toStringJson());
   }
 
-  // A V2Ray server whose configuration is the given text.
-  static VpnService v2rayServer(std::string customOutbounds,
-                                std::optional<std::string> customRouting = std::nullopt) {
+  // A V2Ray server whose configuration is the given JSON text.
+  static VpnService v2rayServer(std::string_view customOutbounds,
+                                std::optional<std::string_view> customRouting = std::nullopt) {
     VpnService server;
     server.id = "srv-1";
     server.protocolType = ProtocolType::v2ray_protocol;
-    server.config.coreConfig =
-        V2rayCoreConfig{std::move(customOutbounds), std::move(customRouting)};
+    server.config.coreConfig = xrayConfig(customOutbounds, customRouting);
     return server;
   }
 

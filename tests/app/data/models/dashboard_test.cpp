@@ -56,8 +56,10 @@ TEST_F(DashboardFixture, ReadsServersFlagsProtocolsAndCoreConfig) {
   EXPECT_EQ(s1.protocolType, ProtocolType::v2ray_protocol);
   EXPECT_EQ(s1.isReadyToApply, true);
   ASSERT_TRUE(s1.config.coreConfig);
-  EXPECT_EQ(s1.config.coreConfig->customOutbounds, R"([{"protocol":"vless","tag":"proxy"}])");
-  EXPECT_EQ(s1.config.coreConfig->customRouting, R"({"domainStrategy":"AsIs","rules":[]})");
+  EXPECT_EQ(s1.config.coreConfig->customOutbounds.dump(),
+            R"([{"protocol":"vless","tag":"proxy"}])");
+  ASSERT_TRUE(s1.config.coreConfig->customRouting);
+  EXPECT_EQ(s1.config.coreConfig->customRouting->dump(), R"({"domainStrategy":"AsIs","rules":[]})");
   EXPECT_EQ(s1.config.sni, "cdn.example.test");
 
   const VpnService& s5 = servers[1];
@@ -322,6 +324,15 @@ TEST(OverflowDevicesRead, DeviceListIsNeverAbsent) {
   EXPECT_TRUE(o.devices.empty());
   EXPECT_EQ(json::dump(o.toJson()),
             R"({"token":"t","message":null,"allowed_device_count":2,"devices":[]})");
+}
+
+TEST(ServerConfigRead, ARoutingThatCannotBeWrittenIsLeftOut) {
+  Json config = json::parse(R"({"sni": "a.example", "routing": {"rules": [1.0]}})");
+  EXPECT_EQ(json::dump(Config::fromJson(config).toJson()["routing"]), R"({"rules":[1.0]})");
+  config["routing"] = std::string("\xff");
+  const Config unwritable = Config::fromJson(config);
+  EXPECT_FALSE(unwritable.routing);
+  EXPECT_EQ(unwritable.sni, "a.example");
 }
 
 TEST(GlobalRoutingRead, FailureLeavesRoutingAbsentAndIdSet) {

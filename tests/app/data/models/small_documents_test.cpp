@@ -122,13 +122,13 @@ TEST(DomainRuleStore, RoundTripAndStrictReadBack) {
 TEST(V2rayCoreConfigForms, ArrayOfOutboundsAndWholeConfiguration) {
   auto fromArray = wrapCustomFieldToV2rayCore(json::parse(R"([{"tag":"proxy"}])"));
   ASSERT_TRUE(fromArray);
-  EXPECT_EQ(fromArray->customOutbounds, R"([{"tag":"proxy"}])");
+  EXPECT_EQ(fromArray->customOutbounds.dump(), R"([{"tag":"proxy"}])");
   EXPECT_FALSE(fromArray->customRouting);
   EXPECT_EQ(json::dump(fromArray->toJson(true)), R"({"outbounds":[{"tag":"proxy"}]})");
   EXPECT_EQ(json::dump(fromArray->toJson()), R"({"customOutbounds":"[{\"tag\":\"proxy\"}]"})");
 
   auto whole = wrapCustomFieldToV2rayCore(json::parse(R"({"outbounds":[],"log":{}})"));
-  whole->customRouting = "{}";
+  whole->customRouting = Json::object();
   EXPECT_EQ(json::dump(whole->toJson(true)), R"({"outbounds":[],"log":{}})");
   EXPECT_EQ(json::dump(whole->toJson()),
             R"({"customOutbounds":"{\"outbounds\":[],\"log\":{}}","customRouting":"{}"})");

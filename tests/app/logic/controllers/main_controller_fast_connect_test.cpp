@@ -86,7 +86,8 @@ class FastConnect : public test::ControllerFixture {
     advance(1s);
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return measured() >= count && (controller().pingedCount >= count || controller().fastConnectCandidates.empty());
+      return measured() >= count &&
+             (controller().pingedCount >= count || controller().fastConnectCandidates.empty());
     }));
     settle();
   }
@@ -103,7 +104,10 @@ TEST_F(FastConnect, FourteenMarkedMeasuresTheFirstTen) {
   ASSERT_EQ(controller().fastConnectCandidates.size(), 10u);
   EXPECT_EQ(controller().fastConnectCandidates.back().id, "s9");
   advance(1s);
-  ASSERT_TRUE(test::runUntil([&] { settle(); return controller().pingProgress >= 1.0 || measured() >= 10; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return controller().pingProgress >= 1.0 || measured() >= 10;
+  }));
   settle();
   EXPECT_EQ(measured(), 10u);
   // Every one failed: home, and the no-fast-connection toast.
@@ -117,7 +121,10 @@ TEST_F(FastConnect, FastestWinsAndFailuresAreDropped) {
   delays = {120, 10000, 120, 90};
   controller().prepareForCheckingConnection(mci());
   advance(1s);
-  ASSERT_TRUE(test::runUntil([&] { settle(); return controller().vpnStatus == ReqStatus::SUCCESS; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return controller().vpnStatus == ReqStatus::SUCCESS;
+  }));
   EXPECT_EQ(controller().selectedVpnService->id, "s3");
   // The winner left the list; the rest in delay order, equal delays in candidate order.
   std::vector<std::string> rest;
@@ -151,7 +158,10 @@ TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
   delays = {200};
   controller().prepareForCheckingConnection(mci());
   advance(1s);
-  ASSERT_TRUE(test::runUntil([&] { settle(); return controller().vpnStatus == ReqStatus::SUCCESS; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return controller().vpnStatus == ReqStatus::SUCCESS;
+  }));
   EXPECT_EQ(controller().selectedVpnService->id, "s0");
   EXPECT_EQ(controller().pingedCount, 2);
 }
@@ -189,8 +199,10 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
       VpnService server = xrayServer("b" + std::to_string(i), "b" + std::to_string(i) + ".example");
       server.testIsps = Json{{"mci", true}};
       server.isReadyToApply = false;
-      server.authorizationString = json::parse(R"([{"tag":"proxy","protocol":"vless","settings":{"vnext":[{"address":"b)" + std::to_string(i) + R"(.example","port":443}]}},{"tag":"direct","protocol":"freedom"}])");
-      server.config.coreConfig->customOutbounds = json::dump(server.authorizationString->value());
+      server.authorizationString = json::parse(
+          R"([{"tag":"proxy","protocol":"vless","settings":{"vnext":[{"address":"b)" +
+          std::to_string(i) + R"(.example","port":443}]}},{"tag":"direct","protocol":"freedom"}])");
+      server.config.coreConfig->customOutbounds = *server.authorizationString;
       servers.push_back(server);
     }
     applyDashboard(0, servers);
@@ -277,7 +289,10 @@ TEST_F(FastConnect, CountryBatchesOfThreeBoundedAtTwelveSeconds) {
   EXPECT_EQ(controller().getServicePing(awgServer()), -2);
 
   // The first batch is three, and nothing else starts while they are held.
-  ASSERT_TRUE(test::runUntil([&] { drain(); return held->gate.arrived() >= 3; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    drain();
+    return held->gate.arrived() >= 3;
+  }));
   for (int i = 0; i < 20; ++i) drain();
   EXPECT_EQ(held->gate.arrived(), 3);
   time->advance(12s - 1ms);
@@ -328,8 +343,12 @@ TEST_F(FastConnect, CountryAnswersEndTheBatchBeforeTheBound) {
   };
   startDetached(run(controller(), country, done));
   // No virtual time passes: every batch ends with its answers.
-  ASSERT_TRUE(test::runUntil([&] { settle(); return done; }));
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(controller().getServicePing(country.servers->at(i)), 40) << i;
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return done;
+  }));
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(controller().getServicePing(country.servers->at(i)), 40) << i;
   EXPECT_EQ(measured(), 7u);
   // The answered ones' bounds were withdrawn: nothing turns them into failures later.
   advance(30s);

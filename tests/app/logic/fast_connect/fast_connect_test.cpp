@@ -53,8 +53,8 @@ TEST(FastConnectCandidates, TakesTheFirstTenMarkedServersOfTheSelectedGroup) {
   const auto found = collectFastConnectCandidates(data, selected, "mci");
   std::vector<std::string> ids;
   for (const auto& s : found) ids.push_back(*s.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "b0",
-                                           "b1"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "b0", "b1"}));
   EXPECT_TRUE(collectFastConnectCandidates(data, selected, "unknown-isp").empty());
 }
 
@@ -94,10 +94,10 @@ VpnService balancerCandidate(const std::string& id, std::optional<std::string> r
   VpnService s = server(id, true);
   s.isReadyToApply = false;
   s.config.ruleId = std::move(ruleId);
-  s.authorizationString = OJson::array(
-      {{{"tag", "proxy"}, {"protocol", "vless"}, {"settings", {{"id", id}}}},
-       {{"tag", "direct"}, {"protocol", "freedom"}}});
-  s.config.coreConfig = V2rayCoreConfig{json::dump(s.authorizationString->value()), std::nullopt};
+  s.authorizationString =
+      OJson::array({{{"tag", "proxy"}, {"protocol", "vless"}, {"settings", {{"id", id}}}},
+                    {{"tag", "direct"}, {"protocol", "freedom"}}});
+  s.config.coreConfig = V2rayCoreConfig{*s.authorizationString, std::nullopt};
   return s;
 }
 
@@ -108,7 +108,7 @@ TEST(BalancerDocument, OneCandidateWithTheDefaults) {
                                          [](std::size_t) { return std::size_t{0}; });
   ASSERT_TRUE(base.has_value());
   EXPECT_EQ(
-      base->config.coreConfig->customOutbounds,
+      base->config.coreConfig->customOutbounds.dump(),
       R"({"outbounds":[{"tag":"proxy-s1","protocol":"vless","settings":{"id":"s1"}}],)"
       R"("routing":{"domainStrategy":"AsIs","rules":[],"balancers":[{"tag":"balancer",)"
       R"("selector":["proxy-s1"],"strategy":{"type":"leastPing"},"fallbackTag":"proxy-s1"}]},)"
@@ -124,9 +124,9 @@ TEST(BalancerDocument, OneCandidateWithTheDefaults) {
 
 TEST(BalancerDocument, ThreeCandidatesOnTheBaseWithARule) {
   VpnService ruled = balancerCandidate("s2", "rule-7");
-  ruled.config.coreConfig->customOutbounds =
+  ruled.config.coreConfig->customOutbounds = OJson::parse(
       R"({"log":{"loglevel":"none"},"outbounds":[{"tag":"proxy"}],)"
-      R"("routing":{"domainStrategy":"IPIfNonMatch","rules":[{"type":"field","balancerTag":"balancer"}]}})";
+      R"("routing":{"domainStrategy":"IPIfNonMatch","rules":[{"type":"field","balancerTag":"balancer"}]}})");
   VpnService ready = balancerCandidate("ready");
   ready.isReadyToApply.reset();  // absent counts as ready: dropped
 
@@ -139,12 +139,14 @@ TEST(BalancerDocument, ThreeCandidatesOnTheBaseWithARule) {
   std::set<std::string> fallbacks;
   std::mt19937 random(42);
   for (int run = 0; run < 60; ++run) {
-    const auto base = buildBalancerService(
-        {balancerCandidate("s1"), ready, ruled, balancerCandidate("s3")}, ping, kCheckUrl,
-        [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); });
+    const auto base =
+        buildBalancerService({balancerCandidate("s1"), ready, ruled, balancerCandidate("s3")}, ping,
+                             kCheckUrl, [&](std::size_t n) {
+                               return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+                             });
     ASSERT_TRUE(base.has_value());
     EXPECT_EQ(base->id, "s2");
-    const auto document = OJson::parse(base->config.coreConfig->customOutbounds);
+    const auto document = base->config.coreConfig->customOutbounds.value();
     EXPECT_EQ(document["log"], OJson({{"loglevel", "none"}}));
     EXPECT_EQ(document["outbounds"].size(), 3u);
     EXPECT_EQ(document["routing"]["domainStrategy"], "IPIfNonMatch");

@@ -63,7 +63,7 @@ TEST_F(Bridges, XrayConnectSendsTheLabelsThenTheEnvelope) {
     storage.storage().directedAppBox().put(key, app);
 
   EXPECT_EQ(QCoro::waitFor(test::failureOf(xray.toggleV2rayVpn(
-                "Germany", {kXrayOutbounds, std::nullopt}, true, false, " fallback.example "))),
+                "Germany", test::xrayConfig(kXrayOutbounds), true, false, " fallback.example "))),
             std::nullopt);
   peer.channel->WaitForWorkers(10s);
   ASSERT_TRUE(test::runUntil([&] { return states.size() >= 2; }));
@@ -82,7 +82,7 @@ TEST_F(Bridges, TheEnvelopeWaitsForTheLabelsAnswer) {
   peer.hold = [](const engine::MethodCall& call) { return call.method == "setNotificationLabels"; };
   peer.answer = [](const engine::MethodCall&, engine::MethodResult& result) { result.Success(); };
   auto xrayConnect = test::failureOf(
-      ctx().get<V2rayChannel>().toggleV2rayVpn("L", {kXrayOutbounds, std::nullopt}, false));
+      ctx().get<V2rayChannel>().toggleV2rayVpn("L", test::xrayConfig(kXrayOutbounds), false));
   AmneziaChannel amnezia(ctx());  // outlives its task, as a caller's must
   auto awgConnect =
       amnezia.connect(ProtocolType::amneziawg_protocol, Json::object(), "d", std::nullopt);
@@ -107,7 +107,7 @@ TEST_F(Bridges, LabelsText) {
     result.Success();
   };
   QCoro::waitFor(test::failureOf(
-      ctx().get<V2rayChannel>().toggleV2rayVpn("Germany", {"[]", std::nullopt}, false)));
+      ctx().get<V2rayChannel>().toggleV2rayVpn("Germany", test::xrayConfig("[]"), false)));
   QCoro::waitFor(AmneziaChannel(ctx()).connect(ProtocolType::amneziawg_protocol, Json::object(),
                                                "d", std::nullopt));
   EXPECT_EQ(
@@ -154,11 +154,11 @@ TEST_F(Bridges, XrayErrorRepliesAreThrown) {
     }
   };
   EXPECT_EQ(QCoro::waitFor(test::failureOf(
-                ctx().get<V2rayChannel>().toggleV2rayVpn("L", {"[]", std::nullopt}, false))),
+                ctx().get<V2rayChannel>().toggleV2rayVpn("L", test::xrayConfig("[]"), false))),
             "unsupported_protocol: no");
-  EXPECT_EQ(QCoro::waitFor(test::failureOf(
-                ctx().get<V2rayChannel>().toggleV2rayVpn("L", {"{broken", std::nullopt}, false))),
-            "not a JSON document");
+  EXPECT_EQ(QCoro::waitFor(test::failureOf(ctx().get<V2rayChannel>().toggleV2rayVpn(
+                "L", test::xrayConfig(test::tooDeepJson()), false))),
+            "the document is nested deeper than the limit");
 }
 
 TEST_F(Bridges, StateStreamKeepsIntegersOnly) {
@@ -211,7 +211,7 @@ class Probe : public test::ChannelFixture {
     VpnService server = v2rayServer(
         R"({"log":{},"inbounds":[1],"outbounds":[{"protocol":"freedom","settings":{"redirect":"LOCAL_DNS_IP:53"}}],"routing":{},"dns":{},"observatory":{},"burstObservatory":{},"stats":{}})");
     server.id = "srv-9";
-    server.authorizationString = json::parse(server.config.coreConfig->customOutbounds);
+    server.authorizationString = server.config.coreConfig->customOutbounds;
     return server;
   }
   std::vector<std::pair<std::string, int64_t>> probe(const VpnService& server) {

@@ -58,7 +58,7 @@ TEST_F(Envelope, XrayGolden) {
   store().setSplitTunnelMode(1);
   boxApps({{"a", "C:/Apps/a.exe"}, {"b", "C:/Apps/b.exe"}, {"c", "C:/Apps/a.exe"}});
   const std::string envelope =
-      xrayEnvelope("Germany", " fallback.example ", {kXrayOutbounds, std::nullopt}, true);
+      xrayEnvelope("Germany", " fallback.example ", test::xrayConfig(kXrayOutbounds), true);
   EXPECT_EQ(envelope, test::golden("envelope_xray.json"));
   // Both "LOCAL_DNS_IP" became the machine's address.
   const std::string config = json::parse(envelope)["xray_config_data"]["config"];
@@ -125,7 +125,7 @@ TEST_F(Envelope, XrayHostFallbackChain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(hostOf(xrayEnvelope("L", c.serverHost, {c.outbounds, std::nullopt})), c.host);
+    EXPECT_EQ(hostOf(xrayEnvelope("L", c.serverHost, test::xrayConfig(c.outbounds))), c.host);
   }
   // Text that does not decode gives no host of its own.
   EXPECT_EQ(V2rayChannel(ctx())._buildAmneziaEnvelope("L", " x.example", "{broken").hostName,
@@ -254,20 +254,24 @@ TEST_F(Envelope, AssembleOvpn) {
 TEST_F(Envelope, BuildConfig) {
   // A whole configuration keeps its routing and members; only missing ones are added.
   EXPECT_EQ(
-      V2rayChannel::_buildConfig({R"({"routing":{"r":1},"outbounds":[]})", R"({"x":2})"}),
+      V2rayChannel::_buildConfig(
+          test::xrayConfig(R"({"routing":{"r":1},"outbounds":[]})", R"({"x":2})")),
       R"({"routing":{"r":1},"outbounds":[],"inbounds":)" +
           json::dump(json::parse(
               R"([{"listen":"127.0.0.1","port":10808,"protocol":"socks","tag":"socks","sniffing":{"enabled":true,"destOverride":["http","tls","fakedns"],"routeOnly":false},"settings":{"auth":"noauth","udp":true,"allowTransparent":true}},{"listen":"127.0.0.1","port":10809,"protocol":"http","tag":"http","sniffing":{"enabled":true,"destOverride":["http","tls","fakedns"],"routeOnly":false},"settings":{"auth":"noauth","udp":true,"allowTransparent":true}}])")) +
           "}");
-  EXPECT_EQ(V2rayChannel::_buildConfig({R"({"inbounds":[],"outbounds":[]})", R"({"x":2})"}),
+  EXPECT_EQ(V2rayChannel::_buildConfig(
+                test::xrayConfig(R"({"inbounds":[],"outbounds":[]})", R"({"x":2})")),
             R"({"inbounds":[],"outbounds":[],"routing":{"x":2}})");
   // A bare list: exactly these three members, in this order.
-  const Json bare = json::parse(V2rayChannel::_buildConfig({"[]", std::nullopt}));
+  const Json bare = json::parse(V2rayChannel::_buildConfig(test::xrayConfig("[]")));
   std::vector<std::string> keys;
   for (const auto& [key, value] : bare.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"inbounds", "outbounds", "routing"}));
-  EXPECT_THROW(V2rayChannel::_buildConfig({"{broken", std::nullopt}), JsonFormatError);
-  EXPECT_THROW(V2rayChannel::_buildConfig({"[]", "{broken"}), JsonFormatError);
+  // The server's own JSON is held to the bounds for outside text.
+  EXPECT_THROW(V2rayChannel::_buildConfig(test::xrayConfig(test::tooDeepJson())), JsonFormatError);
+  EXPECT_THROW(V2rayChannel::_buildConfig(test::xrayConfig("[]", test::tooDeepJson())),
+               JsonFormatError);
 }
 
 TEST_F(Envelope, SplitTunnelFields) {

@@ -35,8 +35,13 @@ class WarningLog {
   QtMessageHandler previous_;
 };
 
+std::optional<std::string> routingText(const V2rayCoreConfig& config) {
+  if (!config.customRouting) return std::nullopt;
+  return config.customRouting->dump();
+}
+
 std::string build(Context& ctx, VpnService server) {
-  return V2ConfigInjector(ctx).applyStyles(server).customOutbounds;
+  return V2ConfigInjector(ctx).applyStyles(server).customOutbounds.dump();
 }
 
 class Injector : public test::LogicFixture {
@@ -91,9 +96,9 @@ TEST_F(Injector, TheResultReplacesTheWholeRecord) {
   VpnService server = v2rayServer(kBareOutbounds, R"({"rules":[]})");
   const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
   EXPECT_FALSE(result.customRouting);
-  EXPECT_EQ(json::parse(result.customOutbounds)["routing"], json::parse(R"({"rules":[]})"));
+  EXPECT_EQ(result.customOutbounds.value()["routing"], json::parse(R"({"rules":[]})"));
   // The server keeps its own configuration.
-  EXPECT_EQ(server.config.coreConfig->customOutbounds, kBareOutbounds);
+  EXPECT_EQ(server.config.coreConfig->customOutbounds.dump(), kBareOutbounds);
 }
 
 TEST_F(Injector, AServerWithoutConfigurationIsAnError) {
@@ -111,13 +116,12 @@ TEST_F(Injector, UnusableConfigurationsKeepTheServersOwn) {
     bool onlyWithRules;  // the rules are what reads the faulty part
   };
   const std::vector<Case> cases = {
-      {"not json", std::nullopt, false},
       {R"({"inbounds":{"tag":"x"}})", std::nullopt, false},
       {R"({"inbounds":null})", std::nullopt, false},
       {R"("outbounds")", std::nullopt, false},
       {R"({"outbounds":{"protocol":"freedom"}})", std::nullopt, false},
       {R"({"routing":"direct"})", std::nullopt, false},
-      {kBareOutbounds, "not json", false},
+      {kBareOutbounds, test::tooDeepJson(), false},
       {std::string(100, '[') + std::string(100, ']'), std::nullopt, false},
       {R"([1, 2])", std::nullopt, true},
       {R"({"routing":{"rules":{}}})", std::nullopt, true},
@@ -251,32 +255,34 @@ TEST_F(RemoteConfig, TheNamedGlobalRoutingReplacesTheServersOwn) {
   VpnService server = v2rayServer(kBareOutbounds, R"({"own":true})");
   server.config.ruleId = "r2";
   const V2rayCoreConfig config = V2ConfigInjector(ctx()).applyV2rayRemoteConfig(server);
-  EXPECT_EQ(config.customRouting, R"({"b":2})");
-  EXPECT_EQ(server.config.coreConfig->customRouting, R"({"b":2})");  // kept by the server
+  EXPECT_EQ(routingText(config), R"({"b":2})");
+  EXPECT_EQ(routingText(*server.config.coreConfig), R"({"b":2})");  // kept by the server
 }
 
 TEST_F(RemoteConfig, NothingChangesWithoutAMatch) {
   VpnService server = v2rayServer(kBareOutbounds, R"({"own":true})");
   server.config.ruleId = "r9";
   V2ConfigInjector injector(ctx());
-  EXPECT_EQ(injector.applyV2rayRemoteConfig(server).customRouting,
+  EXPECT_EQ(routingText(injector.applyV2rayRemoteConfig(server)),
             R"({"own":true})");  // no dashboard
   loadDashboard(R"([{"id":"r1","routing":{"a":1}},{"id":"r9"}])");
-  EXPECT_EQ(injector.applyV2rayRemoteConfig(server).customRouting,
+  EXPECT_EQ(routingText(injector.applyV2rayRemoteConfig(server)),
             R"({"own":true})");  // no routing
   server.config.ruleId.reset();
   loadDashboard(R"([{"id":"r1","routing":{"a":1}}])");
-  EXPECT_EQ(injector.applyV2rayRemoteConfig(server).customRouting,
+  EXPECT_EQ(routingText(injector.applyV2rayRemoteConfig(server)),
             R"({"own":true})");  // no rule id
 }
 
 TEST_F(RemoteConfig, AFailedCompletionStillCarriesTheReplacedRouting) {
   loadDashboard(R"([{"id":"r1","routing":{"a":1}}])");
-  VpnService server = v2rayServer("not json");
+  // Nested deeper than outside text may be: the completion refuses it.
+  const std::string tooDeep = std::string(70, '[') + std::string(70, ']');
+  VpnService server = v2rayServer(tooDeep);
   server.config.ruleId = "r1";
   const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
-  EXPECT_EQ(result.customOutbounds, "not json");
-  EXPECT_EQ(result.customRouting, R"({"a":1})");
+  EXPECT_EQ(result.customOutbounds.dump(), tooDeep);
+  EXPECT_EQ(routingText(result), R"({"a":1})");
 }
 
 }  // namespace

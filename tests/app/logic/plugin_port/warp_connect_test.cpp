@@ -43,7 +43,8 @@ TEST_F(WarpConnect, ARegistrationWithoutPeerKeyStopsTheConnect) {
             "Bad state: WARP registration returned no peer public key \xE2\x80\x94 cannot build a "
             "tunnel config without the real server key");
   EXPECT_EQ(QCoro::waitFor(test::failureOf(ctx().get<V2rayChannel>().toggleV2rayVpn(
-                "L", {R"([{"settings":{"secretKey":"$private_key"}}])", std::nullopt}, false))),
+                "L", {json::parse(R"([{"settings":{"secretKey":"$private_key"}}])"), std::nullopt},
+                false))),
             "WARP registration returned no peer public key \xE2\x80\x94 cannot build a tunnel "
             "config without the real server key");
   // Nothing reached the Windows program.
