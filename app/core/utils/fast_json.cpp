@@ -46,12 +46,20 @@ void fillObject(Ordered::object_t& members, simdjson::dom::object object) {
   }
 }
 
-// Whether an object of the parsed document has more members than the limit: one pass over
+// Whether an object of the parsed document has more members than the limit: a pass over
 // simdjson's tape, where each object's start holds its member count (saturated at 2^24 - 1).
 bool objectTooLarge(const simdjson::dom::document& document) {
   const std::uint64_t* tape = document.tape.get();
   constexpr std::uint64_t kValueMask = 0x00FFFFFFFFFFFFFFull;
   const std::size_t end = static_cast<std::size_t>(tape[0] & kValueMask);
+  // First a branch-free look at every word as if it were an object's start. A number's second
+  // word can look like one too, so only a hit needs the exact walk below.
+  bool maybe = false;
+  for (std::size_t i = 1; i < end; ++i) {
+    const std::uint64_t word = tape[i];
+    maybe |= ((word >> 56) == '{') & (((word >> 32) & 0xFFFFFF) > json_limits::kMaxObjectMembers);
+  }
+  if (!maybe) return false;
   for (std::size_t i = 1; i < end; ++i) {
     const auto type = static_cast<char>(tape[i] >> 56);
     if (type == 'l' || type == 'u' || type == 'd') {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/utils/json_errors.h"
+#include "app/core/utils/made_in_place.h"
 #include "app/core/utils/raw_json.h"
 
 namespace app {
@@ -83,7 +84,7 @@ std::optional<std::vector<T>> optObjectList(const Json& object, std::string_view
     if (!item.is_object()) {
       throw JsonTypeError(std::string("an item of \"") + std::string(key) + "\" is not an object");
     }
-    out.push_back(read(item));
+    out.emplace_back(MadeInPlace{[&] { return read(item); }});
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #include "app/data/models/json_access_fast.h"
 
+#include <bit>
+
 #include "app/core/utils/fast_json.h"
 
 namespace app::json {
@@ -75,12 +77,16 @@ std::optional<FastValue> member(const FastObject& object, std::string_view key) 
 
 namespace {
 
-// Length, first and last byte: enough to tell almost any two keys of one object apart.
-std::uint64_t keyTag(std::string_view key) {
-  if (key.empty()) return 0;
-  return static_cast<std::uint64_t>(key.size()) << 16 |
-         static_cast<std::uint64_t>(static_cast<unsigned char>(key.front())) << 8 |
-         static_cast<unsigned char>(key.back());
+// A hash of a key's length and its first, middle and last bytes: cheap, and enough to tell
+// almost any two keys of one object apart. Keys that share all four still work, only slower.
+std::uint32_t keyHash(std::string_view key) {
+  std::uint64_t h = key.size();
+  if (!key.empty()) {
+    h |= static_cast<std::uint64_t>(static_cast<unsigned char>(key.front())) << 16 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(key[key.size() / 2])) << 24 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(key.back())) << 32;
+  }
+  return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
 // The accessors, written once for both kinds of object.
@@ -136,29 +142,57 @@ std::optional<RawJson> raw(const std::optional<FastValue>& value) {
 
 }  // namespace
 
-FastObject::FastObject(const FastValue& value) : value_(value) {
-  if (!value.element.is_object()) return;
+FastObject::FastObject(const FastValue& value)
+    : value_(value), isObject_(value.element.is_object()) {
+  if (!isObject_) return;
   const simdjson::dom::object fields = value.element.get_object().value_unsafe();
   const std::size_t size = fields.size();
-  Entry* out = inline_.data();
+  Entry* out = inline_.entries;
   if (size > kInline) {
     more_.resize(size);
     out = more_.data();
   }
-  for (const auto field : fields) out[count_++] = Entry{keyTag(field.key), field.key, field.value};
+  for (const auto field : fields) out[count_++] = Entry{keyHash(field.key), field.key, field.value};
+  index(out, count_);
+}
+
+void FastObject::index(Entry* entries, std::size_t count) {
+  std::size_t slots = kInlineSlots;
+  if (count > kInline) {
+    // At most half full, so that a search soon meets an empty slot.
+    slots = std::bit_ceil(2 * count);
+    moreSlots_.assign(slots, 0);
+  }
+  mask_ = slots - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Entry& entry = entries[i];
+    std::size_t at = entry.hash & mask_;
+    for (;; at = (at + 1) & mask_) {
+      const std::uint32_t held = slot(at);
+      // A key given again takes the slot over: its last value wins, as nlohmann keeps it.
+      if (held == 0 || (entries[held - 1].hash == entry.hash && entries[held - 1].key == entry.key))
+        break;
+    }
+    if (count <= kInline) {
+      inlineSlots_[at] = static_cast<std::uint8_t>(i + 1);
+    } else {
+      moreSlots_[at] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
 }
 
 std::optional<FastValue> FastObject::find(std::string_view key) const {
-  if (!value_.element.is_object()) wrongKind("document", "an object", value_.element);
-  const std::uint64_t tag = keyTag(key);
+  if (!isObject_) wrongKind("document", "an object", value_.element);
+  const std::uint32_t hash = keyHash(key);
   const Entry* all = entries();
-  // From the end: the first match is the key's last value, as nlohmann keeps it.
-  for (std::size_t i = count_; i-- > 0;) {
-    if (all[i].tag != tag || all[i].key != key) continue;
-    if (all[i].value.is_null()) return std::nullopt;
-    return FastValue{all[i].value, value_.document};
+  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const std::uint32_t held = slot(at);
+    if (held == 0) return std::nullopt;
+    const Entry& entry = all[held - 1];
+    if (entry.hash != hash || entry.key != key) continue;
+    if (entry.value.is_null()) return std::nullopt;
+    return FastValue{entry.value, value_.document};
   }
-  return std::nullopt;
 }
 
 Json toJson(const FastValue& value) { return toOrdered(value.element); }

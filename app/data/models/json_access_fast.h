@@ -65,10 +65,13 @@ class FastItems {
 };
 
 // An object whose members are looked up many times, as a model reader does: its members are
-// indexed once, so that each lookup compares a few words instead of walking the object.
+// put once into a small hash table, so that each lookup compares one or two keys instead of
+// walking the object.
 class FastObject {
  public:
   explicit FastObject(const FastValue& value);
+  FastObject(const FastObject&) = delete;
+  FastObject& operator=(const FastObject&) = delete;
 
   const FastValue& value() const { return value_; }
   // The member's last value, as member() gives it; throws JsonTypeError for a non-object.
@@ -76,18 +79,33 @@ class FastObject {
 
  private:
   struct Entry {
-    std::uint64_t tag;  // the key's length, first and last byte
+    std::uint32_t hash;
     std::string_view key;
     simdjson::dom::element value;
   };
+  // Objects up to this many members (nearly all) need no allocation.
   static constexpr std::size_t kInline = 32;
+  static constexpr std::size_t kInlineSlots = 2 * kInline;
 
-  const Entry* entries() const { return more_.empty() ? inline_.data() : more_.data(); }
+  const Entry* entries() const { return count_ <= kInline ? inline_.entries : more_.data(); }
+  // Slot i holds the index + 1 of the entry found there, 0 when empty.
+  std::uint32_t slot(std::size_t i) const {
+    return count_ <= kInline ? inlineSlots_[i] : moreSlots_[i];
+  }
+  void index(Entry* entries, std::size_t count);
 
   FastValue value_;
+  bool isObject_ = false;
   std::size_t count_ = 0;
-  std::array<Entry, kInline> inline_;
-  std::vector<Entry> more_;  // used instead when the object has more members
+  std::size_t mask_ = 0;
+  std::array<std::uint8_t, kInlineSlots> inlineSlots_{};
+  // Left uninitialised: only the first count_ entries are ever written or read.
+  union InlineEntries {
+    InlineEntries() {}
+    Entry entries[kInline];
+  } inline_;
+  std::vector<Entry> more_;
+  std::vector<std::uint32_t> moreSlots_;
 };
 
 const FastValue& requireObject(const FastValue& value, std::string_view what);
@@ -145,7 +163,7 @@ std::optional<std::vector<T>> optObjectList(const FastValue& object, std::string
     if (!isObject(item)) {
       throw JsonTypeError(std::string("an item of \"") + std::string(key) + "\" is not an object");
     }
-    out.push_back(read(item));
+    out.emplace_back(MadeInPlace{[&] { return read(item); }});
   }
   return out;
 }

@@ -26,7 +26,8 @@ static CountryServices readCountryServices(const V& object, ModelEnv& env) {
         continue;
       }
       try {
-        servers.push_back(json::readModel<VpnService>(server, env, values));
+        servers.emplace_back(
+            MadeInPlace{[&] { return json::readModel<VpnService>(server, env, values); }});
       } catch (const std::exception&) {
         // A server that cannot be read is left out; the rest of the country stays.
       }
@@ -81,13 +82,17 @@ Json Protocols::toJson() const {
   return out;
 }
 
-CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) { return readCountryServices(object, env); }
+CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) {
+  return readCountryServices(object, env);
+}
 
 CountryServices CountryServices::fromFast(const json::FastValue& object, ModelEnv& env) {
   return readCountryServices(object, env);
 }
 
-Protocols Protocols::fromJson(const Json& object, ModelEnv& env) { return readProtocols(object, env); }
+Protocols Protocols::fromJson(const Json& object, ModelEnv& env) {
+  return readProtocols(object, env);
+}
 
 Protocols Protocols::fromFast(const json::FastValue& object, ModelEnv& env) {
   return readProtocols(object, env);

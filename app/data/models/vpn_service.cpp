@@ -95,8 +95,9 @@ static VpnService readVpnService(const V& object, const ModelEnv& env,
 
   if (s.protocolType == ProtocolType::v2ray_protocol) {
     if (!s.config.coreConfig) {
-      s.config.coreConfig =
-          wrapCustomFieldToV2rayCore(s.authorizationString.value_or(RawJson(nullptr)));
+      s.config.coreConfig = s.authorizationString
+                                ? wrapCustomFieldToV2rayCore(*s.authorizationString)
+                                : wrapCustomFieldToV2rayCore(RawJson(nullptr));
     }
     if (s.config.routing && s.config.coreConfig)
       s.config.coreConfig->customRouting = s.config.routing;

@@ -25,27 +25,21 @@ TEST(FastJson, ReadsWhatTheBoundedParseReads) {
       R"({"b":1,"a":[1.0,-0,0,-5,18446744073709551615,9223372036854775808,1e300,2.5e-3]})",
       R"({"big":18446744073709551616,"small":-9223372036854775809})",  // beyond 64 bits
       "\xEF\xBB\xBF{\"bom\":true}",
-      R"({"k":1,"k":2,"j":3})",                          // the last value, in the first place
-      objectWith(40) + "," + objectWith(1),              // not JSON
+      R"({"k":1,"k":2,"j":3})",              // the last value, in the first place
+      objectWith(40) + "," + objectWith(1),  // not JSON
       "[" + objectWith(40) + "]",
-      R"({"k0":1,)" + objectWith(30).substr(1),          // a duplicate in a large object
+      R"({"k0":1,)" + objectWith(30).substr(1),  // a duplicate in a large object
       R"(["\u00e9\ud83d\ude00","\u0000","caf\u00e9"])",
-      R"(["\ud800"])",                                   // a lone surrogate
+      R"(["\ud800"])",  // a lone surrogate
       R"(["\udc00"])",
-      "[\"\xff\"]",                                      // not UTF-8
-      "[1e400]",
-      "[1e-400]",
-      nested(json_limits::kMaxDepth),
-      nested(json_limits::kMaxDepth + 1),
+      "[\"\xff\"]",  // not UTF-8
+      "[1e400]", "[1e-400]", nested(json_limits::kMaxDepth), nested(json_limits::kMaxDepth + 1),
       "{\"a\":" + nested(json_limits::kMaxDepth) + "}",
       objectWith(static_cast<int>(json_limits::kMaxObjectMembers)),
       objectWith(static_cast<int>(json_limits::kMaxObjectMembers) + 1),
-      "",
-      " ",
-      "{} {}",
-      "[1,]",
-      "nul",
-      " \t\n{\"x\" : null }\r\n",
+      // Numbers whose stored bits look like the start of an object beyond the member limit.
+      "[8863127020633063424,{\"a\":1}]", "[-0.0," + std::to_string(0x7B00271100000000ull) + "]", "",
+      " ", "{} {}", "[1,]", "nul", " \t\n{\"x\" : null }\r\n",
       R"(["a\"b\\c\/d\b\f\n\r\t\u0001\u001f\u007f\u0080"])",  // escapes written back
       R"({"":{},"e":[],"n":null,"t":true,"f":false,"\n":0})",
       R"([{"a":{"x":1,"y":[2],"x":{"z":3}}},{"x":1}])",  // a duplicate deep inside
