@@ -1,10 +1,9 @@
 // Reading a large dashboard from its text to the models, as a sign-in or refresh does.
+#include <malloc.h>
 #include <simdjson.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,9 +95,16 @@ std::string largeDashboard() {
   return data.dump();
 }
 
+// The text with room after it for simdjson's padding, as a decoded payload has, so that both
+// the read and the floor parse it in place.
+std::string paddedText(std::string text) {
+  text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  return text;
+}
+
 // The full read as a sign-in or refresh does it: the payload's JSON text to the models.
 void BM_ReadLargeDashboard(benchmark::State& state) {
-  const std::string text = largeDashboard();
+  const std::string text = paddedText(largeDashboard());
   app::Context context;
   app::NoDashboardHooks hooks;
   app::NoCrashReporterUser crash;
@@ -106,7 +112,8 @@ void BM_ReadLargeDashboard(benchmark::State& state) {
   std::size_t servers = 0;
   for (auto _ : state) {
     app::json::FastDocument document;
-    if (!document.parse(text)) state.SkipWithError("not read");
+    // As the reader takes a decoded payload: in place, its buffer has room for the padding.
+    if (!document.parse(text, true)) state.SkipWithError("not read");
     app::Data data = app::Data::fromDocument(document, env, [](const std::string&) {});
     servers = data.services->front().countries->front().servers->size();
     benchmark::DoNotOptimize(data);
@@ -118,7 +125,7 @@ BENCHMARK(BM_ReadLargeDashboard)->Unit(benchmark::kMillisecond);
 
 // The floor: simdjson's parse alone of the same text, with a parser of its own per read.
 void BM_SimdjsonParseFloor(benchmark::State& state) {
-  const std::string text = largeDashboard();
+  const std::string text = paddedText(largeDashboard());
   for (auto _ : state) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
@@ -211,9 +218,10 @@ void reportPeakMemory() {
     Json document = app::json::parse(t);
     benchmark::DoNotOptimize(app::Data::fromJson(document, env));
   });
-  std::printf("peak memory of one read of %.1f MB: +%.1f MB (simdjson parse alone +%.1f MB; "
-              "through nlohmann +%.1f MB)\n",
-              static_cast<double>(text.size()) / 1e6, full, parse, earlier);
+  std::printf(
+      "peak memory of one read of %.1f MB: +%.1f MB (simdjson parse alone +%.1f MB; "
+      "through nlohmann +%.1f MB)\n",
+      static_cast<double>(text.size()) / 1e6, full, parse, earlier);
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ const Json* member(const Json& object, std::string_view key) {
 }
 
 std::optional<std::string> optString(const Json& object, std::string_view key) {
+  const auto text = optStringView(object, key);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string_view> optStringView(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v) return std::nullopt;
   if (!v->is_string()) wrongKind(key, "a text", *v);

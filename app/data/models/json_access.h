@@ -45,6 +45,8 @@ const Json& requireObject(const Json& value, std::string_view what);
 const Json* member(const Json& object, std::string_view key);
 
 std::optional<std::string> optString(const Json& object, std::string_view key);
+// optString without copying: valid while `object` is.
+std::optional<std::string_view> optStringView(const Json& object, std::string_view key);
 std::optional<std::int64_t> optInt(const Json& object, std::string_view key);
 std::optional<bool> optBool(const Json& object, std::string_view key);
 // An object member, kept as read.

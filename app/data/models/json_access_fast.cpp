@@ -1,6 +1,7 @@
 #include "app/data/models/json_access_fast.h"
 
 #include <bit>
+#include <cstring>
 
 #include "app/core/utils/fast_json.h"
 
@@ -71,60 +72,81 @@ std::optional<FastValue> member(const FastValue& object, std::string_view key) {
   return FastValue{*found, object.document};
 }
 
-std::optional<FastValue> member(const FastObject& object, std::string_view key) {
+std::optional<FastValue> member(const FastObject& object, const FastKey& key) {
   return object.find(key);
 }
 
 namespace {
 
-// A hash of a key's length and its first, middle and last bytes: cheap, and enough to tell
-// almost any two keys of one object apart. Keys that share all four still work, only slower.
-std::uint32_t keyHash(std::string_view key) {
-  std::uint64_t h = key.size();
-  if (!key.empty()) {
-    h |= static_cast<std::uint64_t>(static_cast<unsigned char>(key.front())) << 16 |
-         static_cast<std::uint64_t>(static_cast<unsigned char>(key[key.size() / 2])) << 24 |
-         static_cast<std::uint64_t>(static_cast<unsigned char>(key.back())) << 32;
+// Whether two keys are equal. Keys are short: compared eight bytes at a time, without a call.
+bool sameKey(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
-  return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32);
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a.data() + n - 8, 8);  // the last eight, overlapping what was compared
+  std::memcpy(&y, b.data() + n - 8, 8);
+  return x == y;
 }
+
+// The key's text, to name it in an error.
+std::string_view textOf(std::string_view key) { return key; }
+std::string_view textOf(const FastKey& key) { return key.text; }
 
 // The accessors, written once for both kinds of object.
-template <class O>
-std::optional<std::string> stringOf(const O& object, std::string_view key) {
+template <class O, class K>
+std::optional<std::string_view> stringViewOf(const O& object, const K& key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
-  if (!v->element.is_string()) wrongKind(key, "a text", v->element);
-  return std::string(v->element.get_string().value_unsafe());
+  if (!v->element.is_string()) wrongKind(textOf(key), "a text", v->element);
+  return v->element.get_string().value_unsafe();
 }
 
-template <class O>
-std::optional<std::int64_t> intOf(const O& object, std::string_view key) {
+template <class O, class K>
+std::optional<std::string> stringOf(const O& object, const K& key) {
+  const auto text = stringViewOf(object, key);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+template <class O, class K>
+std::optional<std::int64_t> intOf(const O& object, const K& key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
   if (v->element.is_int64()) return v->element.get_int64().value_unsafe();
-  wrongKind(key, "an integer", v->element);
+  wrongKind(textOf(key), "an integer", v->element);
 }
 
-template <class O>
-std::optional<bool> boolOf(const O& object, std::string_view key) {
+template <class O, class K>
+std::optional<bool> boolOf(const O& object, const K& key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
-  if (!v->element.is_bool()) wrongKind(key, "a boolean", v->element);
+  if (!v->element.is_bool()) wrongKind(textOf(key), "a boolean", v->element);
   return v->element.get_bool().value_unsafe();
 }
 
-template <class O>
-std::optional<FastValue> objectOf(const O& object, std::string_view key) {
+template <class O, class K>
+std::optional<FastValue> objectOf(const O& object, const K& key) {
   const auto v = member(object, key);
-  if (v && !v->element.is_object()) wrongKind(key, "an object", v->element);
+  if (v && !v->element.is_object()) wrongKind(textOf(key), "an object", v->element);
   return v;
 }
 
-template <class O>
-std::optional<FastValue> listOf(const O& object, std::string_view key) {
+template <class O, class K>
+std::optional<FastValue> listOf(const O& object, const K& key) {
   const auto v = member(object, key);
-  if (v && !v->element.is_array()) wrongKind(key, "a list", v->element);
+  if (v && !v->element.is_array()) wrongKind(textOf(key), "a list", v->element);
   return v;
 }
 
@@ -170,7 +192,8 @@ void FastObject::index(Entry* entries, std::size_t count) {
     for (;; at = (at + 1) & mask_) {
       const std::uint32_t held = slot(at);
       // A key given again takes the slot over: its last value wins, as nlohmann keeps it.
-      if (held == 0 || (entries[held - 1].hash == entry.hash && entries[held - 1].key == entry.key))
+      if (held == 0 ||
+          (entries[held - 1].hash == entry.hash && sameKey(entries[held - 1].key, entry.key)))
         break;
     }
     if (count <= kInline) {
@@ -181,15 +204,15 @@ void FastObject::index(Entry* entries, std::size_t count) {
   }
 }
 
-std::optional<FastValue> FastObject::find(std::string_view key) const {
+std::optional<FastValue> FastObject::find(const FastKey& key) const {
   if (!isObject_) wrongKind("document", "an object", value_.element);
-  const std::uint32_t hash = keyHash(key);
+  const std::uint32_t hash = key.hash;
   const Entry* all = entries();
   for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
     const std::uint32_t held = slot(at);
     if (held == 0) return std::nullopt;
     const Entry& entry = all[held - 1];
-    if (entry.hash != hash || entry.key != key) continue;
+    if (entry.hash != hash || !sameKey(entry.key, key.text)) continue;
     if (entry.value.is_null()) return std::nullopt;
     return FastValue{entry.value, value_.document};
   }
@@ -200,17 +223,20 @@ Json toJson(const FastValue& value) { return toOrdered(value.element); }
 std::optional<std::string> optString(const FastValue& o, std::string_view k) {
   return stringOf(o, k);
 }
-std::optional<std::string> optString(const FastObject& o, std::string_view k) {
+std::optional<std::string> optString(const FastObject& o, const FastKey& k) {
   return stringOf(o, k);
 }
 std::optional<std::int64_t> optInt(const FastValue& o, std::string_view k) { return intOf(o, k); }
-std::optional<std::int64_t> optInt(const FastObject& o, std::string_view k) { return intOf(o, k); }
+std::optional<std::string_view> optStringView(const FastObject& o, const FastKey& k) {
+  return stringViewOf(o, k);
+}
+std::optional<std::int64_t> optInt(const FastObject& o, const FastKey& k) { return intOf(o, k); }
 std::optional<bool> optBool(const FastValue& o, std::string_view k) { return boolOf(o, k); }
-std::optional<bool> optBool(const FastObject& o, std::string_view k) { return boolOf(o, k); }
+std::optional<bool> optBool(const FastObject& o, const FastKey& k) { return boolOf(o, k); }
 std::optional<FastValue> objectMember(const FastValue& o, std::string_view k) {
   return objectOf(o, k);
 }
-std::optional<FastValue> objectMember(const FastObject& o, std::string_view k) {
+std::optional<FastValue> objectMember(const FastObject& o, const FastKey& k) {
   return objectOf(o, k);
 }
 std::optional<FastValue> listMember(const FastValue& o, std::string_view k) { return listOf(o, k); }
@@ -228,22 +254,22 @@ std::optional<Json> optAny(const FastValue& o, std::string_view k) {
 std::optional<RawJson> optRawObject(const FastValue& o, std::string_view k) {
   return raw(objectOf(o, k));
 }
-std::optional<RawJson> optRawObject(const FastObject& o, std::string_view k) {
+std::optional<RawJson> optRawObject(const FastObject& o, const FastKey& k) {
   return raw(objectOf(o, k));
 }
 std::optional<RawJson> optRawList(const FastValue& o, std::string_view k) {
   return raw(listOf(o, k));
 }
-std::optional<RawJson> optRawList(const FastObject& o, std::string_view k) {
+std::optional<RawJson> optRawList(const FastObject& o, const FastKey& k) {
   return raw(listOf(o, k));
 }
 std::optional<RawJson> optRawAny(const FastValue& o, std::string_view k) {
   return raw(member(o, k));
 }
-std::optional<RawJson> optRawAny(const FastObject& o, std::string_view k) {
+std::optional<RawJson> optRawAny(const FastObject& o, const FastKey& k) {
   return raw(member(o, k));
 }
-std::optional<RawJson> optEncodable(const FastObject& o, std::string_view k) {
+std::optional<RawJson> optEncodable(const FastObject& o, const FastKey& k) {
   return optRawAny(o, k);
 }
 

@@ -64,6 +64,30 @@ class FastItems {
   const SharedDocument* document_;
 };
 
+// A hash of a key's length and its first, middle and last bytes: cheap, and enough to tell
+// almost any two keys of one object apart. Keys that share all four still work, only slower.
+constexpr std::uint32_t keyHash(std::string_view key) {
+  std::uint64_t h = key.size();
+  if (!key.empty()) {
+    h |= static_cast<std::uint64_t>(static_cast<unsigned char>(key.front())) << 16 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(key[key.size() / 2])) << 24 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(key.back())) << 32;
+  }
+  return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// A member's key with its hash; for a key written in the code, the hash is worked out when
+// the program is compiled.
+struct FastKey {
+  template <std::size_t N>
+  consteval FastKey(const char (&key)[N])  // NOLINT(google-explicit-constructor)
+      : text(key, N - 1), hash(keyHash(text)) {}
+  explicit constexpr FastKey(std::string_view key) : text(key), hash(keyHash(key)) {}
+
+  std::string_view text;
+  std::uint32_t hash;
+};
+
 // An object whose members are looked up many times, as a model reader does: its members are
 // put once into a small hash table, so that each lookup compares one or two keys instead of
 // walking the object.
@@ -75,7 +99,7 @@ class FastObject {
 
   const FastValue& value() const { return value_; }
   // The member's last value, as member() gives it; throws JsonTypeError for a non-object.
-  std::optional<FastValue> find(std::string_view key) const;
+  std::optional<FastValue> find(const FastKey& key) const;
 
  private:
   struct Entry {
@@ -126,16 +150,17 @@ std::optional<RawJson> optRawAny(const FastValue& object, std::string_view key);
 
 // The same accessors for an indexed object.
 const FastObject& requireObject(const FastObject& object, std::string_view what);
-std::optional<FastValue> member(const FastObject& object, std::string_view key);
-std::optional<std::string> optString(const FastObject& object, std::string_view key);
-std::optional<std::int64_t> optInt(const FastObject& object, std::string_view key);
-std::optional<bool> optBool(const FastObject& object, std::string_view key);
-std::optional<FastValue> objectMember(const FastObject& object, std::string_view key);
-std::optional<RawJson> optRawObject(const FastObject& object, std::string_view key);
-std::optional<RawJson> optRawList(const FastObject& object, std::string_view key);
-std::optional<RawJson> optRawAny(const FastObject& object, std::string_view key);
+std::optional<FastValue> member(const FastObject& object, const FastKey& key);
+std::optional<std::string> optString(const FastObject& object, const FastKey& key);
+std::optional<std::string_view> optStringView(const FastObject& object, const FastKey& key);
+std::optional<std::int64_t> optInt(const FastObject& object, const FastKey& key);
+std::optional<bool> optBool(const FastObject& object, const FastKey& key);
+std::optional<FastValue> objectMember(const FastObject& object, const FastKey& key);
+std::optional<RawJson> optRawObject(const FastObject& object, const FastKey& key);
+std::optional<RawJson> optRawList(const FastObject& object, const FastKey& key);
+std::optional<RawJson> optRawAny(const FastObject& object, const FastKey& key);
 // optRawAny: a parsed document's values can always be written as JSON text.
-std::optional<RawJson> optEncodable(const FastObject& object, std::string_view key);
+std::optional<RawJson> optEncodable(const FastObject& object, const FastKey& key);
 
 // The value converted to Json.
 Json toJson(const FastValue& value);

@@ -16,13 +16,13 @@ std::optional<bool> boolOrInt(const Json& object, std::string_view key) {
   throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
 }
 
-std::optional<bool> boolOrInt(const json::FastObject& object, std::string_view key) {
+std::optional<bool> boolOrInt(const json::FastObject& object, const json::FastKey& key) {
   const auto v = json::member(object, key);
   if (!v) return std::nullopt;
   if (v->element.is_bool()) return v->element.get_bool().value_unsafe();
   if (v->element.is_int64()) return v->element.get_int64().value_unsafe() == 1;
   if (v->element.is_uint64()) return false;  // beyond the signed range: never 1
-  throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
+  throw JsonTypeError("\"" + std::string(key.text) + "\" should be a boolean or an integer");
 }
 
 }  // namespace
@@ -70,8 +70,19 @@ static VpnService readVpnService(const V& object, const ModelEnv& env,
   s.index = json::optInt(object, "index");
   s.ping = json::optInt(object, "ping");
   s.address = json::optString(object, "address");
-  s.iconPath = json::optString(object, "icon_path");
-  s.code = json::optString(object, "code");
+  // Where the country has a value, it wins and the server's own is only checked.
+  if (country.iconPath) {
+    (void)json::optStringView(object, "icon_path");
+    s.iconPath = country.iconPath;
+  } else {
+    s.iconPath = json::optString(object, "icon_path");
+  }
+  if (country.code) {
+    (void)json::optStringView(object, "code");
+    s.code = country.code;
+  } else {
+    s.code = json::optString(object, "code");
+  }
   if (auto protocol = json::optString(object, "protocol_type")) {
     s.protocolType = selectedProtocolType(protocol);
   }
@@ -83,7 +94,12 @@ static VpnService readVpnService(const V& object, const ModelEnv& env,
     s.config.sni = kDefaultSni;
   }
   s.authorizationString = json::optRawAny(object, "authorization_string");
-  s.countryNameTranslations = json::optRawObject(object, "country_name_translations");
+  if (country.countryNameTranslations) {
+    (void)json::objectMember(object, "country_name_translations");
+    s.countryNameTranslations = country.countryNameTranslations;
+  } else {
+    s.countryNameTranslations = json::optRawObject(object, "country_name_translations");
+  }
   s.statusColorTranslations = json::optRawObject(object, "status_color_translations");
   s.memoryLimit = json::optBool(object, "memory_limit");
   s.isReadyToApply = boolOrInt(object, "is_ready_to_apply");
@@ -102,10 +118,6 @@ static VpnService readVpnService(const V& object, const ModelEnv& env,
     if (s.config.routing && s.config.coreConfig)
       s.config.coreConfig->customRouting = s.config.routing;
   }
-
-  if (country.iconPath) s.iconPath = country.iconPath;
-  if (country.code) s.code = country.code;
-  if (country.countryNameTranslations) s.countryNameTranslations = country.countryNameTranslations;
   return s;
 }
 

@@ -150,6 +150,46 @@ TEST(FastDashboardRead, EveryRuleAndFailureIsTheSameBothWays) {
   for (const std::string& text : cases) expectSameRead(text);
 }
 
+// A country whose own values its servers take over, with one server.
+std::string inCountry(const std::string& members) {
+  return R"({"Services":[{"id":"g","countries":[{"id":"c","icon_path":"i","code":"DE",)"
+         R"("country_name_translations":{"en":"Germany"},"servers":[{"id":"s",)"
+         R"("protocol_type":"v2ray_protocol","authorization_string":[1])" +
+         members + "}]}]}]}";
+}
+
+TEST(FastDashboardRead, TheCountrysValuesWinAndTheServersOwnAreStillChecked) {
+  struct Case {
+    std::string members;
+    bool kept;
+  };
+  const Case cases[] = {
+      {R"(,"icon_path":"own","code":"FR","country_name_translations":{"en":"France"})", true},
+      {R"(,"icon_path":5)", false},
+      {R"(,"code":[])", false},
+      {R"(,"country_name_translations":"France")", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = inCountry(c.members);
+    SCOPED_TRACE(text);
+    json::FastDocument document;
+    ASSERT_TRUE(document.parse(text));
+    RecordingEnv slowEnv;
+    RecordingEnv fastEnv;
+    for (const Data& data : {Data::fromJson(json::parse(text), slowEnv.env),
+                             Data::fromDocument(document, fastEnv.env)}) {
+      // A country left without servers is left out, and so is its group.
+      ASSERT_EQ(data.services->size(), c.kept ? 1u : 0u);
+      if (!c.kept) continue;
+      const auto& servers = *data.services->at(0).countries->at(0).servers;
+      ASSERT_EQ(servers.size(), 1u);
+      EXPECT_EQ(servers[0].iconPath, "i");
+      EXPECT_EQ(servers[0].code, "DE");
+      EXPECT_EQ(servers[0].countryNameTranslations->dump(), R"({"en":"Germany"})");
+    }
+  }
+}
+
 TEST(FastDashboardRead, StoredFormReadsTheSameBothWays) {
   const std::string text = readDataFile("dashboard.json");
   RecordingEnv r;

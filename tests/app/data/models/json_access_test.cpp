@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/models/json_access_fast.h"
+
 namespace app {
 namespace {
 
@@ -91,6 +93,31 @@ TEST(JsonAccess, DumpReplacesInvalidUtf8AndStrictDumpRefusesIt) {
             "\"a\xEF\xBF\xBD"
             "b\"");
   EXPECT_THROW(json::dumpStrict(bad), JsonFormatError);
+}
+
+TEST(FastObjectIndex, KeysAlikeInLengthAndEndsAreToldApart) {
+  // Same length, first, middle and last byte: the same hash, told apart by their bytes. A
+  // repeated key reads as its last value; a null one as absent.
+  const std::string text =
+      R"({"axbyc":1,"azbwc":2,"aXXXbYYYc":3,"aZZZbWWWc":4,"axbyc":5,"n":6,"n":null,)"
+      R"("k0000000b1234567":7,"k0000000b9234567":8})";
+  json::FastDocument document;
+  ASSERT_TRUE(document.parse(text));
+  const json::FastObject object(json::FastValue::root(document));
+  const std::pair<std::string_view, std::optional<std::int64_t>> cases[] = {
+      {"axbyc", 5},
+      {"azbwc", 2},
+      {"aXXXbYYYc", 3},
+      {"aZZZbWWWc", 4},
+      {"aYYYbYYYc", std::nullopt},
+      {"n", std::nullopt},
+      {"", std::nullopt},
+      {"k0000000b1234567", 7},
+      {"k0000000b9234567", 8}};
+  for (const auto& [key, value] : cases) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(json::optInt(object, json::FastKey(key)), value);
+  }
 }
 
 }  // namespace
