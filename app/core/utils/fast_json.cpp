@@ -52,15 +52,26 @@ bool objectTooLarge(const simdjson::dom::document& document) {
   const std::uint64_t* tape = document.tape.get();
   constexpr std::uint64_t kValueMask = 0x00FFFFFFFFFFFFFFull;
   const std::size_t end = static_cast<std::size_t>(tape[0] & kValueMask);
-  // First a branch-free look at every word as if it were an object's start. A number's second
-  // word can look like one too, so only a hit needs the exact walk below.
-  bool maybe = false;
-  for (std::size_t i = 1; i < end; ++i) {
-    const std::uint64_t word = tape[i];
-    maybe |= ((word >> 56) == '{') & (((word >> 32) & 0xFFFFFF) > json_limits::kMaxObjectMembers);
+  // First a branch-free look at every word as if it were an object's start: the start of an
+  // object beyond the limit is a word in one range. A number's second word can fall in it too,
+  // so only a hit needs the exact walk below.
+  constexpr std::uint64_t kLow =
+      std::uint64_t{'{'} << 56 | std::uint64_t{json_limits::kMaxObjectMembers + 1} << 32;
+  constexpr std::uint64_t kSpan = (std::uint64_t{'{'} << 56 | 0x00FFFFFFFFFFFFFFull) - kLow;
+  bool hit0 = false;
+  bool hit1 = false;
+  bool hit2 = false;
+  bool hit3 = false;
+  std::size_t i = 1;
+  for (; i + 4 <= end; i += 4) {
+    hit0 |= tape[i] - kLow <= kSpan;
+    hit1 |= tape[i + 1] - kLow <= kSpan;
+    hit2 |= tape[i + 2] - kLow <= kSpan;
+    hit3 |= tape[i + 3] - kLow <= kSpan;
   }
-  if (!maybe) return false;
-  for (std::size_t i = 1; i < end; ++i) {
+  for (; i < end; ++i) hit0 |= tape[i] - kLow <= kSpan;
+  if (!(hit0 | hit1 | hit2 | hit3)) return false;
+  for (i = 1; i < end; ++i) {
     const auto type = static_cast<char>(tape[i] >> 56);
     if (type == 'l' || type == 'u' || type == 'd') {
       ++i;  // the number itself takes the next word

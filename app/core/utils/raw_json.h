@@ -39,9 +39,13 @@ class RawJson {
  private:
   simdjson::dom::element element() const;
 
-  std::shared_ptr<const nlohmann::ordered_json> owned_;
-  std::shared_ptr<const simdjson::dom::document> document_;
-  // The simdjson element, kept as its bytes so that this header stays free of simdjson.
+  // The held value, or null for a value of a document.
+  const nlohmann::ordered_json* owned() const;
+
+  // Keeps the held value or the document alive.
+  std::shared_ptr<const void> keep_;
+  // The simdjson element, kept as its bytes so that this header stays free of simdjson; all zero
+  // for a held value (an element of a document points to it).
   alignas(8) std::byte element_[16] = {};
 };
 

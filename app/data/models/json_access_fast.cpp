@@ -79,7 +79,7 @@ std::optional<FastValue> member(const FastObject& object, const FastKey& key) {
 namespace {
 
 // Whether two keys are equal. Keys are short: compared eight bytes at a time, without a call.
-bool sameKey(std::string_view a, std::string_view b) {
+inline bool sameKey(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   if (n < 8) {
