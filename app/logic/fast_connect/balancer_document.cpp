@@ -1,17 +1,16 @@
 #include "app/logic/fast_connect/balancer_document.h"
 
-#include "app/core/utils/json_limits.h"
 
 namespace app {
 namespace {
 
 using OJson = nlohmann::ordered_json;
 
+// The base's configuration when it is a whole one. It was read under the document bounds
+// already, so it is taken as it is, not written out and read back.
 OJson documentFrom(const std::optional<V2rayCoreConfig>& core) {
-  const std::string text = core ? core->customOutbounds.dump() : "{}";
-  auto parsed = json::parseBounded(text);
-  if (!parsed || !parsed->is_object()) return OJson::object();
-  return std::move(*parsed);
+  if (!core || !core->customOutbounds.isObject()) return OJson::object();
+  return core->customOutbounds.value();
 }
 
 }  // namespace
