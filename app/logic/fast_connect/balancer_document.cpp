@@ -1,6 +1,5 @@
 #include "app/logic/fast_connect/balancer_document.h"
 
-
 namespace app {
 namespace {
 
