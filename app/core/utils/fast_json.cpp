@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <unordered_set>
+#include <vector>
 
 #include "app/core/utils/json_errors.h"
 #include "app/core/utils/json_limits.h"
@@ -46,40 +47,44 @@ void fillObject(Ordered::object_t& members, simdjson::dom::object object) {
   }
 }
 
-// Whether an object of the parsed document has more members than the limit: a pass over
-// simdjson's tape, where each object's start holds its member count (saturated at 2^24 - 1).
+// Whether an object of the parsed document has more members than the limit. Each object's start
+// on simdjson's tape holds its member count (saturated at 2^24 - 1) and the index after its end.
+// A member takes at least two words (its key and a value), so only a container spanning more
+// than twice the limit can be, or hold, such an object: every smaller one is stepped over whole.
 bool objectTooLarge(const simdjson::dom::document& document) {
   const std::uint64_t* tape = document.tape.get();
   constexpr std::uint64_t kValueMask = 0x00FFFFFFFFFFFFFFull;
-  const std::size_t end = static_cast<std::size_t>(tape[0] & kValueMask);
-  // First a branch-free look at every word as if it were an object's start: the start of an
-  // object beyond the limit is a word in one range. A number's second word can fall in it too,
-  // so only a hit needs the exact walk below.
-  constexpr std::uint64_t kLow =
-      std::uint64_t{'{'} << 56 | std::uint64_t{json_limits::kMaxObjectMembers + 1} << 32;
-  constexpr std::uint64_t kSpan = (std::uint64_t{'{'} << 56 | 0x00FFFFFFFFFFFFFFull) - kLow;
-  bool hit0 = false;
-  bool hit1 = false;
-  bool hit2 = false;
-  bool hit3 = false;
-  std::size_t i = 1;
-  for (; i + 4 <= end; i += 4) {
-    hit0 |= tape[i] - kLow <= kSpan;
-    hit1 |= tape[i + 1] - kLow <= kSpan;
-    hit2 |= tape[i + 2] - kLow <= kSpan;
-    hit3 |= tape[i + 3] - kLow <= kSpan;
-  }
-  for (; i < end; ++i) hit0 |= tape[i] - kLow <= kSpan;
-  if (!(hit0 | hit1 | hit2 | hit3)) return false;
-  for (i = 1; i < end; ++i) {
-    const auto type = static_cast<char>(tape[i] >> 56);
-    if (type == 'l' || type == 'u' || type == 'd') {
-      ++i;  // the number itself takes the next word
-    } else if (type == '{' && ((tape[i] >> 32) & 0xFFFFFF) > json_limits::kMaxObjectMembers) {
-      return true;
+  constexpr std::size_t kSmallSpan = 2 * json_limits::kMaxObjectMembers + 2;
+  // The ends of the large containers being walked, innermost last.
+  std::vector<std::size_t> ends;
+  std::size_t end = static_cast<std::size_t>(tape[0] & kValueMask);  // the closing root word
+  for (std::size_t i = 1;;) {
+    if (i >= end) {
+      if (ends.empty()) return false;
+      i = end + 1;  // past the container's closing word
+      end = ends.back();
+      ends.pop_back();
+      continue;
+    }
+    const std::uint64_t word = tape[i];
+    const auto type = static_cast<char>(word >> 56);
+    if (type == '{' || type == '[') {
+      const std::size_t after = static_cast<std::uint32_t>(word);
+      if (after <= i || after > end) return true;  // not a tape simdjson writes
+      if (after - i <= kSmallSpan) {
+        i = after;
+        continue;
+      }
+      if (type == '{' && ((word >> 32) & 0xFFFFFF) > json_limits::kMaxObjectMembers) return true;
+      ends.push_back(end);
+      end = after - 1;
+      ++i;
+    } else if (type == 'l' || type == 'u' || type == 'd') {
+      i += 2;  // the number itself takes the next word
+    } else {
+      ++i;
     }
   }
-  return false;
 }
 
 // As nlohmann's dump escapes text (without ensure_ascii): quote, backslash and the controls,

@@ -76,12 +76,50 @@ TEST(FastJson, ReadsPaddedTextInPlaceAndKeepsTheDocument) {
   EXPECT_FALSE(document.parse("[1,"));
 }
 
+// The smallest object of that many members: a key and a one-word value each.
+std::string nullsObject(int members) {
+  std::string text = "{";
+  for (int i = 0; i < members; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":null";
+  return text + "}";
+}
+
+// Many small containers, each stepped over whole.
+std::string smallOnes(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += R"({"a":[1,{"b":2}]},)";
+  return text;
+}
+
 TEST(FastJson, TheDocumentKeepsTheMemberBoundEvenWhereNothingIsConverted) {
   const int limit = static_cast<int>(json_limits::kMaxObjectMembers);
+  const struct {
+    std::string text;
+    bool read;
+  } cases[] = {
+      {R"({"a":[1,2.5,-3,{"b":null}],"c":)" + objectWith(limit) + "}", true},
+      {R"({"a":[1,2.5,-3],"c":)" + objectWith(limit + 1) + "}", false},
+      {"[1.5,{\"x\":" + objectWith(limit + 1) + "}]", false},
+      // The smallest objects at and beyond the limit.
+      {nullsObject(limit), true},
+      {nullsObject(limit + 1), false},
+      {"[" + smallOnes(limit) + nullsObject(limit) + "]", true},
+      // Behind, between and inside large containers of small ones.
+      {"[" + smallOnes(limit) + nullsObject(limit + 1) + "]", false},
+      {"[" + smallOnes(limit) + "[[" + smallOnes(limit) + "1]]," + nullsObject(limit + 1) + "]",
+       false},
+      {R"({"a":[[)" + smallOnes(limit) + R"({"b":)" + nullsObject(limit + 1) + "}]]}", false},
+      // Numbers whose stored bits look like the start of an oversized object, in a large list.
+      {"[" + smallOnes(limit) + "8863127020633063424,-0.0," +
+           std::to_string(0x7B00271100000000ull) + "]",
+       true},
+      // Lists are not bounded by the member limit.
+      {"[" + smallOnes(3 * limit) + "null]", true},
+  };
   json::FastDocument document;
-  EXPECT_TRUE(document.parse(R"({"a":[1,2.5,-3,{"b":null}],"c":)" + objectWith(limit) + "}"));
-  EXPECT_FALSE(document.parse(R"({"a":[1,2.5,-3],"c":)" + objectWith(limit + 1) + "}"));
-  EXPECT_FALSE(document.parse("[1.5,{\"x\":" + objectWith(limit + 1) + "}]"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40) + "..." + c.text.substr(c.text.size() - 20));
+    EXPECT_EQ(document.parse(c.text), c.read);
+  }
 }
 
 TEST(FastJson, RefusesATextLargerThanTheLimit) {
