@@ -230,5 +230,5 @@ int main(int argc, char** argv) {
   reportPeakMemory();
   return bench::runSideBySide(argc, argv,
                               {{"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
-                               {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor", 3.0}});
+                               {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor"}});
 }

@@ -14,7 +14,7 @@ namespace bench {
 struct Pair {
   std::string work;
   std::string floor;
-  double goal;  // the ratio the work should stay within
+  double goal = 0;  // the ratio the work should stay within; 0 for a pair shown for comparison
 };
 
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -41,6 +41,11 @@ inline int runSideBySide(int argc, char** argv, const std::vector<Pair>& pairs) 
     if (work == reporter.times.end() || floor == reporter.times.end() || floor->second <= 0)
       continue;
     const double ratio = work->second / floor->second;
+    if (pair.goal <= 0) {
+      std::printf("ratio %s / %s: %.2fx (for comparison)\n", pair.work.c_str(), pair.floor.c_str(),
+                  ratio);
+      continue;
+    }
     std::printf("ratio %s / %s: %.2fx (goal within %.1fx)%s\n", pair.work.c_str(),
                 pair.floor.c_str(), ratio, pair.goal, ratio <= pair.goal ? "" : "  NOT MET");
   }

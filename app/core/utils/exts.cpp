@@ -8,9 +8,9 @@
 
 namespace app {
 
-ProtocolType selectedProtocolType(const std::optional<std::string>& text) {
+ProtocolType selectedProtocolType(std::optional<std::string_view> text) {
   if (!text) return ProtocolType::unknown;
-  const std::string& t = *text;
+  const std::string_view t = *text;
   if (t == "v2ray_protocol") return ProtocolType::v2ray_protocol;
   if (t == "amneziawg_protocol" || t == "awg_protocol" || t == "wireguard_protocol") {
     return ProtocolType::amneziawg_protocol;

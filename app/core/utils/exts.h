@@ -14,7 +14,7 @@ namespace app {
 
 // The tunnel technology named by a server's "protocol_type" or a group's "icon" (exact match;
 // anything else, none included, is unknown).
-ProtocolType selectedProtocolType(const std::optional<std::string>& text);
+ProtocolType selectedProtocolType(std::optional<std::string_view> text);
 
 // LOADING or SUCCESS.
 bool isLoadingOrConnected(ReqStatus status);

@@ -78,28 +78,6 @@ std::optional<FastValue> member(const FastObject& object, const FastKey& key) {
 
 namespace {
 
-// Whether two keys are equal. Keys are short: compared eight bytes at a time, without a call.
-inline bool sameKey(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n < 8) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
-  }
-  std::uint64_t x = 0;
-  std::uint64_t y = 0;
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
-  }
-  std::memcpy(&x, a.data() + n - 8, 8);  // the last eight, overlapping what was compared
-  std::memcpy(&y, b.data() + n - 8, 8);
-  return x == y;
-}
-
 // The key's text, to name it in an error.
 std::string_view textOf(std::string_view key) { return key; }
 std::string_view textOf(const FastKey& key) { return key.text; }
@@ -117,7 +95,7 @@ template <class O, class K>
 std::optional<std::string> stringOf(const O& object, const K& key) {
   const auto text = stringViewOf(object, key);
   if (!text) return std::nullopt;
-  return std::string(*text);
+  return std::optional<std::string>(std::in_place, text->data(), text->size());
 }
 
 template <class O, class K>
@@ -192,8 +170,8 @@ void FastObject::index(Entry* entries, std::size_t count) {
     for (;; at = (at + 1) & mask_) {
       const std::uint32_t held = slot(at);
       // A key given again takes the slot over: its last value wins, as nlohmann keeps it.
-      if (held == 0 ||
-          (entries[held - 1].hash == entry.hash && sameKey(entries[held - 1].key, entry.key)))
+      if (held == 0 || (entries[held - 1].hash == entry.hash &&
+                        detail::sameKey(entries[held - 1].key, entry.key)))
         break;
     }
     if (count <= kInline) {
@@ -204,19 +182,7 @@ void FastObject::index(Entry* entries, std::size_t count) {
   }
 }
 
-std::optional<FastValue> FastObject::find(const FastKey& key) const {
-  if (!isObject_) wrongKind("document", "an object", value_.element);
-  const std::uint32_t hash = key.hash;
-  const Entry* all = entries();
-  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-    const std::uint32_t held = slot(at);
-    if (held == 0) return std::nullopt;
-    const Entry& entry = all[held - 1];
-    if (entry.hash != hash || !sameKey(entry.key, key.text)) continue;
-    if (entry.value.is_null()) return std::nullopt;
-    return FastValue{entry.value, value_.document};
-  }
-}
+void FastObject::notAnObject() const { wrongKind("document", "an object", value_.element); }
 
 Json toJson(const FastValue& value) { return toOrdered(value.element); }
 

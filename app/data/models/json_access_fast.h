@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/core/utils/fast_json.h"
@@ -88,6 +89,32 @@ struct FastKey {
   std::uint32_t hash;
 };
 
+namespace detail {
+
+// Whether two keys are equal. Keys are short: compared eight bytes at a time, without a call.
+inline bool sameKey(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a.data() + n - 8, 8);  // the last eight, overlapping what was compared
+  std::memcpy(&y, b.data() + n - 8, 8);
+  return x == y;
+}
+
+}  // namespace detail
+
 // An object whose members are looked up many times, as a model reader does: its members are
 // put once into a small hash table, so that each lookup compares one or two keys instead of
 // walking the object.
@@ -117,6 +144,7 @@ class FastObject {
     return count_ <= kInline ? inlineSlots_[i] : moreSlots_[i];
   }
   void index(Entry* entries, std::size_t count);
+  [[noreturn]] void notAnObject() const;
 
   FastValue value_;
   bool isObject_ = false;
@@ -131,6 +159,21 @@ class FastObject {
   std::vector<Entry> more_;
   std::vector<std::uint32_t> moreSlots_;
 };
+
+inline std::optional<FastValue> FastObject::find(const FastKey& key) const {
+  if (!isObject_) [[unlikely]]
+    notAnObject();
+  const std::uint32_t hash = key.hash;
+  const Entry* all = entries();
+  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const std::uint32_t held = slot(at);
+    if (held == 0) return std::nullopt;
+    const Entry& entry = all[held - 1];
+    if (entry.hash != hash || !detail::sameKey(entry.key, key.text)) continue;
+    if (entry.value.is_null()) return std::nullopt;
+    return FastValue{entry.value, value_.document};
+  }
+}
 
 const FastValue& requireObject(const FastValue& value, std::string_view what);
 std::optional<FastValue> member(const FastValue& object, std::string_view key);

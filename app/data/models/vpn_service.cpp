@@ -83,7 +83,7 @@ static VpnService readVpnService(const V& object, const ModelEnv& env,
   } else {
     s.code = json::optString(object, "code");
   }
-  if (auto protocol = json::optString(object, "protocol_type")) {
+  if (const auto protocol = json::optStringView(object, "protocol_type")) {
     s.protocolType = selectedProtocolType(protocol);
   }
   if (const auto config = json::objectMember(object, "config")) {
