@@ -32,13 +32,13 @@ const char* kindName(const simdjson::dom::element& v) {
   return "a value";
 }
 
-[[noreturn]] void wrongKind(std::string_view key, std::string_view wanted,
-                            const simdjson::dom::element& v) {
+}  // namespace
+
+[[noreturn]] void detail::wrongKind(std::string_view key, std::string_view wanted,
+                                    const simdjson::dom::element& v) {
   throw JsonTypeError("\"" + std::string(key) + "\" should be " + std::string(wanted) + " but is " +
                       kindName(v));
 }
-
-}  // namespace
 
 bool isObject(const FastValue& value) { return value.element.is_object(); }
 bool isArray(const FastValue& value) { return value.element.is_array(); }
@@ -52,7 +52,7 @@ std::size_t size(const FastValue& value) {
 }
 
 const FastValue& requireObject(const FastValue& value, std::string_view what) {
-  if (!value.element.is_object()) wrongKind(what, "an object", value.element);
+  if (!value.element.is_object()) detail::wrongKind(what, "an object", value.element);
   return value;
 }
 
@@ -62,7 +62,7 @@ const FastObject& requireObject(const FastObject& object, std::string_view what)
 }
 
 std::optional<FastValue> member(const FastValue& object, std::string_view key) {
-  if (!object.element.is_object()) wrongKind("document", "an object", object.element);
+  if (!object.element.is_object()) detail::wrongKind("document", "an object", object.element);
   std::optional<simdjson::dom::element> found;
   const simdjson::dom::object fields = object.element.get_object().value_unsafe();
   for (const auto field : fields) {
@@ -70,10 +70,6 @@ std::optional<FastValue> member(const FastValue& object, std::string_view key) {
   }
   if (!found || found->is_null()) return std::nullopt;
   return FastValue{*found, object.document};
-}
-
-std::optional<FastValue> member(const FastObject& object, const FastKey& key) {
-  return object.find(key);
 }
 
 namespace {
@@ -87,7 +83,7 @@ template <class O, class K>
 std::optional<std::string_view> stringViewOf(const O& object, const K& key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
-  if (!v->element.is_string()) wrongKind(textOf(key), "a text", v->element);
+  if (!v->element.is_string()) detail::wrongKind(textOf(key), "a text", v->element);
   return v->element.get_string().value_unsafe();
 }
 
@@ -103,28 +99,28 @@ std::optional<std::int64_t> intOf(const O& object, const K& key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
   if (v->element.is_int64()) return v->element.get_int64().value_unsafe();
-  wrongKind(textOf(key), "an integer", v->element);
+  detail::wrongKind(textOf(key), "an integer", v->element);
 }
 
 template <class O, class K>
 std::optional<bool> boolOf(const O& object, const K& key) {
   const auto v = member(object, key);
   if (!v) return std::nullopt;
-  if (!v->element.is_bool()) wrongKind(textOf(key), "a boolean", v->element);
+  if (!v->element.is_bool()) detail::wrongKind(textOf(key), "a boolean", v->element);
   return v->element.get_bool().value_unsafe();
 }
 
 template <class O, class K>
 std::optional<FastValue> objectOf(const O& object, const K& key) {
   const auto v = member(object, key);
-  if (v && !v->element.is_object()) wrongKind(textOf(key), "an object", v->element);
+  if (v && !v->element.is_object()) detail::wrongKind(textOf(key), "an object", v->element);
   return v;
 }
 
 template <class O, class K>
 std::optional<FastValue> listOf(const O& object, const K& key) {
   const auto v = member(object, key);
-  if (v && !v->element.is_array()) wrongKind(textOf(key), "a list", v->element);
+  if (v && !v->element.is_array()) detail::wrongKind(textOf(key), "a list", v->element);
   return v;
 }
 
@@ -182,27 +178,27 @@ void FastObject::index(Entry* entries, std::size_t count) {
   }
 }
 
-void FastObject::notAnObject() const { wrongKind("document", "an object", value_.element); }
+std::optional<FastValue> FastObject::findLarge(const FastKey& key) const {
+  for (std::size_t at = key.hash & mask_;; at = (at + 1) & mask_) {
+    const std::uint32_t held = moreSlots_[at];
+    if (held == 0) return std::nullopt;
+    const Entry& entry = more_[held - 1];
+    if (entry.hash != key.hash || !detail::sameKey(entry.key, key.text)) continue;
+    if (entry.value.is_null()) return std::nullopt;
+    return FastValue{entry.value, value_.document};
+  }
+}
+
+void FastObject::notAnObject() const { detail::wrongKind("document", "an object", value_.element); }
 
 Json toJson(const FastValue& value) { return toOrdered(value.element); }
 
 std::optional<std::string> optString(const FastValue& o, std::string_view k) {
   return stringOf(o, k);
 }
-std::optional<std::string> optString(const FastObject& o, const FastKey& k) {
-  return stringOf(o, k);
-}
 std::optional<std::int64_t> optInt(const FastValue& o, std::string_view k) { return intOf(o, k); }
-std::optional<std::string_view> optStringView(const FastObject& o, const FastKey& k) {
-  return stringViewOf(o, k);
-}
-std::optional<std::int64_t> optInt(const FastObject& o, const FastKey& k) { return intOf(o, k); }
 std::optional<bool> optBool(const FastValue& o, std::string_view k) { return boolOf(o, k); }
-std::optional<bool> optBool(const FastObject& o, const FastKey& k) { return boolOf(o, k); }
 std::optional<FastValue> objectMember(const FastValue& o, std::string_view k) {
-  return objectOf(o, k);
-}
-std::optional<FastValue> objectMember(const FastObject& o, const FastKey& k) {
   return objectOf(o, k);
 }
 std::optional<FastValue> listMember(const FastValue& o, std::string_view k) { return listOf(o, k); }

@@ -113,6 +113,10 @@ inline bool sameKey(std::string_view a, std::string_view b) {
   return x == y;
 }
 
+// Throws the JsonTypeError of a member of the wrong kind.
+[[noreturn]] void wrongKind(std::string_view key, std::string_view wanted,
+                            const simdjson::dom::element& v);
+
 }  // namespace detail
 
 // An object whose members are looked up many times, as a model reader does: its members are
@@ -144,6 +148,7 @@ class FastObject {
     return count_ <= kInline ? inlineSlots_[i] : moreSlots_[i];
   }
   void index(Entry* entries, std::size_t count);
+  std::optional<FastValue> findLarge(const FastKey& key) const;
   [[noreturn]] void notAnObject() const;
 
   FastValue value_;
@@ -163,13 +168,14 @@ class FastObject {
 inline std::optional<FastValue> FastObject::find(const FastKey& key) const {
   if (!isObject_) [[unlikely]]
     notAnObject();
-  const std::uint32_t hash = key.hash;
-  const Entry* all = entries();
-  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-    const std::uint32_t held = slot(at);
+  if (count_ > kInline) [[unlikely]]
+    return findLarge(key);
+  // Inlined where the key is written in the code, its hash, first slot and length are constants.
+  for (std::size_t at = key.hash & (kInlineSlots - 1);; at = (at + 1) & (kInlineSlots - 1)) {
+    const std::uint32_t held = inlineSlots_[at];
     if (held == 0) return std::nullopt;
-    const Entry& entry = all[held - 1];
-    if (entry.hash != hash || !detail::sameKey(entry.key, key.text)) continue;
+    const Entry& entry = inline_.entries[held - 1];
+    if (entry.hash != key.hash || !detail::sameKey(entry.key, key.text)) continue;
     if (entry.value.is_null()) return std::nullopt;
     return FastValue{entry.value, value_.document};
   }
@@ -193,12 +199,42 @@ std::optional<RawJson> optRawAny(const FastValue& object, std::string_view key);
 
 // The same accessors for an indexed object.
 const FastObject& requireObject(const FastObject& object, std::string_view what);
-std::optional<FastValue> member(const FastObject& object, const FastKey& key);
-std::optional<std::string> optString(const FastObject& object, const FastKey& key);
-std::optional<std::string_view> optStringView(const FastObject& object, const FastKey& key);
-std::optional<std::int64_t> optInt(const FastObject& object, const FastKey& key);
-std::optional<bool> optBool(const FastObject& object, const FastKey& key);
-std::optional<FastValue> objectMember(const FastObject& object, const FastKey& key);
+// Defined here so that a reader's lookups are inlined with their keys.
+inline std::optional<FastValue> member(const FastObject& object, const FastKey& key) {
+  return object.find(key);
+}
+inline std::optional<std::string_view> optStringView(const FastObject& object, const FastKey& key) {
+  const auto v = object.find(key);
+  if (!v) return std::nullopt;
+  if (!v->element.is_string()) [[unlikely]]
+    detail::wrongKind(key.text, "a text", v->element);
+  return v->element.get_string().value_unsafe();
+}
+inline std::optional<std::string> optString(const FastObject& object, const FastKey& key) {
+  const auto text = optStringView(object, key);
+  if (!text) return std::nullopt;
+  return std::optional<std::string>(std::in_place, text->data(), text->size());
+}
+inline std::optional<std::int64_t> optInt(const FastObject& object, const FastKey& key) {
+  const auto v = object.find(key);
+  if (!v) return std::nullopt;
+  if (!v->element.is_int64()) [[unlikely]]
+    detail::wrongKind(key.text, "an integer", v->element);
+  return v->element.get_int64().value_unsafe();
+}
+inline std::optional<bool> optBool(const FastObject& object, const FastKey& key) {
+  const auto v = object.find(key);
+  if (!v) return std::nullopt;
+  if (!v->element.is_bool()) [[unlikely]]
+    detail::wrongKind(key.text, "a boolean", v->element);
+  return v->element.get_bool().value_unsafe();
+}
+inline std::optional<FastValue> objectMember(const FastObject& object, const FastKey& key) {
+  const auto v = object.find(key);
+  if (v && !v->element.is_object()) [[unlikely]]
+    detail::wrongKind(key.text, "an object", v->element);
+  return v;
+}
 std::optional<RawJson> optRawObject(const FastObject& object, const FastKey& key);
 std::optional<RawJson> optRawList(const FastObject& object, const FastKey& key);
 std::optional<RawJson> optRawAny(const FastObject& object, const FastKey& key);

@@ -30,15 +30,17 @@ std::optional<bool> boolOrInt(const json::FastObject& object, const json::FastKe
 template <class V>
 static Config readConfig(const V& object) {
   json::requireObject(object, "config");
-  Config c;
-  c.requiredPfs = json::optBool(object, "required_pfs");
-  c.sni = json::optString(object, "sni").value_or(kDefaultSni);
-  c.ruleId = json::optString(object, "rule_id");
-  c.memoryLimit = json::optBool(object, "memory_limit");
-  c.host = json::optString(object, "host");
-  c.serverCertKey = json::optString(object, "serverCertKey");
-  c.routing = json::optEncodable(object, "routing");
-  return c;
+  // Each field is read straight into its place, in the order the fields are declared.
+  return Config{
+      .requiredPfs = json::optBool(object, "required_pfs"),
+      .sni = json::optString(object, "sni").value_or(kDefaultSni),
+      .ruleId = json::optString(object, "rule_id"),
+      .memoryLimit = json::optBool(object, "memory_limit"),
+      .host = json::optString(object, "host"),
+      .serverCertKey = json::optString(object, "serverCertKey"),
+      .routing = json::optEncodable(object, "routing"),
+      .coreConfig = std::nullopt,
+  };
 }
 
 Json Config::toJson() const {
@@ -57,56 +59,59 @@ template <class V>
 static VpnService readVpnService(const V& object, const ModelEnv& env,
                                  const CountryValues& country) {
   json::requireObject(object, "server");
-  VpnService s;
-  s.id = json::optString(object, "id");
-  s.name = json::optString(object, "name");
-  if (s.name && env.values.usernameEmpty) {
-    if (auto colon = s.name->find(':'); colon != std::string::npos) s.name->resize(colon);
-  }
-  s.type = json::optString(object, "type");
-  s.ipType = json::optString(object, "ip_type");
-  s.statusColor = json::optString(object, "status_color");
-  s.isRecommended = json::optInt(object, "is_recommended");
-  s.index = json::optInt(object, "index");
-  s.ping = json::optInt(object, "ping");
-  s.address = json::optString(object, "address");
-  // Where the country has a value, it wins and the server's own is only checked.
-  if (country.iconPath) {
-    (void)json::optStringView(object, "icon_path");
-    s.iconPath = country.iconPath;
-  } else {
-    s.iconPath = json::optString(object, "icon_path");
-  }
-  if (country.code) {
-    (void)json::optStringView(object, "code");
-    s.code = country.code;
-  } else {
-    s.code = json::optString(object, "code");
-  }
-  if (const auto protocol = json::optStringView(object, "protocol_type")) {
-    s.protocolType = selectedProtocolType(protocol);
-  }
-  if (const auto config = json::objectMember(object, "config")) {
-    s.config = json::readModel<Config>(*config);
-  } else {
-    // Also the default server name here, so that the written form reads back the same.
-    s.config = Config{};
-    s.config.sni = kDefaultSni;
-  }
-  s.authorizationString = json::optRawAny(object, "authorization_string");
-  if (country.countryNameTranslations) {
-    (void)json::objectMember(object, "country_name_translations");
-    s.countryNameTranslations = country.countryNameTranslations;
-  } else {
-    s.countryNameTranslations = json::optRawObject(object, "country_name_translations");
-  }
-  s.statusColorTranslations = json::optRawObject(object, "status_color_translations");
-  s.memoryLimit = json::optBool(object, "memory_limit");
-  s.isReadyToApply = boolOrInt(object, "is_ready_to_apply");
-  s.needToSendTrafficUsage = boolOrInt(object, "need_to_send_traffic_usage");
-  s.isps = json::optRawObject(object, "isps");
-  s.testIsps = json::optRawObject(object, "test_isps");
-  s.tags = json::optRawList(object, "tags");
+  // Each field is read straight into its place, in the order the fields are declared. Where the
+  // country has a value, it wins and the server's own is only checked.
+  VpnService s{
+      .id = json::optString(object, "id"),
+      .name =
+          [&] {
+            auto name = json::optString(object, "name");
+            if (name && env.values.usernameEmpty) {
+              if (auto colon = name->find(':'); colon != std::string::npos) name->resize(colon);
+            }
+            return name;
+          }(),
+      .type = json::optString(object, "type"),
+      .ipType = json::optString(object, "ip_type"),
+      .statusColor = json::optString(object, "status_color"),
+      .isRecommended = json::optInt(object, "is_recommended"),
+      .index = json::optInt(object, "index"),
+      .ping = json::optInt(object, "ping"),
+      .address = json::optString(object, "address"),
+      .iconPath = country.iconPath
+                      ? ((void)json::optStringView(object, "icon_path"), country.iconPath)
+                      : json::optString(object, "icon_path"),
+      .code = country.code ? ((void)json::optStringView(object, "code"), country.code)
+                           : json::optString(object, "code"),
+      .protocolType = [&]() -> std::optional<ProtocolType> {
+        const auto protocol = json::optStringView(object, "protocol_type");
+        if (!protocol) return std::nullopt;
+        return selectedProtocolType(protocol);
+      }(),
+      .config =
+          [&] {
+            if (const auto config = json::objectMember(object, "config")) {
+              return json::readModel<Config>(*config);
+            }
+            // Also the default server name here, so that the written form reads back the same.
+            Config none;
+            none.sni = kDefaultSni;
+            return none;
+          }(),
+      .authorizationString = json::optRawAny(object, "authorization_string"),
+      .countryNameTranslations =
+          country.countryNameTranslations
+              ? ((void)json::objectMember(object, "country_name_translations"),
+                 country.countryNameTranslations)
+              : json::optRawObject(object, "country_name_translations"),
+      .statusColorTranslations = json::optRawObject(object, "status_color_translations"),
+      .memoryLimit = json::optBool(object, "memory_limit"),
+      .isReadyToApply = boolOrInt(object, "is_ready_to_apply"),
+      .needToSendTrafficUsage = boolOrInt(object, "need_to_send_traffic_usage"),
+      .isps = json::optRawObject(object, "isps"),
+      .testIsps = json::optRawObject(object, "test_isps"),
+      .tags = json::optRawList(object, "tags"),
+  };
   (void)json::objectMember(object, "ip_type_translations");  // checked, not kept
 
   if (s.protocolType == ProtocolType::v2ray_protocol) {
