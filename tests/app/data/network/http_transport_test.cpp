@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/network_threads.h"
 
 namespace app {
 namespace {
@@ -124,6 +125,36 @@ TEST_F(HttpTransportTest, CancelledTokenAbortsTheRequestInFlight) {
   const HttpResponse response = QCoro::waitFor(std::move(task));
   EXPECT_TRUE(response.cancelled);
   EXPECT_FALSE(response.timedOut);
+}
+
+TEST_F(HttpTransportTest, ClosingEndsEveryExchangeAndTheNetworkThread) {
+  backend.answer("/silent", CannedAnswer::never());
+  const auto transport = trusting();
+  HttpRequest request;
+  request.url = QUrl(backend.origin() + "/silent");
+  request.timeout = 10s;
+  auto first = sendHttp(transport, request);
+  auto second = sendHttp(transport, request);
+  while (backend.requests().size() < 2)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const auto threadsBefore = test_support::networkAccessThreads();
+
+  // The exchanges still hold the transport; closing it ends them all the same.
+  transport->close();
+  EXPECT_FALSE(transport->isOpen());
+  if (threadsBefore) {
+    EXPECT_GE(*threadsBefore, 1);
+    EXPECT_TRUE(test_support::networkAccessThreadsDropTo(*threadsBefore - 1));
+  }
+  for (auto* task : {&first, &second}) {
+    const HttpResponse response = QCoro::waitFor(std::move(*task));
+    EXPECT_TRUE(response.cancelled);
+    EXPECT_FALSE(response.timedOut);
+    EXPECT_EQ(response.status, 0);
+  }
+  // A request on the closed transport is never sent.
+  EXPECT_TRUE(QCoro::waitFor(sendHttp(transport, request)).cancelled);
+  EXPECT_EQ(backend.requests().size(), 2u);
 }
 
 TEST_F(HttpTransportTest, CookiesAreNeitherKeptNorSent) {
