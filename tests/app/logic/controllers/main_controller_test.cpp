@@ -83,11 +83,11 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
     ASSERT_TRUE(
         test::runUntil([&] { return ipServer.requests() == 3 && probeServer.requests() == 1; }));
   }
+  EXPECT_TRUE(test::runUntil(
+      [&] { return ipServer.abandoned() == 3 && probeServer.abandoned() == 1; }, 2s));
   if (threadsBefore) {
     EXPECT_TRUE(test_support::networkAccessThreadsDropTo(*threadsBefore));
   }
-  EXPECT_TRUE(test::runUntil(
-      [&] { return ipServer.abandoned() == 3 && probeServer.abandoned() == 1; }, 2s));
 }
 
 TEST_F(MainControllerTest, FailedCodeShowsNoToastAndALater41Idles) {
