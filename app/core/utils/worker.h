@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -14,7 +15,8 @@ namespace app {
 // Runs pure heavy work (decoding and parsing a large document, building its models, encrypting
 // it for storage) on a thread of its own, so that the UI thread keeps its frames. The awaiting
 // coroutine resumes on its own thread with the result; whatever the result changes outside
-// itself is applied there. Lives in the Context; its destructor waits for work in flight.
+// itself is applied there. Lives in the Context; its destructor waits for work in flight, and a
+// result that reaches the UI thread's event loop only after the Worker went resumes nothing.
 class Worker {
  public:
   Worker() { pool_.setMaxThreadCount(1); }
@@ -32,11 +34,16 @@ class Worker {
       promise->addResult(work());
       promise->finish();
     });
+    const std::weak_ptr<int> alive = alive_;
     co_await future;
+    // The Worker, and so its Context, went while the result was on its way: whatever the
+    // awaiting coroutine would do next touches what went with them, so it is never resumed.
+    if (alive.expired()) co_await std::suspend_always{};
     co_return future.takeResult();
   }
 
  private:
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
   QThreadPool pool_;
 };
 

@@ -31,13 +31,18 @@ void ApiSession::cancelAndRenewToken(const QString& reason) {
   old->cancel(reason);
 }
 
+std::shared_ptr<HttpTransport> ApiSession::openTransport() {
+  return transports_.open(ctx_.get<TrustedAuthorities>().trust);
+}
+
 std::shared_ptr<ApiClient> buildHttp(Context& ctx) {
   const QString baseUrl = getApiWithFlavor(
       ctx.get<ApiEnvironment>(), QString::fromStdString(ctx.get<ProcessValues>().remoteBase()));
-  ctx.get<ApiSession>().baseLink = baseUrl;
-  return std::make_shared<ApiClient>(
-      baseUrl, std::make_shared<HttpTransport>(ctx.get<TrustedAuthorities>().trust),
-      std::make_shared<LoggingInterceptor>(ctx), ctx.get<NetTiming>().apiTimeout);
+  auto& session = ctx.get<ApiSession>();
+  session.baseLink = baseUrl;
+  return std::make_shared<ApiClient>(baseUrl, session.openTransport(),
+                                     std::make_shared<LoggingInterceptor>(ctx),
+                                     ctx.get<NetTiming>().apiTimeout);
 }
 
 }  // namespace app

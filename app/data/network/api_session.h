@@ -7,6 +7,7 @@
 #include "app/data/network/api_client.h"
 #include "app/data/network/cancel_token.h"
 #include "app/data/network/http_transport.h"
+#include "app/data/network/owned_transports.h"
 #include "app/data/network/payload_codec.h"
 
 namespace app {
@@ -47,10 +48,15 @@ class ApiSession {
   // Cancels the current token with the reason and puts a new one in its place.
   void cancelAndRenewToken(const QString& reason);
 
+  // A connection pool for a new client; closed when the session goes, with requests of its
+  // clients still in flight.
+  std::shared_ptr<HttpTransport> openTransport();
+
  private:
   Context& ctx_;
   std::shared_ptr<ApiClient> apiClient_;
   std::shared_ptr<CancelToken> cancelToken_;
+  OwnedTransports transports_;
 };
 
 // Builds a new API client on the current base URL (and sets `baseLink`). The caller stores it

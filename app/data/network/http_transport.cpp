@@ -1,6 +1,6 @@
 #include "app/data/network/http_transport.h"
 
-#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 #include <QFile>
 #include <QHostAddress>
@@ -57,12 +57,52 @@ const QSslConfiguration& HttpTransport::sslFor(const QUrl& url) const {
 
 HttpTransport::~HttpTransport() = default;
 
+void HttpTransport::close() {
+  // The manager deletes its replies, which ends their exchanges, and stops its thread.
+  manager_.reset();
+}
+
 namespace {
 
-struct ReplyDeleter {
-  void operator()(QNetworkReply* reply) const {
-    if (reply) reply->deleteLater();
+// Deletes the reply once the exchange ends, unless closing the transport deleted it already.
+class ReplyHolder {
+ public:
+  explicit ReplyHolder(QNetworkReply* reply) : reply_(reply) {}
+  ~ReplyHolder() {
+    if (reply_) reply_->deleteLater();
   }
+  ReplyHolder(const ReplyHolder&) = delete;
+  ReplyHolder& operator=(const ReplyHolder&) = delete;
+
+  QNetworkReply* get() const { return reply_.data(); }
+  QNetworkReply* operator->() const { return reply_.data(); }
+  explicit operator bool() const { return !reply_.isNull(); }
+
+ private:
+  QPointer<QNetworkReply> reply_;
+};
+
+// The end of one exchange, announced once: the reply finished, or closing the transport deleted
+// it. Awaited instead of the reply, whose own queued signal would be lost with it.
+class ExchangeEnd : public QObject {
+  Q_OBJECT
+ public:
+  explicit ExchangeEnd(QNetworkReply* reply) {
+    connect(reply, &QNetworkReply::finished, this, &ExchangeEnd::end);
+    connect(reply, &QObject::destroyed, this, &ExchangeEnd::end);
+  }
+
+ signals:
+  void ended();
+
+ private:
+  void end() {
+    if (done_) return;
+    done_ = true;
+    emit ended();
+  }
+
+  bool done_ = false;
 };
 
 QNetworkRequest toNetworkRequest(const HttpTransport& transport, const HttpRequest& request) {
@@ -105,6 +145,12 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
     co_return out;
   }
 
+  if (!transport->isOpen()) {
+    out.cancelled = true;
+    out.errorText = QStringLiteral("request cancelled: transport closed");
+    co_return out;
+  }
+
   if (!headersAreSafe(request.headers)) {
     // Sent as is, such a value would add lines of its own to the request.
     out.refused = true;
@@ -113,7 +159,7 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
   }
 
   const QNetworkRequest networkRequest = toNetworkRequest(*transport, request);
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+  const ReplyHolder reply(
       request.body
           ? transport->manager().sendCustomRequest(networkRequest, request.method, *request.body)
           : transport->manager().sendCustomRequest(networkRequest, request.method));
@@ -148,9 +194,17 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
   if (request.connectTimeout.count() > 0)
     connectTimer.start(static_cast<int>(request.connectTimeout.count()));
 
-  co_await qCoro(reply.get()).waitForFinished();
+  ExchangeEnd end(reply.get());
+  // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+  auto ended = qCoro(&end, &ExchangeEnd::ended);
+  if (!reply->isFinished()) co_await ended;
   connectTimer.stop();
   if (onCancel) QObject::disconnect(onCancel);
+  if (!reply) {
+    out.cancelled = true;
+    out.errorText = QStringLiteral("request cancelled: transport closed");
+    co_return out;
+  }
 
   out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->isOpen()) out.body = reply->readAll();
@@ -182,3 +236,5 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
 }
 
 }  // namespace app
+
+#include "http_transport.moc"

@@ -25,7 +25,8 @@ struct TlsTrust {
 };
 
 // One HTTPS connection pool: no cookie jar, no proxy (not even the system's), no redirects,
-// standard certificate validation.
+// standard certificate validation. The pool runs its connections on a network thread of its own
+// until it is closed or destroyed.
 class HttpTransport {
  public:
   explicit HttpTransport(const TlsTrust& trust = {});
@@ -33,7 +34,14 @@ class HttpTransport {
   HttpTransport(const HttpTransport&) = delete;
   HttpTransport& operator=(const HttpTransport&) = delete;
 
+  // Only while open.
   QNetworkAccessManager& manager() { return *manager_; }
+  // Ends the pool now, even while exchanges still hold it: each exchange in flight ends as
+  // cancelled, its connection closes and the network thread is stopped before this returns;
+  // later requests come back cancelled unsent. For an owner that goes while its requests run,
+  // so that none of them (nor a thread of theirs) outlives it.
+  void close();
+  bool isOpen() const { return manager_ != nullptr; }
   // The configuration for a request to the host: the extra authorities only for loopback.
   const QSslConfiguration& sslFor(const QUrl& url) const;
 

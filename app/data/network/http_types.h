@@ -36,7 +36,8 @@ struct HttpResponse {
   int status = 0;  // the HTTP status; 0 when no answer arrived
   QByteArray body;
   QByteArray contentType;
-  bool cancelled = false;  // aborted through the request's cancellation token
+  // Aborted through the request's cancellation token, or by closing the transport.
+  bool cancelled = false;
   bool timedOut = false;
   bool refused = false;  // not sent: a header held CR, LF or NUL
   QString errorText;     // empty for a 2xx answer

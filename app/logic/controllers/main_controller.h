@@ -19,6 +19,7 @@
 #include "app/data/models/protocols.h"
 #include "app/data/models/user.h"
 #include "app/data/models/vpn_service.h"
+#include "app/data/network/owned_transports.h"
 #include "app/data/network/repository/app_repository.h"
 #include "app/logic/controllers/connection_state_codes.h"
 #include "app/logic/controllers/app_lifecycle.h"
@@ -239,6 +240,9 @@ class MainController : public QObject {
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;
   bool initialised_ = false;
+  // The pools of the public-address lookups and delay probes, one per lookup so that it connects
+  // through the tunnel now up; closed when the controller goes.
+  OwnedTransports lookupTransports_;
 };
 
 // True when a session token is stored.

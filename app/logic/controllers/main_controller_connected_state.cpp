@@ -27,7 +27,7 @@ QCoro::Task<> MainController::fetchPublicIp() {
   isFetchingPublicIp = true;
   notifyListeners();
   const auto& endpoints = ctx_.get<ConnectedEndpoints>();
-  auto transport = std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust);
+  auto transport = lookupTransports_.open(ctx_.get<TrustedAuthorities>().trust);
   const std::vector<QUrl> services(endpoints.publicIpServices.begin(),
                                    endpoints.publicIpServices.end());
   const auto address = co_await racePublicIp(std::move(transport), services);
@@ -50,7 +50,7 @@ QCoro::Task<> MainController::pingConnectedServer() {
     const auto& connectivity = dashboard->data->pingConfig->connectivity;
     if (connectivity && !connectivity->empty()) url = QUrl(QString::fromStdString(*connectivity));
   }
-  auto transport = std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust);
+  auto transport = lookupTransports_.open(ctx_.get<TrustedAuthorities>().trust);
   // Named first: GCC 12 destroys a temporary of a co_await expression twice.
   std::function<bool()> stillConnected = [self] {
     return self && self->vpnStatus == ReqStatus::SUCCESS;

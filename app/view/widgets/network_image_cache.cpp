@@ -18,6 +18,8 @@ NetworkImageCache::NetworkImageCache(Context& context)
 
 NetworkImageCache::~NetworkImageCache() {
   for (const ScheduledCall& call : backOff_) call.cancel();
+  // Downloads still in flight hold the transport; closing it ends them and its network thread.
+  if (transport_) transport_->close();
 }
 
 QString NetworkImageCache::svgKeyFor(const QString& url) {

@@ -392,6 +392,24 @@ TEST_F(AppServiceTest, SilentServerEndsInAFailureWithinTheTimeOut) {
   EXPECT_TRUE(result.error);
 }
 
+// The pools of the session's clients, the current one and one it replaced, close with the
+// session (its Context at quit), so no request of theirs still in flight runs on into the
+// process's exit.
+TEST(ApiSessionTest, ThePoolsOfItsClientsCloseWithIt) {
+  StorageFixture storage;
+  storage.start();
+  ApiSession& session = storage.ctx->get<ApiSession>();
+  const auto replaced = session.apiClient()->transport();
+  session.setApiClient(buildHttp(*storage.ctx));
+  const auto current = session.apiClient()->transport();
+  ASSERT_NE(replaced, current);
+  ASSERT_TRUE(replaced->isOpen());
+  ASSERT_TRUE(current->isOpen());
+  storage.ctx.reset();
+  EXPECT_FALSE(replaced->isOpen());
+  EXPECT_FALSE(current->isOpen());
+}
+
 // Even when the session-expiry step itself fails (here: no controller is registered to
 // disconnect), the operation ends in an error result and the repository in onError.
 TEST(AppServiceWithoutControllerTest, FailingUpwardCallStillEndsInOnError) {

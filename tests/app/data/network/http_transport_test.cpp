@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/network_threads.h"
 
 namespace app {
 namespace {
@@ -124,6 +126,45 @@ TEST_F(HttpTransportTest, CancelledTokenAbortsTheRequestInFlight) {
   const HttpResponse response = QCoro::waitFor(std::move(task));
   EXPECT_TRUE(response.cancelled);
   EXPECT_FALSE(response.timedOut);
+}
+
+QCoro::Task<> responseInto(QCoro::Task<HttpResponse> exchange, std::optional<HttpResponse>* out) {
+  *out = co_await std::move(exchange);
+}
+
+TEST_F(HttpTransportTest, ClosingEndsEveryExchangeAndTheNetworkThread) {
+  backend.answer("/silent", CannedAnswer::never());
+  const auto transport = trusting();
+  HttpRequest request;
+  request.url = QUrl(backend.origin() + "/silent");
+  request.timeout = 10s;
+  std::optional<HttpResponse> first, second;
+  auto firstDone = responseInto(sendHttp(transport, request), &first);
+  auto secondDone = responseInto(sendHttp(transport, request), &second);
+  while (backend.requests().size() < 2)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const auto threadsBefore = test_support::networkAccessThreads();
+
+  // The exchanges still hold the transport; closing it ends them all the same, long before
+  // their own time-outs.
+  transport->close();
+  EXPECT_FALSE(transport->isOpen());
+  if (threadsBefore) {
+    EXPECT_GE(*threadsBefore, 1);
+    EXPECT_TRUE(test_support::networkAccessThreadsDropTo(*threadsBefore - 1));
+  }
+  const QDeadlineTimer bound(3s);
+  while (!(first && second) && !bound.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  for (const auto* response : {&first, &second}) {
+    ASSERT_TRUE(response->has_value());
+    EXPECT_TRUE((*response)->cancelled);
+    EXPECT_FALSE((*response)->timedOut);
+    EXPECT_EQ((*response)->status, 0);
+  }
+  // A request on the closed transport is never sent.
+  EXPECT_TRUE(QCoro::waitFor(sendHttp(transport, request)).cancelled);
+  EXPECT_EQ(backend.requests().size(), 2u);
 }
 
 TEST_F(HttpTransportTest, CookiesAreNeitherKeptNorSent) {

@@ -12,6 +12,7 @@
 #include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/services/connected_time.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/network_threads.h"
 
 namespace app {
 namespace {
@@ -66,6 +67,26 @@ TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
     EXPECT_EQ(fresh.vpnStatus, c.status);
     EXPECT_EQ(fresh.lastConnectionState, c.last);
     fresh.changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
+  }
+}
+
+// A controller that goes (sign-out, quit) while its address lookup and delay probe wait for
+// answers takes them along: their connections close at once, well before the lookups' own
+// time-outs, and no network thread of theirs runs on into the process's exit.
+TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
+  ipServer.setAnswer(test::LoopbackHttp::Answer::never());
+  probeServer.setAnswer(test::LoopbackHttp::Answer::never());
+  const auto threadsBefore = test_support::networkAccessThreads();
+  {
+    MainController gone(ctx());
+    gone.handleConnectionState(31);
+    ASSERT_TRUE(
+        test::runUntil([&] { return ipServer.requests() == 3 && probeServer.requests() == 1; }));
+  }
+  EXPECT_TRUE(test::runUntil(
+      [&] { return ipServer.abandoned() == 3 && probeServer.abandoned() == 1; }, 2s));
+  if (threadsBefore) {
+    EXPECT_TRUE(test_support::networkAccessThreadsDropTo(*threadsBefore));
   }
 }
 

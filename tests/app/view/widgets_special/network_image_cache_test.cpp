@@ -14,6 +14,7 @@
 #include "app/view/widgets/show_image_by_type.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/network_threads.h"
 
 namespace app {
 namespace {
@@ -218,6 +219,22 @@ TEST_F(NetworkImageCacheTest, TheFileCacheServesAKeyUntilItsTimeRunsOut) {
     later.preCache(url("/kept.svg"), NetworkImageKind::svg, [&](bool r) { ok = r; });
     ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
     EXPECT_EQ(backend.requestsTo("/kept.svg").size(), 2u);
+  }
+}
+
+// A cache that goes (its Context at quit) with a download of its own transport in flight ends
+// it: the transport's network thread does not run on into the process's exit.
+TEST_F(NetworkImageCacheTest, ACacheThatGoesEndsItsDownloads) {
+  backend.answer("/silent.svg", testing::CannedAnswer::never());
+  const auto threadsBefore = test_support::networkAccessThreads();
+  {
+    NetworkImageCache own(ctx());  // its own transport: no fetch set
+    own.setFileCache(std::make_unique<ImageFileCache>(files.path(), 24h));
+    own.preCache(url("/silent.svg"), NetworkImageKind::svg);
+    ASSERT_TRUE(waitFor([&] { return backend.requestsTo("/silent.svg").size() == 1; }));
+  }
+  if (threadsBefore) {
+    EXPECT_TRUE(test_support::networkAccessThreadsDropTo(*threadsBefore));
   }
 }
 
