@@ -121,7 +121,11 @@ void BM_ReadLargeDashboard(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
   state.counters["servers/country"] = static_cast<double>(servers);
 }
-BENCHMARK(BM_ReadLargeDashboard)->Unit(benchmark::kMillisecond);
+// Both sides repeated, their medians compared: one short run on a shared machine is noisy.
+BENCHMARK(BM_ReadLargeDashboard)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The floor: simdjson's parse alone of the same text, with a parser of its own per read.
 void BM_SimdjsonParseFloor(benchmark::State& state) {
@@ -134,7 +138,10 @@ void BM_SimdjsonParseFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(root);
   }
 }
-BENCHMARK(BM_SimdjsonParseFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonParseFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The earlier way, for comparison: nlohmann's ordered parse and the models built from it.
 void BM_ReadThroughNlohmann(benchmark::State& state) {

@@ -1,11 +1,13 @@
 #pragma once
 
 // A benchmark main that runs the registered benchmarks and then prints, for each pair of a
-// work and its floor measured in the same run, the ratio of their real times per iteration.
+// work and its floor measured in the same run, the ratio of their real times per iteration (the
+// median of a benchmark's repetitions where it has them).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,19 @@ class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+      if (run.error_occurred) continue;
+      // With repetitions, their median stands for the benchmark.
+      if (run.run_type == Run::RT_Iteration && !medians.count(run.run_name.function_name))
         times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians.insert(run.run_name.function_name);
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::set<std::string> medians;
 };
 
 inline int runSideBySide(int argc, char** argv, const std::vector<Pair>& pairs) {
