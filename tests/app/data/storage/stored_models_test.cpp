@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 
 #include "app/data/storage/shared_store_models.h"
 
 #include <qcoro/qcorotask.h>
+
+#include "app/core/utils/worker.h"
 #include "app/data/storage/storage_keys.h"
 #include "app/data/storage/stored_model_env.h"
 #include "tests/app/data/models/recording_env.h"
@@ -84,9 +87,19 @@ TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The worker's one thread is held until the clear or store has landed, so that the store's
+    // preparation cannot finish first.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    QCoro::Task<int> holding = context().get<Worker>().run<int>([opened] {
+      opened.wait();
+      return 0;
+    });
     QCoro::Task<bool> storing = storeDashboard(context(), read);
     c.meanwhile();
+    gate.set_value();
     EXPECT_FALSE(QCoro::waitFor(std::move(storing)));
+    QCoro::waitFor(std::move(holding));
     EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), c.left);
   }
   // With nothing in between it is stored.
