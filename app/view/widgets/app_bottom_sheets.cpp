@@ -223,7 +223,9 @@ ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
   retry.width = buttonWidth;
   retry.type = AppButtonType::NORMAL;
   retry.fontSize = units.sp(16);
-  retry.onTap = [handle, onRetry = std::move(onRetry)] {
+  retry.onTap = [&context, handle, onRetry = std::move(onRetry)] {
+    // A quit under way (it may wait seconds for the tunnel's stop) is not undone by a sign-in.
+    if (context.get<AppQuit>().quitting()) return;
     if (onRetry) onRetry();
     handle->close();
   };

@@ -260,6 +260,28 @@ TEST_P(BothExits, AnExitWhileQuittingAddsNothing) {
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
 }
 
+TEST_P(BothExits, ARetryWhileQuittingDoesNothing) {
+  signIn();
+  connect();
+  build();
+  test_support::Gate stall;
+  peer.engines.xray.during_stop = [&] { stall.Pass(); };
+  press(GetParam());
+  ASSERT_TRUE(runUntil([&] { return stall.arrived() >= 1; }));
+  drain();
+  int retries = 0;
+  ModalRoute* sheet = showRetryBottomSheet(ctx(), *host, [&] { ++retries; });
+  ASSERT_NE(sheet, nullptr);
+  auto* retryButton = sheet->findChild<QWidget*>("retryButton");
+  ASSERT_NE(retryButton, nullptr);
+  QTest::mouseClick(retryButton, Qt::LeftButton);
+  drain();
+  EXPECT_EQ(retries, 0);
+  stall.Open();
+  ASSERT_TRUE(runUntil([&] { return !ended.empty(); }));
+  settle();
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, BothExits,
                          ::testing::Values(ExitEntry::tray, ExitEntry::retrySheet),
                          [](const auto& info) {
