@@ -220,6 +220,17 @@ class BothExits : public TrayMenu, public ::testing::WithParamInterface<ExitEntr
     QTest::mouseClick(exitButton, Qt::LeftButton);
   }
   static int codeOf(ExitEntry entry) { return entry == ExitEntry::tray ? 0 : 1; }
+  // Signs in, connects and quits through the entry under test; the quit then waits in the
+  // tunnel's stop until `stall` opens.
+  void quitStalled(test_support::Gate& stall) {
+    signIn();
+    connect();
+    build();
+    peer.engines.xray.during_stop = [&stall] { stall.Pass(); };
+    press(GetParam());
+    ASSERT_TRUE(runUntil([&] { return stall.arrived() >= 1; }));
+    drain();
+  }
 
   QWidget root;
   OverlayHost* host = nullptr;
@@ -238,14 +249,8 @@ TEST_P(BothExits, TheTunnelIsStoppedAndItsStopAwaitedBeforeTheEnd) {
 }
 
 TEST_P(BothExits, AnExitWhileQuittingAddsNothing) {
-  signIn();
-  connect();
-  build();
   test_support::Gate stall;
-  peer.engines.xray.during_stop = [&] { stall.Pass(); };
-  press(GetParam());
-  ASSERT_TRUE(runUntil([&] { return stall.arrived() >= 1; }));
-  drain();
+  ASSERT_NO_FATAL_FAILURE(quitStalled(stall));
   const ExitEntry other = GetParam() == ExitEntry::tray ? ExitEntry::retrySheet : ExitEntry::tray;
   press(other);
   press(GetParam());
@@ -261,14 +266,8 @@ TEST_P(BothExits, AnExitWhileQuittingAddsNothing) {
 }
 
 TEST_P(BothExits, ARetryWhileQuittingDoesNothing) {
-  signIn();
-  connect();
-  build();
   test_support::Gate stall;
-  peer.engines.xray.during_stop = [&] { stall.Pass(); };
-  press(GetParam());
-  ASSERT_TRUE(runUntil([&] { return stall.arrived() >= 1; }));
-  drain();
+  ASSERT_NO_FATAL_FAILURE(quitStalled(stall));
   int retries = 0;
   ModalRoute* sheet = showRetryBottomSheet(ctx(), *host, [&] { ++retries; });
   ASSERT_NE(sheet, nullptr);
