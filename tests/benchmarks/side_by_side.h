@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,18 +23,14 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      // With repetitions, their median stands for the benchmark.
-      if (run.run_type == Run::RT_Iteration && !medians.count(run.run_name.function_name))
+      // With repetitions, their median (reported after them) stands for the benchmark.
+      if (run.run_type == Run::RT_Iteration ||
+          (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
         times[run.run_name.function_name] = run.GetAdjustedRealTime();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians.insert(run.run_name.function_name);
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
-  std::set<std::string> medians;
 };
 
 inline int runSideBySide(int argc, char** argv, const std::vector<Pair>& pairs) {

@@ -142,7 +142,6 @@ class FastObject {
   static constexpr std::size_t kInline = 32;
   static constexpr std::size_t kInlineSlots = 2 * kInline;
 
-  const Entry* entries() const { return count_ <= kInline ? inline_.entries : more_.data(); }
   // Slot i holds the index + 1 of the entry found there, 0 when empty.
   std::uint32_t slot(std::size_t i) const {
     return count_ <= kInline ? inlineSlots_[i] : moreSlots_[i];

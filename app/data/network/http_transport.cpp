@@ -105,6 +105,11 @@ class ExchangeEnd : public QObject {
   bool done_ = false;
 };
 
+void cancelled(HttpResponse& out, const QString& reason) {
+  out.cancelled = true;
+  out.errorText = QStringLiteral("request cancelled: ") + reason;
+}
+
 QNetworkRequest toNetworkRequest(const HttpTransport& transport, const HttpRequest& request) {
   QNetworkRequest out(request.url);
   out.setSslConfiguration(transport.sslFor(request.url));
@@ -140,14 +145,12 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
   HttpResponse out;
   const auto token = request.cancelToken;
   if (token && token->isCancelled()) {
-    out.cancelled = true;
-    out.errorText = QStringLiteral("request cancelled: ") + token->reason();
+    cancelled(out, token->reason());
     co_return out;
   }
 
   if (!transport->isOpen()) {
-    out.cancelled = true;
-    out.errorText = QStringLiteral("request cancelled: transport closed");
+    cancelled(out, QStringLiteral("transport closed"));
     co_return out;
   }
 
@@ -201,8 +204,7 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
   connectTimer.stop();
   if (onCancel) QObject::disconnect(onCancel);
   if (!reply) {
-    out.cancelled = true;
-    out.errorText = QStringLiteral("request cancelled: transport closed");
+    cancelled(out, QStringLiteral("transport closed"));
     co_return out;
   }
 
@@ -216,8 +218,7 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
     out.errorText = QStringLiteral("answer larger than the limit");
   } else if (error == QNetworkReply::OperationCanceledError) {
     if (token && token->isCancelled()) {
-      out.cancelled = true;
-      out.errorText = QStringLiteral("request cancelled: ") + token->reason();
+      cancelled(out, token->reason());
     } else {
       out.timedOut = true;
       out.errorText = connectTimedOut ? QStringLiteral("connection timed out")

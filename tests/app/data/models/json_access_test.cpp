@@ -118,6 +118,19 @@ TEST(FastObjectIndex, KeysAlikeInLengthAndEndsAreToldApart) {
     SCOPED_TRACE(key);
     EXPECT_EQ(json::optInt(object, json::FastKey(key)), value);
   }
+
+  // An object beyond the members kept inline is searched the same way.
+  std::string large = "{";
+  for (int i = 0; i < 40; ++i) large += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  large += R"("k5":50,"k7":null})";
+  ASSERT_TRUE(document.parse(large));
+  const json::FastObject many(json::FastValue::root(document));
+  const std::pair<std::string_view, std::optional<std::int64_t>> manyCases[] = {
+      {"k0", 0}, {"k39", 39}, {"k5", 50}, {"k7", std::nullopt}, {"k40", std::nullopt}};
+  for (const auto& [key, value] : manyCases) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(json::optInt(many, json::FastKey(key)), value);
+  }
 }
 
 }  // namespace
