@@ -112,15 +112,15 @@ void BM_ConnectedSecond(benchmark::State& state) {
   QObject::connect(&traffic, &app::TrafficSender::changed, &receiver, [&] { ++samples; });
   controller.handleConnectionState(31);
   runUntil([&] { return samples >= 1 && traffic.lastRxBytes != 0; });
-  runUntil([&] { return !controller.isFetchingPublicIp && !controller.isPingingConnectedServer; });
+  runUntil([&] { return !controller.isFetchingPublicIp() && !controller.isPingingConnectedServer(); });
 
   for (auto _ : state) {
     const int before = samples;
     app.time->advance(1s);
     runUntil([&] { return samples > before; });
   }
-  benchmark::DoNotOptimize(controller.connectedTime);
-  state.counters["ticker"] = static_cast<double>(controller.connectedTime.size());
+  benchmark::DoNotOptimize(controller.connectedTime());
+  state.counters["ticker"] = static_cast<double>(controller.connectedTime().size());
 }
 BENCHMARK(BM_ConnectedSecond)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 

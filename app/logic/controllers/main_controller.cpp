@@ -17,6 +17,22 @@ namespace {
 
 constexpr char kRestrictDevicesRoute[] = "/RESTRICT_DEVICES_SCREEN";
 
+// A country's name in the current language, else in English; an empty entry counts as none.
+std::optional<std::string> translatedName(const SharedStore& store, const Json& translations) {
+  if (!translations.is_object()) return std::nullopt;
+  for (const std::string& code : {store.getLanguage(), std::string("en")}) {
+    const auto entry = translations.find(code);
+    if (entry != translations.end() && entry->is_string() && !entry->get_ref<const std::string&>().empty())
+      return entry->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+void clearFastConnectMarks(SharedStore& store) {
+  store.setIsCurrentConfigFastest(false);
+  store.setIsCurrentConfigBalancerFastest(false);
+}
+
 }  // namespace
 
 bool isUserLogin(Context& ctx) { return !ctx.get<SharedStore>().getEncryptedToken().empty(); }
@@ -25,26 +41,53 @@ MainController::MainController(Context& ctx) : repository(ctx), ctx_(ctx) {}
 
 MainController::~MainController() = default;
 
-std::optional<LoginRp>& MainController::loginRp() { return ctx_.get<ConnectionValues>().dashboard; }
+const std::optional<LoginRp>& MainController::loginRp() const {
+  return ctx_.get<ConnectionValues>().dashboard;
+}
+
+std::optional<LoginRp>& MainController::dashboard() {
+  return ctx_.get<ConnectionValues>().dashboard;
+}
 
 void MainController::setVpnService(const VpnService& server) {
   setSelectedVpnService(ctx_, server);
-  selectedVpnService = server;
-  notifyListeners();
+  selectedVpnService_ = server;
+  emit connectionChanged();
+}
+
+void MainController::selectServer(const VpnService& server) {
+  clearFastConnectMarks(ctx_.get<SharedStore>());
+  if (selectedVpnService_ && server.id == selectedVpnService_->id) {
+    emit connectionChanged();
+    return;
+  }
+  if (vpnStatus_ == ReqStatus::SUCCESS) {
+    isFastConnectMode_ = false;
+    startDetached(toggleVpn({.reconnect = true}));
+  } else if (vpnStatus_ == ReqStatus::LOADING) {
+    // The connect under way is remade for this server once it succeeds.
+    isFastConnectMode_ = false;
+  }
+  setVpnService(server);
+}
+
+void MainController::selectProtocol(const Protocols& protocol) {
+  clearFastConnectMarks(ctx_.get<SharedStore>());
+  setProtocol(protocol);
 }
 
 void MainController::setProtocol(const Protocols& protocol) {
-  selectedProtocol = protocol;
+  selectedProtocol_ = protocol;
   setSelectedProtocol(ctx_, protocol);
   if (protocol.countries && !protocol.countries->empty()) {
     const auto& servers = protocol.countries->front().servers;
     if (servers && !servers->empty()) setVpnService(servers->front());
   }
-  notifyListeners();
+  emit connectionChanged();
 }
 
 void MainController::setSortedVpnService(const VpnService& winner) {
-  if (!fastConnectCandidates.empty()) fastConnectCandidates.erase(fastConnectCandidates.begin());
+  if (!fastConnectCandidates_.empty()) fastConnectCandidates_.erase(fastConnectCandidates_.begin());
   const auto& dashboard = loginRp();
   if (dashboard && dashboard->data && dashboard->data->services) {
     auto& store = ctx_.get<SharedStore>();
@@ -55,32 +98,34 @@ void MainController::setSortedVpnService(const VpnService& winner) {
         for (const VpnService& server : *country.servers) {
           if (server.id != winner.id) continue;
           setVpnService(server);
-          selectedProtocol = group;
+          selectedProtocol_ = group;
           store.setIsCurrentConfigFastest(true);
           store.setIsCurrentConfigBalancerFastest(false);
-          notifyListeners();
           break;
         }
       }
     }
   }
-  notifyListeners();
+  emit connectionChanged();
+  emit delaysChanged();
 }
 
 std::string MainController::getCountryName(const CountryServices* vpnService) {
   auto& store = ctx_.get<SharedStore>();
   if (vpnService) {
     if (vpnService->countryNameTranslations) {
-      if (auto name = store.getLanguage(vpnService->countryNameTranslations->value())) return *name;
+      if (auto name = translatedName(store, vpnService->countryNameTranslations->value()))
+        return *name;
       if (vpnService->name && !vpnService->name->empty()) return *vpnService->name;
     }
     return "Other";
   }
-  if (!selectedVpnService) return "";
-  if (selectedVpnService->countryNameTranslations) {
-    if (auto name = store.getLanguage(selectedVpnService->countryNameTranslations->value())) return *name;
+  if (!selectedVpnService_) return "";
+  if (selectedVpnService_->countryNameTranslations) {
+    if (auto name = translatedName(store, selectedVpnService_->countryNameTranslations->value()))
+      return *name;
   }
-  const Country& country = getVpnServiceCountry(ctx_, selectedVpnService->code);
+  const Country& country = getVpnServiceCountry(ctx_, selectedVpnService_->code);
   const std::string language = store.getLanguage();
   if (language != "en" && country.translations) {
     const auto it = country.translations->find(language);
@@ -93,12 +138,13 @@ std::string MainController::getCountryName(const CountryServices* vpnService) {
 void MainController::goForceToRestrictDevice(const OverflowDevices& devices) {
   OverflowDevices answer = devices;
   std::erase_if(answer.devices, [](const Devices& d) { return d.isActive.value_or(false); });
-  if (vpnStatus == ReqStatus::SUCCESS) startDetached(toggleVpn());
+  disconnectIfStillActive();
   auto& store = ctx_.get<SharedStore>();
   const std::string token = answer.token ? *answer.token : store.getEncryptedToken();
   ctx_.get<ProcessValues>().setToken(token);
   store.setEncryptedToken(token);
-  overflowDevices = std::move(answer);
+  overflowDevices_ = std::move(answer);
+  emit dashboardChanged();
   if (auto* navigator = ctx_.find<Navigator>();
       navigator && navigator->currentRoute() != kRestrictDevicesRoute)
     navigator->toNamed(kRestrictDevicesRoute);
@@ -114,7 +160,7 @@ void MainController::onInit() {
           &ConnectionStateStream::stateReceived, this, &MainController::handleConnectionState);
   // A stored value of the wrong kind reads as nothing stored.
   try {
-    if (auto protocol = getSelectedProtocol(ctx_)) selectedProtocol = std::move(protocol);
+    if (auto protocol = getSelectedProtocol(ctx_)) selectedProtocol_ = std::move(protocol);
   } catch (const std::exception&) {
   }
   try {
@@ -127,7 +173,7 @@ void MainController::onInit() {
   } catch (const std::exception&) {
   }
   if (dashboard) {
-    loginRp() = std::move(dashboard);
+    this->dashboard() = std::move(dashboard);
     if (auto* port = ctx_.find<DashboardStatesPort>())
       port->handleDashboardStates(false, false, false, false, *loginRp());
   }

@@ -65,23 +65,23 @@ const VpnService* firstServer(const Protocols& protocol) {
 }  // namespace
 
 QCoro::Task<> MainController::fetchData(FetchDataArgs args) {
-  if (dashboardStatus == ReqStatus::LOADING && !args.forceFetch) co_return;
+  if (dashboardStatus_ == ReqStatus::LOADING && !args.forceFetch) co_return;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
   auto request = repository.fetchDashboard(
       [=] {
         if (!self) return;
         if (args.showLoading && feedback) feedback->showLoading();
-        dashboardStatus = ReqStatus::LOADING;
+        dashboardStatus_ = ReqStatus::LOADING;
         if (args.showToast) {
-          refreshToastStatus = ReqStatus::LOADING;
-          notifyListeners();
+          refreshToastStatus_ = ReqStatus::LOADING;
+          emit dashboardChanged();
         }
       },
       [=](const LoginRp& result) {
         if (!self) return;
         if (args.showToast) {
-          refreshToastStatus = ReqStatus::SUCCESS;
+          refreshToastStatus_ = ReqStatus::SUCCESS;
           if (args.showToastSuccess && feedback)
             feedback->showSuccess(ctx_.get<UtilServices>().translate("successRefresh"));
         }
@@ -95,7 +95,7 @@ QCoro::Task<> MainController::fetchData(FetchDataArgs args) {
 }
 
 void MainController::onDashboardFailure(const FetchDataArgs& args, const BaseModel& result) {
-  dashboardStatus = ReqStatus::FAILED;
+  dashboardStatus_ = ReqStatus::FAILED;
   const bool retryAllowed = args.retryCount < kMaxRetries;
   QPointer<MainController> self(this);
   bool retried = false;
@@ -106,9 +106,10 @@ void MainController::onDashboardFailure(const FetchDataArgs& args, const BaseMod
     });
   };
   auto& store = ctx_.get<SharedStore>();
-  if (result.message != "overFlowDevicesState") {
+  const bool deviceLimit = result.message == "overFlowDevicesState";
+  if (!deviceLimit) {
     if (args.navigate) {
-      if (store.get(storage_keys::kSelectedProtocol) && vpnStatus == ReqStatus::SUCCESS) {
+      if (store.get(storage_keys::kSelectedProtocol) && vpnStatus_ == ReqStatus::SUCCESS) {
         if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kHomeRoute);
       } else if (retryAllowed) {
         FetchDataArgs next;
@@ -126,19 +127,19 @@ void MainController::onDashboardFailure(const FetchDataArgs& args, const BaseMod
   auto* feedback = ctx_.find<Feedback>();
   if (args.showLoading && feedback) feedback->dismissLoading();
   if (args.showToast) {
-    refreshToastStatus = ReqStatus::FAILED;
-    notifyListeners();
+    refreshToastStatus_ = ReqStatus::FAILED;
+    emit dashboardChanged();
     if (feedback) feedback->showError(ctx_.get<UtilServices>().translate("failedRefresh"));
   }
   // A sign-in waiting on this dashboard must not leave the window masked: the last attempt
-  // fails the sign-in.
-  if (loginStatus == ReqStatus::LOADING && !retried) {
-    loginStatus = ReqStatus::FAILED;
+  // fails the sign-in. The device-limit answer has its own screen and says nothing here.
+  if (loginStatus_ == ReqStatus::LOADING && !retried) {
+    loginStatus_ = ReqStatus::FAILED;
     if (feedback) {
       feedback->dismissLoading();
-      feedback->showError(ctx_.get<UtilServices>().translate("failedRefresh"));
+      if (!deviceLimit) feedback->showError(ctx_.get<UtilServices>().translate("failedRefresh"));
     }
-    notifyListeners();
+    emit requestsChanged();
   }
 }
 
@@ -146,10 +147,10 @@ void MainController::handleDashboardStates(bool showLoading, bool navigate, bool
                                            bool reconnectIfPossible, const LoginRp& result) {
   auto* feedback = ctx_.find<Feedback>();
   if (showLoading && feedback) feedback->dismissLoading();
-  dashboardStatus = ReqStatus::SUCCESS;
-  loginStatus = ReqStatus::SUCCESS;
-  loginRp() = result;
-  isDashboardLoaded = true;
+  dashboardStatus_ = ReqStatus::SUCCESS;
+  loginStatus_ = ReqStatus::SUCCESS;
+  dashboard() = result;
+  isDashboardLoaded_ = true;
   // Written out and encrypted off the UI thread; a clear below or later still wins.
   startDetached(storeInBackground(ctx_, result));
 
@@ -160,24 +161,25 @@ void MainController::handleDashboardStates(bool showLoading, bool navigate, bool
   auto& store = ctx_.get<SharedStore>();
   const bool expired = isExpired(result);
   if (expired) {
-    isAccountExpired = true;
+    isAccountExpired_ = true;
     store.setIsExpire(true);
-    if (isLoadingOrConnected(vpnStatus)) startDetached(toggleVpn({.forceStop = true}));
-    notifyListeners();
+    disconnectIfStillActive();
+    emit dashboardChanged();
   }
   if (store.getIsExpire() && !expired) startDetached(refreshStatus());
 
   if (refreshServers) {
     if (!refreshSelectedServer(reconnectIfPossible)) {
       store.clearVpnCache();
-      dashboardStatus = ReqStatus::FAILED;
-      notifyListeners();
+      dashboardStatus_ = ReqStatus::FAILED;
+      emit dashboardChanged();
     }
   } else {
     restoreSelection(navigate);
   }
 
-  notifyListeners();
+  emit dashboardChanged();
+  emit connectionChanged();
   if (refreshServers) store.setLastUpdateServers(ctx_.get<UtilServices>().now());
   store.setCacheVersion();
   std::string description;
@@ -205,7 +207,7 @@ void MainController::restoreSelection(bool navigate) {
   } catch (const std::exception&) {
   }
   if (!storedProtocol) {
-    if (!services.empty()) selectedProtocol = services.front();
+    if (!services.empty()) selectedProtocol_ = services.front();
     bool found = false;
     for (const Protocols& protocol : services) {
       if (!protocol.countries) continue;
@@ -214,7 +216,7 @@ void MainController::restoreSelection(bool navigate) {
         if (storedServer) {
           setVpnService(*storedServer);
         } else {
-          selectedVpnService = country.servers->front();
+          selectedVpnService_ = country.servers->front();
         }
         getCountryName();
         found = true;
@@ -223,17 +225,17 @@ void MainController::restoreSelection(bool navigate) {
       if (found) break;
     }
   } else {
-    selectedProtocol.reset();
+    selectedProtocol_.reset();
     for (const Protocols& protocol : services) {
       if (protocol.icon == storedProtocol->icon) {
-        selectedProtocol = protocol;
+        selectedProtocol_ = protocol;
         break;
       }
     }
-    if (!selectedProtocol) selectedProtocol = services.empty() ? *storedProtocol : services.front();
+    if (!selectedProtocol_) selectedProtocol_ = services.empty() ? *storedProtocol : services.front();
     if (storedServer) {
       setVpnService(*storedServer);
-    } else if (const VpnService* first = firstServer(*selectedProtocol)) {
+    } else if (const VpnService* first = firstServer(*selectedProtocol_)) {
       setVpnService(*first);
     }
   }
@@ -244,22 +246,22 @@ void MainController::restoreSelection(bool navigate) {
 }
 
 void MainController::reconnectStep(const VpnService& server, bool reconnectIfPossible) {
-  selectedVpnService = server;
-  if (vpnStatus == ReqStatus::SUCCESS && reconnectIfPossible) {
-    pendingReconnect = false;
+  selectedVpnService_ = server;
+  if (vpnStatus_ == ReqStatus::SUCCESS && reconnectIfPossible) {
+    pendingReconnect_ = false;
     startDetached(toggleVpn({.reconnect = true}));
   } else {
-    pendingReconnect = true;
+    pendingReconnect_ = true;
   }
 }
 
 bool MainController::refreshSelectedServer(bool reconnectIfPossible) {
-  if (!selectedProtocol || !selectedVpnService) return false;
+  if (!selectedProtocol_ || !selectedVpnService_) return false;
   const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
   if (!data || !data->services) return false;
   const Protocols* found = nullptr;
   for (const Protocols& protocol : *data->services) {
-    if (protocol.icon == selectedProtocol->icon) {
+    if (protocol.icon == selectedProtocol_->icon) {
       found = &protocol;
       break;
     }
@@ -270,31 +272,31 @@ bool MainController::refreshSelectedServer(bool reconnectIfPossible) {
     for (const CountryServices& country : *found->countries) {
       if (!country.servers) continue;
       for (const VpnService& server : *country.servers) {
-        if (!selectedVpnService || server.id != selectedVpnService->id) continue;
+        if (!selectedVpnService_ || server.id != selectedVpnService_->id) continue;
         matched = true;
-        if (configChanged(server.authorizationString, selectedVpnService->authorizationString))
+        if (configChanged(server.authorizationString, selectedVpnService_->authorizationString))
           reconnectStep(server, reconnectIfPossible);
-        else if (pendingReconnect && reconnectIfPossible)
+        else if (pendingReconnect_ && reconnectIfPossible)
           reconnectStep(server, reconnectIfPossible);
         setSelectedVpnService(ctx_, server);
-        selectedVpnService = server;
+        selectedVpnService_ = server;
         getCountryName();
-        notifyListeners();
+        emit connectionChanged();
         break;
       }
     }
   }
   const Protocols protocol = *found;
-  selectedProtocol = protocol;
+  selectedProtocol_ = protocol;
   if (!matched) {
     const VpnService* first = firstServer(protocol);
     if (!first) return false;
-    if (isLoadingOrConnected(vpnStatus)) startDetached(toggleVpn({.forceStop = true}));
+    disconnectIfStillActive();
     setVpnService(*first);
   }
   for (const Protocols& candidate : *data->services) {
     if (candidate.id == protocol.id) {
-      selectedProtocol = candidate;
+      selectedProtocol_ = candidate;
       break;
     }
   }
@@ -302,35 +304,35 @@ bool MainController::refreshSelectedServer(bool reconnectIfPossible) {
 }
 
 QCoro::Task<> MainController::refreshStatus() {
-  if (refreshStatusStatus == ReqStatus::LOADING) co_return;
-  refreshStatusStatus = ReqStatus::LOADING;
+  if (refreshStatusStatus_ == ReqStatus::LOADING) co_return;
+  refreshStatusStatus_ = ReqStatus::LOADING;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
   auto request = repository.refreshStatus(
       [=] {
         if (!self) return;
-        refreshStatusStatus = ReqStatus::LOADING;
+        refreshStatusStatus_ = ReqStatus::LOADING;
         if (feedback) feedback->showLoading();
       },
       [=](const JustMessageRp&) {
         if (!self) return;
         if (feedback) feedback->dismissLoading();
-        isAccountExpired = false;
+        isAccountExpired_ = false;
         ctx_.get<SharedStore>().setIsExpire(false);
-        refreshStatusStatus = ReqStatus::SUCCESS;
-        notifyListeners();
+        refreshStatusStatus_ = ReqStatus::SUCCESS;
+        emit dashboardChanged();
       },
       [=](const BaseModel&) {
         if (!self) return;
-        refreshStatusStatus = ReqStatus::FAILED;
+        refreshStatusStatus_ = ReqStatus::FAILED;
         if (feedback) feedback->dismissLoading();
       });
   co_await std::move(request);
 }
 
 QCoro::Task<> MainController::checkAppUpdate(AppUpdateCallback callback) {
-  if (appUpdateChecked) co_return;
-  appUpdateChecked = true;
+  if (appUpdateChecked_) co_return;
+  appUpdateChecked_ = true;
   QPointer<MainController> self(this);
   const std::string running = ctx_.get<ApiEnvironment>().currentAppVersion.toStdString();
   auto request = repository.appUpdate(
@@ -338,7 +340,7 @@ QCoro::Task<> MainController::checkAppUpdate(AppUpdateCallback callback) {
       [=](const AppUpdateRp& answer) {
         if (!self) return;
         if (answer.version && isNewerVersion(*answer.version, running)) {
-          availableUpdate = answer;
+          availableUpdate_ = answer;
           if (callback) callback(true, answer);
           if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kUpdateRoute);
         } else if (callback) {
@@ -358,7 +360,7 @@ std::map<std::int64_t, std::vector<Plans>> MainController::getPlanListUsers() {
 }
 
 std::optional<std::vector<InAppNotification>> MainController::handleInAppNotification() {
-  if (!isDashboardLoaded) {
+  if (!isDashboardLoaded_) {
     QPointer<MainController> self(this);
     ctx_.get<Scheduler>().callAfter(1s, [self] {
       if (self) self->handleInAppNotification();
@@ -377,56 +379,58 @@ std::optional<std::vector<InAppNotification>> MainController::handleInAppNotific
 }
 
 QCoro::Task<> MainController::terminateOtherSessions() {
-  if (terminateOtherSessionsStatus == ReqStatus::LOADING) co_return;
+  if (terminateOtherSessionsStatus_ == ReqStatus::LOADING) co_return;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
   auto request = repository.terminatedOtherSessions(
       [=] {
         if (!self) return;
-        terminateOtherSessionsStatus = ReqStatus::LOADING;
+        terminateOtherSessionsStatus_ = ReqStatus::LOADING;
         if (feedback) feedback->showLoading();
       },
       [=](const JustMessageRp&) {
         if (!self) return;
-        terminateOtherSessionsStatus = ReqStatus::SUCCESS;
+        terminateOtherSessionsStatus_ = ReqStatus::SUCCESS;
         if (feedback) feedback->dismissLoading();
-        if (overflowDevices) {
+        if (overflowDevices_) {
           std::vector<Devices> kept;
-          for (const Devices& device : overflowDevices->devices)
+          for (const Devices& device : overflowDevices_->devices)
             if (device.isActive.value_or(false)) kept = {device};
-          overflowDevices->devices = std::move(kept);
+          overflowDevices_->devices = std::move(kept);
         }
-        notifyListeners();
+        emit requestsChanged();
+        emit dashboardChanged();
       },
       [=](const BaseModel& result) {
         if (!self) return;
-        terminateOtherSessionsStatus = ReqStatus::FAILED;
+        terminateOtherSessionsStatus_ = ReqStatus::FAILED;
         if (feedback) {
           feedback->showError(result.message);
           feedback->dismissLoading();
         }
-        notifyListeners();
+        emit requestsChanged();
+        emit dashboardChanged();
       });
   co_await std::move(request);
 }
 
 QCoro::Task<> MainController::terminateExactSession(std::string id) {
-  if (terminateExactSessionStatus == ReqStatus::LOADING) co_return;
+  if (terminateExactSessionStatus_ == ReqStatus::LOADING) co_return;
   QPointer<MainController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
   auto request = repository.terminateExactSession(
       id,
       [=] {
         if (!self) return;
-        terminateExactSessionStatus = ReqStatus::LOADING;
+        terminateExactSessionStatus_ = ReqStatus::LOADING;
         if (feedback) feedback->showLoading();
       },
       [=](const JustMessageRp&) {
         if (!self) return;
-        terminateExactSessionStatus = ReqStatus::SUCCESS;
+        terminateExactSessionStatus_ = ReqStatus::SUCCESS;
         if (feedback) feedback->dismissLoading();
-        if (overflowDevices) {
-          auto& devices = overflowDevices->devices;
+        if (overflowDevices_) {
+          auto& devices = overflowDevices_->devices;
           for (auto it = devices.begin(); it != devices.end(); ++it) {
             if (it->id == id) {
               devices.erase(it);
@@ -434,16 +438,18 @@ QCoro::Task<> MainController::terminateExactSession(std::string id) {
             }
           }
         }
-        notifyListeners();
+        emit requestsChanged();
+        emit dashboardChanged();
       },
       [=](const BaseModel& result) {
         if (!self) return;
-        terminateExactSessionStatus = ReqStatus::FAILED;
+        terminateExactSessionStatus_ = ReqStatus::FAILED;
         if (feedback) {
           feedback->showError(result.message);
           feedback->dismissLoading();
         }
-        notifyListeners();
+        emit requestsChanged();
+        emit dashboardChanged();
       });
   co_await std::move(request);
 }

@@ -1,5 +1,4 @@
-// Sign-in, sign-out, the password change, resetting the controller, and the ordered stop of a
-// running tunnel before the local cache is cleared.
+// Sign-in, sign-out, the password change and resetting the controller.
 #include <QCoreApplication>
 #include <QPointer>
 #include <memory>
@@ -27,48 +26,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStopBound = 5s;
-
-// Resumes its waiter once, on whichever comes first.
-struct OneShot {
-  std::coroutine_handle<> handle;
-  bool fired = false;
-  void fire() {
-    if (fired) return;
-    fired = true;
-    if (handle) handle.resume();
-  }
-};
-
-struct OneShotAwaiter {
-  std::shared_ptr<OneShot> shot;
-  bool await_ready() const noexcept { return shot->fired; }
-  void await_suspend(std::coroutine_handle<> handle) { shot->handle = handle; }
-  void await_resume() const noexcept {}
-};
-
 }  // namespace
 
 QCoro::Task<> MainController::login() {
-  if (loginStatus == ReqStatus::LOADING) co_return;
-  if (usernameInput.empty() && passwordInput.empty()) co_return;
+  if (loginStatus_ == ReqStatus::LOADING) co_return;
+  if (usernameInput_.empty() && passwordInput_.empty()) co_return;
   const auto& services = ctx_.get<UtilServices>();
   Feedback* feedback = ctx_.find<Feedback>();
-  if (usernameInput.empty() || passwordInput.empty()) {
+  if (usernameInput_.empty() || passwordInput_.empty()) {
     if (feedback)
-      feedback->showError(services.translate(usernameInput.empty() ? "emailIsRequired"
+      feedback->showError(services.translate(usernameInput_.empty() ? "emailIsRequired"
                                                                      : "passwordIsRequired"));
     co_return;
   }
   QPointer<MainController> self(this);
   bool succeeded = false;
   auto request = repository.login(
-      LoginRq{usernameInput, passwordInput},
+      LoginRq{usernameInput_, passwordInput_},
       [=] {
         if (!self) return;
-        loginStatus = ReqStatus::LOADING;
+        loginStatus_ = ReqStatus::LOADING;
         if (feedback) feedback->showLoading();
-        notifyListeners();
+        emit requestsChanged();
       },
       [&](const LoginRp&) { succeeded = true; },
       [=](const BaseModel& result) {
@@ -83,56 +62,21 @@ QCoro::Task<> MainController::login() {
               if (self) startDetached(self->login());
             });
         }
-        loginStatus = ReqStatus::FAILED;
+        loginStatus_ = ReqStatus::FAILED;
         if (feedback) feedback->dismissLoading();
-        notifyListeners();
+        emit requestsChanged();
       });
   co_await std::move(request);
   if (!self || !succeeded) co_return;
-  usernameInput.clear();
-  passwordInput.clear();
+  usernameInput_.clear();
+  passwordInput_.clear();
   co_await fetchData();
   if (!self) co_return;
   ctx_.get<NotificationController>().getNotification();
 }
 
-QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
-  auto shot = std::make_shared<OneShot>();
-  QObject guard;
-  connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
-          &ConnectionStateStream::stateReceived, &guard, [shot](qint64 code) {
-            // Resumed outside the emission, which would otherwise outlive this frame's guard.
-            if (code == state_codes::kDisconnected)
-              QMetaObject::invokeMethod(qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
-          });
-  const ScheduledCall timeout = ctx_.get<Scheduler>().callAfter(bound, [shot] { shot->fire(); });
-  // Named: GCC 12 destroys an awaited temporary twice, and this one holds a shared pointer.
-  OneShotAwaiter wait{shot};
-  co_await wait;
-  timeout.cancel();
-}
-
-QCoro::Task<> MainController::stopTunnelAndWait(std::chrono::milliseconds bound) {
-  if (!isLoadingOrConnected(vpnStatus)) co_return;
-  isTimerRunning = false;
-  reconnectAfterStop = false;
-  auto stopped = waitForStopped(bound);
-  startDetached(toggleVpn({.forceStop = true}));
-  co_await std::move(stopped);
-}
-
-QCoro::Task<> MainController::stopTunnelAndClearCache() {
-  QPointer<MainController> self(this);
-  // The stop is decided before anything is cleared: the cleared status would read as "not
-  // connected".
-  auto stopped = stopTunnelAndWait(kStopBound);
-  co_await std::move(stopped);
-  if (!self) co_return;
-  ctx_.get<SharedStore>().clearCache();
-}
-
 QCoro::Task<> MainController::logout() {
-  if (logoutStatus == ReqStatus::LOADING) co_return;
+  if (logoutStatus_ == ReqStatus::LOADING) co_return;
   if (!isUserLogin(ctx_)) co_return;
   startDetached(ctx_.get<TrafficSender>().send());
   QPointer<MainController> self(this);
@@ -141,98 +85,114 @@ QCoro::Task<> MainController::logout() {
   auto request = repository.logout(
       [=] {
         if (!self) return;
-        logoutStatus = ReqStatus::LOADING;
+        logoutStatus_ = ReqStatus::LOADING;
         if (feedback) feedback->showLoading();
-        notifyListeners();
+        emit requestsChanged();
       },
       [&](const JustMessageRp&) { succeeded = true; },
       [=](const BaseModel& result) {
         if (!self) return;
-        logoutStatus = ReqStatus::FAILED;
+        logoutStatus_ = ReqStatus::FAILED;
         if (feedback) {
           feedback->showError(result.message);
           feedback->dismissLoading();
         }
-        notifyListeners();
+        emit requestsChanged();
       });
   co_await std::move(request);
   if (!self || !succeeded) co_return;
-  logoutStatus = ReqStatus::SUCCESS;
+  logoutStatus_ = ReqStatus::SUCCESS;
   if (feedback) feedback->dismissLoading();
-  co_await stopTunnelAndClearCache();
+  emit requestsChanged();
+  auto cleared = stopTunnelAndClearCache();
+  co_await std::move(cleared);
   if (!self) co_return;
-  ctx_.get<NotificationController>().clear();
-  changeAppTheme(ctx_, defaultAppColors());
-  if (auto* navigator = ctx_.find<Navigator>()) {
-    navigator->back();
-    navigator->offAllNamed("/SIGN_IN_ROUTE");
-  }
+  showSignedOut();
 }
 
 QCoro::Task<> MainController::changePassword() {
-  if (changePasswordStatus == ReqStatus::LOADING) co_return;
-  if (!currentPassword || currentPassword->empty()) co_return;
+  if (changePasswordStatus_ == ReqStatus::LOADING) co_return;
+  if (!currentPassword_ || currentPassword_->empty()) co_return;
   Feedback* feedback = ctx_.find<Feedback>();
   const auto& services = ctx_.get<UtilServices>();
-  if (newPassword != repeatNewPassword) {
+  if (newPassword_ != repeatNewPassword_) {
     if (feedback) feedback->showError(services.translate("newPassAndConfNewPassIsWrong"));
     co_return;
   }
   // An empty new password would be sent as a real change; refuse it here.
-  if (!newPassword || newPassword->empty()) {
+  if (!newPassword_ || newPassword_->empty()) {
     if (feedback) feedback->showError(services.translate("passwordIsRequired"));
     co_return;
   }
   QPointer<MainController> self(this);
   auto request = repository.changePassword(
-      ChangePasswordRq{*currentPassword, *newPassword, repeatNewPassword.value_or("")},
+      ChangePasswordRq{*currentPassword_, *newPassword_, repeatNewPassword_.value_or("")},
       [=] {
         if (!self) return;
-        changePasswordStatus = ReqStatus::LOADING;
+        changePasswordStatus_ = ReqStatus::LOADING;
         if (feedback) feedback->showLoading();
-        notifyListeners();
+        emit requestsChanged();
       },
       [=](const ChangePasswordRp&) {
         if (!self) return;
-        changePasswordStatus = ReqStatus::SUCCESS;
+        changePasswordStatus_ = ReqStatus::SUCCESS;
         if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed("/HOME_ROUTE");
-        passwordInput.clear();
-        repeatNewPassword = "";
-        newPassword = "";
+        passwordInput_.clear();
+        repeatNewPassword_ = "";
+        newPassword_ = "";
         if (feedback) feedback->dismissLoading();
-        notifyListeners();
+        emit requestsChanged();
       },
       [=](const BaseModel& result) {
         if (!self) return;
-        changePasswordStatus = ReqStatus::FAILED;
+        changePasswordStatus_ = ReqStatus::FAILED;
         if (feedback) {
           feedback->showError(result.message);
           feedback->dismissLoading();
         }
-        notifyListeners();
+        emit requestsChanged();
       });
   co_await std::move(request);
 }
 
+void MainController::setSignInInput(std::string username, std::string password) {
+  usernameInput_ = std::move(username);
+  passwordInput_ = std::move(password);
+  emit requestsChanged();
+}
+
+void MainController::setPasswordChangeInput(std::optional<std::string> current,
+                                            std::optional<std::string> next,
+                                            std::optional<std::string> repeat) {
+  currentPassword_ = std::move(current);
+  newPassword_ = std::move(next);
+  repeatNewPassword_ = std::move(repeat);
+  emit requestsChanged();
+}
+
 void MainController::cleanControllerVars() {
-  pingProgress = 0;
-  pingedCount = 0;
-  fastConnectCandidates.clear();
-  isAccountExpired = false;
-  reconnectAfterStop = false;
-  connectingServiceId.reset();
-  overflowDevices = OverflowDevices{};
-  isDashboardLoaded = false;
-  pendingReconnect = false;
-  cancelPinging = false;
-  passwordInput.clear();
-  usernameInput.clear();
-  currentPassword = "";
-  repeatNewPassword = "";
+  // Whatever the signed-out account had under way ends here: a scheduled reconnect, a connect
+  // still preparing, a fast-connect search, country measurements.
+  beginGeneration();
+  endMeasurements();
+  pingProgress_ = 0;
+  pingedCount_ = 0;
+  fastConnectCandidates_.clear();
+  isAccountExpired_ = false;
+  reconnectAfterStop_ = false;
+  connectingServiceId_.reset();
+  overflowDevices_ = OverflowDevices{};
+  isDashboardLoaded_ = false;
+  pendingReconnect_ = false;
+  cancelPinging_ = false;
+  passwordInput_.clear();
+  usernameInput_.clear();
+  currentPassword_ = "";
+  repeatNewPassword_ = "";
   for (ReqStatus* status :
-       {&loginStatus, &dashboardStatus, &refreshToastStatus, &logoutStatus, &refreshStatusStatus,
-        &changePasswordStatus, &terminateOtherSessionsStatus, &terminateExactSessionStatus,
-        &vpnStatus})
+       {&loginStatus_, &dashboardStatus_, &refreshToastStatus_, &logoutStatus_, &refreshStatusStatus_,
+        &changePasswordStatus_, &terminateOtherSessionsStatus_, &terminateExactSessionStatus_,
+        &vpnStatus_})
     *status = ReqStatus::INITIAL;
 }
 

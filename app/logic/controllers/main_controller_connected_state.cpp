@@ -3,6 +3,7 @@
 
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
+#include "app/core/utils/detached_task.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/http_transport.h"
@@ -22,27 +23,34 @@ using namespace std::chrono_literals;
 }  // namespace
 
 QCoro::Task<> MainController::fetchPublicIp() {
-  if (isFetchingPublicIp || vpnStatus != ReqStatus::SUCCESS) co_return;
+  if (isFetchingPublicIp_ || vpnStatus_ != ReqStatus::SUCCESS) co_return;
   QPointer<MainController> self(this);
-  isFetchingPublicIp = true;
-  notifyListeners();
+  const std::uint64_t generation = generation_;
+  isFetchingPublicIp_ = true;
+  emit connectionChanged();
   const auto& endpoints = ctx_.get<ConnectedEndpoints>();
   auto transport = lookupTransports_.open(ctx_.get<TrustedAuthorities>().trust);
   const std::vector<QUrl> services(endpoints.publicIpServices.begin(),
                                    endpoints.publicIpServices.end());
   const auto address = co_await racePublicIp(std::move(transport), services);
   if (!self) co_return;
-  if (address && vpnStatus == ReqStatus::SUCCESS) publicIp = *address;
-  isFetchingPublicIp = false;
-  notifyListeners();
+  isFetchingPublicIp_ = false;
+  if (!isCurrent(generation)) {
+    // The connection it was asked for has gone; the one up now gets a lookup of its own.
+    if (vpnStatus_ == ReqStatus::SUCCESS && !publicIp_) startDetached(fetchPublicIp());
+    co_return;
+  }
+  if (address && vpnStatus_ == ReqStatus::SUCCESS) publicIp_ = *address;
+  emit connectionChanged();
 }
 
 QCoro::Task<> MainController::pingConnectedServer() {
-  if (isPingingConnectedServer || vpnStatus != ReqStatus::SUCCESS) co_return;
+  if (isPingingConnectedServer_ || vpnStatus_ != ReqStatus::SUCCESS) co_return;
   QPointer<MainController> self(this);
-  isPingingConnectedServer = true;
-  connectedServerPing = 0;
-  notifyListeners();
+  const std::uint64_t generation = generation_;
+  isPingingConnectedServer_ = true;
+  connectedServerPing_ = 0;
+  emit connectionChanged();
   const auto& endpoints = ctx_.get<ConnectedEndpoints>();
   QUrl url = endpoints.connectivityCheckUrl;
   const auto& dashboard = loginRp();
@@ -53,41 +61,52 @@ QCoro::Task<> MainController::pingConnectedServer() {
   auto transport = lookupTransports_.open(ctx_.get<TrustedAuthorities>().trust);
   // Named first: GCC 12 destroys a temporary of a co_await expression twice.
   std::function<bool()> stillConnected = [self] {
-    return self && self->vpnStatus == ReqStatus::SUCCESS;
+    return self && self->vpnStatus_ == ReqStatus::SUCCESS;
   };
   std::function<qint64()> clock = endpoints.monotonicMs;
   const int delay = co_await probeConnectedDelay(std::move(transport), std::move(url),
                                                  std::move(stillConnected), std::move(clock));
   if (!self) co_return;
-  connectedServerPing = delay;
-  isPingingConnectedServer = false;
-  notifyListeners();
+  isPingingConnectedServer_ = false;
+  if (!isCurrent(generation)) {
+    if (vpnStatus_ == ReqStatus::SUCCESS && connectedServerPing_ <= 0)
+      startDetached(pingConnectedServer());
+    co_return;
+  }
+  connectedServerPing_ = delay;
+  emit connectionChanged();
 }
 
-void MainController::startTimerLoop() { timer(std::nullopt, timerLoopId + 1); }
+void MainController::resetConnectedTime() {
+  if (connectedTime_ == "0:00:00") return;
+  connectedTime_ = "0:00:00";
+  emit connectedTimeChanged();
+}
+
+void MainController::startTimerLoop() { timer(std::nullopt, timerLoopId_ + 1); }
 
 void MainController::timer(std::optional<std::uint64_t> loopId,
                            std::optional<std::uint64_t> newId) {
   std::uint64_t identity = loopId.value_or(0);
   if (newId) {
-    timerLoopId = *newId;
+    timerLoopId_ = *newId;
     identity = *newId;
   }
   const std::int64_t elapsed = elapsedSeconds(ctx_.get<SharedStore>().getVpnStartTime(),
                                               ctx_.get<UtilServices>().now());
-  if (!isTimerRunning) {
-    connectedTime = "0:00:00";
+  if (!isTimerRunning_) {
+    resetConnectedTime();
     return;
   }
   QPointer<MainController> self(this);
   ctx_.get<Scheduler>().callAfter(1s, [self, identity, elapsed] {
     if (!self) return;
-    if (self->isTimerRunning && identity == self->timerLoopId) {
-      self->connectedTime = formatConnectedTime(elapsed + 1);
-      self->notifyListeners();
+    if (self->isTimerRunning_ && identity == self->timerLoopId_) {
+      self->connectedTime_ = formatConnectedTime(elapsed + 1);
+      emit self->connectedTimeChanged();
       self->timer(identity);
     } else {
-      self->connectedTime = "0:00:00";
+      self->resetConnectedTime();
     }
   });
 }

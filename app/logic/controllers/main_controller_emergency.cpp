@@ -32,12 +32,18 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
   auto& session = ctx_.get<ApiSession>();
   auto text = decodeForceConfig(session.forceConfig);
   if (!text) co_return EmergencyOutcome::nothing;
-  if (isLoadingOrConnected(vpnStatus)) {
-    setIsConnectedToForceVpn(ctx_, false);
-    session.setApiClient(buildHttp(ctx_));
-    co_await stopTunnel();
+  if (isLoadingOrConnected(vpnStatus_)) {
+    beginGeneration();
+    reconnectAfterStop_ = false;
+    stopNow();
     co_return EmergencyOutcome::stopped;
   }
+  const std::uint64_t generation = beginGeneration();
+  QPointer<MainController> self(this);
+  const StillWanted stillWanted = [self, generation] {
+    return self && self->isCurrent(generation);
+  };
+  stopPending_ = false;
   session.setApiClient(buildHttp(ctx_));
   setIsConnectedToForceVpn(ctx_, true);
   bool failed = false;
@@ -46,12 +52,14 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
     // Named values, not temporaries of the awaiting expression (GCC 12 destroys those twice).
     V2rayCoreConfig config{parseBounded(*text), std::nullopt};
     std::string label = "VPN";
-    auto connect =
-        ctx_.get<V2rayChannel>().toggleV2rayVpn(std::move(label), std::move(config), false, true);
+    auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
+        std::move(label), std::move(config), false, true, std::nullopt, stillWanted);
     co_await std::move(connect);
   } catch (const std::exception&) {
     failed = true;
   }
+  // Stopped or overtaken meanwhile: nothing to report.
+  if (!self || !isCurrent(generation)) co_return EmergencyOutcome::nothing;
   co_return failed ? EmergencyOutcome::connectFailed : EmergencyOutcome::connected;
 }
 

@@ -59,7 +59,7 @@ struct Countdown {
 }  // namespace
 
 void MainController::prepareForCheckingConnection(std::optional<ISP> provider, bool navigate) {
-  isFastConnectMode = true;
+  isFastConnectMode_ = true;
   const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
   const bool balancer = isBalancerMode(data);
   if (!provider) {
@@ -74,34 +74,42 @@ void MainController::prepareForCheckingConnection(std::optional<ISP> provider, b
   const auto code = [](const std::optional<ISP>& isp) {
     return isp ? isp->iconCode : std::optional<std::string>();
   };
-  if (code(internetProviderType) != code(provider)) {
-    internetProviderType = provider;
+  if (code(internetProviderType_) != code(provider)) {
+    internetProviderType_ = provider;
     resetPingingThings();
   }
   handleServerRealPingDelay(balancer, navigate);
 }
 
 void MainController::resetPingingThings() {
-  pingProgress = 0;
-  pingedCount = 0;
-  fastConnectCandidates.clear();
+  pingProgress_ = 0;
+  pingedCount_ = 0;
+  fastConnectCandidates_.clear();
+}
+
+void MainController::endMeasurements() {
+  ++fastConnectRunId_;
+  searching_ = false;
+  resetPingingThings();
 }
 
 void MainController::cancelFastConnect() {
-  cancelPinging = true;
-  ++fastConnectRunId_;
-  resetPingingThings();
-  notifyListeners();
+  cancelPinging_ = true;
+  // Only a search under way is cancelled: the screen that closes once the search has connected
+  // cancels nothing.
+  if (searching_) beginGeneration();
+  endMeasurements();
+  emit delaysChanged();
 }
 
 void MainController::makeTempFromAllServices() {
-  if (!fastConnectCandidates.empty()) return;
+  if (!fastConnectCandidates_.empty()) return;
   const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
-  if (data && selectedProtocol && internetProviderType && internetProviderType->iconCode)
-    fastConnectCandidates =
-        collectFastConnectCandidates(*data, *selectedProtocol, *internetProviderType->iconCode);
-  pingedCount = 0;
-  pingProgress = 0;
+  if (data && selectedProtocol_ && internetProviderType_ && internetProviderType_->iconCode)
+    fastConnectCandidates_ =
+        collectFastConnectCandidates(*data, *selectedProtocol_, *internetProviderType_->iconCode);
+  pingedCount_ = 0;
+  pingProgress_ = 0;
 }
 
 void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
@@ -111,26 +119,30 @@ void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
   if (!vpnService) {
     makeTempFromAllServices();
   } else if (vpnService->id) {
-    servicePings[*vpnService->id] = 0;
-    notifyListeners();
+    servicePings_[*vpnService->id] = 0;
+    emit delaysChanged();
   }
-  dropUnmeasurable(fastConnectCandidates);
+  dropUnmeasurable(fastConnectCandidates_);
   auto* navigator = ctx_.find<Navigator>();
-  if (fastConnectCandidates.empty() && !vpnService) {
+  if (fastConnectCandidates_.empty() && !vpnService) {
     if (auto* feedback = ctx_.find<Feedback>())
       feedback->showError(translateWithArgument(ctx_.get<UtilServices>(),
                                                 "noCompatibleConnectionFound",
-                                                providerName(ctx_, internetProviderType)));
+                                                providerName(ctx_, internetProviderType_)));
     return;
   }
   if (!vpnService && !handleWithCoreRule && navigator) navigator->toNamed(kFastConnect2Route);
-  cancelPinging = false;
-  if (isLoadingOrConnected(vpnStatus)) startDetached(toggleVpn());
+  cancelPinging_ = false;
+  if (isLoadingOrConnected(vpnStatus_)) disconnectIfStillActive();
   if (!handleWithCoreRule) {
+    // The run belongs to this generation: a stop, a cancel or a sign-out ends it.
     const std::uint64_t run = ++fastConnectRunId_;
+    const std::uint64_t generation = generation_;
+    searching_ = !vpnService;
     QPointer<MainController> self(this);
-    ctx_.get<Scheduler>().callAfter(1s, [self, vpnService, run] {
-      if (self && self->fastConnectRunId_ == run) startDetached(self->getRealPing(0, vpnService));
+    ctx_.get<Scheduler>().callAfter(1s, [self, vpnService, run, generation] {
+      if (self && self->fastConnectRunId_ == run && self->isCurrent(generation))
+        startDetached(self->getRealPing(0, vpnService));
     });
     return;
   }
@@ -148,7 +160,11 @@ QCoro::Task<std::optional<std::int64_t>> MainController::measure(VpnService serv
 }
 
 QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnService> vpnService) {
-  if (!isDashboardLoaded) co_return;
+  if (!isDashboardLoaded_) {
+    // Nothing to measure against: the search ends as one that found nothing.
+    if (!vpnService) finishSequentialRun();
+    co_return;
+  }
   QPointer<MainController> self(this);
   if (vpnService) {
     std::string id;
@@ -161,34 +177,39 @@ QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnSer
     // A measurement that fails inside the application shows as failed, not as measuring.
     const std::string key = *reported && !(*reported)->first.empty() ? (*reported)->first
                                                                      : vpnService->id.value_or("");
-    if (!key.empty()) servicePings[key] = *reported ? static_cast<int>((*reported)->second) : -1;
-    notifyListeners();
+    if (!key.empty()) servicePings_[key] = *reported ? static_cast<int>((*reported)->second) : -1;
+    emit delaysChanged();
     co_return;
   }
   const std::uint64_t run = fastConnectRunId_;
-  for (std::size_t index = next; index < fastConnectCandidates.size(); ++index) {
-    auto task = measure(fastConnectCandidates[index]);
+  const std::uint64_t generation = generation_;
+  for (std::size_t index = next; index < fastConnectCandidates_.size(); ++index) {
+    auto task = measure(fastConnectCandidates_[index]);
     const std::optional<std::int64_t> delay = co_await std::move(task);
-    if (!self || fastConnectRunId_ != run) co_return;
-    if (cancelPinging) {
-      resetPingingThings();
+    // Cancelled, stopped or signed out meanwhile: the run ends without a word.
+    if (!self) co_return;
+    if (fastConnectRunId_ != run || !isCurrent(generation) || cancelPinging_ ||
+        index >= fastConnectCandidates_.size()) {
+      if (fastConnectRunId_ == run) endMeasurements();
       co_return;
     }
-    pingedCount += 1;
-    pingProgress = std::clamp(pingedCount / static_cast<double>(fastConnectCandidates.size()), 0.0, 1.0);
-    notifyListeners();
+    pingedCount_ += 1;
+    pingProgress_ = std::clamp(pingedCount_ / static_cast<double>(fastConnectCandidates_.size()), 0.0, 1.0);
     // A measurement that failed inside the application counts as failed; the run goes on.
-    fastConnectCandidates[index].ping = delay.value_or(-1);
+    fastConnectCandidates_[index].ping = delay.value_or(-1);
+    emit delaysChanged();
   }
   finishSequentialRun();
 }
 
 void MainController::finishSequentialRun() {
+  searching_ = false;
   auto* navigator = ctx_.find<Navigator>();
   try {
-    const std::vector<VpnService> ranked = rankByDelay(fastConnectCandidates);
+    const std::vector<VpnService> ranked = rankByDelay(fastConnectCandidates_);
     if (!ranked.empty()) {
-      fastConnectCandidates = ranked;
+      fastConnectCandidates_ = ranked;
+      emit delaysChanged();
       setSortedVpnService(ranked.front());
       startDetached(toggleVpn({.isFastServerFirstTime = true}));
       if (navigator) navigator->offAllNamed(kHomeRoute);
@@ -211,13 +232,13 @@ void MainController::connectBalancer(std::optional<bool> navigate) {
     };
   }
   std::optional<VpnService> base = buildBalancerService(
-      fastConnectCandidates, data ? data->pingConfig : std::nullopt,
+      fastConnectCandidates_, data ? data->pingConfig : std::nullopt,
       ctx_.get<ConnectedEndpoints>().connectivityCheckUrl.toString().toStdString(), pickIndex);
   if (!base) {
     if (auto* feedback = ctx_.find<Feedback>())
       feedback->showError(translateWithArgument(ctx_.get<UtilServices>(),
                                                 "noCompatibleConnectionFound",
-                                                providerName(ctx_, internetProviderType)));
+                                                providerName(ctx_, internetProviderType_)));
     return;
   }
   setVpnService(*base);
@@ -267,8 +288,8 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
   // The bound ends the wait; the measurement itself runs on and a late answer still counts.
   const ScheduledCall bound = ctx_.get<Scheduler>().callAfter(kCountryBound, [self, id, finished] {
     if (!self || finished->left == 0) return;
-    auto it = self->servicePings.find(id);
-    if (it == self->servicePings.end() || it->second == 0) self->servicePings[id] = -1;
+    auto it = self->servicePings_.find(id);
+    if (it == self->servicePings_.end() || it->second == 0) self->servicePings_[id] = -1;
     finished->done();
   });
   auto probe = [](QPointer<MainController> self, VpnService server, std::string id,
@@ -282,8 +303,8 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
       co_await std::move(task);
       if (self && *reported) {
         const std::string key = (*reported)->first.empty() ? id : (*reported)->first;
-        self->servicePings[key] = static_cast<int>((*reported)->second);
-        self->notifyListeners();
+        self->servicePings_[key] = static_cast<int>((*reported)->second);
+        emit self->delaysChanged();
       }
     }
     pool->release();
@@ -297,7 +318,7 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
   Countdown::Awaiter wait{finished};
   co_await wait;
   bound.cancel();
-  if (self) notifyListeners();
+  if (self) emit delaysChanged();
 }
 
 QCoro::Task<> MainController::pingCountry(CountryServices country) {
@@ -307,13 +328,15 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
       if (server.id && server.protocolType == ProtocolType::v2ray_protocol)
         servers.push_back(server);
   if (servers.empty()) co_return;
-  cancelPinging = false;
-  for (const VpnService& server : servers) servicePings[*server.id] = 0;
-  notifyListeners();
+  cancelPinging_ = false;
+  for (const VpnService& server : servers) servicePings_[*server.id] = 0;
+  emit delaysChanged();
   QPointer<MainController> self(this);
+  // A cancel or a sign-out moves the run on; later batches are then not measured.
+  const std::uint64_t run = fastConnectRunId_;
   auto pool = std::make_shared<CountrySlots>();
   for (std::size_t start = 0; start < servers.size(); start += kCountryBatch) {
-    if (!self || cancelPinging) co_return;
+    if (!self || fastConnectRunId_ != run) co_return;
     const std::size_t end = std::min(servers.size(), start + kCountryBatch);
     auto batch = std::make_shared<Countdown>(Countdown{end - start, {}});
     auto one = [](QPointer<MainController> self, VpnService server,
@@ -333,8 +356,8 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
 
 int MainController::getServicePing(const VpnService& server) const {
   if (!server.id) return -2;
-  const auto it = servicePings.find(*server.id);
-  return it == servicePings.end() ? -2 : it->second;
+  const auto it = servicePings_.find(*server.id);
+  return it == servicePings_.end() ? -2 : it->second;
 }
 
 }  // namespace app

@@ -15,12 +15,13 @@ class MainControllerPortAdapter : public MainControllerPort {
  public:
   explicit MainControllerPortAdapter(Context& ctx) : ctx_(ctx) {}
 
-  bool isVpnConnected() override { return controller().vpnStatus == ReqStatus::SUCCESS; }
+  bool isVpnConnected() override { return controller().vpnStatus() == ReqStatus::SUCCESS; }
   void toggleVpn() override { startDetached(controller().toggleVpn()); }
   void goForceToRestrictDevice(const OverflowDevices& devices) override {
     controller().goForceToRestrictDevice(devices);
   }
-  void notifyListeners() override { controller().notifyListeners(); }
+  // The emergency configuration arrived: the emergency button may show now.
+  void notifyListeners() override { emit controller().connectionChanged(); }
   bool stopTunnelAndClearCache() override {
     startDetached(controller().stopTunnelAndClearCache());
     return true;

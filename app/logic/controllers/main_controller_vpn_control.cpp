@@ -56,30 +56,41 @@ int codeOf(ReqStatus status) {
 
 void MainController::changeVpnStatusOutSideEvents(ReqStatus status,
                                                   std::optional<int> v2rayConnectionStates) {
-  vpnStatus = status;
+  vpnStatus_ = status;
   if (status == ReqStatus::SUCCESS) {
     ctx_.get<TrafficSender>().startSpeedMonitor();
-    if (!publicIp) startDetached(fetchPublicIp());
-    if (connectedServerPing == -2) startDetached(pingConnectedServer());
+    if (!publicIp_) startDetached(fetchPublicIp());
+    if (connectedServerPing_ == -2) startDetached(pingConnectedServer());
   } else if (isIdle(status)) {
-    connectingServiceId.reset();
+    connectingServiceId_.reset();
     ctx_.get<TrafficSender>().stopSpeedMonitor();
-    publicIp.reset();
-    connectedServerPing = -2;
-    isPingingConnectedServer = false;
+    publicIp_.reset();
+    // A probe still on its way keeps its flag: it ends on its own, and a newer connection then
+    // gets a probe of its own.
+    connectedServerPing_ = -2;
   }
-  lastConnectionState = v2rayConnectionStates.value_or(codeOf(status));
+  lastConnectionState_ = v2rayConnectionStates.value_or(codeOf(status));
 }
 
 void MainController::handleConnectionState(qint64 wide) {
   const int code = (wide >= INT32_MIN && wide <= INT32_MAX) ? static_cast<int>(wide) : 0;
-  if (!activeProtocol && (code == codes::kConnecting || code == codes::kConnected ||
-                          code == codes::kConnectedWithoutCode))
-    activeProtocol = ProtocolType::v2ray_protocol;
+  if (stopPending_) {
+    // The user stopped: what the abandoned connect still reports changes nothing; the stop's 41
+    // ends the wait.
+    if (code == codes::kDisconnected) {
+      stopPending_ = false;
+    } else if (code == codes::kConnecting || code == codes::kConnected ||
+               code == codes::kConnectedWithoutCode || code == codes::kFailed) {
+      return;
+    }
+  }
+  if (!activeProtocol_ && (code == codes::kConnecting || code == codes::kConnected ||
+                           code == codes::kConnectedWithoutCode))
+    activeProtocol_ = ProtocolType::v2ray_protocol;
 
-  if (code == lastConnectionState) {
-    if (code == codes::kDisconnected && reconnectAfterStop) {
-      reconnectAfterStop = false;
+  if (code == lastConnectionState_) {
+    if (code == codes::kDisconnected && reconnectAfterStop_) {
+      reconnectAfterStop_ = false;
       scheduleReconnect();
     }
     return;
@@ -89,20 +100,20 @@ void MainController::handleConnectionState(qint64 wide) {
     case codes::kConnecting:
       changeVpnStatusOutSideEvents(ReqStatus::LOADING, codes::kConnecting);
       storeStartTime("");
-      isTimerRunning = false;
-      notifyListeners();
-      lastConnectionState = codes::kConnecting;
+      isTimerRunning_ = false;
+      emit connectionChanged();
+      lastConnectionState_ = codes::kConnecting;
       break;
     case codes::kDisconnected:
-      activeProtocol.reset();
+      activeProtocol_.reset();
       changeVpnStatusOutSideEvents(ReqStatus::INITIAL, codes::kDisconnected);
       storeStartTime("");
-      isTimerRunning = false;
-      setIsConnectedNormalVpn(ctx_, isFastConnectMode);
-      notifyListeners();
-      lastConnectionState = codes::kDisconnected;
-      if (reconnectAfterStop) {
-        reconnectAfterStop = false;
+      isTimerRunning_ = false;
+      setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
+      emit connectionChanged();
+      lastConnectionState_ = codes::kDisconnected;
+      if (reconnectAfterStop_) {
+        reconnectAfterStop_ = false;
         scheduleReconnect();
       }
       break;
@@ -111,18 +122,18 @@ void MainController::handleConnectionState(qint64 wide) {
       break;
     case codes::kConnected:
     case codes::kConnectedWithoutCode:
-      if (vpnStatus == ReqStatus::SUCCESS) break;
+      if (vpnStatus_ == ReqStatus::SUCCESS) break;
       changeVpnStatusOutSideEvents(ReqStatus::SUCCESS, code);
       setIsConnectedNormalVpn(ctx_, true);
       storeStartTime(connectionStartText(ctx_.get<UtilServices>().now()));
-      if (!isTimerRunning) {
-        isTimerRunning = true;
+      if (!isTimerRunning_) {
+        isTimerRunning_ = true;
         startTimerLoop();
       }
-      notifyListeners();
+      emit connectionChanged();
       if (isUserLogin(ctx_)) {
-        if (selectedVpnService) setSelectedVpnService(ctx_, *selectedVpnService);
-        if (selectedProtocol) setSelectedProtocol(ctx_, *selectedProtocol);
+        if (selectedVpnService_) setSelectedVpnService(ctx_, *selectedVpnService_);
+        if (selectedProtocol_) setSelectedProtocol(ctx_, *selectedProtocol_);
       }
       reconnectToNewSelection();
       break;
@@ -132,24 +143,27 @@ void MainController::handleConnectionState(qint64 wide) {
 }
 
 void MainController::reconnectToNewSelection() {
-  const std::optional<std::string> started = std::exchange(connectingServiceId, std::nullopt);
+  const std::optional<std::string> started = std::exchange(connectingServiceId_, std::nullopt);
   // A server chosen while the connect was being made: the tunnel now runs to the old one.
-  if (started && selectedVpnService && selectedVpnService->id != started)
+  if (started && selectedVpnService_ && selectedVpnService_->id != started)
     startDetached(toggleVpn({.reconnect = true}));
 }
 
 void MainController::handleFailure() {
   changeVpnStatusOutSideEvents(ReqStatus::FAILED, codes::kDisconnected);
   storeStartTime("");
-  isTimerRunning = false;
-  notifyListeners();
-  lastConnectionState = codes::kFailed;
+  isTimerRunning_ = false;
+  emit connectionChanged();
+  lastConnectionState_ = codes::kFailed;
 }
 
 void MainController::scheduleReconnect() {
   QPointer<MainController> self(this);
-  ctx_.get<Scheduler>().callAfter(1s, [self] {
-    if (self) startDetached(self->toggleVpn());
+  const std::uint64_t generation = generation_;
+  reconnectCall_.cancel();
+  // Anything the user does meanwhile begins a new generation and cancels this call.
+  reconnectCall_ = ctx_.get<Scheduler>().callAfter(1s, [self, generation] {
+    if (self && self->isCurrent(generation)) startDetached(self->toggleVpn());
   });
 }
 
@@ -164,30 +178,23 @@ QCoro::Task<> MainController::stopTunnel() {
 QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
   // The target is fixed now; a later selection does not change it.
   const std::optional<VpnService> target = args.customService ? args.customService
-                                                               : selectedVpnService;
+                                                               : selectedVpnService_;
   if (!target) co_return;
-  if (isAccountExpired && !(args.forceStop && isLoadingOrConnected(vpnStatus))) co_return;
+  if (isAccountExpired_ && !(args.forceStop && isLoadingOrConnected(vpnStatus_))) co_return;
 
-  QPointer<MainController> self(this);
+  // Whatever was under way or scheduled (a reconnect, a connect still preparing) ends here.
+  const std::uint64_t generation = beginGeneration();
   setIsConnectedNormalVpn(ctx_, true);
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
-  notifyListeners();
 
-  if (vpnStatus == ReqStatus::LOADING) {
-    if (isTunnelProtocol(activeProtocol)) {
-      co_await stopTunnel();
-      if (!self) co_return;
-      activeProtocol.reset();
-      isTimerRunning = false;
-      vpnStatus = ReqStatus::INITIAL;
-      connectingServiceId.reset();
-      notifyListeners();
-    }
+  if (vpnStatus_ == ReqStatus::LOADING) {
+    reconnectAfterStop_ = false;
+    stopNow();
     co_return;
   }
 
   if (ctx_.get<ProcessValues>().isConnectedToForceVpn()) {
-    vpnStatus = ReqStatus::INITIAL;
+    vpnStatus_ = ReqStatus::INITIAL;
     setIsConnectedToForceVpn(ctx_, false);
     setIsConnectedNormalVpn(ctx_, true);
     ToggleVpnArgs again = args;
@@ -196,48 +203,49 @@ QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
     co_return;
   }
 
-  if (!args.customService && isIdle(vpnStatus)) {
+  if (!args.customService && isIdle(vpnStatus_)) {
     const auto& store = ctx_.get<SharedStore>();
     const std::string balancer = store.getIsCurrentConfigBalancerFastest();
     if (!args.isFastServerFirstTime && store.getIsCurrentConfigFastest() == "1" &&
         balancer == "0") {
+      emit connectionChanged();
       if (auto* navigator = ctx_.find<Navigator>()) navigator->toNamed(kFastConnectRoute);
       co_return;
     }
     if (balancer == "1") {
+      emit connectionChanged();
       if (auto* fastConnect = ctx_.find<FastConnectPort>())
         fastConnect->prepareForCheckingConnection(false);
       co_return;
     }
   }
 
-  reconnectAfterStop = args.reconnect;
-  if (isIdle(vpnStatus)) {
-    changeVpnStatusOutSideEvents(ReqStatus::LOADING);
-    connectingServiceId = target->id;
-    isTimerRunning = false;
-    notifyListeners();
+  reconnectAfterStop_ = args.reconnect;
+  if (vpnStatus_ == ReqStatus::SUCCESS) {
+    if (isTunnelProtocol(activeProtocol_)) {
+      // Connected: this press stops; with `reconnect`, the stop's 41 schedules the connect.
+      stopNow();
+      co_return;
+    }
+    vpnStatus_ = ReqStatus::INITIAL;
   }
-  startDetached(start(*target, args.customService.has_value()));
+  stopPending_ = false;
+  if (isIdle(vpnStatus_)) {
+    changeVpnStatusOutSideEvents(ReqStatus::LOADING);
+    connectingServiceId_ = target->id;
+    isTimerRunning_ = false;
+  }
+  emit connectionChanged();
+  startDetached(start(*target, args.customService.has_value(), generation));
 }
 
-QCoro::Task<> MainController::start(VpnService target, bool custom) {
+QCoro::Task<> MainController::start(VpnService target, bool custom, std::uint64_t generation) {
   QPointer<MainController> self(this);
-  if (isTunnelProtocol(activeProtocol) && vpnStatus == ReqStatus::SUCCESS) {
-    co_await stopTunnel();
-    if (!self) co_return;
-    activeProtocol.reset();
-    changeVpnStatusOutSideEvents(ReqStatus::INITIAL, codes::kDisconnected);
-    isTimerRunning = false;
-    setIsConnectedNormalVpn(ctx_, false);
-    notifyListeners();
-    co_return;
-  }
-  if (!activeProtocol && vpnStatus == ReqStatus::SUCCESS) {
-    vpnStatus = ReqStatus::INITIAL;
-    notifyListeners();
-  }
-
+  // Asked of the bridges right before the envelope goes out: a stop, a cancel or a sign-out
+  // made meanwhile means it is not sent at all.
+  const StillWanted stillWanted = [self, generation] {
+    return self && self->isCurrent(generation);
+  };
   const UtilServices& services = ctx_.get<UtilServices>();
   const std::string label = custom ? services.translate("fastestConnection") : getCountryName();
   const ProtocolType protocol = target.protocolType.value_or(ProtocolType::unknown);
@@ -246,21 +254,23 @@ QCoro::Task<> MainController::start(VpnService target, bool custom) {
   try {
     switch (protocol) {
       case ProtocolType::v2ray_protocol: {
-        activeProtocol = protocol;
+        activeProtocol_ = protocol;
         V2rayCoreConfig config = V2ConfigInjector(ctx_).applyStyles(target);
-        error = co_await ctx_.get<V2rayChannel>().toggleV2rayVpn(
+        auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
             label, std::move(config), target.needToSendTrafficUsage.value_or(false), false,
-            target.address);
+            target.address, stillWanted);
+        error = co_await std::move(connect);
         break;
       }
       case ProtocolType::amneziawg_protocol:
       case ProtocolType::openvpn_protocol: {
-        activeProtocol = protocol;
+        activeProtocol_ = protocol;
         std::optional<Json> authorization;
         if (target.authorizationString) authorization = target.authorizationString->value();
-        error = co_await ctx_.get<AmneziaChannel>().connect(
+        auto connect = ctx_.get<AmneziaChannel>().connect(
             protocol, std::move(authorization),
-            translateWithArgument(services, "connectedToStr", label), target.address);
+            translateWithArgument(services, "connectedToStr", label), target.address, stillWanted);
+        error = co_await std::move(connect);
         break;
       }
       case ProtocolType::unknown:
@@ -271,7 +281,8 @@ QCoro::Task<> MainController::start(VpnService target, bool custom) {
   } catch (const std::exception&) {
     thrown = true;
   }
-  if (!self) co_return;
+  // A connect that was stopped, cancelled or overtaken meanwhile reports nothing.
+  if (!self || !isCurrent(generation)) co_return;
   if (thrown) {
     failConnect(ctx_.get<UtilServices>().translate("connectionFailedMessage"));
   } else if (error) {
@@ -280,10 +291,10 @@ QCoro::Task<> MainController::start(VpnService target, bool custom) {
 }
 
 void MainController::failConnect(const std::optional<std::string>& errorText) {
-  activeProtocol.reset();
+  activeProtocol_.reset();
   changeVpnStatusOutSideEvents(ReqStatus::FAILED, codes::kDisconnected);
-  isTimerRunning = false;
-  notifyListeners();
+  isTimerRunning_ = false;
+  emit connectionChanged();
   if (auto* feedback = ctx_.find<Feedback>()) feedback->showError(errorText);
 }
 

@@ -147,13 +147,16 @@ QCoro::Task<std::string> AmneziaChannel::prepareEnvelopeText(
 
 QCoro::Task<std::optional<std::string>> AmneziaChannel::connect(
     ProtocolType protocol, std::optional<Json> authorization, std::string description,
-    std::optional<std::string> serverHost) {
+    std::optional<std::string> serverHost, StillWanted stillWanted) {
+  const auto wanted = [&] { return !stillWanted || stillWanted(); };
   try {
     const auto resolved = co_await resolveAuthorization(protocol, std::move(authorization));
+    if (!wanted()) co_return std::nullopt;
     const engine::MethodChannel channel = conf::channel(ctx_);
     co_await invokeMethodValue(
         channel, "setNotificationLabels",
         textArgument(notificationLabels(ctx_.get<UtilServices>(), std::nullopt)));
+    if (!wanted()) co_return std::nullopt;
     co_await invokeMethodValue(
         channel, "amneziaConnect",
         textArgument(envelopeText(protocol, resolved, description, serverHost)));

@@ -10,6 +10,7 @@
 #include "app/core/constant/enums.h"
 #include "app/data/models/json_access.h"
 #include "app/logic/plugin_port/connect_envelope.h"
+#include "app/logic/plugin_port/still_wanted.h"
 
 namespace app {
 
@@ -29,11 +30,13 @@ class AmneziaChannel {
 
   // Sends the notification labels and then the envelope. Never throws: nothing on success,
   // else the failure's text (an error reply reads "<code>: <message>"). The channel object must
-  // outlive the task: it is used again after each answer.
+  // outlive the task: it is used again after each answer. When `stillWanted` says no after the
+  // WARP keys or the labels, the envelope is not sent and nothing is reported.
   QCoro::Task<std::optional<std::string>> connect(ProtocolType protocol,
                                                   std::optional<Json> authorization,
                                                   std::string description,
-                                                  std::optional<std::string> serverHost);
+                                                  std::optional<std::string> serverHost,
+                                                  StillWanted stillWanted = {});
 
   // The envelope text as sent for these inputs, WARP keys filled; throws on a failure.
   QCoro::Task<std::string> prepareEnvelopeText(ProtocolType protocol,

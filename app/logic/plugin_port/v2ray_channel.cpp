@@ -129,12 +129,15 @@ QCoro::Task<std::string> V2rayChannel::prepareConfigText(V2rayCoreConfig config,
 
 QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
     std::string label, V2rayCoreConfig config, bool needToSendTrafficUsage, bool isForceProxy,
-    std::optional<std::string> serverHost) {
+    std::optional<std::string> serverHost, StillWanted stillWanted) {
   (void)isForceProxy;
+  const auto wanted = [&] { return !stillWanted || stillWanted(); };
   const std::string text = co_await prepareConfigText(std::move(config), needToSendTrafficUsage);
+  if (!wanted()) co_return std::nullopt;
   const engine::MethodChannel channel = conf::channel(ctx_);
   co_await invokeMethodValue(channel, "setNotificationLabels",
                              textArgument(notificationLabels(ctx_.get<UtilServices>(), label)));
+  if (!wanted()) co_return std::nullopt;
   const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
   co_await invokeMethodValue(channel, "amneziaConnect", textArgument(envelope));
   co_return std::nullopt;

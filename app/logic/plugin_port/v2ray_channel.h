@@ -10,6 +10,7 @@
 #include "app/data/models/v2ray_core_config.h"
 #include "app/logic/plugin_port/connect_envelope.h"
 #include "app/logic/plugin_port/connection_state_stream.h"
+#include "app/logic/plugin_port/still_wanted.h"
 
 namespace app {
 
@@ -29,10 +30,11 @@ class V2rayChannel {
   // flag, sends the notification labels and then the envelope, each awaited. Completes with
   // nothing; every failure (a configuration that does not decode, a WARP registration, an error
   // reply) is thrown. `isForceProxy` matters only to an in-process engine, which Windows never
-  // runs.
+  // runs. When `stillWanted` says no after the labels, the envelope is not sent.
   QCoro::Task<std::optional<std::string>> toggleV2rayVpn(
       std::string label, V2rayCoreConfig config, bool needToSendTrafficUsage,
-      bool isForceProxy = false, std::optional<std::string> serverHost = std::nullopt);
+      bool isForceProxy = false, std::optional<std::string> serverHost = std::nullopt,
+      StillWanted stillWanted = {});
 
   // The configuration text as sent: _buildConfig, every "LOCAL_DNS_IP" replaced by the
   // machine's address, the WARP placeholders filled; the traffic flag noted.

@@ -4,6 +4,7 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
+#include "app/data/storage/process_values.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/main_controller.h"
@@ -45,7 +46,7 @@ void SettingsController::storeAdapterMode(InterfaceAdapterMode mode) {
 
 void SettingsController::updateInterfaceAdapterMode(InterfaceAdapterMode mode) {
   auto& main = ctx_.get<MainController>();
-  if (main.vpnStatus == ReqStatus::FAILED || main.vpnStatus == ReqStatus::INITIAL) {
+  if (main.vpnStatus() == ReqStatus::FAILED || main.vpnStatus() == ReqStatus::INITIAL) {
     storeAdapterMode(mode);
     return;
   }
@@ -58,11 +59,27 @@ void SettingsController::updateInterfaceAdapterMode(InterfaceAdapterMode mode) {
       services.translate("disconnect"),
       [self, mode, &main](DialogHandle& dialog) {
         if (!self) return;
-        startDetached(main.toggleVpn({.forceStop = true}));
+        // The tunnel may have dropped while the dialog was open: never a connect from here.
+        main.disconnectIfStillActive();
         self->storeAdapterMode(mode);
         dialog.close();
       },
       15);
+}
+
+void SettingsController::selectDns(std::size_t index) {
+  const std::string text = std::to_string(index);
+  ctx_.get<ProcessValues>().setSelectedDns(text);
+  ctx_.get<SharedStore>().setSelectedDns(text);
+  notifyListeners();
+}
+
+void SettingsController::configureHotspot(const std::string& name, const std::string& passphrase) {
+  try {
+    conf::setHotspotConfig(ctx_, name, passphrase);
+  } catch (const std::exception&) {
+    // No messenger: nothing to tell the Windows program.
+  }
 }
 
 bool SettingsController::isShareVpnEnabled() const {
@@ -88,7 +105,7 @@ QCoro::Task<> SettingsController::loadShareVpnIp() {
     notifyListeners();
     co_return;
   }
-  if (ctx_.get<MainController>().vpnStatus != ReqStatus::SUCCESS) {
+  if (ctx_.get<MainController>().vpnStatus() != ReqStatus::SUCCESS) {
     shareVpnStatusText = services.translate("NoConnectionFoundPleaseConnect");
     shareVpnStatus = ReqStatus::INITIAL;
     notifyListeners();

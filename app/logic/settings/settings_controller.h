@@ -43,7 +43,11 @@ class SettingsController : public QObject {
   void changeAppTheme(const std::optional<AppColors>& colors);
   // Asks for confirmation while a tunnel runs; confirming disconnects it first.
   void updateInterfaceAdapterMode(InterfaceAdapterMode mode);
+  // The DNS preset at `index` of the list, for this run and stored; the next connect uses it.
+  void selectDns(std::size_t index);
   bool isShareVpnEnabled() const;
+  // Hands the hotspot's network name and passphrase (already checked) to the Windows program.
+  void configureHotspot(const std::string& name, const std::string& passphrase);
   void toggleShareVpn();
   QCoro::Task<> loadShareVpnIp();
 

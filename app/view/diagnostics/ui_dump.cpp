@@ -76,7 +76,7 @@ void UiDump::installFromEnvironment(Context& context, QObject* parent) {
 void UiDump::write() {
   QString now = snapshot();
   if (auto* controller = context_.find<MainController>()) {
-    const std::string_view status = name(controller->vpnStatus);
+    const std::string_view status = name(controller->vpnStatus());
     now += QStringLiteral("vpnStatus\t-\t%1\n")
                .arg(QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size())));
   }

@@ -113,7 +113,11 @@ AppScaffold::AppScaffold(Context& context, AppScaffoldArgs args, QWidget* parent
 
   emergency_ = new EmergencyConnectButton(context_, this);
 
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { rebuild(); });
+  // The emergency button follows the connection; the title follows the dashboard's name.
+  connect(&context_.get<MainController>(), &MainController::connectionChanged, this,
+          [this] { rebuild(); });
+  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+          [this] { rebuild(); });
   connect(&context_.get<EmergencyConnect>(), &EmergencyConnect::pressFinished, this,
           [this] { rebuild(); });
   rebuild();

@@ -48,7 +48,7 @@ void ConnectingButton::retranslate() {
 }
 
 void ConnectingButton::onTap() {
-  context_.get<MainController>().cancelPinging = true;
+  context_.get<MainController>().cancelFastConnect();
   context_.get<Navigator>().offAllNamed(routes::kHome);
 }
 

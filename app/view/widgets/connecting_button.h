@@ -10,7 +10,7 @@ class Context;
 class FastConnectPlate;
 
 // The grey button shown while fast connect measures the servers: a tap stops the measurement
-// (MainController.cancelPinging) and opens the home screen in place of every route.
+// (MainController::cancelFastConnect) and opens the home screen in place of every route.
 class ConnectingButton : public QWidget {
   Q_OBJECT
  public:

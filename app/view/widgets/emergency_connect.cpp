@@ -36,7 +36,7 @@ bool EmergencyConnect::visible() const {
 }
 
 EmergencyLook EmergencyConnect::look() const {
-  return emergencyLookFor(context_.get<MainController>().vpnStatus);
+  return emergencyLookFor(context_.get<MainController>().vpnStatus());
 }
 
 bool EmergencyConnect::busy() const { return context_.get<MainController>().emergencyBusy(); }

@@ -15,7 +15,7 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/devices/device_actions.h"
+#include "app/logic/controllers/device_limit.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
@@ -151,7 +151,7 @@ void DeviceWidget::confirmExit() {
   dialogs->showConfirmationDialog(
       tr.tr("exitDevice"), tr.tr("exit"),
       [context, id, mirror](DialogHandle& dialog) {
-        startDetached(endDeviceSession(context->get<MainController>(), id, mirror));
+        startDetached(context->get<MainController>().endDeviceSession(id, mirror));
         dialog.close();
       },
       kit::fonts(context_).s17());
@@ -187,12 +187,13 @@ ListDevicesWidget::ListDevicesWidget(Context& context, bool isRestrictMode, QWid
   empty->setContentsMargins(inset, inset, inset, inset);
   empty_ = empty;
   layout->addWidget(empty_);
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+          [this] { refresh(); });
   refresh();
 }
 
 void ListDevicesWidget::refresh() {
-  const auto& overflow = context_.get<MainController>().overflowDevices;
+  const auto& overflow = context_.get<MainController>().overflowDevices();
   const std::vector<Devices> devices = overflow ? overflow->devices : std::vector<Devices>{};
   const bool emptyList = devices.empty();
   scroll_->setVisible(!emptyList);

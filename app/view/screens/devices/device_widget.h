@@ -28,7 +28,7 @@ class DeviceWidget : public QWidget {
   bool isRestrictMode_;
 };
 
-// The devices of MainController.overflowDevices, one row each in list order, or
+// The devices of MainController.overflowDevices(), one row each in list order, or
 // "noDeviceIsConnected" when there are none. Refreshes whenever MainController announces.
 class ListDevicesWidget : public QWidget {
   Q_OBJECT

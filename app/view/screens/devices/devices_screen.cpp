@@ -12,7 +12,7 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/devices/device_actions.h"
+#include "app/logic/controllers/device_limit.h"
 #include "app/view/screens/devices/device_widget.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
@@ -38,7 +38,7 @@ void putInFrame(QWidget& screen, QWidget* scaffold) {
 }
 
 int deviceCount(MainController& main) {
-  return main.overflowDevices ? static_cast<int>(main.overflowDevices->devices.size()) : 0;
+  return main.overflowDevices() ? static_cast<int>(main.overflowDevices()->devices.size()) : 0;
 }
 
 }  // namespace
@@ -78,7 +78,8 @@ DevicesScreen::DevicesScreen(Context& context, QWidget* parent)
   putInFrame(*this,
              new AppScaffold(
                  context_, {.title = tr.qtr("devicesTitle"), .body = body, .hasBackButton = true}));
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+          [this] { refresh(); });
   refresh();
 }
 
@@ -94,7 +95,7 @@ void DevicesScreen::confirmLogoutOthers() {
   dialogs->showConfirmationDialog(
       tr.tr("exitToAllAccounts"), tr.tr("submit"),
       [context](DialogHandle& dialog) {
-        startDetached(endOtherSessions(context->get<MainController>(), true));
+        startDetached(context->get<MainController>().endOtherSessions(true));
         dialog.close();
       },
       kit::fonts(context_).s14());
@@ -153,7 +154,7 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
   auto makeContinue = [&](const char* name, std::optional<Argb> color) {
     auto* button = new InverseElevatedButton(
         context_, {.text = tr.qtr("loginLoginButton"),
-                   .onPressed = [this] { pressContinue(context_.get<MainController>()); },
+                   .onPressed = [this] { context_.get<MainController>().continueFromDeviceLimit(); },
                    .color = color,
                    .height = u.h(55)});
     button->setObjectName(name);
@@ -180,7 +181,8 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
   actionLayout->addWidget(menuButton);
 
   putInFrame(*this, new AppScaffold(context_, {.body = scroll, .action = action}));
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+          [this] { refresh(); });
   refresh();
 }
 
@@ -189,8 +191,8 @@ void RestrictActiveDevicesScreen::refresh() {
   const auto& tr = context_.get<Translations>();
   auto& u = kit::units(context_);
   std::string count = "-";
-  if (main.overflowDevices && main.overflowDevices->allowedDeviceCount)
-    count = toSpecificLanguage(std::to_string(*main.overflowDevices->allowedDeviceCount),
+  if (main.overflowDevices() && main.overflowDevices()->allowedDeviceCount)
+    count = toSpecificLanguage(std::to_string(*main.overflowDevices()->allowedDeviceCount),
                                tr.language());
   static_cast<AppText*>(limitText_)
       ->setAppText(QString::fromStdString(tr.tr("connectionLimitedDes", {count, count})));
@@ -198,7 +200,7 @@ void RestrictActiveDevicesScreen::refresh() {
   const bool any = deviceCount(main) > 0;
   listBox_->setFixedHeight(any ? std::max(0, static_cast<int>(windowHeight - u.h(400)))
                                : static_cast<int>(u.h(125)));
-  const bool holds = continueRuleHolds(main.overflowDevices);
+  const bool holds = continueRuleHolds(main.overflowDevices());
   continue_->setVisible(holds);
   continueFaded_->setVisible(!holds);
 }
@@ -224,7 +226,7 @@ QMenu* RestrictActiveDevicesScreen::openMenu() {
   auto* others = menu_->addAction(tr.qtr("logoutToOtherDevices"));
   others->setData(QString("logoutToOtherDevices"));
   connect(others, &QAction::triggered, this,
-          [context] { startDetached(endOtherSessions(context->get<MainController>(), false)); });
+          [context] { startDetached(context->get<MainController>().endOtherSessions(false)); });
   menu_->popup(window()->mapToGlobal(QPoint(0, 0)));
   return menu_;
 }

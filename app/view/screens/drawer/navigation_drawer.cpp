@@ -233,7 +233,8 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+          [this] { refresh(); });
   refresh();
 }
 
@@ -262,7 +263,7 @@ void NavigationBarDrawer::refresh() {
   version_->setText(QString::fromStdString(toSpecificLanguage(
       context_, context_.get<ApiEnvironment>().currentAppVersion.toStdString())));
 
-  const std::vector<DrawerRow> rows = drawerRows(data, controller.availableUpdate.has_value());
+  const std::vector<DrawerRow> rows = drawerRows(data, controller.availableUpdate().has_value());
   if (rows == shownRows_ && !tiles_.empty()) return;
   shownRows_ = rows;
   for (auto* tile : tiles_) delete tile;
@@ -325,7 +326,10 @@ void NavigationBarDrawer::activate(const DrawerRow& row) {
         dialogs->showConfirmationDialog(
             context_.get<UtilServices>().translate("logoutMessage"),
             context_.get<UtilServices>().translate("submit"),
-            [context](DialogHandle&) { startDetached(context->get<MainController>().logout()); },
+            [context](DialogHandle& dialog) {
+              dialog.close();
+              startDetached(context->get<MainController>().logout());
+            },
             fonts.s17());
       break;
     }

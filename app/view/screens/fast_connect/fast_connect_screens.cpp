@@ -140,7 +140,7 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::delaysChanged, this, [this] { refresh(); });
   refresh();
 }
 
@@ -254,7 +254,8 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::delaysChanged, this,
+          [this] { refresh(); });
   refresh();
 }
 
@@ -264,16 +265,16 @@ FastConnectScreen2::~FastConnectScreen2() {
   cancel();
 }
 
-void FastConnectScreen2::cancel() { context_.get<MainController>().cancelPinging = true; }
+void FastConnectScreen2::cancel() { context_.get<MainController>().cancelFastConnect(); }
 
 void FastConnectScreen2::refresh() {
   const auto& controller = context_.get<MainController>();
-  const auto& provider = controller.internetProviderType;
+  const auto& provider = controller.internetProviderType();
   picture_->setAsset(provider ? QString::fromStdString(providerPicture(*provider)) : QString());
   name_->setText(provider ? QString::fromStdString(providerName(context_.get<SharedStore>(), *provider))
                           : QString());
-  bar_->setProgress(controller.pingProgress);
-  const ProgressLine line = progressLine(controller.pingProgress, context_.get<UtilServices>(),
+  bar_->setProgress(controller.pingProgress());
+  const ProgressLine line = progressLine(controller.pingProgress(), context_.get<UtilServices>(),
                                          context_.get<SharedStore>().getLanguage());
   text_->setText(QString::fromStdString(line.text));
   percent_->setText(QString::fromStdString(line.percent));

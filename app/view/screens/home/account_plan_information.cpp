@@ -175,7 +175,7 @@ AccountPlanInformation::AccountPlanInformation(Context& context, MainController&
 }
 
 void AccountPlanInformation::refresh() {
-  const bool loaded = controller_.isDashboardLoaded;
+  const bool loaded = controller_.isDashboardLoaded();
   popup_->setVisible(loaded);
   if (!loaded) return;
   const auto& tr = context_.get<Translations>();

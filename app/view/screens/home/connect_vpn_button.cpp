@@ -172,8 +172,8 @@ void ConnectVpnButton::refresh() {
   auto& su = kit::units(context_);
   auto& values = context_.get<ProcessValues>();
   const bool force = values.isConnectedToForceVpn();
-  const bool expired = controller_.isAccountExpired;
-  const auto look = connectButtonLook(controller_.vpnStatus, expired, force);
+  const bool expired = controller_.isAccountExpired();
+  const auto look = connectButtonLook(controller_.vpnStatus(), expired, force);
   double iconPixels = 40;
   if (look.icon)
     iconPixels = look.icon->fit == VpnIcon::Fit::height ? su.h(look.icon->size)
@@ -183,7 +183,7 @@ void ConnectVpnButton::refresh() {
   const auto lastUpdate = generateLastUpdateServersText(context_);
   lastUpdateRow_->setVisible(lastUpdate.has_value());
   if (lastUpdate) lastUpdateText_->setAppText(QString::fromStdString(*lastUpdate));
-  const bool spinning = controller_.refreshToastStatus == ReqStatus::LOADING;
+  const bool spinning = controller_.refreshToastStatus() == ReqStatus::LOADING;
   setHomeRefreshIconRotating(refreshPill_, spinning);
   setHomeRefreshIconRotating(tileIcon_, spinning);
 
@@ -194,9 +194,15 @@ void ConnectVpnButton::refresh() {
       look.showConnectedTexts
           ? QString::fromStdString(context_.get<Translations>().tr("homeVpnConnected")).toUpper()
           : QString());
-  timeText_->setAppText(look.showConnectedTexts ? QString::fromStdString(toSpecificLanguage(
-                                                      controller_.connectedTime, language))
-                                                : QString());
+  showsConnectedTexts_ = look.showConnectedTexts;
+  refreshTime();
+}
+
+void ConnectVpnButton::refreshTime() {
+  const std::string language = context_.get<SharedStore>().getLanguage();
+  timeText_->setAppText(showsConnectedTexts_ ? QString::fromStdString(toSpecificLanguage(
+                                                   controller_.connectedTime(), language))
+                                             : QString());
 }
 
 void ConnectVpnButton::onTap() {

@@ -18,6 +18,8 @@ class ConnectVpnButton : public QWidget {
  public:
   ConnectVpnButton(Context& context, MainController& controller, QWidget* parent = nullptr);
   void refresh();
+  // The connected-time text alone, for the once-a-second tick.
+  void refreshTime();
   ConnectCircle* circle() const { return circle_; }
 
  private:
@@ -36,6 +38,7 @@ class ConnectVpnButton : public QWidget {
   QWidget* expiredBox_;
   QWidget* refreshTile_;
   QWidget* tileIcon_;
+  bool showsConnectedTexts_ = false;
 };
 
 }  // namespace app

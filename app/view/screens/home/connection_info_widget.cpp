@@ -64,9 +64,9 @@ IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
 }
 
 void IpValue::refresh() {
-  const auto& ip = controller_.publicIp;
-  const bool running = controller_.isFetchingPublicIp;
-  const bool up = controller_.vpnStatus == ReqStatus::SUCCESS;
+  const auto& ip = controller_.publicIp();
+  const bool running = controller_.isFetchingPublicIp();
+  const bool up = controller_.vpnStatus() == ReqStatus::SUCCESS;
   bigSpinner_->setVisible(!ip && running);
   dots_->setVisible(!ip && !running && !up);
   retryIcon_->setVisible(!ip && !running && up);
@@ -199,7 +199,7 @@ ConnectionInfoWidget::ConnectionInfoWidget(Context& context, MainController& con
 
 void ConnectionInfoWidget::refresh() {
   ip_->refresh();
-  ping_->setPing(controller_.connectedServerPing);
+  ping_->setPing(controller_.connectedServerPing());
 }
 
 void ConnectionInfoWidget::paintEvent(QPaintEvent*) {

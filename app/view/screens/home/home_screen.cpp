@@ -213,7 +213,11 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent)
   version_->setPalette(palette);
   version_->setText(QStringLiteral("v") + context.get<ApiEnvironment>().currentAppVersion);
 
-  connect(&controller_, &MainController::changed, this, [this] { refresh(); });
+  connect(&controller_, &MainController::connectionChanged, this, [this] { refresh(); });
+  connect(&controller_, &MainController::dashboardChanged, this, [this] { refresh(); });
+  // The tick of the connected time reaches its label only.
+  connect(&controller_, &MainController::connectedTimeChanged, button_,
+          [this] { button_->refreshTime(); });
   refresh();
 }
 
@@ -223,13 +227,13 @@ void HomeScreen::refresh() {
   panel_->refresh();
   button_->refresh();
 
-  const bool expired = controller_.isAccountExpired;
+  const bool expired = controller_.isAccountExpired();
   const bool force = context_.get<ProcessValues>().isConnectedToForceVpn();
-  const bool normalUp = controller_.vpnStatus == ReqStatus::SUCCESS && !force;
+  const bool normalUp = controller_.vpnStatus() == ReqStatus::SUCCESS && !force;
 
   statusSlot_->show(!expired && normalUp ? kIcons : kNoIcons, [this]() -> QWidget* {
-    if (controller_.isAccountExpired) return nullptr;
-    const bool up = controller_.vpnStatus == ReqStatus::SUCCESS &&
+    if (controller_.isAccountExpired()) return nullptr;
+    const bool up = controller_.vpnStatus() == ReqStatus::SUCCESS &&
                     !context_.get<ProcessValues>().isConnectedToForceVpn();
     return up ? new ConnectionStatusIcons(context_) : nullptr;
   });
@@ -245,7 +249,7 @@ void HomeScreen::refresh() {
 
   // The background pattern of the dashboard.
   QString picture;
-  if (controller_.isDashboardLoaded) {
+  if (controller_.isDashboardLoaded()) {
     const auto& rp = controller_.loginRp();
     picture = QString::fromStdString(
         getHomeBackgroundImage(rp && rp->data ? rp->data->backgroundPattren : std::nullopt));
@@ -277,7 +281,7 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
 void HomeScreen::layoutBody() {
   auto& su = kit::units(context_);
   const QRect area = body_->rect();
-  const bool expired = controller_.isAccountExpired;
+  const bool expired = controller_.isAccountExpired();
 
   // Layer 1: the control panel, and the background picture below it.
   const int side = px(su.w(20));
@@ -326,7 +330,7 @@ void HomeScreen::layoutBody() {
 void HomeScreen::afterFrame() {
   afterFramePending_ = false;
   auto& flags = context_.get<HomeScreenFlags>();
-  switch (afterFrameStep(flags, controller_.availableUpdate.has_value())) {
+  switch (afterFrameStep(flags, controller_.availableUpdate().has_value())) {
     case AfterFrameStep::startUpdateCheck: {
       MainController* controller = &controller_;
       startDetached(controller_.checkAppUpdate(

@@ -139,7 +139,7 @@ VpnControlPanel::VpnControlPanel(Context& context, MainController& controller, Q
 }
 
 void VpnControlPanel::refresh() {
-  const bool loaded = controller_.isDashboardLoaded;
+  const bool loaded = controller_.isDashboardLoaded();
   protocol_->setVisible(loaded);
   connection_->setVisible(loaded);
   if (!loaded) {
@@ -150,8 +150,8 @@ void VpnControlPanel::refresh() {
   const auto& tr = context_.get<Translations>();
   auto& su = kit::units(context_);
   const auto& store = context_.get<SharedStore>();
-  const auto& protocol = controller_.selectedProtocol;
-  const auto& server = controller_.selectedVpnService;
+  const auto& protocol = controller_.selectedProtocol();
+  const auto& server = controller_.selectedVpnService();
   const double box = su.r(28);
 
   protocol_->setContent(
@@ -200,7 +200,7 @@ void VpnControlPanel::refresh() {
 
 void VpnControlPanel::onProtocolTap() {
   auto& navigator = context_.get<Navigator>();
-  const ReqStatus status = controller_.vpnStatus;
+  const ReqStatus status = controller_.vpnStatus();
   if (status == ReqStatus::INITIAL || status == ReqStatus::FAILED) {
     navigator.toNamed(routes::kProtocol);
     return;
@@ -209,18 +209,7 @@ void VpnControlPanel::onProtocolTap() {
   context_.get<Dialogs>().showConfirmationDialog(
       tr.tr("changeVpnMessage", {tr.tr("homeProtocol")}), tr.tr("disconnect"),
       [this](DialogHandle& dialog) {
-        const ReqStatus now = controller_.vpnStatus;
-        if (now == ReqStatus::INITIAL || now == ReqStatus::FAILED) {
-          FetchDataArgs args;
-          args.navigate = false;
-          args.showLoading = false;
-          args.refreshServers = true;
-          startDetached(controller_.fetchData(args));
-        } else {
-          ToggleVpnArgs args;
-          args.forceStop = true;
-          startDetached(controller_.toggleVpn(args));
-        }
+        controller_.confirmProtocolChange();
         dialog.close();
         context_.get<Navigator>().toNamed(routes::kProtocol);
       },

@@ -1,8 +1,6 @@
 #include "app/view/screens/servers/server_rules.h"
 
 #include "app/core/context.h"
-#include "app/core/utils/detached_task.h"
-#include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
 
@@ -52,12 +50,6 @@ std::optional<std::string> tagLabel(const Json& tag, const std::string& language
 
 namespace {
 
-void clearFastConnectFlags(Context& ctx) {
-  auto& store = ctx.get<SharedStore>();
-  store.setIsCurrentConfigFastest(false);
-  store.setIsCurrentConfigBalancerFastest(false);
-}
-
 void goBack(Context& ctx) {
   if (auto* navigator = ctx.find<Navigator>()) navigator->back();
 }
@@ -65,27 +57,12 @@ void goBack(Context& ctx) {
 }  // namespace
 
 void selectServer(Context& ctx, const VpnService& server) {
-  clearFastConnectFlags(ctx);
-  auto& controller = ctx.get<MainController>();
-  const auto& selected = controller.selectedVpnService;
-  if (selected && server.id == selected->id) {
-    controller.notifyListeners();
-  } else {
-    if (controller.vpnStatus == ReqStatus::SUCCESS) {
-      controller.isFastConnectMode = false;
-      startDetached(controller.toggleVpn({.reconnect = true}));
-    } else if (controller.vpnStatus == ReqStatus::LOADING) {
-      // The connect under way is remade for this server once it succeeds.
-      controller.isFastConnectMode = false;
-    }
-    controller.setVpnService(server);
-  }
+  ctx.get<MainController>().selectServer(server);
   goBack(ctx);
 }
 
 void selectProtocol(Context& ctx, const Protocols& protocol) {
-  clearFastConnectFlags(ctx);
-  ctx.get<MainController>().setProtocol(protocol);
+  ctx.get<MainController>().selectProtocol(protocol);
   goBack(ctx);
 }
 

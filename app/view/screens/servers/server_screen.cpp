@@ -391,15 +391,17 @@ ServerScreen::ServerScreen(Context& context, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold_);
   buildGroups();
-  connect(&context_.get<MainController>(), &MainController::changed, this, [this] { refresh(); });
+  for (auto signal : {&MainController::connectionChanged, &MainController::dashboardChanged,
+                      &MainController::delaysChanged})
+    connect(&context_.get<MainController>(), signal, this, [this] { refresh(); });
   refresh();
 }
 
 void ServerScreen::buildGroups() {
   const auto& controller = context_.get<MainController>();
   std::vector<CountryServices> countries;
-  if (controller.selectedProtocol && controller.selectedProtocol->countries)
-    countries = *controller.selectedProtocol->countries;
+  if (controller.selectedProtocol() && controller.selectedProtocol()->countries)
+    countries = *controller.selectedProtocol()->countries;
   if (countries == built_ && !groups_.empty()) return;
   // A changed list (a refresh of the dashboard): the groups are made again, keeping which
   // were open by position.
@@ -411,7 +413,7 @@ void ServerScreen::buildGroups() {
   groups_.clear();
   built_ = countries;
   for (std::size_t i = 0; i < countries.size(); ++i) {
-    const bool selected = groupIsSelected(countries[i], controller.selectedVpnService);
+    const bool selected = groupIsSelected(countries[i], controller.selectedVpnService());
     auto* group = new ServerExpansionList(context_, countries[i], i < open.size() ? open[i] : selected);
     group->setObjectName(QStringLiteral("serverGroup_%1").arg(i));
     list_->insertWidget(static_cast<int>(i), group);
@@ -422,8 +424,8 @@ void ServerScreen::buildGroups() {
 void ServerScreen::refresh() {
   const auto& controller = context_.get<MainController>();
   fastest_->setVisible(
-      showsFastestTile(controller.selectedVpnService, context_.get<DashboardValues>().usernameEmpty));
-  refresh_->setRotating(controller.refreshToastStatus == ReqStatus::LOADING);
+      showsFastestTile(controller.selectedVpnService(), context_.get<DashboardValues>().usernameEmpty));
+  refresh_->setRotating(controller.refreshToastStatus() == ReqStatus::LOADING);
   buildGroups();
   for (auto* group : groups_) group->refresh();
 }

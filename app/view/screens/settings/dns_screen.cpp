@@ -106,11 +106,7 @@ DnsScreen::DnsScreen(Context& context, QWidget* parent) : QWidget(parent), conte
 }
 
 void DnsScreen::select(std::size_t index) {
-  const std::string text = std::to_string(index);
-  context_.get<ProcessValues>().setSelectedDns(text);
-  context_.get<SharedStore>().setSelectedDns(text);
-  context_.get<SettingsController>().notifyListeners();
-  context_.get<MainController>().notifyListeners();
+  context_.get<SettingsController>().selectDns(index);
   refresh();
 }
 

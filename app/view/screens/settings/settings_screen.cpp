@@ -98,7 +98,7 @@ void SettingsScreen::refresh() {
   auto& main = context_.get<MainController>();
   const LoginRp* dashboard = main.loginRp() ? &*main.loginRp() : nullptr;
   const bool showDns = isDnsRowShown(dashboard, context_.get<StartValues>().isWindowsOlderThan10,
-                                     main.selectedVpnService);
+                                     main.selectedVpnService());
   dns_->setVisible(showDns);
   if (showDns) {
     dns_->setTexts(tr.qtr("changeDns"),
@@ -107,20 +107,7 @@ void SettingsScreen::refresh() {
   }
 }
 
-void SettingsScreen::openDevices() {
-  auto& main = context_.get<MainController>();
-  const auto& dashboard = main.loginRp();
-  if (!dashboard || !dashboard->data || !dashboard->data->user) {
-    context_.get<Navigator>().toNamed(routes::kDevices);
-    return;
-  }
-  const auto& devices = dashboard->data->user->devices;
-  if (!devices || devices->empty()) return;
-  OverflowDevices overflow;
-  overflow.devices = *devices;
-  main.overflowDevices = std::move(overflow);
-  context_.get<Navigator>().toNamed(routes::kDevices);
-}
+void SettingsScreen::openDevices() { context_.get<MainController>().openDevices(); }
 
 void SettingsScreen::openDomainRules() {
   awaitingDomainRules_ = true;

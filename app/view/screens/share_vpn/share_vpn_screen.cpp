@@ -272,11 +272,7 @@ void HotspotEditPanel::submit() {
       feedback->showError(context_.get<Translations>().tr("hotspotPasswordRuleTxt"));
     return;
   }
-  try {
-    conf::setHotspotConfig(context_, credentials->name, credentials->password);
-  } catch (const std::exception&) {
-    // No messenger: nothing to tell the Windows program.
-  }
+  context_.get<SettingsController>().configureHotspot(credentials->name, credentials->password);
   close_();
 }
 

@@ -40,26 +40,29 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   layout->addWidget(new AppText(ctx_, description));
   layout->addSpacing(qRound(units.h(60)));
 
-  // Each field stores its trimmed text in its controller input and announces.
-  const auto store = [this](std::optional<std::string> MainController::*input) {
-    return [this, input](const QString& text) {
+  // Each field hands its trimmed text to the controller, the other two unchanged.
+  using Field = int;
+  const auto store = [this](Field field) {
+    return [this, field](const QString& text) {
       auto& c = ctx_.get<MainController>();
-      c.*input = trimmedInput(text);
-      c.notifyListeners();
+      std::optional<std::string> values[] = {c.currentPassword(), c.newPassword(),
+                                             c.repeatNewPassword()};
+      values[field] = trimmedInput(text);
+      c.setPasswordChangeInput(values[0], values[1], values[2]);
     };
   };
   current_ = entry::textField(ctx_, QStringLiteral("oldPass"), true);
   current_->setObjectName(QStringLiteral("changePasswordCurrent"));
-  current_->setOnChanged(store(&MainController::currentPassword));
+  current_->setOnChanged(store(0));
   fresh_ = entry::textField(ctx_, QStringLiteral("newPass"), true);
   fresh_->setObjectName(QStringLiteral("changePasswordNew"));
-  fresh_->setOnChanged(store(&MainController::newPassword));
+  fresh_->setOnChanged(store(1));
   // Enter moves on to the next field.
   current_->setOnSubmitted([this](const QString&) { fresh_->setFocus(); });
   repeat_ = entry::textField(ctx_, QStringLiteral("reNewPass"), true);
   fresh_->setOnSubmitted([this](const QString&) { repeat_->setFocus(); });
   repeat_->setObjectName(QStringLiteral("changePasswordRepeat"));
-  repeat_->setOnChanged(store(&MainController::repeatNewPassword));
+  repeat_->setOnChanged(store(2));
   repeat_->setOnSubmitted(
       [this](const QString&) { startDetached(ctx_.get<MainController>().changePassword()); });
   layout->addWidget(current_);
@@ -99,14 +102,14 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   setTabOrder(fresh_, repeat_);
   setTabOrder(repeat_, button_);
 
-  connect(&ctx_.get<MainController>(), &MainController::changed, this, [this] { rebuild(); });
+  connect(&ctx_.get<MainController>(), &MainController::requestsChanged, this, [this] { rebuild(); });
   rebuild();
 }
 
 void ChangePasswordScreen::rebuild() {
   const auto& c = ctx_.get<MainController>();
   button_->setEnabledLook(
-      changePasswordButtonLit(c.currentPassword, c.newPassword, c.repeatNewPassword));
+      changePasswordButtonLit(c.currentPassword(), c.newPassword(), c.repeatNewPassword()));
 }
 
 }  // namespace app

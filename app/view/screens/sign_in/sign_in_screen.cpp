@@ -65,8 +65,7 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   username_->setOnSubmitted([this](const QString&) { password_->setFocus(); });
   username_->setOnChanged([this](const QString& text) {
     auto& c = ctx_.get<MainController>();
-    c.usernameInput = trimmedInput(text);
-    c.notifyListeners();
+    c.setSignInInput(trimmedInput(text), c.passwordInput());
   });
   layout->addWidget(username_);
   layout->addSpacing(qRound(units.h(10)));
@@ -75,8 +74,7 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   password_->setObjectName(QStringLiteral("signInPassword"));
   password_->setOnChanged([this](const QString& text) {
     auto& c = ctx_.get<MainController>();
-    c.passwordInput = trimmedInput(text);
-    c.notifyListeners();
+    c.setSignInInput(c.usernameInput(), trimmedInput(text));
   });
   password_->setOnSubmitted(
       [this](const QString&) { startDetached(ctx_.get<MainController>().login()); });
@@ -117,13 +115,13 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   defaultFont.setFamily(QString::fromStdString(family));
   setFont(defaultFont);
 
-  connect(&controller, &MainController::changed, this, [this] { rebuild(); });
+  connect(&controller, &MainController::requestsChanged, this, [this] { rebuild(); });
   rebuild();
 }
 
 void SignInScreen::rebuild() {
   const auto& c = ctx_.get<MainController>();
-  button_->setEnabledLook(signInButtonLit(c.usernameInput, c.passwordInput));
+  button_->setEnabledLook(signInButtonLit(c.usernameInput(), c.passwordInput()));
 }
 
 }  // namespace app

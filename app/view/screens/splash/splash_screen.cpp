@@ -72,7 +72,10 @@ SplashScreen::SplashScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold_);
 
-  connect(&ctx_.get<MainController>(), &MainController::changed, this, [this] { rebuild(); });
+  connect(&ctx_.get<MainController>(), &MainController::dashboardChanged, this,
+          [this] { rebuild(); });
+  connect(&ctx_.get<MainController>(), &MainController::requestsChanged, this,
+          [this] { rebuild(); });
   connect(state_.get(), &SplashScreenState::changed, this, [this] { rebuild(); });
   rebuild();
   // The first build schedules the decision.

@@ -105,16 +105,9 @@ QCoro::Task<> SystemTray::clearCache() {
     clearing_ = false;
     co_return;
   }
-  ctx_.get<ApiSession>().cancelAndRenewToken(QStringLiteral("cache cleared from the tray"));
-  // A running tunnel is stopped, and its stop awaited, before the session goes: the cleared
-  // status must never read as "not connected" to a toggle that would then connect.
-  co_await ctx_.get<MainController>().stopTunnelAndClearCache();
-  ctx_.get<NotificationController>().clear();
-  changeAppTheme(ctx_, defaultAppColors());
-  if (auto* navigator = ctx_.find<Navigator>()) {
-    navigator->back();
-    navigator->offAllNamed(routes::kSignIn);
-  }
+  // Named, not a temporary of the awaiting expression (GCC 12 destroys those twice).
+  auto signOut = ctx_.get<MainController>().clearCacheAndSignOut();
+  co_await std::move(signOut);
   clearing_ = false;
 }
 

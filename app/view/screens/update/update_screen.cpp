@@ -45,7 +45,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent)
   const auto text = kit::textTheme(context);
   const std::string family = kit::fonts(context).appFont();
   const auto& tr = context.get<Translations>();
-  const AppUpdateRp update = context.get<MainController>().availableUpdate.value_or(AppUpdateRp{});
+  const AppUpdateRp update = context.get<MainController>().availableUpdate().value_or(AppUpdateRp{});
   optional_ = update.isOptional;
 
   auto* body = new QWidget;
@@ -172,7 +172,7 @@ UpdateScreen::~UpdateScreen() {
   QPointer<MainController> main(context_.find<MainController>());
   if (auto* scheduler = context_.find<Scheduler>())
     scheduler->callAfter(std::chrono::milliseconds(1000), [main] {
-      if (main) main->notifyListeners();
+      if (main) emit main->dashboardChanged();
     });
 }
 

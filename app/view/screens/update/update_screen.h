@@ -11,7 +11,7 @@ class Context;
 class InverseElevatedButton;
 class ReleaseNoteText;
 
-// Tells the user about the newer version that `MainController.availableUpdate` holds: an optional
+// Tells the user about the newer version that `MainController.availableUpdate()` holds: an optional
 // update can be skipped to the home screen, a forced one offers no way out. Closing it marks
 // the update screen as closed and, a second later, has the connection controller announce a
 // change.

@@ -47,9 +47,9 @@ class AccountFixture : public ControllerFixture {
   ~AccountFixture() override {
     runUntil([&] {
       const MainController& c = controller();
-      for (ReqStatus status : {c.dashboardStatus, c.refreshStatusStatus, c.loginStatus,
-                               c.logoutStatus, c.changePasswordStatus, c.terminateOtherSessionsStatus,
-                               c.terminateExactSessionStatus})
+      for (ReqStatus status : {c.dashboardStatus(), c.refreshStatusStatus(), c.loginStatus(),
+                               c.logoutStatus(), c.changePasswordStatus(), c.terminateOtherSessionsStatus(),
+                               c.terminateExactSessionStatus()})
         if (status == ReqStatus::LOADING) return false;
       return true;
     });
@@ -83,9 +83,9 @@ class AccountFixture : public ControllerFixture {
     controller().setVpnService(xrayServer("de-1", "de1.example"));
     startDetached(controller().toggleVpn());
     settle();
-    ASSERT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+    ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
     ASSERT_TRUE(runUntil([&] {
-      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     }));
   }
 

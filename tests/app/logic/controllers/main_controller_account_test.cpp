@@ -9,6 +9,7 @@
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
 #include "tests/app/logic/controllers/account_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -20,7 +21,7 @@ class AccountFlows : public test::AccountFixture {
  protected:
   // Runs until the dashboard request in flight has ended.
   void settleFetch() {
-    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus != ReqStatus::LOADING; }));
+    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
     settle();
   }
 };
@@ -46,11 +47,11 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
     SCOPED_TRACE(c.name);
     const std::size_t before = requests("/dashboard");
     ui.events.clear();
-    controller().dashboardStatus = ReqStatus::INITIAL;
+    arrange(controller()).dashboardStatus() = ReqStatus::INITIAL;
     store().remove(storage_keys::kCacheVersion);
     store().remove(storage_keys::kSelectedProtocol);
     if (c.cacheVersion) store().setCacheVersion();
-    controller().vpnStatus = c.connectedWithProtocol ? ReqStatus::SUCCESS : ReqStatus::INITIAL;
+    arrange(controller()).vpnStatus() = c.connectedWithProtocol ? ReqStatus::SUCCESS : ReqStatus::INITIAL;
     if (c.connectedWithProtocol) store().set(storage_keys::kSelectedProtocol, "x");
     backend.answer(api("/dashboard"), c.deviceLimit
                                           ? CannedAnswer::json(403, R"({"devices":[]})")
@@ -72,21 +73,21 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
     // No further attempt, however long one waits.
     advance(10s);
     EXPECT_EQ(requests("/dashboard") - before, attempts * perAttempt);
-    EXPECT_EQ(controller().dashboardStatus, ReqStatus::FAILED);
+    EXPECT_EQ(controller().dashboardStatus(), ReqStatus::FAILED);
     const bool wentHome = !ui.events.empty() && ui.events.back() == "offAllNamed:/HOME_ROUTE";
     EXPECT_EQ(wentHome, c.home);
   }
-  controller().vpnStatus = ReqStatus::INITIAL;
+  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(AccountFlows, FetchDataGuardAndForce) {
   answerPayload("/dashboard", "demo_dashboard.payload");
   startDetached(controller().fetchData());
-  EXPECT_EQ(controller().dashboardStatus, ReqStatus::LOADING);
+  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::LOADING);
   startDetached(controller().fetchData());
   settleFetch();
   EXPECT_EQ(requests("/dashboard"), 1u);
-  EXPECT_EQ(controller().dashboardStatus, ReqStatus::SUCCESS);
+  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
 
   startDetached(controller().fetchData());
   startDetached(controller().fetchData({.forceFetch = true}));
@@ -94,8 +95,8 @@ TEST_F(AccountFlows, FetchDataGuardAndForce) {
     return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 3;
   }));
   EXPECT_EQ(requests("/dashboard"), 3u);
-  EXPECT_EQ(controller().dashboardStatus, ReqStatus::SUCCESS);
-  EXPECT_TRUE(controller().isDashboardLoaded);
+  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
+  EXPECT_TRUE(controller().isDashboardLoaded());
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
 }
 
@@ -123,10 +124,10 @@ TEST_F(AccountFlows, ExpiryTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    controller().isAccountExpired = false;
+    arrange(controller()).isAccountExpired() = false;
     store().setIsExpire(false);
     controller().handleDashboardStates(false, false, false, false, demoDashboard(c.edit));
-    EXPECT_EQ(controller().isAccountExpired, c.expired);
+    EXPECT_EQ(controller().isAccountExpired(), c.expired);
     EXPECT_EQ(store().getIsExpire(), c.expired);
   }
 }
@@ -138,20 +139,20 @@ TEST_F(AccountFlows, ExpiredAccountStopsTheTunnelAndRefusesConnects) {
   }));
   settle();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
   const int connects = calls("amneziaConnect");
   startDetached(controller().toggleVpn());
   settle();
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(AccountFlows, FailedServerRefreshDropsTheConnectionCache) {
-  controller().selectedProtocol.reset();
-  controller().selectedVpnService.reset();
+  arrange(controller()).selectedProtocol().reset();
+  arrange(controller()).selectedVpnService().reset();
   store().set(storage_keys::kInternetProviderType, "x");
   controller().handleDashboardStates(false, false, true, false, demoDashboard());
-  EXPECT_EQ(controller().dashboardStatus, ReqStatus::FAILED);
+  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::FAILED);
   EXPECT_FALSE(store().get(storage_keys::kInternetProviderType));
   EXPECT_EQ(store().getCacheVersion(), "2.4.0");
 }
@@ -188,26 +189,26 @@ TEST_F(AccountFlows, ServerRefreshTable) {
     // The selection as stored by an earlier run, read back from the encrypted setting.
     store().remove(storage_keys::kSelectedProtocol);
     store().remove(storage_keys::kSelectedVpnService);
-    controller().pendingReconnect = false;
-    controller().vpnStatus = ReqStatus::INITIAL;
+    arrange(controller()).pendingReconnect() = false;
+    arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
     controller().handleDashboardStates(false, false, false, false, demoDashboard());
-    ASSERT_TRUE(controller().selectedVpnService);
-    setSelectedVpnService(ctx(), *controller().selectedVpnService);
-    controller().selectedVpnService = getSelectedVpnService(ctx());
+    ASSERT_TRUE(controller().selectedVpnService());
+    setSelectedVpnService(ctx(), *controller().selectedVpnService());
+    arrange(controller()).selectedVpnService() = getSelectedVpnService(ctx());
     if (c.connected) {
-      controller().vpnStatus = ReqStatus::SUCCESS;
-      controller().activeProtocol = ProtocolType::v2ray_protocol;
+      arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+      arrange(controller()).activeProtocol() = ProtocolType::v2ray_protocol;
     }
     const int stops = calls("stopVpnTunnel");
     controller().handleDashboardStates(false, false, true, c.reconnectIfPossible,
                                        demoDashboard(c.edit));
     settle();
     EXPECT_EQ(calls("stopVpnTunnel") - stops, c.stops);
-    EXPECT_EQ(controller().pendingReconnect, c.pending);
-    EXPECT_EQ(controller().selectedVpnService->id, c.selected);
-    EXPECT_EQ(controller().dashboardStatus, ReqStatus::SUCCESS);
-    controller().activeProtocol.reset();
-    controller().vpnStatus = ReqStatus::INITIAL;
+    EXPECT_EQ(controller().pendingReconnect(), c.pending);
+    EXPECT_EQ(controller().selectedVpnService()->id, c.selected);
+    EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
+    arrange(controller()).activeProtocol().reset();
+    arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
   }
 }
 
@@ -256,15 +257,15 @@ TEST_F(AccountFlows, SignInTable) {
     SCOPED_TRACE(c.name);
     const std::size_t before = requests("/login");
     ui.events.clear();
-    controller().loginStatus = ReqStatus::INITIAL;
-    controller().usernameInput = c.user;
-    controller().passwordInput = c.password;
+    arrange(controller()).loginStatus() = ReqStatus::INITIAL;
+    arrange(controller()).usernameInput() = c.user;
+    arrange(controller()).passwordInput() = c.password;
     if (c.answer) backend.answer(api("/login"), *c.answer);
     startDetached(controller().login());
-    ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus != ReqStatus::LOADING; }));
+    ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() != ReqStatus::LOADING; }));
     settle();
     EXPECT_EQ(ui.events, c.events);
-    EXPECT_EQ(controller().loginStatus, c.status);
+    EXPECT_EQ(controller().loginStatus(), c.status);
     EXPECT_EQ(requests("/login") - before, c.answer ? 1u : 0u);
   }
 }
@@ -272,33 +273,33 @@ TEST_F(AccountFlows, SignInTable) {
 TEST_F(AccountFlows, SignInWhoseDashboardNeverComesReleasesTheMask) {
   answerPayload("/login", "demo_dashboard.payload");
   backend.answer(api("/dashboard"), CannedAnswer::json(500, R"({"message":"down"})"));
-  controller().usernameInput = "demo";
-  controller().passwordInput = "secret";
+  arrange(controller()).usernameInput() = "demo";
+  arrange(controller()).passwordInput() = "secret";
   startDetached(controller().login());
   for (int attempt = 0; attempt < 4; ++attempt) {
-    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus == ReqStatus::FAILED; }));
+    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus() == ReqStatus::FAILED; }));
     settle();
     advance(1s);
   }
-  EXPECT_EQ(controller().loginStatus, ReqStatus::FAILED);
+  EXPECT_EQ(controller().loginStatus(), ReqStatus::FAILED);
   EXPECT_FALSE(ui.loadingShown);
   EXPECT_EQ(ui.events.back(), "error:t:failedRefresh");
-  EXPECT_TRUE(controller().usernameInput.empty());
+  EXPECT_TRUE(controller().usernameInput().empty());
 }
 
 TEST_F(AccountFlows, SignInAppliesTheDashboard) {
   answerPayload("/login", "demo_dashboard.payload");
   answerPayload("/dashboard", "demo_dashboard.payload");
   backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
-  controller().usernameInput = "demo";
-  controller().passwordInput = "secret";
+  arrange(controller()).usernameInput() = "demo";
+  arrange(controller()).passwordInput() = "secret";
   startDetached(controller().login());
-  ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus == ReqStatus::SUCCESS; }));
+  ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() == ReqStatus::SUCCESS; }));
   settle();
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
   EXPECT_FALSE(ui.loadingShown);
-  EXPECT_TRUE(controller().isDashboardLoaded);
-  EXPECT_TRUE(controller().passwordInput.empty());
+  EXPECT_TRUE(controller().isDashboardLoaded());
+  EXPECT_TRUE(controller().passwordInput().empty());
 }
 
 // --- Update check and session termination -------------------------------------------------
@@ -325,8 +326,8 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    controller().appUpdateChecked = false;
-    controller().availableUpdate.reset();
+    arrange(controller()).appUpdateChecked() = false;
+    arrange(controller()).availableUpdate().reset();
     ui.events.clear();
     backend.clearLog();
     backend.answer(api("/app-updates"), CannedAnswer::json(c.status, c.body));
@@ -340,7 +341,7 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].first, c.update);
     EXPECT_EQ(answers[0].second.has_value(), c.update);
-    EXPECT_EQ(controller().availableUpdate.has_value(), c.update);
+    EXPECT_EQ(controller().availableUpdate().has_value(), c.update);
     const bool toUpdate =
         std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/UPDATE_ROUTE") == 1;
     EXPECT_EQ(toUpdate, c.update);
@@ -370,22 +371,22 @@ TEST_F(AccountFlows, SessionTermination) {
   };
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const Devices& d : controller().overflowDevices->devices) out.push_back(d.id.value_or(""));
+    for (const Devices& d : controller().overflowDevices()->devices) out.push_back(d.id.value_or(""));
     return out;
   };
   const auto list = [&](std::vector<Devices> devices) {
-    controller().overflowDevices.emplace();
-    controller().overflowDevices->devices = std::move(devices);
+    arrange(controller()).overflowDevices().emplace();
+    arrange(controller()).overflowDevices()->devices = std::move(devices);
   };
 
   // The others: only the last active device stays; none when no device is active.
   backend.answer(api("/terminate-other-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
   list({device("a", true), device("b", false), device("c", true), device("d", false)});
   startDetached(controller().terminateOtherSessions());
-  EXPECT_EQ(controller().terminateOtherSessionsStatus, ReqStatus::LOADING);
+  EXPECT_EQ(controller().terminateOtherSessionsStatus(), ReqStatus::LOADING);
   startDetached(controller().terminateOtherSessions());  // ignored while one is in flight
   ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateOtherSessionsStatus == ReqStatus::SUCCESS; }));
+      [&] { return controller().terminateOtherSessionsStatus() == ReqStatus::SUCCESS; }));
   settle();
   EXPECT_EQ(requests("/terminate-other-session"), 1u);
   EXPECT_EQ(ids(), std::vector<std::string>{"c"});
@@ -394,7 +395,7 @@ TEST_F(AccountFlows, SessionTermination) {
   list({device("a", false)});
   startDetached(controller().terminateOtherSessions());
   ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateOtherSessionsStatus == ReqStatus::SUCCESS; }));
+      [&] { return controller().terminateOtherSessionsStatus() == ReqStatus::SUCCESS; }));
   settle();
   EXPECT_TRUE(ids().empty());
 
@@ -403,10 +404,10 @@ TEST_F(AccountFlows, SessionTermination) {
   list({device("a", true), device("b", false), device("b", true)});
   startDetached(controller().terminateExactSession("b"));
   ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateExactSessionStatus == ReqStatus::SUCCESS; }));
+      [&] { return controller().terminateExactSessionStatus() == ReqStatus::SUCCESS; }));
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(controller().overflowDevices->devices[1].isActive, true);
+  EXPECT_EQ(controller().overflowDevices()->devices[1].isActive, true);
   const auto sent = backend.requestsTo(api("/terminate-exact-session"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body, R"({"session_id":"b"})");
@@ -418,7 +419,7 @@ TEST_F(AccountFlows, SessionTermination) {
   ui.events.clear();
   startDetached(controller().terminateExactSession("a"));
   ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateExactSessionStatus == ReqStatus::FAILED; }));
+      [&] { return controller().terminateExactSessionStatus() == ReqStatus::FAILED; }));
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ui.events, (std::vector<std::string>{"loading", "dismissLoading"}));
@@ -433,13 +434,13 @@ TEST_F(AccountFlows, SignOutWhileConnectedStopsOnceBeforeClearing) {
   backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
   const int connects = calls("amneziaConnect");
   startDetached(controller().logout());
-  ASSERT_TRUE(test::runUntil([&] { return controller().logoutStatus != ReqStatus::LOADING &&
-                                          controller().logoutStatus != ReqStatus::INITIAL; }));
+  ASSERT_TRUE(test::runUntil([&] { return controller().logoutStatus() != ReqStatus::LOADING &&
+                                          controller().logoutStatus() != ReqStatus::INITIAL; }));
   settle();
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(store().getEncryptedToken(), "");
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/SIGN_IN_ROUTE"});
   ASSERT_FALSE(theme->applied.empty());
@@ -455,10 +456,10 @@ TEST_F(AccountFlows, ClearCacheWhileConnectedStopsOnce) {
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(store().getEncryptedToken(), "");
   // A later tap starts nothing from the cleared state by itself.
-  EXPECT_EQ(controller().dashboardStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
@@ -472,14 +473,14 @@ TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(AccountFlows, SignOutWithoutTokenDoesNothing) {
   startDetached(controller().logout());
   settle();
   EXPECT_EQ(requests("/logout"), 0u);
-  EXPECT_EQ(controller().logoutStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().logoutStatus(), ReqStatus::INITIAL);
 }
 
 // --- Password change -----------------------------------------------------------------------
@@ -504,37 +505,37 @@ TEST_F(AccountFlows, PasswordTable) {
     SCOPED_TRACE(c.name);
     const std::size_t before = requests("/change-password");
     ui.events.clear();
-    controller().changePasswordStatus = ReqStatus::INITIAL;
-    controller().currentPassword = c.current;
-    controller().newPassword = c.fresh;
-    controller().repeatNewPassword = c.repeat;
+    arrange(controller()).changePasswordStatus() = ReqStatus::INITIAL;
+    arrange(controller()).currentPassword() = c.current;
+    arrange(controller()).newPassword() = c.fresh;
+    arrange(controller()).repeatNewPassword() = c.repeat;
     startDetached(controller().changePassword());
     ASSERT_TRUE(
-        test::runUntil([&] { return controller().changePasswordStatus != ReqStatus::LOADING; }));
+        test::runUntil([&] { return controller().changePasswordStatus() != ReqStatus::LOADING; }));
     settle();
     EXPECT_EQ(ui.events, c.events);
     EXPECT_EQ(requests("/change-password") - before, c.sent ? 1u : 0u);
     if (c.sent) {
-      EXPECT_EQ(controller().changePasswordStatus, ReqStatus::SUCCESS);
-      EXPECT_EQ(controller().currentPassword, "c");
-      EXPECT_EQ(controller().newPassword, "");
-      EXPECT_EQ(controller().repeatNewPassword, "");
+      EXPECT_EQ(controller().changePasswordStatus(), ReqStatus::SUCCESS);
+      EXPECT_EQ(controller().currentPassword(), "c");
+      EXPECT_EQ(controller().newPassword(), "");
+      EXPECT_EQ(controller().repeatNewPassword(), "");
     }
   }
 }
 
 TEST_F(AccountFlows, CleanControllerVarsKeepsDashboardAndSelection) {
   controller().handleDashboardStates(false, false, false, false, demoDashboard());
-  const auto selected = controller().selectedVpnService;
-  controller().overflowDevices = OverflowDevices{};
-  controller().overflowDevices->devices.push_back(Devices{});
-  controller().loginStatus = ReqStatus::FAILED;
+  const auto selected = controller().selectedVpnService();
+  arrange(controller()).overflowDevices() = OverflowDevices{};
+  arrange(controller()).overflowDevices()->devices.push_back(Devices{});
+  arrange(controller()).loginStatus() = ReqStatus::FAILED;
   controller().cleanControllerVars();
-  EXPECT_EQ(controller().loginStatus, ReqStatus::INITIAL);
-  EXPECT_EQ(controller().dashboardStatus, ReqStatus::INITIAL);
-  EXPECT_TRUE(controller().overflowDevices->devices.empty());
+  EXPECT_EQ(controller().loginStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::INITIAL);
+  EXPECT_TRUE(controller().overflowDevices()->devices.empty());
   EXPECT_TRUE(controller().loginRp().has_value());
-  EXPECT_EQ(controller().selectedVpnService.has_value(), selected.has_value());
+  EXPECT_EQ(controller().selectedVpnService().has_value(), selected.has_value());
 }
 
 }  // namespace

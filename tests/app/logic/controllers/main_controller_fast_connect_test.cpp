@@ -13,6 +13,7 @@
 #include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/plugin_port/real_ping_probe.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -34,7 +35,7 @@ class FastConnect : public test::ControllerFixture {
   ~FastConnect() override {
     test::runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     });
     settle();
   }
@@ -67,9 +68,9 @@ class FastConnect : public test::ControllerFixture {
     LoginRp dashboard;
     dashboard.data.emplace();
     dashboard.data->services = std::vector<Protocols>{group};
-    controller().loginRp() = dashboard;
-    controller().isDashboardLoaded = true;
-    controller().selectedProtocol = group;
+    arrange(controller()).dashboard() = dashboard;
+    arrange(controller()).isDashboardLoaded() = true;
+    arrange(controller()).selectedProtocol() = group;
   }
   static ISP mci() {
     ISP isp;
@@ -87,7 +88,7 @@ class FastConnect : public test::ControllerFixture {
     ASSERT_TRUE(test::runUntil([&] {
       settle();
       return measured() >= count &&
-             (controller().pingedCount >= count || controller().fastConnectCandidates.empty());
+             (controller().pingedCount() >= count || controller().fastConnectCandidates().empty());
     }));
     settle();
   }
@@ -101,19 +102,19 @@ TEST_F(FastConnect, FourteenMarkedMeasuresTheFirstTen) {
   delays.assign(14, 10000);
   controller().prepareForCheckingConnection(mci());
   EXPECT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
-  ASSERT_EQ(controller().fastConnectCandidates.size(), 10u);
-  EXPECT_EQ(controller().fastConnectCandidates.back().id, "s9");
+  ASSERT_EQ(controller().fastConnectCandidates().size(), 10u);
+  EXPECT_EQ(controller().fastConnectCandidates().back().id, "s9");
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().pingProgress >= 1.0 || measured() >= 10;
+    return controller().pingProgress() >= 1.0 || measured() >= 10;
   }));
   settle();
   EXPECT_EQ(measured(), 10u);
   // Every one failed: home, and the no-fast-connection toast.
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
   EXPECT_EQ(ui.events.back(), "error:t:noFastConnectionFound");
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(FastConnect, FastestWinsAndFailuresAreDropped) {
@@ -123,15 +124,15 @@ TEST_F(FastConnect, FastestWinsAndFailuresAreDropped) {
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().vpnStatus == ReqStatus::SUCCESS;
+    return controller().vpnStatus() == ReqStatus::SUCCESS;
   }));
-  EXPECT_EQ(controller().selectedVpnService->id, "s3");
+  EXPECT_EQ(controller().selectedVpnService()->id, "s3");
   // The winner left the list; the rest in delay order, equal delays in candidate order.
   std::vector<std::string> rest;
-  for (const auto& c : controller().fastConnectCandidates) rest.push_back(c.id.value_or(""));
+  for (const auto& c : controller().fastConnectCandidates()) rest.push_back(c.id.value_or(""));
   EXPECT_EQ(rest, (std::vector<std::string>{"s0", "s2"}));
   EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
-  EXPECT_EQ(controller().pingProgress, 1.0);
+  EXPECT_EQ(controller().pingProgress(), 1.0);
 }
 
 TEST_F(FastConnect, CancelStopsAtOnce) {
@@ -139,12 +140,12 @@ TEST_F(FastConnect, CancelStopsAtOnce) {
   delays = {120, 120, 120, 120};
   controller().prepareForCheckingConnection(mci());
   controller().cancelFastConnect();
-  EXPECT_TRUE(controller().fastConnectCandidates.empty());
-  EXPECT_EQ(controller().pingProgress, 0);
+  EXPECT_TRUE(controller().fastConnectCandidates().empty());
+  EXPECT_EQ(controller().pingProgress(), 0);
   ui.events.clear();
   advance(5s);
   EXPECT_EQ(measured(), 0u);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_TRUE(ui.events.empty());
 }
 
@@ -160,10 +161,10 @@ TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().vpnStatus == ReqStatus::SUCCESS;
+    return controller().vpnStatus() == ReqStatus::SUCCESS;
   }));
-  EXPECT_EQ(controller().selectedVpnService->id, "s0");
-  EXPECT_EQ(controller().pingedCount, 2);
+  EXPECT_EQ(controller().selectedVpnService()->id, "s0");
+  EXPECT_EQ(controller().pingedCount(), 2);
 }
 
 TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
@@ -206,9 +207,9 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
       servers.push_back(server);
     }
     applyDashboard(0, servers);
-    controller().loginRp()->data->metaData =
+    arrange(controller()).dashboard()->data->metaData =
         std::vector<AppData>{{"speed_check_type", "observatory", {}}};
-    controller().loginRp()->data->pingConfig = c.ping;
+    arrange(controller()).dashboard()->data->pingConfig = c.ping;
     auto random = std::make_shared<std::mt19937>(c.seed);
     controller().pickIndex = [random](std::size_t n) {
       return std::uniform_int_distribution<std::size_t>(0, n - 1)(*random);
@@ -217,7 +218,7 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
     controller().prepareForCheckingConnection(mci());
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return controller().vpnStatus == ReqStatus::SUCCESS;
+      return controller().vpnStatus() == ReqStatus::SUCCESS;
     }));
     EXPECT_EQ(measured(), 0u);  // the balancer measures by itself
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
@@ -233,12 +234,12 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
     // Back to idle before the next case.
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     }));
     startDetached(controller().toggleVpn({.forceStop = true}));
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return controller().vpnStatus == ReqStatus::INITIAL;
+      return controller().vpnStatus() == ReqStatus::INITIAL;
     }));
     ui.routes.clear();
   }
@@ -277,7 +278,7 @@ TEST_F(FastConnect, CountryBatchesOfThreeBoundedAtTwelveSeconds) {
   } openAtEnd{held};
   peer.engines.xray.during_ping = HeldPings::hook(held);
   peer.engines.xray.ping = 70;
-  controller().isDashboardLoaded = true;
+  arrange(controller()).isDashboardLoaded() = true;
   bool done = false;
   auto run = [](MainController& c, CountryServices country, bool& done) -> QCoro::Task<> {
     auto task = c.pingCountry(std::move(country));
@@ -334,7 +335,7 @@ TEST_F(FastConnect, CountryAnswersEndTheBatchBeforeTheBound) {
   country.servers.emplace();
   for (int i = 0; i < 7; ++i) country.servers->push_back(xrayServer("c" + std::to_string(i), "h"));
   delays.assign(7, 40);
-  controller().isDashboardLoaded = true;
+  arrange(controller()).isDashboardLoaded() = true;
   bool done = false;
   auto run = [](MainController& c, CountryServices country, bool& done) -> QCoro::Task<> {
     auto task = c.pingCountry(std::move(country));

@@ -8,6 +8,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -23,7 +24,7 @@ class Scenario : public test::ControllerFixture {
                      &ConnectionStateStream::stateReceived, &receiver, [this](qint64 code) {
                        arrivals.push_back({code, changes});
                      });
-    QObject::connect(&controller(), &MainController::changed, &receiver, [this] { ++changes; });
+    QObject::connect(&controller(), &MainController::connectionChanged, &receiver, [this] { ++changes; });
     controller().onInit();
     controller().setVpnService(xrayServer("de-1", "de1.example"));
   }
@@ -32,7 +33,7 @@ class Scenario : public test::ControllerFixture {
   ~Scenario() override {
     EXPECT_TRUE(test::runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     }));
     settle();
   }
@@ -52,8 +53,8 @@ class Scenario : public test::ControllerFixture {
     settle();
   }
   void expectState(ReqStatus status, int lastCode) {
-    EXPECT_EQ(controller().vpnStatus, status);
-    EXPECT_EQ(controller().lastConnectionState, lastCode);
+    EXPECT_EQ(controller().vpnStatus(), status);
+    EXPECT_EQ(controller().lastConnectionState(), lastCode);
   }
   int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
   // Connects to the selected Xray server and waits for its address lookup and delay probe.
@@ -61,7 +62,7 @@ class Scenario : public test::ControllerFixture {
     tap();
     expectState(ReqStatus::SUCCESS, 31);
     ASSERT_TRUE(test::runUntil([&] {
-      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     }));
   }
 
@@ -83,15 +84,15 @@ TEST_F(Scenario, Connect) {
   EXPECT_EQ(arrivals[1].code, 31);
   EXPECT_EQ(arrivals[1].changesBefore, arrivals[0].changesBefore);
   expectState(ReqStatus::SUCCESS, 31);
-  EXPECT_EQ(controller().activeProtocol, ProtocolType::v2ray_protocol);
-  EXPECT_EQ(controller().connectedTime, "0:00:00");
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
-  EXPECT_EQ(controller().publicIp, "203.0.113.9");
-  ASSERT_TRUE(test::runUntil([&] { return controller().connectedServerPing > 0; }));
+  EXPECT_EQ(controller().activeProtocol(), ProtocolType::v2ray_protocol);
+  EXPECT_EQ(controller().connectedTime(), "0:00:00");
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
+  EXPECT_EQ(controller().publicIp(), "203.0.113.9");
+  ASSERT_TRUE(test::runUntil([&] { return controller().connectedServerPing() > 0; }));
   EXPECT_FALSE(store().getVpnStartTime().value_or("").empty());
 
   advance(1s);
-  EXPECT_EQ(controller().connectedTime, "0:00:01");
+  EXPECT_EQ(controller().connectedTime(), "0:00:01");
   const int lookups = ipServer.requests();
   const int probes = probeServer.requests();
   EXPECT_EQ(lookups, 3);
@@ -101,7 +102,7 @@ TEST_F(Scenario, Connect) {
   sendState(31);
   EXPECT_EQ(time->pendingCount(), pending);
   advance(1s);
-  EXPECT_EQ(controller().connectedTime, "0:00:02");
+  EXPECT_EQ(controller().connectedTime(), "0:00:02");
   EXPECT_EQ(ipServer.requests(), lookups);
   EXPECT_EQ(probeServer.requests(), probes);
   expectState(ReqStatus::SUCCESS, 31);
@@ -113,9 +114,9 @@ TEST_F(Scenario, StopWhileConnected) {
   tap();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   expectState(ReqStatus::INITIAL, 41);
-  EXPECT_FALSE(controller().activeProtocol);
-  EXPECT_FALSE(controller().publicIp);
-  EXPECT_EQ(controller().connectedServerPing, -2);
+  EXPECT_FALSE(controller().activeProtocol());
+  EXPECT_FALSE(controller().publicIp());
+  EXPECT_EQ(controller().connectedServerPing(), -2);
   // The Windows program's own 41 found 41 recorded; a duplicate changes nothing either.
   ASSERT_EQ(arrivals.size(), 1u);
   EXPECT_EQ(arrivals[0].code, 41);
@@ -124,7 +125,7 @@ TEST_F(Scenario, StopWhileConnected) {
   EXPECT_EQ(changes, before);
   expectState(ReqStatus::INITIAL, 41);
   advance(2s);
-  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  EXPECT_EQ(controller().connectedTime(), "0:00:00");
   EXPECT_EQ(calls("amneziaConnect"), 1);
 }
 
@@ -136,18 +137,20 @@ TEST_F(Scenario, StopWhileConnecting) {
   ASSERT_TRUE(engineStarted.WaitForArrivals(1));
   expectState(ReqStatus::LOADING, 3);
 
-  // The connect holds the connect lock; the stop is answered at once.
+  // The connect holds the connect lock; the stop wins at once and is answered at once.
   startDetached(controller().toggleVpn());
-  ASSERT_TRUE(test::runUntil([&] { return controller().vpnStatus == ReqStatus::INITIAL; }));
-  expectState(ReqStatus::INITIAL, 3);
+  expectState(ReqStatus::INITIAL, 41);
+  drain();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
 
-  // The late connect reports 3 (ignored) and 31; the disconnect then ends with 41.
+  // The late connect reports 3 and 31, which change nothing; the disconnect ends with 41.
+  const int changesBefore = changes;
   engineStarted.Open();
   settle();
   std::vector<qint64> codes;
   for (const auto& arrival : arrivals) codes.push_back(arrival.code);
   EXPECT_EQ(codes, (std::vector<qint64>{3, 31, 41}));
+  EXPECT_EQ(changes, changesBefore);
   expectState(ReqStatus::INITIAL, 41);
   EXPECT_EQ(peer.engines.xray.stops, 1);
 }
@@ -160,7 +163,7 @@ TEST_F(Scenario, ReconnectToTheNewlySelectedServer) {
   controller().setVpnService(xrayServer("nl-1", "nl1.example"));
   settle();
   expectState(ReqStatus::INITIAL, 41);
-  EXPECT_FALSE(controller().reconnectAfterStop);
+  EXPECT_FALSE(controller().reconnectAfterStop());
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   advance(999ms);
   EXPECT_EQ(calls("amneziaConnect"), 1);
@@ -218,7 +221,7 @@ TEST_F(ChosenWhileConnecting, AnotherServerIsConnectedOnceTheConnectSucceeds) {
   expectState(ReqStatus::SUCCESS, 31);
   EXPECT_EQ(envelopeHosts(peer.engines.xray),
             (std::vector<std::string>{"de1.example", "nl1.example"}));
-  EXPECT_FALSE(controller().connectingServiceId);
+  EXPECT_FALSE(controller().connectingServiceId());
   // Connected to the selection: nothing more happens.
   advance(3s);
   EXPECT_EQ(calls("amneziaConnect"), 2);
@@ -235,8 +238,8 @@ TEST_F(ChosenWhileConnecting, TheSameServerChangesNothing) {
 TEST_F(ChosenWhileConnecting, AFailedConnectForgetsTheServerItWasFor) {
   peer.engines.xray.connect_succeeds = false;
   connectChoosing([&] { controller().setVpnService(xrayServer("nl-1", "nl1.example")); });
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::FAILED);
-  EXPECT_FALSE(controller().connectingServiceId);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_FALSE(controller().connectingServiceId());
   // A later 31 from the emergency connection reconnects nothing.
   sendState(31);
   advance(3s);
@@ -251,7 +254,7 @@ TEST_F(Scenario, StaleDisconnectAfterAReconnect) {
   // A 41 from another sender, late: the connection shows as idle, with no further reconnect.
   sendState(41);
   expectState(ReqStatus::INITIAL, 41);
-  EXPECT_FALSE(controller().activeProtocol);
+  EXPECT_FALSE(controller().activeProtocol());
   advance(2s);
   EXPECT_EQ(calls("amneziaConnect"), 2);
   // The next tap connects again rather than stopping.
@@ -264,7 +267,7 @@ TEST_F(Scenario, RejectedAwgConfiguration) {
   peer.engines.awg.build_succeeds = false;
   tap();
   expectState(ReqStatus::FAILED, 41);
-  EXPECT_FALSE(controller().activeProtocol);
+  EXPECT_FALSE(controller().activeProtocol());
   EXPECT_EQ(ui.events,
             (std::vector<std::string>{"error:bad_config: missing [Interface] private key"}));
   EXPECT_EQ(peer.engines.awg.connects, 0);
@@ -274,20 +277,20 @@ TEST_F(Scenario, RejectedAwgConfiguration) {
   peer.engines.awg.build_succeeds = true;
   tap();
   expectState(ReqStatus::SUCCESS, 31);
-  EXPECT_EQ(controller().activeProtocol, ProtocolType::amneziawg_protocol);
+  EXPECT_EQ(controller().activeProtocol(), ProtocolType::amneziawg_protocol);
   EXPECT_EQ(peer.engines.awg.connects, 1);
 }
 
 TEST_F(Scenario, ExpiredAccountRefusesPlainToggles) {
-  controller().isAccountExpired = true;
+  arrange(controller()).isAccountExpired() = true;
   tap();
   tap({.forceStop = true});  // nothing runs, so nothing to stop
   expectState(ReqStatus::INITIAL, 12);
   EXPECT_EQ(calls("amneziaConnect"), 0);
 
-  controller().isAccountExpired = false;
+  arrange(controller()).isAccountExpired() = false;
   connect();
-  controller().isAccountExpired = true;
+  arrange(controller()).isAccountExpired() = true;
   tap();
   expectState(ReqStatus::SUCCESS, 31);
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
@@ -302,7 +305,7 @@ TEST_F(Scenario, UnknownProtocolIsAFailedConnect) {
   controller().setVpnService(odd);
   tap();
   expectState(ReqStatus::FAILED, 41);
-  EXPECT_FALSE(controller().activeProtocol);
+  EXPECT_FALSE(controller().activeProtocol());
   EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:connectionFailedMessage"}));
   EXPECT_EQ(calls("setNotificationLabels"), 0);
   // Not stuck: another server connects with the next tap.
@@ -318,11 +321,11 @@ TEST_F(Scenario, ConnectedTimeSurvivesAQuickReconnect) {
   advance(200ms);
   sendState(41);
   sendState(31);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
   advance(800ms);  // the first loop's tick
-  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  EXPECT_EQ(controller().connectedTime(), "0:00:00");
   advance(200ms);  // the second loop's tick
-  EXPECT_EQ(controller().connectedTime, "0:00:01");
+  EXPECT_EQ(controller().connectedTime(), "0:00:01");
   EXPECT_EQ(time->pendingCount(), oneLoop);
 }
 
@@ -353,8 +356,8 @@ TEST_F(XrayLabelsRefused, ToastAndNoConnect) {
   controller().onInit();
   controller().setVpnService(xrayServer("de-1", "de1.example"));
   startDetached(controller().toggleVpn());
-  ASSERT_TRUE(test::runUntil([&] { return controller().vpnStatus == ReqStatus::FAILED; }));
-  EXPECT_EQ(controller().lastConnectionState, 41);
+  ASSERT_TRUE(test::runUntil([&] { return controller().vpnStatus() == ReqStatus::FAILED; }));
+  EXPECT_EQ(controller().lastConnectionState(), 41);
   EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels"}));
   EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:connectionFailedMessage"}));
   host.SetMethodCallHandler(nullptr);

@@ -13,6 +13,7 @@
 #include "app/logic/services/connected_time.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/support/network_threads.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -42,7 +43,7 @@ class MainControllerTest : public test::ControllerFixture {
   // Status as after a connect to the selected Xray server.
   void connected() {
     controller().setVpnService(xrayServer("de-1", "de1.example"));
-    controller().activeProtocol = ProtocolType::v2ray_protocol;
+    arrange(controller()).activeProtocol() = ProtocolType::v2ray_protocol;
     controller().handleConnectionState(31);
   }
 
@@ -64,8 +65,8 @@ TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
     SCOPED_TRACE(c.code);
     MainController fresh(ctx());
     fresh.handleConnectionState(c.code);
-    EXPECT_EQ(fresh.vpnStatus, c.status);
-    EXPECT_EQ(fresh.lastConnectionState, c.last);
+    EXPECT_EQ(fresh.vpnStatus(), c.status);
+    EXPECT_EQ(fresh.lastConnectionState(), c.last);
     fresh.changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
   }
 }
@@ -93,18 +94,18 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
 TEST_F(MainControllerTest, FailedCodeShowsNoToastAndALater41Idles) {
   controller().setVpnService(xrayServer("de-1", "de1.example"));
   tap();
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::LOADING);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
   controller().handleConnectionState(32);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::FAILED);
-  EXPECT_EQ(controller().lastConnectionState, 32);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_EQ(controller().lastConnectionState(), 32);
   EXPECT_TRUE(ui.events.empty());
   controller().handleConnectionState(41);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(MainControllerTest, NoSelectedServerDoesNothing) {
   tap();
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_TRUE(methods.empty());
 }
 
@@ -142,8 +143,8 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
     tap(args);
     EXPECT_EQ(ui.events, c.events);
     EXPECT_EQ(fastConnect->calls, c.fastConnectCalls);
-    EXPECT_EQ(mc.vpnStatus, c.status);
-    mc.activeProtocol.reset();
+    EXPECT_EQ(mc.vpnStatus(), c.status);
+    arrange(mc).activeProtocol().reset();
   }
 }
 
@@ -155,8 +156,8 @@ TEST_F(MainControllerTest, LeavingTheEmergencyConfigurationConnectsTheNormalServ
   tap();
   EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
   EXPECT_TRUE(ctx().get<ProcessValues>().isConnectedNormalVpn());
-  EXPECT_TRUE(controller().reconnectAfterStop);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::LOADING);
+  EXPECT_TRUE(controller().reconnectAfterStop());
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
   EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels", "amneziaConnect"}));
 }
 
@@ -225,9 +226,9 @@ TEST_F(MainControllerTest, DeviceLimitKeepsTheTokenAndOpensTheScreenOnce) {
   controller().goForceToRestrictDevice(answer);
   EXPECT_EQ(ctx().get<ProcessValues>().token(), "stored-token");
   EXPECT_EQ(store().getEncryptedToken(), "stored-token");
-  ASSERT_TRUE(controller().overflowDevices);
-  ASSERT_EQ(controller().overflowDevices->devices.size(), 1u);
-  EXPECT_EQ(controller().overflowDevices->devices[0].id, "2");
+  ASSERT_TRUE(controller().overflowDevices());
+  ASSERT_EQ(controller().overflowDevices()->devices.size(), 1u);
+  EXPECT_EQ(controller().overflowDevices()->devices[0].id, "2");
   EXPECT_EQ(ui.routes, (std::vector<std::string>{"/RESTRICT_DEVICES_SCREEN"}));
 
   // A second answer, with a token, while the screen is open.
@@ -244,7 +245,7 @@ TEST_F(MainControllerTest, DeviceLimitWhileConnectedStops) {
   controller().goForceToRestrictDevice(OverflowDevices{});
   drain();
   EXPECT_EQ(methods, (std::vector<std::string>{"stopVpnTunnel"}));
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(MainControllerTest, PortReachesTheController) {
@@ -253,7 +254,7 @@ TEST_F(MainControllerTest, PortReachesTheController) {
   EXPECT_FALSE(port.isVpnConnected());
   int changes = 0;
   QObject receiver;
-  QObject::connect(&controller(), &MainController::changed, &receiver, [&] { ++changes; });
+  QObject::connect(&controller(), &MainController::connectionChanged, &receiver, [&] { ++changes; });
   port.notifyListeners();
   EXPECT_EQ(changes, 1);
   connected();
@@ -290,13 +291,13 @@ TEST_F(MainControllerTest, FastConnectWinnerIsTheLastOccurrence) {
   VpnService other = xrayServer("8", "c.example");
   LoginRp dashboard;
   dashboard.data = dashboardWith({group("g1", {{other, a}}), group("g2", {{b}, {other}})});
-  controller().loginRp() = dashboard;
-  controller().fastConnectCandidates = {a, other};
+  arrange(controller()).dashboard() = dashboard;
+  arrange(controller()).fastConnectCandidates() = {a, other};
   controller().setSortedVpnService(a);
-  EXPECT_EQ(controller().fastConnectCandidates.size(), 1u);
-  ASSERT_TRUE(controller().selectedVpnService);
-  EXPECT_EQ(controller().selectedVpnService->address, "b.example");
-  EXPECT_EQ(controller().selectedProtocol->id, "g2");
+  EXPECT_EQ(controller().fastConnectCandidates().size(), 1u);
+  ASSERT_TRUE(controller().selectedVpnService());
+  EXPECT_EQ(controller().selectedVpnService()->address, "b.example");
+  EXPECT_EQ(controller().selectedProtocol()->id, "g2");
   EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
   EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
   EXPECT_EQ(getSelectedVpnService(ctx())->address, "b.example");
@@ -304,13 +305,13 @@ TEST_F(MainControllerTest, FastConnectWinnerIsTheLastOccurrence) {
 
 TEST_F(MainControllerTest, ProtocolSelectsItsFirstServer) {
   controller().setProtocol(group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}}));
-  EXPECT_EQ(controller().selectedVpnService->id, "1");
+  EXPECT_EQ(controller().selectedVpnService()->id, "1");
   EXPECT_EQ(getSelectedProtocol(ctx())->id, "g1");
   EXPECT_EQ(getSelectedVpnService(ctx())->id, "1");
 
   controller().setProtocol(group("g2", {{}}));
-  EXPECT_EQ(controller().selectedProtocol->id, "g2");
-  EXPECT_EQ(controller().selectedVpnService->id, "1");
+  EXPECT_EQ(controller().selectedProtocol()->id, "g2");
+  EXPECT_EQ(controller().selectedVpnService()->id, "1");
 }
 
 TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard) {
@@ -322,8 +323,8 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
   store().setVpnStartTime("2026-01-15T12:00:00.000+00:00");
 
   controller().onInit();
-  EXPECT_EQ(controller().selectedVpnService->id, "de-1");
-  EXPECT_EQ(controller().selectedProtocol->id, "g1");
+  EXPECT_EQ(controller().selectedVpnService()->id, "de-1");
+  EXPECT_EQ(controller().selectedProtocol()->id, "g1");
   ASSERT_TRUE(controller().loginRp());
   ASSERT_EQ(dashboardStates->calls.size(), 1u);
   const auto& call = dashboardStates->calls[0];
@@ -333,7 +334,7 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
 
   // The states now reach the controller.
   sendState(31);
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
 }
 
 TEST_F(MainControllerTest, ResumingLooksUpTheAddressOnlyWhileConnected) {
@@ -342,13 +343,13 @@ TEST_F(MainControllerTest, ResumingLooksUpTheAddressOnlyWhileConnected) {
   drain();
   EXPECT_EQ(ipServer.requests(), 0);
   connected();
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
-  controller().publicIp.reset();
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
+  arrange(controller()).publicIp().reset();
   ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
   EXPECT_EQ(ipServer.requests(), 6);
   controller().onClose();
-  controller().publicIp.reset();
+  arrange(controller()).publicIp().reset();
   ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
   drain();
   EXPECT_EQ(ipServer.requests(), 6);
@@ -357,10 +358,10 @@ TEST_F(MainControllerTest, ResumingLooksUpTheAddressOnlyWhileConnected) {
 TEST_F(MainControllerTest, AddressArrivingAfterTheDisconnectIsNotShown) {
   ipServer.setAnswer(test::LoopbackHttp::Answer::slow("203.0.113.9", 200ms));
   connected();
-  ASSERT_TRUE(controller().isFetchingPublicIp);
+  ASSERT_TRUE(controller().isFetchingPublicIp());
   controller().handleConnectionState(41);
-  ASSERT_TRUE(test::runUntil([&] { return !controller().isFetchingPublicIp; }));
-  EXPECT_FALSE(controller().publicIp);
+  ASSERT_TRUE(test::runUntil([&] { return !controller().isFetchingPublicIp(); }));
+  EXPECT_FALSE(controller().publicIp());
 }
 
 TEST_F(MainControllerTest, TickerCountsFromTheStoredStartTime) {
@@ -372,35 +373,35 @@ TEST_F(MainControllerTest, TickerCountsFromTheStoredStartTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     store().setVpnStartTime(connectionStartText(time->now().addSecs(-c.secondsAgo)));
-    controller().isTimerRunning = true;
-    controller().timer(std::nullopt, controller().timerLoopId + 1);
+    arrange(controller()).isTimerRunning() = true;
+    controller().timer(std::nullopt, controller().timerLoopId() + 1);
     time->advance(1s);
-    EXPECT_EQ(controller().connectedTime, c.shown);
+    EXPECT_EQ(controller().connectedTime(), c.shown);
   }
   // An unreadable start time counts from 0; a cleared flag ends the loop at its next tick.
   store().setVpnStartTime("not a time");
-  controller().timer(std::nullopt, controller().timerLoopId + 1);
+  controller().timer(std::nullopt, controller().timerLoopId() + 1);
   time->advance(1s);
-  EXPECT_EQ(controller().connectedTime, "0:00:01");
-  controller().isTimerRunning = false;
+  EXPECT_EQ(controller().connectedTime(), "0:00:01");
+  arrange(controller()).isTimerRunning() = false;
   time->advance(1s);
-  EXPECT_EQ(controller().connectedTime, "0:00:00");
+  EXPECT_EQ(controller().connectedTime(), "0:00:00");
   EXPECT_EQ(time->pendingCount(), 0u);
 }
 
 TEST_F(MainControllerTest, ASecondLookupOrProbeWhileOneRunsDoesNothing) {
   ipServer.setAnswer(test::LoopbackHttp::Answer::slow("203.0.113.9", 100ms));
   connected();
-  ASSERT_TRUE(controller().isFetchingPublicIp);
-  ASSERT_TRUE(controller().isPingingConnectedServer);
+  ASSERT_TRUE(controller().isFetchingPublicIp());
+  ASSERT_TRUE(controller().isPingingConnectedServer());
   startDetached(controller().fetchPublicIp());
   startDetached(controller().pingConnectedServer());
   ASSERT_TRUE(test::runUntil([&] {
-    return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
   }));
   EXPECT_EQ(ipServer.requests(), 3);
   EXPECT_EQ(probeServer.requests(), 3);
-  EXPECT_EQ(controller().publicIp, "203.0.113.9");
+  EXPECT_EQ(controller().publicIp(), "203.0.113.9");
 }
 
 TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
@@ -409,10 +410,10 @@ TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
   dashboard.data.emplace();
   dashboard.data->pingConfig.emplace();
   dashboard.data->pingConfig->connectivity = own.url("/own").toString().toStdString();
-  controller().loginRp() = dashboard;
+  arrange(controller()).dashboard() = dashboard;
   connected();
-  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer; }));
-  EXPECT_GE(controller().connectedServerPing, 1);
+  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer(); }));
+  EXPECT_GE(controller().connectedServerPing(), 1);
   EXPECT_EQ(own.requests(), 3);
   EXPECT_EQ(probeServer.requests(), 0);
 }
@@ -452,7 +453,7 @@ TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
     SCOPED_TRACE(c.name);
     ctx().get<ApiSession>().forceConfig = c.forceConfig;
     ctx().get<ProcessValues>().setIsConnectedToForceVpn(c.flagBefore);
-    controller().vpnStatus = c.status;
+    arrange(controller()).vpnStatus() = c.status;
     methods.clear();
     std::optional<EmergencyOutcome> outcome;
     startDetached(outcomeInto(controller().toggleEmergencyVpn(), &outcome));

@@ -7,6 +7,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(Settings, ShareVpnTexts) {
   startDetached(settings().loadShareVpnIp());
   EXPECT_EQ(settings().shareVpnStatusText, "t:NoConnectionFoundPleaseConnect");
 
-  controller().vpnStatus = ReqStatus::SUCCESS;
+  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
   const std::pair<int, const char*> cases[] = {{0, "t:hotspotShareStartingTxt"},
                                                {1, "t:hotspotShareStartingTxt"},
                                                {2, "t:hotspotShareActiveTxt"},
@@ -80,18 +81,18 @@ TEST_F(Settings, ShareVpnTexts) {
     EXPECT_EQ(settings().shareVpnStatusText, text);
     EXPECT_EQ(settings().hotspotSsid, "OrvantaNet");
   }
-  controller().vpnStatus = ReqStatus::INITIAL;
+  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(Settings, ShareVpnQueryError) {
   // No Windows program answers on the messenger.
   store().setShareVpnKey("1");
-  controller().vpnStatus = ReqStatus::SUCCESS;
+  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
   startDetached(settings().loadShareVpnIp());
   settleQuery();
   EXPECT_EQ(settings().shareVpnStatus, ReqStatus::FAILED);
   EXPECT_FALSE(settings().shareVpnStatusText);
-  controller().vpnStatus = ReqStatus::INITIAL;
+  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(Settings, AdapterModeConfirmAndCancel) {
@@ -100,7 +101,7 @@ TEST_F(Settings, AdapterModeConfirmAndCancel) {
   EXPECT_EQ(store().getInterfaceAdapter(), InterfaceAdapterMode::PROXY);
   EXPECT_TRUE(ui.dialogs.empty());
 
-  controller().vpnStatus = ReqStatus::LOADING;
+  arrange(controller()).vpnStatus() = ReqStatus::LOADING;
   settings().updateInterfaceAdapterMode(InterfaceAdapterMode::TUNNEL);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0]->text, "t:changeVpnMessage");

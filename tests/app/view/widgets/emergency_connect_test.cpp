@@ -21,6 +21,7 @@
 #include "engine/method_channel.h"
 #include "engine/standard_codec.h"
 #include "tests/app/view/widgets/kit_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -123,7 +124,7 @@ class Emergency : public test::KitFixture {
     SCOPED_TRACE(row.step);
     EXPECT_EQ(button().isVisible(), row.visible);
     EXPECT_EQ(values().isConnectedToForceVpn(), row.forceFlag);
-    EXPECT_EQ(controller().vpnStatus, row.status);
+    EXPECT_EQ(controller().vpnStatus(), row.status);
     if (!row.visible) return;
     EXPECT_EQ(button().look(), (EmergencyLook{row.color, row.content}));
     EXPECT_TRUE(near(background(), QColor::fromRgba(row.color)))
@@ -137,7 +138,7 @@ class Emergency : public test::KitFixture {
 
 TEST_F(Emergency, StateTable) {
   setConfig(kOutbounds);
-  controller().notifyListeners();
+  arrange(controller()).announce();
   expectRow({"offered", true, false, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
   EXPECT_EQ(button().property("picture").toString(), "assets/images/telegram_connect.svg");
 
@@ -154,10 +155,11 @@ TEST_F(Emergency, StateTable) {
   EXPECT_EQ(button().property("picture").toString(), "assets/images/stop_connect.svg");
   EXPECT_TRUE(values().isConnectedNormalVpn());
 
+  // The stop wins at once: the button offers the connect again before the 41 arrives.
   press();
   EXPECT_EQ(peer.count("stopVpnTunnel"), 1);
   EXPECT_EQ(peer.count("amneziaConnect"), 1);
-  expectRow({"stop pressed", false, false, ReqStatus::SUCCESS, 0, Content::stop});
+  expectRow({"stop pressed", true, false, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
 
   sendState(41);
   expectRow({"41", true, false, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
@@ -177,7 +179,7 @@ TEST_F(Emergency, ConfigurationsThatDoNotDecodeDoNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ctx().get<ApiSession>().forceConfig = c.forceConfig;
-    controller().notifyListeners();
+    arrange(controller()).announce();
     ASSERT_TRUE(button().isVisible());
     press();
     EXPECT_TRUE(peer.calls.empty());
@@ -205,7 +207,7 @@ TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
     SCOPED_TRACE(c.name);
     ctx().get<ApiSession>().forceConfig = c.forceConfig;
     values().setIsConnectedToForceVpn(true);
-    controller().notifyListeners();
+    arrange(controller()).announce();
     ASSERT_TRUE(button().isVisible());
     press();
     EXPECT_EQ(peer.count("amneziaConnect"), 0);
@@ -220,23 +222,23 @@ TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
 TEST_F(Emergency, HiddenWhileANormalConnectionIsInUse) {
   setConfig(kOutbounds);
   values().setIsConnectedNormalVpn(true);
-  controller().notifyListeners();
+  arrange(controller()).announce();
   EXPECT_FALSE(button().isVisible());
   values().setIsConnectedNormalVpn(false);
   EXPECT_FALSE(button().isVisible());  // until the next rebuild
-  controller().notifyListeners();
+  arrange(controller()).announce();
   EXPECT_TRUE(button().isVisible());
   // The emergency flag alone shows it, configuration or not.
   ctx().get<ApiSession>().forceConfig.clear();
   values().setIsConnectedNormalVpn(true);
   values().setIsConnectedToForceVpn(true);
-  controller().notifyListeners();
+  arrange(controller()).announce();
   EXPECT_TRUE(button().isVisible());
 }
 
 TEST_F(Emergency, ADoublePressSendsOneConnect) {
   setConfig(kOutbounds);
-  controller().notifyListeners();
+  arrange(controller()).announce();
   peer.hold = [](const engine::MethodCall& call) { return call.method == "amneziaConnect"; };
   QTest::mouseClick(&button(), Qt::LeftButton);
   ASSERT_TRUE(runUntil([&] { return peer.held.size() == 1; }));

@@ -45,6 +45,7 @@
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/overlay_host.h"
 #include "app/view/widgets/process_exit.h"
+#include "tests/support/main_controller_access.h"
 
 namespace {
 
@@ -189,16 +190,16 @@ class Gallery {
     auto& controller = ctx_.get<MainController>();
     AppScaffold* frame = scaffold(basicViews());
     shot("scaffold_basic_views");
-    controller.vpnStatus = ReqStatus::LOADING;
+    arrange(controller).vpnStatus() = ReqStatus::LOADING;
     ctx_.get<ProcessValues>().setIsConnectedToForceVpn(true);
-    controller.notifyListeners();
+    arrange(controller).announce();
     shot("emergency_connecting");
-    controller.vpnStatus = ReqStatus::SUCCESS;
-    controller.notifyListeners();
+    arrange(controller).vpnStatus() = ReqStatus::SUCCESS;
+    arrange(controller).announce();
     shot("emergency_connected");
-    controller.vpnStatus = ReqStatus::INITIAL;
+    arrange(controller).vpnStatus() = ReqStatus::INITIAL;
     ctx_.get<ProcessValues>().setIsConnectedToForceVpn(false);
-    controller.notifyListeners();
+    arrange(controller).announce();
     delete frame;
 
     frame = scaffold(new QLabel(), true);

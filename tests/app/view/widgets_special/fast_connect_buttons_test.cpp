@@ -67,9 +67,9 @@ TEST_F(FastConnectButtonsTest, TheConnectingButtonStopsTheMeasurementAndLeavesOn
   EXPECT_EQ(button.plate().graphicsEffect(), nullptr);
   EXPECT_EQ(button.findChild<QLabel*>("connectingButtonLabel")->text(),
             ctx().get<Translations>().qtr("connectingFastConnect"));
-  EXPECT_FALSE(ctx().get<MainController>().cancelPinging);
+  EXPECT_FALSE(ctx().get<MainController>().cancelPinging());
   QTest::mouseClick(&button.plate(), Qt::LeftButton);
-  EXPECT_TRUE(ctx().get<MainController>().cancelPinging);
+  EXPECT_TRUE(ctx().get<MainController>().cancelPinging());
   EXPECT_EQ(ui.routes, (std::vector<std::string>{routes::kHome}));
 }
 

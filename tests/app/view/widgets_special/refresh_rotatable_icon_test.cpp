@@ -4,6 +4,7 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/widgets/refresh_rotatable_icon.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -94,10 +95,10 @@ TEST_F(RefreshRotatableIconTest, APressRefreshesTheDashboardWithToastsEvenWhileO
   RefreshRotatableIcon icon(ctx(), {});
   icon.show();
   auto& controller = ctx().get<MainController>();
-  controller.dashboardStatus = ReqStatus::LOADING;  // a refresh is already running
+  arrange(controller).dashboardStatus() = ReqStatus::LOADING;  // a refresh is already running
   QTest::mouseClick(&icon, Qt::LeftButton, {}, icon.baseRect().center());
   // The press started another one (forced), with its toast.
-  EXPECT_EQ(controller.refreshToastStatus, ReqStatus::LOADING);
+  EXPECT_EQ(controller.refreshToastStatus(), ReqStatus::LOADING);
   drain();
 }
 

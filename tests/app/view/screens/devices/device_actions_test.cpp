@@ -1,6 +1,6 @@
 // The device-limit screen's continue rule and the session actions of both device screens, with
 // the real connection controller against the loopback HTTPS test backend.
-#include "app/view/screens/devices/device_actions.h"
+#include "app/logic/controllers/device_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "app/core/utils/detached_task.h"
 #include "tests/app/logic/controllers/account_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -60,9 +61,9 @@ class DeviceActions : public test::AccountFixture {
  protected:
   void settleSessions() {
     ASSERT_TRUE(test::runUntil([&] {
-      return controller().terminateExactSessionStatus != ReqStatus::LOADING &&
-             controller().terminateOtherSessionsStatus != ReqStatus::LOADING &&
-             controller().dashboardStatus != ReqStatus::LOADING;
+      return controller().terminateExactSessionStatus() != ReqStatus::LOADING &&
+             controller().terminateOtherSessionsStatus() != ReqStatus::LOADING &&
+             controller().dashboardStatus() != ReqStatus::LOADING;
     }));
     settle();
   }
@@ -72,15 +73,15 @@ class DeviceActions : public test::AccountFixture {
     return out;
   }
   std::vector<std::string> dashboardIds() {
-    return ids(*controller().loginRp()->data->user->devices);
+    return ids(*arrange(controller()).dashboard()->data->user->devices);
   }
   // The dashboard's own device list, as the settings row hands it to the devices screen.
   void openDevicesScreenWith(std::vector<Devices> devices) {
-    controller().loginRp() = demoDashboard();
-    controller().loginRp()->data->user->devices = devices;
+    arrange(controller()).dashboard() = demoDashboard();
+    arrange(controller()).dashboard()->data->user->devices = devices;
     OverflowDevices own;
     own.devices = std::move(devices);
-    controller().overflowDevices = own;
+    arrange(controller()).overflowDevices() = own;
   }
 };
 
@@ -89,24 +90,24 @@ TEST_F(DeviceActions, ContinueFetchesOnlyWithinTheLimit) {
   signIn();
   answerPayload("/dashboard", "demo_dashboard.payload");
   backend.answer(api("/terminate-exact-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
-  controller().overflowDevices = limit(3, {device("a"), device("b"), device("c")});
+  arrange(controller()).overflowDevices() = limit(3, {device("a"), device("b"), device("c")});
 
   // Three others and this one: faded, and a press does nothing.
-  pressContinue(controller());
+  controller().continueFromDeviceLimit();
   settleSessions();
   EXPECT_EQ(requests("/dashboard"), 0u);
   EXPECT_TRUE(std::find(ui.events.begin(), ui.events.end(), "loading") == ui.events.end());
 
   // Ending one session brings the list within the limit.
-  startDetached(endDeviceSession(controller(), "b", false));
+  startDetached(controller().endDeviceSession("b", false));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices->devices), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(ids(controller().overflowDevices()->devices), (std::vector<std::string>{"a", "c"}));
   const auto sent = backend.requestsTo(api("/terminate-exact-session"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body, R"({"session_id":"b"})");
 
   ui.events.clear();
-  pressContinue(controller());
+  controller().continueFromDeviceLimit();
   settleSessions();
   EXPECT_EQ(requests("/dashboard"), 1u);
   EXPECT_EQ(ui.events.front(), "loading");
@@ -123,10 +124,10 @@ TEST_F(DeviceActions, ContinueForcesPastAFetchInFlight) {
     heldFetchEnded = true;
   };
   startDetached(heldFetch());
-  ASSERT_EQ(controller().dashboardStatus, ReqStatus::LOADING);
+  ASSERT_EQ(controller().dashboardStatus(), ReqStatus::LOADING);
   answerPayload("/dashboard", "demo_dashboard.payload");
-  controller().overflowDevices = limit(3, {device("a"), device("b")});
-  pressContinue(controller());
+  arrange(controller()).overflowDevices() = limit(3, {device("a"), device("b")});
+  controller().continueFromDeviceLimit();
   ASSERT_TRUE(test::runUntil([&] { return requests("/dashboard") == 2u; }));
   ASSERT_TRUE(test::runUntil([&] { return ui.routes == std::vector<std::string>{"/HOME_ROUTE"}; }));
   // The first fetch, overtaken by the forced one, must end while the controller is still there.
@@ -139,16 +140,16 @@ TEST_F(DeviceActions, RemovalOnTheDevicesScreenShrinksTheDashboardList) {
   backend.answer(api("/terminate-exact-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
   openDevicesScreenWith({device("me", true), device("x"), device("y")});
 
-  startDetached(endDeviceSession(controller(), "x", true));
+  startDetached(controller().endDeviceSession("x", true));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices->devices), (std::vector<std::string>{"me", "y"}));
+  EXPECT_EQ(ids(controller().overflowDevices()->devices), (std::vector<std::string>{"me", "y"}));
   EXPECT_EQ(dashboardIds(), (std::vector<std::string>{"me", "y"}));
 
   // The device-limit screen's list is the 403 answer's, not the dashboard's.
-  controller().overflowDevices = limit(2, {device("y")});
-  startDetached(endDeviceSession(controller(), "y", false));
+  arrange(controller()).overflowDevices() = limit(2, {device("y")});
+  startDetached(controller().endDeviceSession("y", false));
   settleSessions();
-  EXPECT_TRUE(controller().overflowDevices->devices.empty());
+  EXPECT_TRUE(controller().overflowDevices()->devices.empty());
   EXPECT_EQ(dashboardIds(), (std::vector<std::string>{"me", "y"}));
 }
 
@@ -158,9 +159,9 @@ TEST_F(DeviceActions, FailedRemovalChangesNeitherList) {
   backend.answer(api("/terminate-exact-session"),
                  CannedAnswer::json(200, R"({"error":"not yours"})"));
   openDevicesScreenWith({device("me", true), device("x")});
-  startDetached(endDeviceSession(controller(), "x", true));
+  startDetached(controller().endDeviceSession("x", true));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices->devices), (std::vector<std::string>{"me", "x"}));
+  EXPECT_EQ(ids(controller().overflowDevices()->devices), (std::vector<std::string>{"me", "x"}));
   EXPECT_EQ(dashboardIds(), (std::vector<std::string>{"me", "x"}));
   EXPECT_TRUE(std::find(ui.events.begin(), ui.events.end(), "error:not yours") != ui.events.end())
       << ::testing::PrintToString(ui.events);
@@ -171,9 +172,9 @@ TEST_F(DeviceActions, LogoutOthersOnTheDevicesScreenKeepsThisDeviceInBoth) {
   signIn();
   backend.answer(api("/terminate-other-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
   openDevicesScreenWith({device("x"), device("me", true), device("y")});
-  startDetached(endOtherSessions(controller(), true));
+  startDetached(controller().endOtherSessions(true));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices->devices), std::vector<std::string>{"me"});
+  EXPECT_EQ(ids(controller().overflowDevices()->devices), std::vector<std::string>{"me"});
   EXPECT_EQ(dashboardIds(), std::vector<std::string>{"me"});
 }
 

@@ -10,6 +10,7 @@
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/devices/screens_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -30,18 +31,18 @@ Devices device(const char* id, const char* name, const char* os, bool active = f
 class DeviceScreens : public test::ScreensFixture {
  protected:
   void useDashboardList(std::vector<Devices> devices) {
-    controller().loginRp() = demoDashboard();
-    controller().loginRp()->data->user->devices = devices;
+    arrange(controller()).dashboard() = demoDashboard();
+    arrange(controller()).dashboard()->data->user->devices = devices;
     OverflowDevices own;
     own.devices = std::move(devices);
-    controller().overflowDevices = own;
+    arrange(controller()).overflowDevices() = own;
   }
   void useLimit(std::int64_t allowed, std::vector<Devices> devices) {
     OverflowDevices o;
     o.allowedDeviceCount = allowed;
     o.devices = std::move(devices);
-    controller().overflowDevices = o;
-    controller().notifyListeners();
+    arrange(controller()).overflowDevices() = o;
+    arrange(controller()).announce();
   }
   std::vector<DeviceWidget*> rows() {
     std::vector<DeviceWidget*> out;
@@ -58,10 +59,10 @@ class DeviceScreens : public test::ScreensFixture {
   }
   void settleSessions() {
     ASSERT_TRUE(test::runUntil([&] {
-      return controller().terminateExactSessionStatus != ReqStatus::LOADING &&
-             controller().terminateOtherSessionsStatus != ReqStatus::LOADING &&
-             controller().dashboardStatus != ReqStatus::LOADING &&
-             controller().logoutStatus != ReqStatus::LOADING;
+      return controller().terminateExactSessionStatus() != ReqStatus::LOADING &&
+             controller().terminateOtherSessionsStatus() != ReqStatus::LOADING &&
+             controller().dashboardStatus() != ReqStatus::LOADING &&
+             controller().logoutStatus() != ReqStatus::LOADING;
     }));
     settle();
     drain();
@@ -81,7 +82,7 @@ TEST_F(DeviceScreens, RowsAndTheLogoutOthersButton) {
   useDashboardList({device("me", "DEMO-PC", "Windows 11", true),
                     device("m1", "Anna's MacBook", "darwin"),
                     device("p1", "Pixel", "Android 14", false, std::nullopt)});
-  controller().notifyListeners();
+  arrange(controller()).announce();
   drain();
   EXPECT_FALSE(s->logoutOthersButton()->isHidden());
   const auto r = rows();
@@ -196,7 +197,7 @@ TEST_F(DeviceScreens, DeviceLimitMenuAndEmptyList) {
 }
 
 TEST_F(DeviceScreens, NothingSetShowsTheEmptyText) {
-  controller().overflowDevices.reset();
+  arrange(controller()).overflowDevices().reset();
   auto* s = show(new DevicesScreen(ctx()));
   EXPECT_TRUE(find("noDeviceIsConnected")->isVisibleTo(s));
   EXPECT_TRUE(s->logoutOthersButton()->isHidden());

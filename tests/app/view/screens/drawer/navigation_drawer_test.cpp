@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -20,7 +21,7 @@ class Drawer : public test::ScreenWidgets {
  protected:
   void applyFullDashboard() {
     applyDashboard({xrayServer("de-0", "de0.example")});
-    Data& data = *controller().loginRp()->data;
+    Data& data = *arrange(controller()).dashboard()->data;
     data.user.emplace();
     data.user->name = "sara.k";
     data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "1", std::nullopt}};
@@ -36,7 +37,7 @@ class Drawer : public test::ScreenWidgets {
     };
     AppUpdateRp update;
     update.version = "9.0.0";
-    controller().availableUpdate = update;
+    arrange(controller()).availableUpdate() = update;
     ctx().get<ApiEnvironment>().currentAppVersion = "2.7.3";
   }
   QStringList titles(NavigationBarDrawer* drawer) {
@@ -97,8 +98,8 @@ TEST_F(Drawer, MinimalMenuWithoutBannerRenewLinksOrUpdate) {
     SCOPED_TRACE(language);
     setLanguage(language);
     applyDashboard({xrayServer("de-0", "de0.example")});
-    controller().loginRp()->data->user.emplace();
-    controller().loginRp()->data->user->name = "ali";
+    arrange(controller()).dashboard()->data->user.emplace();
+    arrange(controller()).dashboard()->data->user->name = "ali";
     ctx().get<ApiEnvironment>().currentAppVersion = "2.7.3";
     auto* drawer = show(new NavigationBarDrawer(ctx()));
     EXPECT_EQ(titles(drawer).size(), 4);
@@ -165,8 +166,9 @@ TEST_F(Drawer, LogoutConfirmSignsOutOnTheBackend) {
     return !ui.routes.empty() && ui.routes.back() == "/SIGN_IN_ROUTE";
   }));
   EXPECT_EQ(backend.requestsTo("/api/client/logout").size(), 1u);
-  // The dialog was closed by the logout itself.
-  EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "back"), ui.events.end());
+  // The confirm closed its own dialog; no route was popped for it.
+  EXPECT_TRUE(ui.dialogs.back()->closed);
+  EXPECT_EQ(std::find(ui.events.begin(), ui.events.end(), "back"), ui.events.end());
 }
 
 TEST_F(Drawer, BellBadgeFollowsTheUnreadCount) {

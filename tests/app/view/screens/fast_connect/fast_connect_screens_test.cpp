@@ -8,6 +8,7 @@
 
 #include "app/view/widgets/bolt_button.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -31,7 +32,7 @@ class FastConnectScreens : public test::ScreenWidgets {
       servers.push_back(s);
     }
     applyDashboard(servers);
-    controller().loginRp()->data->simIsps = std::vector<ISP>{
+    arrange(controller()).dashboard()->data->simIsps = std::vector<ISP>{
         isp("mci", "MCI", "همراه اول"), isp("mtn", "Irancell", "ایرانسل"),
         isp("shatel", "Shatel", "شاتل")};
   }
@@ -53,7 +54,7 @@ TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
   // Nothing chosen: the toast, and no search.
   screen->onBolt();
   EXPECT_EQ(ui.events, std::vector<std::string>{"error:" + tr("selectYourNetwork")});
-  EXPECT_FALSE(controller().isFastConnectMode);
+  EXPECT_FALSE(controller().isFastConnectMode());
 
   click(find("providerRow_1"));
   click(find("providerRow_0"));
@@ -68,12 +69,12 @@ TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
 
   screen->onBolt();
   EXPECT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
-  EXPECT_EQ(controller().internetProviderType->iconCode, "mci");
+  EXPECT_EQ(controller().internetProviderType()->iconCode, "mci");
   // The search runs to its end on the real channel.
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().vpnStatus == ReqStatus::SUCCESS;
+    return controller().vpnStatus() == ReqStatus::SUCCESS;
   }));
 }
 
@@ -110,8 +111,8 @@ TEST_F(FastConnectScreens, ProgressTextAndShare) {
     SCOPED_TRACE(language);
     setLanguage(language);
     applyProviders();
-    controller().internetProviderType = isp("mci", "MCI", "همراه اول");
-    controller().pingProgress = 0;
+    arrange(controller()).internetProviderType() = isp("mci", "MCI", "همراه اول");
+    arrange(controller()).pingProgress() = 0;
     show(new FastConnectScreen2(ctx()));
     auto* text = find<QLabel>("progressText");
     auto* percent = find<QLabel>("progressPercent");
@@ -126,15 +127,15 @@ TEST_F(FastConnectScreens, ProgressTextAndShare) {
                  {0.125, "connectionTestingDes2", "13%", "۱۳%"},
                  {1, "connectionTestingDes5", "100%", "۱۰۰%"}};
     for (const auto& c : cases) {
-      controller().pingProgress = c.p;
-      controller().notifyListeners();
+      arrange(controller()).pingProgress() = c.p;
+      arrange(controller()).announce();
       EXPECT_EQ(text->text().toStdString(), tr(c.key));
       EXPECT_EQ(percent->text(), language == std::string("fa") ? c.fa : c.en);
     }
     EXPECT_EQ(find<QLabel>("providerName")->text(),
               language == std::string("fa") ? "همراه اول" : "MCI");
-    controller().pingProgress = 0.25;
-    controller().notifyListeners();
+    arrange(controller()).pingProgress() = 0.25;
+    arrange(controller()).announce();
     shot("fast_connect_progress_25");
     shown.reset();
   }
@@ -162,13 +163,13 @@ TEST_F(FastConnectScreens, EveryBackCancelsAndConnectsNothing) {
     controller().prepareForCheckingConnection(isp("mci", "MCI", "همراه اول"));
     ASSERT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
     show(new FastConnectScreen2(ctx()));
-    EXPECT_FALSE(controller().cancelPinging);
+    EXPECT_FALSE(controller().cancelPinging());
     way.leave(*this);
-    EXPECT_TRUE(controller().cancelPinging);
+    EXPECT_TRUE(controller().cancelPinging());
     advance(1s);
     advance(1s);
     EXPECT_EQ(calls("amneziaConnect"), 0);
-    EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+    EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
     shown.reset();
   }
 }

@@ -10,6 +10,7 @@
 #include "app/view/screens/home/home_screen.h"
 #include "app/view/screens/home/home_screen_flags.h"
 #include "tests/app/logic/controllers/account_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -54,14 +55,14 @@ TEST_F(HomeAfterFrame, NoUpdateShowsTheNoticesOnce) {
   ASSERT_TRUE(started);
   offer("2.7.3");  // the running version
   openHome();
-  EXPECT_TRUE(controller().appUpdateChecked);
+  EXPECT_TRUE(controller().appUpdateChecked());
   ASSERT_TRUE(test::runUntil([&] { return notices() == 1; }));
   EXPECT_EQ(requests("/app-updates"), 1u);
   EXPECT_TRUE(ctx().get<HomeScreenFlags>().updateCheckStarted);
   // Another home screen and more frames: no second check, no notice again.
   screen->close();
   openHome();
-  controller().notifyListeners();
+  arrange(controller()).announce();
   settle();
   EXPECT_EQ(requests("/app-updates"), 1u);
   EXPECT_EQ(notices(), 1);
@@ -71,20 +72,20 @@ TEST_F(HomeAfterFrame, UpdateFirstThenNoticesAfterTheUpdateScreenCloses) {
   ASSERT_TRUE(started);
   offer("2.7.4");
   openHome();
-  ASSERT_TRUE(test::runUntil([&] { return controller().availableUpdate.has_value(); }));
+  ASSERT_TRUE(test::runUntil([&] { return controller().availableUpdate().has_value(); }));
   settle();
   EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "offAllNamed:/UPDATE_ROUTE"),
             ui.events.end());
   EXPECT_EQ(notices(), 0);
   // Home frames while the update screen is still open show nothing.
-  controller().notifyListeners();
+  arrange(controller()).announce();
   settle();
   EXPECT_EQ(notices(), 0);
   // The update screen closes ("skip"): the next home frame shows the notices, once.
   ctx().get<HomeScreenFlags>().updateScreenClosed = true;
   openHome();
   EXPECT_EQ(notices(), 1);
-  controller().notifyListeners();
+  arrange(controller()).announce();
   settle();
   EXPECT_EQ(notices(), 1);
   EXPECT_EQ(requests("/app-updates"), 1u);

@@ -8,6 +8,7 @@
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/screens/home/home_screen.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app::test {
 
@@ -58,13 +59,13 @@ class HomeFixture : public ControllerFixture {
     Protocols protocol;
     protocol.id = "g1";
     protocol.name = "Vless";
-    controller().selectedProtocol = protocol;
+    arrange(controller()).selectedProtocol() = protocol;
     VpnService server = xrayServer("de-1", "de1.example");
     server.name = serverName;
-    controller().loginRp() = rp;
+    arrange(controller()).dashboard() = rp;
     controller().setVpnService(server);
-    controller().isDashboardLoaded = true;
-    controller().notifyListeners();
+    arrange(controller()).isDashboardLoaded() = true;
+    arrange(controller()).announce();
   }
 
   std::unique_ptr<HomeScreen> screen;

@@ -23,6 +23,7 @@
 #include "app/view/screens/home/traffic_speed_widget.h"
 #include "app/view/screens/home/vpn_control_panel.h"
 #include "tests/app/view/screens/home/home_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {
 
   // A tap connects through the channel: the engine reports 3 and then 31.
   tapConnect();
-  ASSERT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+  ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
   EXPECT_EQ(find<ConnectCircle>("connectButton")->look().circle, CircleLook::connected);
   EXPECT_EQ(iconAsset(), "assets/images/shield.svg");
   EXPECT_EQ(statusText(), "HOME VPN CONNECTED");
@@ -77,7 +78,7 @@ TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {
 
   // A tap on the connected circle disconnects: stopVpnTunnel, then 41.
   tapConnect();
-  ASSERT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  ASSERT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> stopVpnTunnel"), 1);
   EXPECT_EQ(iconAsset(), "assets/images/ic_power.svg");
   EXPECT_EQ(statusText(), "");
@@ -137,8 +138,8 @@ TEST_F(HomePeerTest, EmergencyConnectionLooksIdle) {
 TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
   loadDashboard();
   build();
-  controller().isAccountExpired = true;
-  controller().notifyListeners();
+  arrange(controller()).isAccountExpired() = true;
+  arrange(controller()).announce();
   settleView();
   EXPECT_EQ(iconAsset(), "assets/images/warning.svg");
   EXPECT_TRUE(find("expiredBox")->isVisible());
@@ -147,7 +148,7 @@ TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
   EXPECT_EQ(screen->statusSlot().current(), nullptr);
   // Taps reach toggleVpn, which does nothing while expired.
   tapConnect();
-  EXPECT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
 
   // The renew button: the plan screen when the dashboard says so, else the renewal address.
@@ -156,7 +157,7 @@ TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
     opened.push_back(url);
     return true;
   };
-  auto& data = *controller().loginRp()->data;
+  auto& data = *arrange(controller()).dashboard()->data;
   data.appData = std::vector<AppData>{{"Account renewal", "https://renew.example/x", {}}};
   data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "1", {}}};
   auto* renew = find<QAbstractButton>("renewButton");
@@ -219,8 +220,8 @@ TEST_F(HomePanelsTest, DelayLineBands) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ping);
-    controller().connectedServerPing = c.ping;
-    controller().notifyListeners();
+    arrange(controller()).connectedServerPing() = c.ping;
+    arrange(controller()).announce();
     EXPECT_EQ(line->findChild<QLabel*>("pingText")->text(), c.text);
     EXPECT_EQ(line->property("bandColor").toULongLong(), c.color);
     EXPECT_EQ(line->findChild<QWidget*>("spinner")->isVisibleTo(line), c.ping == 0);
@@ -247,8 +248,8 @@ TEST_F(HomePanelsTest, ConnectionTextOfTheSelectedServer) {
     EXPECT_EQ(subtitle->property("text").toString(), QString::fromUtf8(c.text));
   }
   // Before a dashboard the panel has no tiles.
-  controller().isDashboardLoaded = false;
-  controller().notifyListeners();
+  arrange(controller()).isDashboardLoaded() = false;
+  arrange(controller()).announce();
   EXPECT_FALSE(screen->controlPanel()->connectionTile()->isVisibleTo(screen->controlPanel()));
 }
 
@@ -351,7 +352,7 @@ TEST_F(HomePanelsTest, DisconnectAndConnectAgainStartsAFlatChart) {
 
 TEST_F(HomePanelsTest, PlanPanelBarsAndPopup) {
   loadDashboard();
-  auto& data = *controller().loginRp()->data;
+  auto& data = *arrange(controller()).dashboard()->data;
   ActivePlan plan;
   plan.planTrafficAmount = Json(0);  // no divisor: the flows give 0
   plan.fullUsedAmount = Json(5);
@@ -369,7 +370,7 @@ TEST_F(HomePanelsTest, PlanPanelBarsAndPopup) {
 
   plan.isPlanTrafficAmountUnlimited = true;
   data.activePlan = plan;
-  controller().notifyListeners();
+  arrange(controller()).announce();
   EXPECT_EQ(panel->trafficHalf()->title()->text(), "Home traffic credit ultimate");
   EXPECT_EQ(panel->trafficHalf()->slider()->fill().colors.first, 0xFF3CA55C);
 
@@ -431,7 +432,7 @@ TEST_F(HomePanelsTest, StatusIndicatorsFollowTheSettings) {
     store().set("splitTunnelModeKey", c.splitMode);
     store().set("directSelectedAppKey", c.directApps);
     store().set("shareVpnKey", c.share);
-    controller().notifyListeners();
+    arrange(controller()).announce();
     EXPECT_EQ(find("gpsSpoofingIcon")->property("active").toBool(), c.gpsOn);
     EXPECT_EQ(find("splitTunnelingIcon")->property("active").toBool(), c.splitOn);
     EXPECT_EQ(find("shareVpnIcon")->property("active").toBool(), c.shareOn);
@@ -452,12 +453,12 @@ TEST_F(HomePanelsTest, ModeTileAndItsPreset) {
   panel->connectionTile()->tap();
   EXPECT_EQ(ui.events.back(), "toNamed:/NODE_SELECTION_ROUTE");
 
-  controller().loginRp()->data->user = User{};
-  controller().loginRp()->data->user->isChildProtectionEnabled = true;
-  controller().notifyListeners();
+  arrange(controller()).dashboard()->data->user = User{};
+  arrange(controller()).dashboard()->data->user->isChildProtectionEnabled = true;
+  arrange(controller()).announce();
   EXPECT_FALSE(panel->modeTile()->isVisibleTo(panel));
-  controller().loginRp()->data->user->isChildProtectionEnabled = false;
-  VpnService unknown = *controller().selectedVpnService;
+  arrange(controller()).dashboard()->data->user->isChildProtectionEnabled = false;
+  VpnService unknown = *controller().selectedVpnService();
   unknown.protocolType = ProtocolType::unknown;
   controller().setVpnService(unknown);
   EXPECT_FALSE(panel->modeTile()->isVisibleTo(panel));
@@ -469,7 +470,7 @@ TEST_F(HomePanelsTest, AddressTable) {
   build();
   sendState(31);
   ASSERT_TRUE(test::runUntil([&] {
-    return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+    return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
   }));
   settleView();
   auto* ip = find<IpValue>("ipValue");
@@ -496,9 +497,9 @@ TEST_F(HomePanelsTest, AddressTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    controller().publicIp = c.address;
-    controller().isFetchingPublicIp = c.running;
-    controller().vpnStatus = c.status;
+    arrange(controller()).publicIp() = c.address;
+    arrange(controller()).isFetchingPublicIp() = c.running;
+    arrange(controller()).vpnStatus() = c.status;
     ip->refresh();
     EXPECT_EQ(shown("spinner"), c.spinner);
     EXPECT_EQ(shown("ipDots"), c.dots);
@@ -506,24 +507,24 @@ TEST_F(HomePanelsTest, AddressTable) {
     EXPECT_EQ(shown("ipAddress"), c.addressShown);
     EXPECT_EQ(ip->tappable(), c.tappable);
   }
-  controller().vpnStatus = ReqStatus::SUCCESS;
-  controller().isFetchingPublicIp = false;
+  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+  arrange(controller()).isFetchingPublicIp() = false;
 
   // A tap on the address looks it up again; elsewhere on the card it measures the delay.
-  controller().publicIp = std::nullopt;
-  controller().notifyListeners();
+  arrange(controller()).publicIp() = std::nullopt;
+  arrange(controller()).announce();
   const int lookups = ipServer.requests();
   const int probes = probeServer.requests();
   QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(4, ip->height() / 2));
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp.has_value(); }));
+  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
   EXPECT_GT(ipServer.requests(), lookups);
   EXPECT_EQ(probeServer.requests(), probes);
-  controller().isFetchingPublicIp = true;  // a lookup runs: the address row takes no tap
-  controller().notifyListeners();
+  arrange(controller()).isFetchingPublicIp() = true;  // a lookup runs: the address row takes no tap
+  arrange(controller()).announce();
   QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(4, ip->height() / 2));
   ASSERT_TRUE(test::runUntil([&] { return probeServer.requests() > probes; }));
-  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer; }));
-  controller().isFetchingPublicIp = false;
+  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer(); }));
+  arrange(controller()).isFetchingPublicIp() = false;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "tests/app/view/screens/home/home_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -54,7 +55,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
 
   void dashboard() {
     loadDashboard("Frankfurt 2");
-    auto& data = *controller().loginRp()->data;
+    auto& data = *arrange(controller()).dashboard()->data;
     ActivePlan plan;
     const QDateTime now = time->now();
     plan.createdAt = DateTime::parseIso(
@@ -71,7 +72,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     InQueuePlan next;
     next.titleTranslations = Json{{"en", "Silver 1 month"}, {"fa", "نقره‌ای ۱ ماهه"}};
     data.inQueuePlans = std::vector<InQueuePlan>{next};
-    controller().notifyListeners();
+    arrange(controller()).announce();
   }
 
   HomeScreen& open() {
@@ -115,9 +116,9 @@ TEST_P(HomeShots, MainStates) {
   screen->connectButton()->circle()->freezeRipple(std::nullopt);
   sendState(31);
   ASSERT_TRUE(test::runUntil([&] {
-    return controller().publicIp.has_value() && !controller().isPingingConnectedServer;
+    return controller().publicIp().has_value() && !controller().isPingingConnectedServer();
   }));
-  controller().connectedServerPing = 120;
+  arrange(controller()).connectedServerPing() = 120;
   // Traffic with a burst: a few quiet seconds, one busy one, quieter again.
   std::int64_t rx = 1000, tx = 1000;
   counters = {{rx, tx}};
@@ -135,15 +136,15 @@ TEST_P(HomeShots, MainStates) {
   ASSERT_NE(chart, nullptr);
   chart->scroll().pause();
   chart->scroll().setCurrentTime(500);
-  controller().notifyListeners();
+  arrange(controller()).announce();
   shoot("connected");
 
   sendState(41);
-  controller().isAccountExpired = true;
-  controller().notifyListeners();
+  arrange(controller()).isAccountExpired() = true;
+  arrange(controller()).announce();
   shoot("expired");
-  controller().isAccountExpired = false;
-  controller().notifyListeners();
+  arrange(controller()).isAccountExpired() = false;
+  arrange(controller()).announce();
   settleView();
 
   auto* plan = screen->findChild<AccountPlanInformation*>(QStringLiteral("AccountPlanInformation"));

@@ -10,6 +10,7 @@
 #include "app/view/screens/plans/plans_data_table.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -36,7 +37,7 @@ class PlanScreenTest : public test::ScreensFixture {
                      renewal ? R"({"name": "Account renewal", "value": "https://pay.test/r"})"
                              : "");
     ModelEnv env = modelEnv(ctx());
-    controller().loginRp() = LoginRp::fromJson(json::parse(document), env);
+    arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(document), env);
   }
   PlanScreen* open() {
     navigate({route<PlanScreen>(routes::kPlan)}, routes::kPlan);

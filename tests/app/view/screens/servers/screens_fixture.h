@@ -4,6 +4,7 @@
 
 #include "app/logic/controllers/main_controller.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app::test {
 
@@ -16,7 +17,7 @@ class ScreensFixture : public ControllerFixture {
     // Nothing the controller started may answer into a destroyed context.
     runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     });
     settle();
   }
@@ -47,9 +48,9 @@ class ScreensFixture : public ControllerFixture {
     LoginRp dashboard;
     dashboard.data.emplace();
     dashboard.data->services = std::vector<Protocols>{group};
-    controller().loginRp() = dashboard;
-    controller().isDashboardLoaded = true;
-    controller().selectedProtocol = group;
+    arrange(controller()).dashboard() = dashboard;
+    arrange(controller()).isDashboardLoaded() = true;
+    arrange(controller()).selectedProtocol() = group;
     if (!group.countries->front().servers->empty())
       controller().setVpnService(group.countries->front().servers->front());
     return group;

@@ -9,6 +9,7 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "tests/app/view/screens/servers/screens_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -112,9 +113,9 @@ class SelectionRule : public test::ScreensFixture {
     connectHeld.Open();
     startDetached(controller().toggleVpn({.isFastServerFirstTime = true}));
     settle();
-    ASSERT_EQ(controller().vpnStatus, ReqStatus::SUCCESS);
+    ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
     ASSERT_TRUE(test::runUntil([&] {
-      return !controller().isFetchingPublicIp && !controller().isPingingConnectedServer;
+      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     }));
   }
   void startConnecting() {
@@ -122,7 +123,7 @@ class SelectionRule : public test::ScreensFixture {
     startDetached(controller().toggleVpn({.isFastServerFirstTime = true}));
     drain();
     ASSERT_TRUE(connectHeld.WaitForArrivals(arrived + 1));
-    ASSERT_EQ(controller().vpnStatus, ReqStatus::LOADING);
+    ASSERT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
   }
   std::vector<std::string> hosts() {
     const std::string key = R"("hostName":")";
@@ -165,17 +166,17 @@ TEST_F(SelectionRule, Table) {
   };
   int announcements = 0;
   QObject receiver;
-  QObject::connect(&controller(), &MainController::changed, &receiver, [&] { ++announcements; });
+  QObject::connect(&controller(), &MainController::connectionChanged, &receiver, [&] { ++announcements; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Back to idle on de-1.
-    if (controller().vpnStatus != ReqStatus::INITIAL) {
+    if (controller().vpnStatus() != ReqStatus::INITIAL) {
       connectHeld.Open();
       startDetached(controller().toggleVpn());
       settle();
       advance(2s);
     }
-    ASSERT_EQ(controller().vpnStatus, ReqStatus::INITIAL);
+    ASSERT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
     controller().setVpnService(xrayServer("de-1", "de1.example"));
     {
       std::lock_guard lock(peer.engines.xray.mutex);
@@ -184,7 +185,7 @@ TEST_F(SelectionRule, Table) {
     connectHeld.Close();
     if (c.before == Before::connected) connect();
     if (c.before == Before::connecting) startConnecting();
-    controller().isFastConnectMode = true;
+    arrange(controller()).isFastConnectMode() = true;
     setFlags();
     store().remove("selectedVpnService");
     ui.events.clear();
@@ -196,16 +197,16 @@ TEST_F(SelectionRule, Table) {
     EXPECT_GT(announcements, announcedBefore);
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
     EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
-    EXPECT_EQ(controller().selectedVpnService->id, c.selectedAfter);
+    EXPECT_EQ(controller().selectedVpnService()->id, c.selectedAfter);
     EXPECT_EQ(getSelectedVpnService(ctx()).has_value(), c.stored);
-    EXPECT_EQ(controller().isFastConnectMode, c.fastModeAfter);
+    EXPECT_EQ(controller().isFastConnectMode(), c.fastModeAfter);
 
     connectHeld.Open();
     settle();
     advance(1s);
     advance(1s);
     EXPECT_EQ(hosts(), c.hosts);
-    EXPECT_EQ(controller().vpnStatus, c.statusAfter);
+    EXPECT_EQ(controller().vpnStatus(), c.statusAfter);
   }
 }
 
@@ -218,9 +219,9 @@ TEST_F(SelectionRule, ProtocolTileClearsTheFlagsSelectsAndGoesBack) {
   selectProtocol(ctx(), empty);
   EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
   EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
-  EXPECT_EQ(controller().selectedProtocol->id, "g2");
+  EXPECT_EQ(controller().selectedProtocol()->id, "g2");
   // Its first group has no servers: the selected server stays.
-  EXPECT_EQ(controller().selectedVpnService->id, "de-1");
+  EXPECT_EQ(controller().selectedVpnService()->id, "de-1");
   EXPECT_EQ(ui.events, std::vector<std::string>{"back"});
 }
 

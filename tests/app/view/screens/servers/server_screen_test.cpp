@@ -11,6 +11,7 @@
 #include "app/data/models/dashboard_values.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -40,8 +41,8 @@ class ServerList : public test::ScreenWidgets {
     CountryServices other;  // no translations: "Other", no servers
     group.countries->push_back(nl);
     group.countries->push_back(other);
-    controller().selectedProtocol = group;
-    controller().loginRp()->data->services = std::vector<Protocols>{group};
+    arrange(controller()).selectedProtocol() = group;
+    arrange(controller()).dashboard()->data->services = std::vector<Protocols>{group};
   }
   DelayBadgeView* badgeOf(const std::string& id) {
     auto* row = shown->findChild<ServerRow*>(QString::fromStdString("serverRow_" + id));
@@ -52,7 +53,7 @@ class ServerList : public test::ScreenWidgets {
 TEST_F(ServerList, GroupsBadgesTagsAndDots) {
   applyGroups();
   const int values[] = {-2, 0, -1, 120, 700, 1600};
-  for (int i = 1; i < 6; ++i) controller().servicePings["de-" + std::to_string(i)] = values[i];
+  for (int i = 1; i < 6; ++i) arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
   auto* screen = show(new ServerScreen(ctx()));
   ASSERT_EQ(screen->groups().size(), 3u);
   EXPECT_TRUE(screen->groups()[0]->isExpanded());
@@ -101,9 +102,9 @@ TEST_F(ServerList, GroupsBadgesTagsAndDots) {
 // shown screen; every other row's spinner stands still.
 TEST_F(ServerList, SpinnersTurnOnlyWhileShown) {
   applyGroups();
-  controller().servicePings["de-1"] = 0;
-  controller().servicePings["de-2"] = 120;
-  controller().servicePings["nl-1"] = 0;  // measuring, but its group is closed
+  arrange(controller()).servicePings()["de-1"] = 0;
+  arrange(controller()).servicePings()["de-2"] = 120;
+  arrange(controller()).servicePings()["nl-1"] = 0;  // measuring, but its group is closed
   auto* screen = show(new ServerScreen(ctx()));
   const auto turning = [&](const char* id) {
     auto* row = shown->findChild<ServerRow*>(QStringLiteral("serverRow_") + id);
@@ -116,7 +117,7 @@ TEST_F(ServerList, SpinnersTurnOnlyWhileShown) {
   EXPECT_FALSE(turning("de-2"));
   EXPECT_FALSE(turning("nl-1"));
   // The measurement ends: the spinner stops.
-  controller().servicePings["de-1"] = 90;
+  arrange(controller()).servicePings()["de-1"] = 90;
   badgeOf("de-1")->refresh();
   EXPECT_FALSE(turning("de-1"));
   // Opening the closed group starts its measuring row; leaving the screen stops it.
@@ -131,7 +132,7 @@ TEST_F(ServerList, GroupsInFarsi) {
   setLanguage("fa");
   applyGroups();
   const int values[] = {-2, 0, -1, 120, 700, 1600};
-  for (int i = 1; i < 6; ++i) controller().servicePings["de-" + std::to_string(i)] = values[i];
+  for (int i = 1; i < 6; ++i) arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
   show(new ServerScreen(ctx()));
   auto chips = shown->findChild<QWidget*>("serverRow_de-1")->findChildren<QLabel*>("tagChip");
   ASSERT_EQ(chips.size(), 2);
@@ -144,15 +145,15 @@ TEST_F(ServerList, GroupsInFarsi) {
 
 TEST_F(ServerList, BadgeTapsMeasureExceptWhileMeasuring) {
   applyGroups();
-  controller().servicePings["de-1"] = 0;
-  controller().servicePings["de-2"] = -1;
-  controller().servicePings["de-3"] = 120;
+  arrange(controller()).servicePings()["de-1"] = 0;
+  arrange(controller()).servicePings()["de-2"] = -1;
+  arrange(controller()).servicePings()["de-3"] = 120;
   peer.engines.xray.ping = 77;
   show(new ServerScreen(ctx()));
   // The spinner ignores taps.
   click(badgeOf("de-1"));
   advance(2s);
-  EXPECT_EQ(controller().servicePings["de-1"], 0);
+  EXPECT_EQ(arrange(controller()).servicePings()["de-1"], 0);
   EXPECT_EQ(peer.engines.xray.pings.size(), 0u);
   EXPECT_TRUE(ui.events.empty());
   for (const char* id : {"de-0", "de-2", "de-3"}) {
@@ -178,9 +179,9 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   CountryServices country;
   country.servers = servers;
   group.countries->push_back(country);
-  controller().selectedProtocol = group;
+  arrange(controller()).selectedProtocol() = group;
   // A cancelled fast connect before does not stop the country measurement.
-  controller().cancelPinging = true;
+  arrange(controller()).cancelPinging() = true;
 
   struct Held {
     std::atomic<int> inFlight{0}, most{0};
@@ -201,7 +202,7 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   ASSERT_FALSE(target->isExpanded());
   click(target->findChild<QWidget*>("groupPingButton"));
   EXPECT_TRUE(target->isExpanded());
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(controller().servicePings["c" + std::to_string(i)], 0);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(arrange(controller()).servicePings()["c" + std::to_string(i)], 0);
   ASSERT_TRUE(test::runUntil([&] { drain(); return held->gate.arrived() >= 3; }));
   for (int i = 0; i < 20; ++i) drain();
   EXPECT_EQ(held->gate.arrived(), 3);
@@ -210,7 +211,7 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   ASSERT_TRUE(test::runUntil([&] {
     settle();
     for (int i = 0; i < 7; ++i)
-      if (controller().servicePings["c" + std::to_string(i)] != 70) return false;
+      if (arrange(controller()).servicePings()["c" + std::to_string(i)] != 70) return false;
     return true;
   }));
   settle();
@@ -243,7 +244,7 @@ TEST_F(ServerList, RowTapSelectsAndGoesBack) {
   screen->groups()[1]->setExpanded(true);
   QApplication::processEvents();
   click(shown->findChild<QWidget*>("serverRow_nl-1"), QPoint(5, 5));
-  EXPECT_EQ(controller().selectedVpnService->id, "nl-1");
+  EXPECT_EQ(controller().selectedVpnService()->id, "nl-1");
   EXPECT_EQ(ui.events.back(), "back");
 }
 
@@ -261,7 +262,7 @@ TEST_F(ServerList, ProtocolTilesRunLeftToRight) {
     Protocols ovpn;
     ovpn.id = "g3";
     ovpn.name = "OpenVPN";
-    controller().loginRp()->data->services = std::vector<Protocols>{v2ray, awg, ovpn};
+    arrange(controller()).dashboard()->data->services = std::vector<Protocols>{v2ray, awg, ovpn};
     show(new ProtocolScreen(ctx()));
     auto tiles = shown->findChildren<QWidget*>("ProtocolWidget");
     ASSERT_EQ(tiles.size(), 3);
@@ -276,8 +277,8 @@ TEST_F(ServerList, ProtocolTilesRunLeftToRight) {
     ui.events.clear();
     store().setIsCurrentConfigFastest(true);
     click(tiles[1]->findChild<QLabel*>("protocolName"));
-    EXPECT_EQ(controller().selectedProtocol->id, "g2");
-    EXPECT_EQ(controller().selectedVpnService->id, "awg-1");
+    EXPECT_EQ(controller().selectedProtocol()->id, "g2");
+    EXPECT_EQ(controller().selectedVpnService()->id, "awg-1");
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
     EXPECT_EQ(ui.events, std::vector<std::string>{"back"});
   }

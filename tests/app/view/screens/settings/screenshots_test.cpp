@@ -12,6 +12,7 @@
 #include "app/view/screens/settings/settings_screen.h"
 #include "app/view/screens/update/update_screen.h"
 #include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(Screenshots, EnglishAndPersian) {
   ModelEnv env = modelEnv(ctx());
   for (const char* language : {"en", "fa"}) {
     setLanguage(language);
-    controller().loginRp() = LoginRp::fromJson(json::parse(R"({"data": {
+    arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(R"({"data": {
       "User": {"name": "u", "is_child_protection_enabled": false},
       "activePlan": {"traffic_amount_unit_translations": {"en": "GB", "fa": "گیگابایت"},
                      "price_unit_title_bar_translations": {"en": "USD", "fa": "تومان"}},
@@ -47,15 +48,15 @@ TEST_F(Screenshots, EnglishAndPersian) {
          "period_unit_translations": {"en": "month", "fa": "ماه"}}],
       "appData": [{"name": "Account renewal", "value": "https://pay.test/r"}]}})"),
                                                    env);
-    controller().selectedVpnService = xrayServer("x1", "de.example");
+    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
     selectDns("1");
     navigate({route<SettingsScreen>(routes::kSettings), route<DnsScreen>(routes::kDns)},
              routes::kSettings);
     shoot("settings_six_rows");
-    controller().selectedVpnService = awgServer();
+    arrange(controller()).selectedVpnService() = awgServer();
     settings().notifyListeners();
     shoot("settings_five_rows");
-    controller().selectedVpnService = xrayServer("x1", "de.example");
+    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
     settings().notifyListeners();
     press("settingsLanguageRow");
     shoot("language_sheet");
@@ -70,11 +71,11 @@ TEST_F(Screenshots, EnglishAndPersian) {
     press("settingsDnsRow");
     shoot("dns");
 
-    controller().availableUpdate = AppUpdateRp::fromJson(json::parse(
+    arrange(controller()).availableUpdate() = AppUpdateRp::fromJson(json::parse(
         R"({"data": {"version": "2.7.0", "is_optional": 1, "description": "Faster connects/nA new server list/nFixes for the hotspot sharing on some adapters that could not start it after a restart of the computer and of the adapter", "direct_url": "https://d.test/x.exe", "store_url": "https://s.test/app"}})"));
     navigate({route<UpdateScreen>(routes::kUpdate)}, routes::kUpdate);
     shoot("update_optional");
-    controller().availableUpdate = AppUpdateRp::fromJson(json::parse(
+    arrange(controller()).availableUpdate() = AppUpdateRp::fromJson(json::parse(
         R"({"data": {"version": "3.0.0", "is_optional": true, "description": "A new tunnel engine/nRequired for the new servers", "direct_url": "https://d.test/x.exe"}})"));
     navigate({route<UpdateScreen>(routes::kUpdate)}, routes::kUpdate);
     shoot("update_forced");

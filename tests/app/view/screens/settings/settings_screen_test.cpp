@@ -10,6 +10,7 @@
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/square_check_box.h"
 #include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -17,9 +18,9 @@ namespace {
 class SettingsScreenTest : public test::ScreensFixture {
  protected:
   void SetUp() override {
-    controller().loginRp() =
+    arrange(controller()).dashboard() =
         dashboard(false, std::vector<Devices>{device("d1", true), device("d2", false)});
-    controller().selectedVpnService = xrayServer("x1", "de.example");
+    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
     selectDns("2");
   }
 
@@ -92,21 +93,21 @@ TEST_F(SettingsScreenTest, DnsRowRuleEachConditionAloneRemovesTheRow) {
     std::function<void()> apply;
   };
   const Case cases[] = {
-      {"child protection", [&] { controller().loginRp() = dashboard(true, std::nullopt); }},
+      {"child protection", [&] { arrange(controller()).dashboard() = dashboard(true, std::nullopt); }},
       {"older Windows", [&] { ctx().get<StartValues>().isWindowsOlderThan10 = true; }},
-      {"no server", [&] { controller().selectedVpnService.reset(); }},
-      {"AmneziaWG", [&] { controller().selectedVpnService = awgServer(); }},
+      {"no server", [&] { arrange(controller()).selectedVpnService().reset(); }},
+      {"AmneziaWG", [&] { arrange(controller()).selectedVpnService() = awgServer(); }},
       {"OpenVPN",
        [&] {
          auto server = xrayServer("o1", "nl.example");
          server.protocolType = ProtocolType::openvpn_protocol;
-         controller().selectedVpnService = server;
+         arrange(controller()).selectedVpnService() = server;
        }},
       {"ready to apply",
        [&] {
          auto server = xrayServer("r1", "fr.example");
          server.isReadyToApply = true;
-         controller().selectedVpnService = server;
+         arrange(controller()).selectedVpnService() = server;
        }},
   };
   for (const auto& c : cases) {
@@ -115,9 +116,9 @@ TEST_F(SettingsScreenTest, DnsRowRuleEachConditionAloneRemovesTheRow) {
     settings().notifyListeners();
     EXPECT_EQ(visibleRows(), five);
     // Back to the state where every condition holds.
-    controller().loginRp() = dashboard(false, std::nullopt);
+    arrange(controller()).dashboard() = dashboard(false, std::nullopt);
     ctx().get<StartValues>().isWindowsOlderThan10 = false;
-    controller().selectedVpnService = xrayServer("x1", "de.example");
+    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
     settings().notifyListeners();
     EXPECT_EQ(visibleRows(), six);
   }
@@ -135,32 +136,32 @@ TEST_F(SettingsScreenTest, DevicesRowHandsOverTheDashboardList) {
   openSettings();
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kDevices);
-  ASSERT_TRUE(controller().overflowDevices);
-  EXPECT_EQ(controller().overflowDevices->devices, *controller().loginRp()->data->user->devices);
-  EXPECT_FALSE(controller().overflowDevices->token);
-  EXPECT_FALSE(controller().overflowDevices->allowedDeviceCount);
+  ASSERT_TRUE(controller().overflowDevices());
+  EXPECT_EQ(controller().overflowDevices()->devices, *arrange(controller()).dashboard()->data->user->devices);
+  EXPECT_FALSE(controller().overflowDevices()->token);
+  EXPECT_FALSE(controller().overflowDevices()->allowedDeviceCount);
   navigator->back();
   drain();
 
   // An empty list: nothing happens.
-  controller().overflowDevices.reset();
-  controller().loginRp() = dashboard(false, std::vector<Devices>{});
+  arrange(controller()).overflowDevices().reset();
+  arrange(controller()).dashboard() = dashboard(false, std::vector<Devices>{});
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kSettings);
-  EXPECT_FALSE(controller().overflowDevices);
+  EXPECT_FALSE(controller().overflowDevices());
   // No list at all: nothing happens either.
-  controller().loginRp() = dashboard(false, std::nullopt);
+  arrange(controller()).dashboard() = dashboard(false, std::nullopt);
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kSettings);
 
   // No dashboard: the screen opens with the list it already had.
   OverflowDevices earlier;
   earlier.devices = {device("old", false)};
-  controller().overflowDevices = earlier;
-  controller().loginRp().reset();
+  arrange(controller()).overflowDevices() = earlier;
+  arrange(controller()).dashboard().reset();
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kDevices);
-  EXPECT_EQ(controller().overflowDevices, earlier);
+  EXPECT_EQ(controller().overflowDevices(), earlier);
 }
 
 TEST_F(SettingsScreenTest, DomainRulesRowAwaitsTheScreensClose) {
@@ -265,7 +266,7 @@ TEST_F(SettingsScreenTest, AdapterSheetClosesBeforeTheChange) {
   EXPECT_EQ(adapter->subtitle(), ctx().get<Translations>().qtr("proxy"));
 
   // Connecting: the same mode again still asks for the disconnect, after the sheet closed.
-  controller().vpnStatus = ReqStatus::LOADING;
+  arrange(controller()).vpnStatus() = ReqStatus::LOADING;
   auto second = open();
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->findChild<CheckListTile*>("adapter_proxy")->ticked());
@@ -276,7 +277,7 @@ TEST_F(SettingsScreenTest, AdapterSheetClosesBeforeTheChange) {
   EXPECT_TRUE(closedFirst);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0]->text, ctx().get<Translations>().tr("changeVpnMessage", {ctx().get<Translations>().tr("adapterInterfaceTitle")}));
-  controller().vpnStatus = ReqStatus::INITIAL;
+  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(SettingsScreenTest, DnsScreenSelection) {
@@ -291,28 +292,23 @@ TEST_F(SettingsScreenTest, DnsScreenSelection) {
     return out;
   };
   EXPECT_EQ(ticks(), (std::vector<bool>{false, false, true, false, false}));
-  int settingsAnnounced = 0, mainAnnounced = 0;
+  int settingsAnnounced = 0;
   std::vector<std::string> order;
   QObject::connect(&settings(), &SettingsController::changed, [&] {
     ++settingsAnnounced;
     order.push_back("settings");
-  });
-  QObject::connect(&controller(), &MainController::changed, [&] {
-    ++mainAnnounced;
-    order.push_back("main");
   });
 
   click(window.findChild<QWidget*>("dnsRipple_4"));
   EXPECT_EQ(ticks(), (std::vector<bool>{false, false, false, false, true}));
   EXPECT_EQ(ctx().get<ProcessValues>().selectedDns(), "4");
   EXPECT_EQ(store().getSelectedDns(), "4");
-  EXPECT_EQ(order, (std::vector<std::string>{"settings", "main"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"settings"}));
   EXPECT_EQ(navigator->currentRoute(), routes::kDns);
 
-  // The ticked row again: stored again, both still announce.
+  // The ticked row again: stored again, still announced.
   click(window.findChild<QWidget*>("dnsRipple_4"));
   EXPECT_EQ(settingsAnnounced, 2);
-  EXPECT_EQ(mainAnnounced, 2);
   // The checkbox selects like the row.
   click(window.findChild<DnsCheckTile*>("dnsRow_1")->findChild<SquareCheckBox*>());
   EXPECT_EQ(ticks(), (std::vector<bool>{false, true, false, false, false}));

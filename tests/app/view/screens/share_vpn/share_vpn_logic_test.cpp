@@ -9,6 +9,7 @@
 #include "app/view/screens/share_vpn/hotspot_input.h"
 #include "app/view/screens/share_vpn/share_vpn_polling.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -80,10 +81,10 @@ class SharePollingWithController : public test::ControllerFixture {
  protected:
   SharePollingWithController() : peer(bridge.host()) {
     store().setShareVpnKey("1");
-    controller().vpnStatus = ReqStatus::SUCCESS;
+    arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
     peer.engines.hotspot.status = 2;
   }
-  ~SharePollingWithController() override { controller().vpnStatus = ReqStatus::INITIAL; }
+  ~SharePollingWithController() override { arrange(controller()).vpnStatus() = ReqStatus::INITIAL; }
   SettingsController& settings() { return ctx().get<SettingsController>(); }
   int queries() { return peer.countOf("[orvanta/chan] >> getHotspotStatus"); }
   void advance(std::chrono::milliseconds step) {
@@ -144,7 +145,7 @@ TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {
 }
 
 TEST_F(SharePollingWithController, DisconnectedPollsAskNothing) {
-  controller().vpnStatus = ReqStatus::INITIAL;
+  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
   ShareVpnPolling polling(*time, ctx().get<AppLifecycle>(),
                           [&] { return settings().loadShareVpnIp(); });
   polling.start();

@@ -7,6 +7,7 @@
 #include "app/data/storage/shared_store_models.h"
 #include "app/view/screens/splash/splash_decision.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
+#include "tests/support/main_controller_access.h"
 
 namespace app::test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(SplashDecision, RowsAgainstTheBackend) {
     if (c.cached) {
       ASSERT_TRUE(setDashboard(ctx(), dashboard));
     }
-    controller().dashboardStatus = ReqStatus::INITIAL;
+    arrange(controller()).dashboardStatus() = ReqStatus::INITIAL;
     ui.events.clear();
     tray->menus.clear();
     const std::size_t before = requests("/dashboard");
@@ -85,7 +86,7 @@ TEST_F(SplashDecision, RowsAgainstTheBackend) {
     EXPECT_EQ(navigation(), c.atOnce);
     EXPECT_TRUE(trayBuilt());
     settle();
-    ASSERT_TRUE(runUntil([&] { return controller().dashboardStatus != ReqStatus::LOADING; }));
+    ASSERT_TRUE(runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
     settle();
     EXPECT_EQ(navigation(), c.atEnd);
     EXPECT_EQ(requests("/dashboard") - before, c.dashboardRequests);
