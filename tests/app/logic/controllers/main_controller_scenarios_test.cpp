@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include "app/core/utils/detached_task.h"
+#include "app/data/network/api_session.h"
+#include "app/data/storage/process_values.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/data/storage/shared_store.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/support/main_controller_access.h"
@@ -336,6 +339,201 @@ TEST_F(Scenario, StartTimeIsStoredWithItsOffset) {
   const std::string zone = stored.substr(stored.size() - 6);
   EXPECT_TRUE(zone[0] == '+' || zone[0] == '-') << stored;
   EXPECT_EQ(zone[3], ':') << stored;
+}
+
+// --- A stop, a cancel or a sign-out always wins over a connect in progress ------------------
+
+constexpr char kEmergencyOutbounds[] =
+    R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"em.example","port":443}]}}])";
+
+class Overlap : public Scenario {
+ protected:
+  // Switches the connected tunnel to nl-1: the stop's 41 arrives and the reconnect waits its
+  // second.
+  void switchServer() {
+    controller().selectServer(xrayServer("nl-1", "nl1.example"));
+    settle();
+    expectState(ReqStatus::INITIAL, 41);
+    ASSERT_TRUE(controller().reconnectScheduled());
+  }
+  // Brings the emergency tunnel up through the emergency button's road.
+  void connectEmergency() {
+    ctx().get<ApiSession>().forceConfig =
+        QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
+    auto press = controller().toggleEmergencyVpn();
+    settle();
+    ASSERT_TRUE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+    expectState(ReqStatus::SUCCESS, 31);
+  }
+  // Runs a stop routine to its end and tells whether it ended without virtual time moving.
+  bool endsWithoutTimePassing(QCoro::Task<> task) {
+    bool done = false;
+    auto run = [](QCoro::Task<> task, bool* done) -> QCoro::Task<> {
+      co_await std::move(task);
+      *done = true;
+    };
+    startDetached(run(std::move(task), &done));
+    settle();
+    return test::runUntil([&] {
+      settle();
+      return done;
+    });
+  }
+};
+
+TEST_F(Overlap, SignOutInsideTheReconnectSecondBringsNoTunnelUp) {
+  connect();
+  switchServer();
+  startDetached(controller().stopTunnelAndClearCache());
+  settle();
+  EXPECT_FALSE(controller().reconnectScheduled());
+  advance(3s);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  expectState(ReqStatus::INITIAL, 41);
+}
+
+TEST_F(Overlap, ATapInsideTheReconnectSecondIsNotUndone) {
+  connect();
+  switchServer();
+  // The user connects at once; the scheduled reconnect must not stop that connect.
+  tap();
+  expectState(ReqStatus::SUCCESS, 31);
+  advance(3s);
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(envelopeHosts(peer.engines.xray),
+            (std::vector<std::string>{"de1.example", "nl1.example"}));
+}
+
+TEST_F(Overlap, ClearingTheCacheStopsTheEmergencyTunnelInsteadOfConnecting) {
+  connectEmergency();
+  startDetached(controller().stopTunnelAndClearCache());
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), 1) << "the emergency connect alone";
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+}
+
+TEST_F(Overlap, AnExitStopsTheEmergencyTunnelWithNoServerSelectedAndWaitsOnlyForItsStop) {
+  arrange(controller()).selectedVpnService().reset();
+  connectEmergency();
+  EXPECT_TRUE(endsWithoutTimePassing(controller().stopTunnelAndWait(5s)));
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(peer.engines.xray.stops, 1);
+  expectState(ReqStatus::INITIAL, 41);
+}
+
+TEST_F(Overlap, TheCacheIsClearedOnlyOnceTheStopHasReported) {
+  store().setEncryptedToken("session");
+  connect();
+  // The Windows program takes its time over the stop: its 41 waits for the gate.
+  test_support::Gate stopping;
+  peer.engines.xray.during_stop = [&] { stopping.Pass(); };
+  startDetached(controller().stopTunnelAndClearCache());
+  drain();
+  ASSERT_TRUE(stopping.WaitForArrivals(1));
+  // A second of the bound passes while the stop is still under way.
+  time->advance(1s);
+  drain();
+  EXPECT_EQ(store().getEncryptedToken(), "session") << "cleared before the stop reported";
+  stopping.Open();
+  settle();
+  EXPECT_EQ(store().getEncryptedToken(), "");
+}
+
+TEST_F(Overlap, AStopWhileConnectingIsAwaitedToo) {
+  store().setEncryptedToken("session");
+  test_support::Gate engineStarted;
+  peer.engines.xray.during_connect = [&] { engineStarted.Pass(); };
+  startDetached(controller().toggleVpn());
+  drain();
+  ASSERT_TRUE(engineStarted.WaitForArrivals(1));
+  expectState(ReqStatus::LOADING, 3);
+  startDetached(controller().stopTunnelAndClearCache());
+  drain();
+  EXPECT_EQ(calls("stopVpnTunnel"), 1) << "a connect under way is a tunnel to stop";
+  time->advance(1s);
+  drain();
+  EXPECT_EQ(store().getEncryptedToken(), "session");
+  engineStarted.Open();
+  settle();
+  EXPECT_EQ(store().getEncryptedToken(), "");
+  expectState(ReqStatus::INITIAL, 41);
+}
+
+TEST_F(Overlap, AStopBeforeTheEnvelopeIsSentSendsNoConnect) {
+  // The labels' round trip is under way when the user stops.
+  startDetached(controller().toggleVpn());
+  expectState(ReqStatus::LOADING, 3);
+  startDetached(controller().toggleVpn());
+  settle();
+  advance(2s);
+  EXPECT_EQ(calls("setNotificationLabels"), 1);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), 0);
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_TRUE(ui.events.empty());
+}
+
+TEST_F(Overlap, AnAdapterConfirmAfterTheTunnelDroppedConnectsNothing) {
+  connect();
+  ctx().get<SettingsController>().updateInterfaceAdapterMode(InterfaceAdapterMode::PROXY);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  // The tunnel drops while the question is open.
+  sendState(41);
+  expectState(ReqStatus::INITIAL, 41);
+  ui.dialogs.back()->confirm();
+  settle();
+  advance(2s);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+  EXPECT_TRUE(ui.dialogs.back()->closed);
+  EXPECT_EQ(store().getInterfaceAdapter(), InterfaceAdapterMode::PROXY);
+}
+
+TEST_F(Overlap, AProtocolConfirmAfterTheTunnelDroppedOnlyRefreshes) {
+  connect();
+  sendState(41);
+  controller().confirmProtocolChange();
+  settle();
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  controller().confirmProtocolChange();
+  tap();
+  expectState(ReqStatus::SUCCESS, 31);
+  controller().confirmProtocolChange();
+  settle();
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  expectState(ReqStatus::INITIAL, 41);
+}
+
+TEST_F(Overlap, ASecondConnectedReportWhileConnectedChangesNothing) {
+  connect();
+  advance(3s);
+  const std::string started = store().getVpnStartTime().value_or("");
+  const double down = traffic().downloadTotal, up = traffic().uploadTotal;
+  // "Connected" again, under the other code the controller knows for it.
+  sendState(state_codes::kConnectedWithoutCode);
+  advance(1s);
+  advance(1s);
+  EXPECT_EQ(store().getVpnStartTime().value_or(""), started);
+  EXPECT_EQ(controller().connectedTime(), "0:00:05");
+  EXPECT_GE(traffic().downloadTotal, down);
+  EXPECT_GE(traffic().uploadTotal, up);
+}
+
+TEST_F(Overlap, AnEmptyCountryNameFallsBackToEnglish) {
+  VpnService server = xrayServer("de-1", "de1.example");
+  server.countryNameTranslations = Json{{"fa", ""}, {"en", "Germany"}};
+  controller().setVpnService(server);
+  store().setLanguage("fa");
+  EXPECT_EQ(controller().getCountryName(), "Germany");
+  CountryServices group;
+  group.countryNameTranslations = Json{{"fa", ""}, {"en", "Netherlands"}};
+  group.name = "NL";
+  EXPECT_EQ(controller().getCountryName(&group), "Netherlands");
 }
 
 // The Xray error reply comes from a peer whose answers the test writes.
