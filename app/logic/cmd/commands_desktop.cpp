@@ -28,11 +28,9 @@ QCoro::Task<> CommandsDesktop::killing() {
   std::vector<QStringList> kills;
   for (const QString& id : helperProcessIds(QString::fromLocal8Bit(listing.standardOutput)))
     kills.push_back({QString::fromLatin1("/PID"), id, QString::fromLatin1("/F")});
-  for (QStringList& arguments : kills) {
-    const ProcessOutcome killed =
-        co_await services.runner->run(*taskkill, std::move(arguments), std::nullopt);
-    if (!killed.started) co_return;
-  }
+  // Each kill stands alone: one that cannot start leaves the others to run.
+  for (QStringList& arguments : kills)
+    co_await services.runner->run(*taskkill, std::move(arguments), std::nullopt);
 }
 
 QCoro::Task<> CommandsDesktop::clearProxy() {

@@ -227,6 +227,22 @@ Json V2ConfigInjector::injectV2rayDomainRuleSet(Json routing) {
   return routing;
 }
 
+bool isIpRangeText(std::string_view text) {
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view address = text.substr(0, slash);
+  const std::string_view prefix = text.substr(slash + 1);
+  if (!isIpAddressText(address) || prefix.empty() || prefix.size() > 3) return false;
+  if (prefix.size() > 1 && prefix.front() == '0') return false;
+  int bits = 0;
+  for (const char c : prefix) {
+    if (c < '0' || c > '9') return false;
+    bits = bits * 10 + (c - '0');
+  }
+  const int widest = address.find(':') != std::string_view::npos ? 128 : 32;
+  return bits <= widest;
+}
+
 V2ConfigInjector::RuleTargets V2ConfigInjector::storedRuleTargets() {
   RuleTargets targets;
   for (const BoxValue& value : ctx_.get<LocalStorageProvider>().directedDomainBox().values()) {
@@ -235,7 +251,7 @@ V2ConfigInjector::RuleTargets V2ConfigInjector::storedRuleTargets() {
       if (!text) throw JsonTypeError("a stored domain rule is not a text");
       requireWithinBounds(*text);
       const std::string host = _normalizeDomain(DomainRule::fromStringJson(*text).domain);
-      if (isIpAddressText(host)) {
+      if (isIpAddressText(host) || isIpRangeText(host)) {
         targets.ips.push_back(host);
       } else {
         targets.domains.push_back("domain:" + host);

@@ -63,5 +63,8 @@ class V2ConfigInjector {
 
 // True for a dotted-quad IPv4 address or an IPv6 address.
 bool isIpAddressText(std::string_view text);
+// True for an address with a prefix length within its family ("10.0.0.0/8", "fd00::/8"): the
+// core matches such a range in an "ip" rule, never in a "domain" one.
+bool isIpRangeText(std::string_view text);
 
 }  // namespace app

@@ -28,10 +28,15 @@ class RecordingRunner : public ProcessRunner {
   QCoro::Task<ProcessOutcome> run(QString program, QStringList arguments,
                                   std::optional<std::chrono::milliseconds> timeout) override {
     runs.push_back({program, arguments, timeout});
+    // A program that cannot start: nothing runs, as when Windows refuses to create it.
+    if (static_cast<int>(runs.size()) - 1 == unstartable) return notStarted();
     return real.run(std::move(program), std::move(arguments), timeout);
   }
+  static QCoro::Task<ProcessOutcome> notStarted() { co_return ProcessOutcome{}; }
 
   QtProcessRunner real;
+  // The index of the run that cannot start; none when negative.
+  int unstartable = -1;
   std::vector<Run> runs;
 };
 
@@ -121,6 +126,14 @@ TEST_F(DesktopCleanup, AFailingTaskkillDoesNotStopTheNext) {
   taskkill("exit 128\n");
   QCoro::waitFor(CommandsDesktop(ctx).killing());
   EXPECT_EQ(calls().size(), 3);
+}
+
+TEST_F(DesktopCleanup, ATaskkillThatCannotStartDoesNotStopTheNext) {
+  tasklist(kListing);
+  taskkill();
+  runner->unstartable = 1;  // the first taskkill
+  QCoro::waitFor(CommandsDesktop(ctx).killing());
+  EXPECT_EQ(calls(), (QStringList{"tasklist.exe", "taskkill.exe [/PID] [5678] [/F]"}));
 }
 
 TEST_F(DesktopCleanup, MissingProgramsAreTolerated) {

@@ -159,6 +159,15 @@ TEST_F(Injector, AMalformedStoredRuleIsSkippedWithOneLineAndTheRestGoesOn) {
   for (const QString& line : WarningLog::lines()) EXPECT_FALSE(line.contains("example"));
 }
 
+TEST_F(Injector, AddressRangeRulesGoToTheIpRule) {
+  storeDomainRules({"10.0.0.0/8", "example.org"});
+  const Json rules = json::parse(build(v2rayServer(kBareOutbounds)))["routing"]["rules"];
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(json::dump(rules[0]),
+            R"({"type":"field","outboundTag":"direct","domain":["domain:example.org"]})");
+  EXPECT_EQ(json::dump(rules[1]), R"({"type":"field","outboundTag":"direct","ip":["10.0.0.0/8"]})");
+}
+
 TEST_F(Injector, AddressRulesGetAnIpRuleOfTheirOwn) {
   storeDomainRules({"192.168.10.1", "fe80::1", "example.org"});
   const Json rules = json::parse(build(v2rayServer(kBareOutbounds)))["routing"]["rules"];
@@ -191,6 +200,20 @@ TEST_F(Injector, WhatCountsAsAnAddress) {
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(isIpAddressText(text), expected);
+  }
+}
+
+TEST_F(Injector, WhatCountsAsAnAddressRange) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"10.0.0.0/8", true},    {"192.168.1.0/24", true}, {"1.2.3.4/32", true},
+      {"1.2.3.4/0", true},     {"fd00::/8", true},       {"2001:db8::/128", true},
+      {"1.2.3.4/33", false},   {"fd00::/129", false},    {"1.2.3.4/", false},
+      {"1.2.3.4/08", false},   {"1.2.3.4/8x", false},    {"example.org/8", false},
+      {"1.2.3/8", false},      {"1.2.3.4", false},       {"/8", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(isIpRangeText(text), expected);
   }
 }
 
