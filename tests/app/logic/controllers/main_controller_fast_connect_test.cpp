@@ -13,6 +13,7 @@
 #include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/plugin_port/real_ping_probe.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/gate.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
@@ -354,6 +355,65 @@ TEST_F(FastConnect, CountryAnswersEndTheBatchBeforeTheBound) {
   // The answered ones' bounds were withdrawn: nothing turns them into failures later.
   advance(30s);
   EXPECT_EQ(controller().getServicePing(country.servers->at(0)), 40);
+}
+
+TEST_F(FastConnect, ASignOutDuringTheSearchEndsItWithoutAWord) {
+  applyDashboard(3);
+  delays = {300, 200, 100};
+  test_support::Gate measuring;
+  peer.engines.xray.during_ping = [&] { measuring.Pass(); };
+  controller().prepareForCheckingConnection(mci());
+  ui.events.clear();
+  ui.routes.clear();
+  time->advance(1s);
+  drain();
+  ASSERT_TRUE(measuring.WaitForArrivals(1));
+  // Signed out while the first measurement is on its way: the candidates are gone.
+  controller().cleanControllerVars();
+  measuring.Open();
+  settle();
+  advance(5s);
+  EXPECT_EQ(measured(), 1u);
+  EXPECT_TRUE(ui.routes.empty());
+  EXPECT_TRUE(ui.events.empty());
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+}
+
+TEST_F(FastConnect, ASearchWithoutADashboardEndsAsOneThatFoundNothing) {
+  applyDashboard(2);
+  controller().prepareForCheckingConnection(mci());
+  arrange(controller()).isDashboardLoaded() = false;
+  ui.events.clear();
+  advance(1s);
+  EXPECT_EQ(measured(), 0u);
+  EXPECT_EQ(ui.routes.back(), "/HOME_ROUTE");
+  EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "error:t:noFastConnectionFound"),
+            ui.events.end());
+}
+
+TEST_F(FastConnect, ACancelOutlivesACountryMeasuredMeanwhile) {
+  applyDashboard(3);
+  delays = {300, 200, 100};
+  test_support::Gate measuring;
+  peer.engines.xray.during_ping = [&] { measuring.Pass(); };
+  controller().prepareForCheckingConnection(mci());
+  time->advance(1s);
+  drain();
+  ASSERT_TRUE(measuring.WaitForArrivals(1));
+  ui.events.clear();
+  controller().cancelFastConnect();
+  // The server list measures a country, which clears the flag but not the cancel.
+  CountryServices country;
+  country.servers = std::vector<VpnService>{xrayServer("c1", "c1.example")};
+  startDetached(controller().pingCountry(country));
+  measuring.Open();
+  settle();
+  advance(15s);
+  // The cancelled search says nothing more and goes nowhere.
+  EXPECT_TRUE(ui.events.empty());
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
 }
 
 }  // namespace
