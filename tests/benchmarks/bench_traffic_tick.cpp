@@ -112,7 +112,8 @@ void BM_ConnectedSecond(benchmark::State& state) {
   QObject::connect(&traffic, &app::TrafficSender::changed, &receiver, [&] { ++samples; });
   controller.handleConnectionState(31);
   runUntil([&] { return samples >= 1 && traffic.lastRxBytes != 0; });
-  runUntil([&] { return !controller.isFetchingPublicIp() && !controller.isPingingConnectedServer(); });
+  runUntil(
+      [&] { return !controller.isFetchingPublicIp() && !controller.isPingingConnectedServer(); });
 
   for (auto _ : state) {
     const int before = samples;

@@ -22,7 +22,8 @@ std::optional<std::string> translatedName(const SharedStore& store, const Json& 
   if (!translations.is_object()) return std::nullopt;
   for (const std::string& code : {store.getLanguage(), std::string("en")}) {
     const auto entry = translations.find(code);
-    if (entry != translations.end() && entry->is_string() && !entry->get_ref<const std::string&>().empty())
+    if (entry != translations.end() && entry->is_string() &&
+        !entry->get_ref<const std::string&>().empty())
       return entry->get<std::string>();
   }
   return std::nullopt;

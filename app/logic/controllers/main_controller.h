@@ -22,8 +22,8 @@
 #include "app/data/models/vpn_service.h"
 #include "app/data/network/owned_transports.h"
 #include "app/data/network/repository/app_repository.h"
-#include "app/logic/controllers/connection_state_codes.h"
 #include "app/logic/controllers/app_lifecycle.h"
+#include "app/logic/controllers/connection_state_codes.h"
 #include "app/logic/controllers/controller_ports.h"
 
 namespace app {

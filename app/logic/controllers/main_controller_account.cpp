@@ -232,7 +232,8 @@ void MainController::restoreSelection(bool navigate) {
         break;
       }
     }
-    if (!selectedProtocol_) selectedProtocol_ = services.empty() ? *storedProtocol : services.front();
+    if (!selectedProtocol_)
+      selectedProtocol_ = services.empty() ? *storedProtocol : services.front();
     if (storedServer) {
       setVpnService(*storedServer);
     } else if (const VpnService* first = firstServer(*selectedProtocol_)) {

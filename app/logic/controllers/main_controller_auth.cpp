@@ -35,8 +35,8 @@ QCoro::Task<> MainController::login() {
   Feedback* feedback = ctx_.find<Feedback>();
   if (usernameInput_.empty() || passwordInput_.empty()) {
     if (feedback)
-      feedback->showError(services.translate(usernameInput_.empty() ? "emailIsRequired"
-                                                                     : "passwordIsRequired"));
+      feedback->showError(
+          services.translate(usernameInput_.empty() ? "emailIsRequired" : "passwordIsRequired"));
     co_return;
   }
   QPointer<MainController> self(this);
@@ -190,9 +190,9 @@ void MainController::cleanControllerVars() {
   currentPassword_ = "";
   repeatNewPassword_ = "";
   for (ReqStatus* status :
-       {&loginStatus_, &dashboardStatus_, &refreshToastStatus_, &logoutStatus_, &refreshStatusStatus_,
-        &changePasswordStatus_, &terminateOtherSessionsStatus_, &terminateExactSessionStatus_,
-        &vpnStatus_})
+       {&loginStatus_, &dashboardStatus_, &refreshToastStatus_, &logoutStatus_,
+        &refreshStatusStatus_, &changePasswordStatus_, &terminateOtherSessionsStatus_,
+        &terminateExactSessionStatus_, &vpnStatus_})
     *status = ReqStatus::INITIAL;
 }
 

@@ -52,8 +52,7 @@ QCoro::Task<> MainController::endDeviceSession(std::string id, bool mirrorInDash
   QPointer<MainController> self(this);
   auto request = terminateExactSession(id);
   co_await std::move(request);
-  if (!self || !mirrorInDashboard || terminateExactSessionStatus_ != ReqStatus::SUCCESS)
-    co_return;
+  if (!self || !mirrorInDashboard || terminateExactSessionStatus_ != ReqStatus::SUCCESS) co_return;
   if (auto* devices = userDevices(dashboard())) {
     for (auto it = devices->begin(); it != devices->end(); ++it) {
       if (it->id == id) {
@@ -70,8 +69,7 @@ QCoro::Task<> MainController::endOtherSessions(bool mirrorInDashboard) {
   QPointer<MainController> self(this);
   auto request = terminateOtherSessions();
   co_await std::move(request);
-  if (!self || !mirrorInDashboard || terminateOtherSessionsStatus_ != ReqStatus::SUCCESS)
-    co_return;
+  if (!self || !mirrorInDashboard || terminateOtherSessionsStatus_ != ReqStatus::SUCCESS) co_return;
   if (auto* devices = userDevices(dashboard())) {
     std::vector<Devices> kept;
     for (const Devices& device : *devices)

@@ -52,8 +52,8 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
     // Named values, not temporaries of the awaiting expression (GCC 12 destroys those twice).
     V2rayCoreConfig config{parseBounded(*text), std::nullopt};
     std::string label = "VPN";
-    auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
-        std::move(label), std::move(config), false, true, std::nullopt, stillWanted);
+    auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(std::move(label), std::move(config),
+                                                           false, true, std::nullopt, stillWanted);
     co_await std::move(connect);
   } catch (const std::exception&) {
     failed = true;

@@ -194,7 +194,8 @@ QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnSer
       co_return;
     }
     pingedCount_ += 1;
-    pingProgress_ = std::clamp(pingedCount_ / static_cast<double>(fastConnectCandidates_.size()), 0.0, 1.0);
+    pingProgress_ =
+        std::clamp(pingedCount_ / static_cast<double>(fastConnectCandidates_.size()), 0.0, 1.0);
     // A measurement that failed inside the application counts as failed; the run goes on.
     fastConnectCandidates_[index].ping = delay.value_or(-1);
     emit delaysChanged();

@@ -80,7 +80,8 @@ QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
           &ConnectionStateStream::stateReceived, &guard, [shot](qint64 code) {
             // Resumed outside the emission, which would otherwise outlive this frame's guard.
             if (code == codes::kDisconnected)
-              QMetaObject::invokeMethod(qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
+              QMetaObject::invokeMethod(
+                  qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
           });
   const ScheduledCall timeout = ctx_.get<Scheduler>().callAfter(bound, [shot] { shot->fire(); });
   // Named: GCC 12 destroys an awaited temporary twice, and this one holds a shared pointer.

@@ -177,8 +177,8 @@ QCoro::Task<> MainController::stopTunnel() {
 
 QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
   // The target is fixed now; a later selection does not change it.
-  const std::optional<VpnService> target = args.customService ? args.customService
-                                                               : selectedVpnService_;
+  const std::optional<VpnService> target =
+      args.customService ? args.customService : selectedVpnService_;
   if (!target) co_return;
   if (isAccountExpired_ && !(args.forceStop && isLoadingOrConnected(vpnStatus_))) co_return;
 

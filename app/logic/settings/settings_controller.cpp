@@ -4,8 +4,8 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/data/storage/process_values.h"
 #include "app/core/utils/util_services.h"
+#include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/conf.h"

@@ -9,10 +9,10 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/exts.h"
+#include "app/logic/controllers/device_limit.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
-#include "app/logic/controllers/device_limit.h"
 #include "app/view/screens/devices/device_widget.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
@@ -153,10 +153,11 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
   // The two looks of continue; refresh shows the one the rule calls for.
   auto makeContinue = [&](const char* name, std::optional<Argb> color) {
     auto* button = new InverseElevatedButton(
-        context_, {.text = tr.qtr("loginLoginButton"),
-                   .onPressed = [this] { context_.get<MainController>().continueFromDeviceLimit(); },
-                   .color = color,
-                   .height = u.h(55)});
+        context_,
+        {.text = tr.qtr("loginLoginButton"),
+         .onPressed = [this] { context_.get<MainController>().continueFromDeviceLimit(); },
+         .color = color,
+         .height = u.h(55)});
     button->setObjectName(name);
     column->addWidget(button);
     return button;

@@ -140,7 +140,8 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
-  connect(&context_.get<MainController>(), &MainController::delaysChanged, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::delaysChanged, this,
+          [this] { refresh(); });
   refresh();
 }
 

@@ -423,8 +423,8 @@ void ServerScreen::buildGroups() {
 
 void ServerScreen::refresh() {
   const auto& controller = context_.get<MainController>();
-  fastest_->setVisible(
-      showsFastestTile(controller.selectedVpnService(), context_.get<DashboardValues>().usernameEmpty));
+  fastest_->setVisible(showsFastestTile(controller.selectedVpnService(),
+                                        context_.get<DashboardValues>().usernameEmpty));
   refresh_->setRotating(controller.refreshToastStatus() == ReqStatus::LOADING);
   buildGroups();
   for (auto* group : groups_) group->refresh();

@@ -102,7 +102,8 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   setTabOrder(fresh_, repeat_);
   setTabOrder(repeat_, button_);
 
-  connect(&ctx_.get<MainController>(), &MainController::requestsChanged, this, [this] { rebuild(); });
+  connect(&ctx_.get<MainController>(), &MainController::requestsChanged, this,
+          [this] { rebuild(); });
   rebuild();
 }
 

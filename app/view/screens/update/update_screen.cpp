@@ -45,7 +45,8 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent)
   const auto text = kit::textTheme(context);
   const std::string family = kit::fonts(context).appFont();
   const auto& tr = context.get<Translations>();
-  const AppUpdateRp update = context.get<MainController>().availableUpdate().value_or(AppUpdateRp{});
+  const AppUpdateRp update =
+      context.get<MainController>().availableUpdate().value_or(AppUpdateRp{});
   optional_ = update.isOptional;
 
   auto* body = new QWidget;

@@ -48,8 +48,8 @@ class AccountFixture : public ControllerFixture {
     runUntil([&] {
       const MainController& c = controller();
       for (ReqStatus status : {c.dashboardStatus(), c.refreshStatusStatus(), c.loginStatus(),
-                               c.logoutStatus(), c.changePasswordStatus(), c.terminateOtherSessionsStatus(),
-                               c.terminateExactSessionStatus()})
+                               c.logoutStatus(), c.changePasswordStatus(),
+                               c.terminateOtherSessionsStatus(), c.terminateExactSessionStatus()})
         if (status == ReqStatus::LOADING) return false;
       return true;
     });

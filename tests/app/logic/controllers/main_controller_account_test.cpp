@@ -21,7 +21,8 @@ class AccountFlows : public test::AccountFixture {
  protected:
   // Runs until the dashboard request in flight has ended.
   void settleFetch() {
-    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
+    ASSERT_TRUE(
+        test::runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
     settle();
   }
 };
@@ -51,7 +52,8 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
     store().remove(storage_keys::kCacheVersion);
     store().remove(storage_keys::kSelectedProtocol);
     if (c.cacheVersion) store().setCacheVersion();
-    arrange(controller()).vpnStatus() = c.connectedWithProtocol ? ReqStatus::SUCCESS : ReqStatus::INITIAL;
+    arrange(controller()).vpnStatus() =
+        c.connectedWithProtocol ? ReqStatus::SUCCESS : ReqStatus::INITIAL;
     if (c.connectedWithProtocol) store().set(storage_keys::kSelectedProtocol, "x");
     backend.answer(api("/dashboard"), c.deviceLimit
                                           ? CannedAnswer::json(403, R"({"devices":[]})")
@@ -277,7 +279,8 @@ TEST_F(AccountFlows, SignInWhoseDashboardNeverComesReleasesTheMask) {
   arrange(controller()).passwordInput() = "secret";
   startDetached(controller().login());
   for (int attempt = 0; attempt < 4; ++attempt) {
-    ASSERT_TRUE(test::runUntil([&] { return controller().dashboardStatus() == ReqStatus::FAILED; }));
+    ASSERT_TRUE(
+        test::runUntil([&] { return controller().dashboardStatus() == ReqStatus::FAILED; }));
     settle();
     advance(1s);
   }
@@ -371,7 +374,8 @@ TEST_F(AccountFlows, SessionTermination) {
   };
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const Devices& d : controller().overflowDevices()->devices) out.push_back(d.id.value_or(""));
+    for (const Devices& d : controller().overflowDevices()->devices)
+      out.push_back(d.id.value_or(""));
     return out;
   };
   const auto list = [&](std::vector<Devices> devices) {
@@ -434,8 +438,10 @@ TEST_F(AccountFlows, SignOutWhileConnectedStopsOnceBeforeClearing) {
   backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
   const int connects = calls("amneziaConnect");
   startDetached(controller().logout());
-  ASSERT_TRUE(test::runUntil([&] { return controller().logoutStatus() != ReqStatus::LOADING &&
-                                          controller().logoutStatus() != ReqStatus::INITIAL; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    return controller().logoutStatus() != ReqStatus::LOADING &&
+           controller().logoutStatus() != ReqStatus::INITIAL;
+  }));
   settle();
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);

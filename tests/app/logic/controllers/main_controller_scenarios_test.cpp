@@ -8,8 +8,8 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
-#include "app/logic/settings/settings_controller.h"
 #include "app/data/storage/shared_store.h"
+#include "app/logic/settings/settings_controller.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/support/main_controller_access.h"
 
@@ -27,7 +27,8 @@ class Scenario : public test::ControllerFixture {
                      &ConnectionStateStream::stateReceived, &receiver, [this](qint64 code) {
                        arrivals.push_back({code, changes});
                      });
-    QObject::connect(&controller(), &MainController::connectionChanged, &receiver, [this] { ++changes; });
+    QObject::connect(&controller(), &MainController::connectionChanged, &receiver,
+                     [this] { ++changes; });
     controller().onInit();
     controller().setVpnService(xrayServer("de-1", "de1.example"));
   }

@@ -12,8 +12,8 @@
 #include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/services/connected_time.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/support/network_threads.h"
 #include "tests/support/main_controller_access.h"
+#include "tests/support/network_threads.h"
 
 namespace app {
 namespace {
@@ -254,7 +254,8 @@ TEST_F(MainControllerTest, PortReachesTheController) {
   EXPECT_FALSE(port.isVpnConnected());
   int changes = 0;
   QObject receiver;
-  QObject::connect(&controller(), &MainController::connectionChanged, &receiver, [&] { ++changes; });
+  QObject::connect(&controller(), &MainController::connectionChanged, &receiver,
+                   [&] { ++changes; });
   port.notifyListeners();
   EXPECT_EQ(changes, 1);
   connected();

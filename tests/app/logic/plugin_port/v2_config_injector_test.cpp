@@ -205,11 +205,11 @@ TEST_F(Injector, WhatCountsAsAnAddress) {
 
 TEST_F(Injector, WhatCountsAsAnAddressRange) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"10.0.0.0/8", true},    {"192.168.1.0/24", true}, {"1.2.3.4/32", true},
-      {"1.2.3.4/0", true},     {"fd00::/8", true},       {"2001:db8::/128", true},
-      {"1.2.3.4/33", false},   {"fd00::/129", false},    {"1.2.3.4/", false},
-      {"1.2.3.4/08", false},   {"1.2.3.4/8x", false},    {"example.org/8", false},
-      {"1.2.3/8", false},      {"1.2.3.4", false},       {"/8", false},
+      {"10.0.0.0/8", true},  {"192.168.1.0/24", true}, {"1.2.3.4/32", true},
+      {"1.2.3.4/0", true},   {"fd00::/8", true},       {"2001:db8::/128", true},
+      {"1.2.3.4/33", false}, {"fd00::/129", false},    {"1.2.3.4/", false},
+      {"1.2.3.4/08", false}, {"1.2.3.4/8x", false},    {"example.org/8", false},
+      {"1.2.3/8", false},    {"1.2.3.4", false},       {"/8", false},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);

@@ -1,8 +1,9 @@
+#include "app/view/widgets/refresh_rotatable_icon.h"
+
 #include <QAbstractAnimation>
 #include <QTest>
 
 #include "app/logic/controllers/main_controller.h"
-#include "app/view/widgets/refresh_rotatable_icon.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 #include "tests/support/main_controller_access.h"
 

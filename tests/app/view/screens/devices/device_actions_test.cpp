@@ -1,12 +1,11 @@
 // The device-limit screen's continue rule and the session actions of both device screens, with
 // the real connection controller against the loopback HTTPS test backend.
-#include "app/logic/controllers/device_limit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "app/core/utils/detached_task.h"
+#include "app/logic/controllers/device_limit.h"
 #include "tests/app/logic/controllers/account_fixture.h"
 #include "tests/support/main_controller_access.h"
 

@@ -32,9 +32,9 @@ class FastConnectScreens : public test::ScreenWidgets {
       servers.push_back(s);
     }
     applyDashboard(servers);
-    arrange(controller()).dashboard()->data->simIsps = std::vector<ISP>{
-        isp("mci", "MCI", "همراه اول"), isp("mtn", "Irancell", "ایرانسل"),
-        isp("shatel", "Shatel", "شاتل")};
+    arrange(controller()).dashboard()->data->simIsps =
+        std::vector<ISP>{isp("mci", "MCI", "همراه اول"), isp("mtn", "Irancell", "ایرانسل"),
+                         isp("shatel", "Shatel", "شاتل")};
   }
   QList<QLabel*> names() { return shown->findChildren<QLabel*>("providerName"); }
 };

@@ -166,7 +166,8 @@ TEST_F(SelectionRule, Table) {
   };
   int announcements = 0;
   QObject receiver;
-  QObject::connect(&controller(), &MainController::connectionChanged, &receiver, [&] { ++announcements; });
+  QObject::connect(&controller(), &MainController::connectionChanged, &receiver,
+                   [&] { ++announcements; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Back to idle on de-1.

@@ -53,7 +53,8 @@ class ServerList : public test::ScreenWidgets {
 TEST_F(ServerList, GroupsBadgesTagsAndDots) {
   applyGroups();
   const int values[] = {-2, 0, -1, 120, 700, 1600};
-  for (int i = 1; i < 6; ++i) arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
+  for (int i = 1; i < 6; ++i)
+    arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
   auto* screen = show(new ServerScreen(ctx()));
   ASSERT_EQ(screen->groups().size(), 3u);
   EXPECT_TRUE(screen->groups()[0]->isExpanded());
@@ -132,7 +133,8 @@ TEST_F(ServerList, GroupsInFarsi) {
   setLanguage("fa");
   applyGroups();
   const int values[] = {-2, 0, -1, 120, 700, 1600};
-  for (int i = 1; i < 6; ++i) arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
+  for (int i = 1; i < 6; ++i)
+    arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
   show(new ServerScreen(ctx()));
   auto chips = shown->findChild<QWidget*>("serverRow_de-1")->findChildren<QLabel*>("tagChip");
   ASSERT_EQ(chips.size(), 2);
@@ -202,7 +204,8 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   ASSERT_FALSE(target->isExpanded());
   click(target->findChild<QWidget*>("groupPingButton"));
   EXPECT_TRUE(target->isExpanded());
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(arrange(controller()).servicePings()["c" + std::to_string(i)], 0);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(arrange(controller()).servicePings()["c" + std::to_string(i)], 0);
   ASSERT_TRUE(test::runUntil([&] { drain(); return held->gate.arrived() >= 3; }));
   for (int i = 0; i < 20; ++i) drain();
   EXPECT_EQ(held->gate.arrived(), 3);

@@ -7,10 +7,10 @@
 #include "app/view/screens/plans/plans_data_table.h"
 #include "app/view/screens/settings/blurred_sheet.h"
 #include "app/view/screens/settings/custom_list_tile.h"
-#include "app/view/widgets/modal_route.h"
 #include "app/view/screens/settings/dns_screen.h"
 #include "app/view/screens/settings/settings_screen.h"
 #include "app/view/screens/update/update_screen.h"
+#include "app/view/widgets/modal_route.h"
 #include "tests/app/view/screens/settings/screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
@@ -47,7 +47,7 @@ TEST_F(Screenshots, EnglishAndPersian) {
         {"user_count": 2, "traffic_amount": 2.5, "period": 1, "price": "12",
          "period_unit_translations": {"en": "month", "fa": "ماه"}}],
       "appData": [{"name": "Account renewal", "value": "https://pay.test/r"}]}})"),
-                                                   env);
+                                                          env);
     arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
     selectDns("1");
     navigate({route<SettingsScreen>(routes::kSettings), route<DnsScreen>(routes::kDns)},

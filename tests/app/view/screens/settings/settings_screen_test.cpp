@@ -93,7 +93,8 @@ TEST_F(SettingsScreenTest, DnsRowRuleEachConditionAloneRemovesTheRow) {
     std::function<void()> apply;
   };
   const Case cases[] = {
-      {"child protection", [&] { arrange(controller()).dashboard() = dashboard(true, std::nullopt); }},
+      {"child protection",
+       [&] { arrange(controller()).dashboard() = dashboard(true, std::nullopt); }},
       {"older Windows", [&] { ctx().get<StartValues>().isWindowsOlderThan10 = true; }},
       {"no server", [&] { arrange(controller()).selectedVpnService().reset(); }},
       {"AmneziaWG", [&] { arrange(controller()).selectedVpnService() = awgServer(); }},
@@ -137,7 +138,8 @@ TEST_F(SettingsScreenTest, DevicesRowHandsOverTheDashboardList) {
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kDevices);
   ASSERT_TRUE(controller().overflowDevices());
-  EXPECT_EQ(controller().overflowDevices()->devices, *arrange(controller()).dashboard()->data->user->devices);
+  EXPECT_EQ(controller().overflowDevices()->devices,
+            *arrange(controller()).dashboard()->data->user->devices);
   EXPECT_FALSE(controller().overflowDevices()->token);
   EXPECT_FALSE(controller().overflowDevices()->allowedDeviceCount);
   navigator->back();
