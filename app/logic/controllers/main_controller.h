@@ -126,8 +126,6 @@ class MainController : public QObject {
   const std::string& connectedTime() const { return connectedTime_; }
   const std::map<std::string, int>& servicePings() const { return servicePings_; }
   bool appUpdateChecked() const { return appUpdateChecked_; }
-  // The current connection generation (see the class comment).
-  std::uint64_t generation() const { return generation_; }
   // A reconnect is scheduled (the second after a server switch's stop).
   bool reconnectScheduled() const { return reconnectCall_.active(); }
 
@@ -273,7 +271,8 @@ class MainController : public QObject {
   friend class MainControllerTestAccess;
 
   std::optional<LoginRp>& dashboard();
-  // Begins a new connection generation: what is scheduled or under way stops at its next step.
+  // Begins a new connection generation: what is scheduled or under way stops at its next step,
+  // and no reconnect follows the stop of an earlier one.
   std::uint64_t beginGeneration();
   bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
   // A tunnel may run or be being made: connected, connecting, the emergency tunnel, or a state

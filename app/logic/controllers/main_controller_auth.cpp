@@ -1,19 +1,12 @@
 // Sign-in, sign-out, the password change and resetting the controller.
-#include <QCoreApplication>
 #include <QPointer>
-#include <memory>
 
 #include "app/core/context.h"
-#include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/requests.h"
-#include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/controllers/notification_controller.h"
-#include "app/logic/plugin_port/v2ray_channel.h"
-#include "app/logic/settings/app_theme.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/logic/ui/ui_services.h"
 
@@ -21,12 +14,6 @@ namespace app {
 
 // Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
 // callback temporaries of an awaited full-expression twice.
-
-namespace {
-
-using namespace std::chrono_literals;
-
-}  // namespace
 
 QCoro::Task<> MainController::login() {
   if (loginStatus_ == ReqStatus::LOADING) co_return;

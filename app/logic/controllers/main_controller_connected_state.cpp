@@ -35,13 +35,11 @@ QCoro::Task<> MainController::fetchPublicIp() {
   const auto address = co_await racePublicIp(std::move(transport), services);
   if (!self) co_return;
   isFetchingPublicIp_ = false;
-  if (!isCurrent(generation)) {
-    // The connection it was asked for has gone; the one up now gets a lookup of its own.
-    if (vpnStatus_ == ReqStatus::SUCCESS && !publicIp_) startDetached(fetchPublicIp());
-    co_return;
-  }
-  if (address && vpnStatus_ == ReqStatus::SUCCESS) publicIp_ = *address;
+  // An answer for a connection that has gone is dropped; the one up now gets its own lookup.
+  if (isCurrent(generation) && address && vpnStatus_ == ReqStatus::SUCCESS) publicIp_ = *address;
   emit connectionChanged();
+  if (!isCurrent(generation) && vpnStatus_ == ReqStatus::SUCCESS && !publicIp_)
+    startDetached(fetchPublicIp());
 }
 
 QCoro::Task<> MainController::pingConnectedServer() {
@@ -68,13 +66,11 @@ QCoro::Task<> MainController::pingConnectedServer() {
                                                  std::move(stillConnected), std::move(clock));
   if (!self) co_return;
   isPingingConnectedServer_ = false;
-  if (!isCurrent(generation)) {
-    if (vpnStatus_ == ReqStatus::SUCCESS && connectedServerPing_ <= 0)
-      startDetached(pingConnectedServer());
-    co_return;
-  }
-  connectedServerPing_ = delay;
+  // Likewise a delay measured for a connection that has gone.
+  if (isCurrent(generation)) connectedServerPing_ = delay;
   emit connectionChanged();
+  if (!isCurrent(generation) && vpnStatus_ == ReqStatus::SUCCESS && connectedServerPing_ <= 0)
+    startDetached(pingConnectedServer());
 }
 
 void MainController::resetConnectedTime() {

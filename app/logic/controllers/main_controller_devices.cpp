@@ -22,12 +22,6 @@ std::vector<Devices>* userDevices(std::optional<LoginRp>& dashboard) {
 
 }  // namespace
 
-bool continueRuleHolds(const std::optional<OverflowDevices>& devices) {
-  const std::int64_t others = devices ? static_cast<std::int64_t>(devices->devices.size()) : 0;
-  const std::int64_t allowed = devices ? devices->allowedDeviceCount.value_or(1) : 1;
-  return others + 1 <= allowed;
-}
-
 void MainController::openDevices() {
   auto* navigator = ctx_.find<Navigator>();
   const auto& current = loginRp();

@@ -34,7 +34,6 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
   if (!text) co_return EmergencyOutcome::nothing;
   if (isLoadingOrConnected(vpnStatus_)) {
     beginGeneration();
-    reconnectAfterStop_ = false;
     stopNow();
     co_return EmergencyOutcome::stopped;
   }

@@ -133,7 +133,7 @@ void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
   }
   if (!vpnService && !handleWithCoreRule && navigator) navigator->toNamed(kFastConnect2Route);
   cancelPinging_ = false;
-  if (isLoadingOrConnected(vpnStatus_)) disconnectIfStillActive();
+  disconnectIfStillActive();
   if (!handleWithCoreRule) {
     // The run belongs to this generation: a stop, a cancel or a sign-out ends it.
     const std::uint64_t run = ++fastConnectRunId_;
@@ -188,7 +188,7 @@ QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnSer
     const std::optional<std::int64_t> delay = co_await std::move(task);
     // Cancelled, stopped or signed out meanwhile: the run ends without a word.
     if (!self) co_return;
-    if (fastConnectRunId_ != run || !isCurrent(generation) || cancelPinging_ ||
+    if (fastConnectRunId_ != run || !isCurrent(generation) ||
         index >= fastConnectCandidates_.size()) {
       if (fastConnectRunId_ == run) endMeasurements();
       co_return;

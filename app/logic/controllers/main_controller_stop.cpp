@@ -50,6 +50,7 @@ struct OneShotAwaiter {
 
 std::uint64_t MainController::beginGeneration() {
   reconnectCall_.cancel();
+  reconnectAfterStop_ = false;
   return ++generation_;
 }
 
@@ -92,8 +93,6 @@ QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
 
 QCoro::Task<> MainController::stopTunnelAndWait(std::chrono::milliseconds bound) {
   beginGeneration();
-  reconnectAfterStop_ = false;
-  connectingServiceId_.reset();
   if (!tunnelMayRun()) co_return;
   // Listening before the stop is sent, so that its 41 cannot pass unseen.
   auto stopped = waitForStopped(bound);
@@ -104,7 +103,6 @@ QCoro::Task<> MainController::stopTunnelAndWait(std::chrono::milliseconds bound)
 bool MainController::disconnectIfStillActive() {
   if (!isLoadingOrConnected(vpnStatus_)) return false;
   beginGeneration();
-  reconnectAfterStop_ = false;
   stopNow();
   return true;
 }

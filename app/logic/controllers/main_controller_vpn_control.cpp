@@ -188,7 +188,6 @@ QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
 
   if (vpnStatus_ == ReqStatus::LOADING) {
-    reconnectAfterStop_ = false;
     stopNow();
     co_return;
   }

@@ -41,8 +41,7 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   layout->addSpacing(qRound(units.h(60)));
 
   // Each field hands its trimmed text to the controller, the other two unchanged.
-  using Field = int;
-  const auto store = [this](Field field) {
+  const auto store = [this](int field) {
     return [this, field](const QString& text) {
       auto& c = ctx_.get<MainController>();
       std::optional<std::string> values[] = {c.currentPassword(), c.newPassword(),

@@ -525,18 +525,6 @@ TEST_F(Overlap, ASecondConnectedReportWhileConnectedChangesNothing) {
   EXPECT_GE(traffic().uploadTotal, up);
 }
 
-TEST_F(Overlap, AnEmptyCountryNameFallsBackToEnglish) {
-  VpnService server = xrayServer("de-1", "de1.example");
-  server.countryNameTranslations = Json{{"fa", ""}, {"en", "Germany"}};
-  controller().setVpnService(server);
-  store().setLanguage("fa");
-  EXPECT_EQ(controller().getCountryName(), "Germany");
-  CountryServices group;
-  group.countryNameTranslations = Json{{"fa", ""}, {"en", "Netherlands"}};
-  group.name = "NL";
-  EXPECT_EQ(controller().getCountryName(&group), "Netherlands");
-}
-
 // The Xray error reply comes from a peer whose answers the test writes.
 class XrayLabelsRefused : public test::ControllerFixture {};
 

@@ -180,6 +180,8 @@ TEST_F(MainControllerTest, CountryLabel) {
       {"RecordWithoutTheLanguageZh", "zh", std::nullopt, "NLD", "Netherlands"},
       {"ServerTranslationsWithoutLanguageOrEnglish", "zh", Json{{"fa", "آلمان"}}, "DEU",
        "Germany"},
+      {"EmptyServerTranslation", "fa", Json{{"fa", ""}, {"en", "Germany (en)"}}, "DEU",
+       "Germany (en)"},
       {"UnknownCode", "en", std::nullopt, "QQQ", "Other"},
   };
   for (const auto& c : cases) {
@@ -198,6 +200,10 @@ TEST_F(MainControllerTest, CountryLabel) {
   group.countryNameTranslations = Json{{"fa", "هلند"}, {"en", "Netherlands"}};
   EXPECT_EQ(controller().getCountryName(&group), "هلند");
   store().setLanguage("zh");
+  EXPECT_EQ(controller().getCountryName(&group), "Netherlands");
+  // An empty name in the language counts as none.
+  store().setLanguage("fa");
+  group.countryNameTranslations = Json{{"fa", ""}, {"en", "Netherlands"}};
   EXPECT_EQ(controller().getCountryName(&group), "Netherlands");
 }
 
