@@ -275,8 +275,8 @@ class MainController : public QObject {
   // and no reconnect follows the stop of an earlier one.
   std::uint64_t beginGeneration();
   bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
-  // A tunnel may run or be being made: connected, connecting, the emergency tunnel, or a state
-  // code from the Windows program that says so.
+  // A tunnel may run or be being made: connected, connecting, the emergency tunnel, a stop not
+  // yet confirmed, or a state code from the Windows program that says so.
   bool tunnelMayRun() const;
   QCoro::Task<> start(VpnService target, bool custom, std::uint64_t generation);
   QCoro::Task<> stopTunnel();

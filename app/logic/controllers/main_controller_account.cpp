@@ -102,7 +102,8 @@ void MainController::onDashboardFailure(const FetchDataArgs& args, const BaseMod
   auto retry = [&](std::chrono::milliseconds delay, FetchDataArgs next) {
     retried = true;
     ctx_.get<Scheduler>().callAfter(delay, [self, next] {
-      if (self) startDetached(self->fetchData(next));
+      // Signed out meanwhile: there is no account left to fetch.
+      if (self && isUserLogin(self->ctx_)) startDetached(self->fetchData(next));
     });
   };
   auto& store = ctx_.get<SharedStore>();

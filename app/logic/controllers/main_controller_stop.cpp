@@ -56,7 +56,8 @@ std::uint64_t MainController::beginGeneration() {
 
 bool MainController::tunnelMayRun() const {
   const int code = lastConnectionState_;
-  return isLoadingOrConnected(vpnStatus_) || emergencyBusy_ ||
+  // A stop already sent whose 41 has not come counts too: the tunnel may still be up.
+  return isLoadingOrConnected(vpnStatus_) || emergencyBusy_ || stopPending_ ||
          ctx_.get<ProcessValues>().isConnectedToForceVpn() || code == codes::kConnecting ||
          code == codes::kConnected || code == codes::kConnectedWithoutCode;
 }

@@ -44,6 +44,7 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
       {"device limit", false, true, false, true, {}, false},
       {"connected with a stored protocol", false, true, true, false, {}, true},
   };
+  signIn();  // retries are for a signed-in account
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = requests("/dashboard");
@@ -80,6 +81,33 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
     EXPECT_EQ(wentHome, c.home);
   }
   arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+}
+
+TEST_F(AccountFlows, ASignOutEndsTheDashboardRetries) {
+  signIn();
+  backend.answer(api("/dashboard"), CannedAnswer::json(500, R"({"message":"down"})"));
+  startDetached(controller().fetchData());
+  settleFetch();
+  const std::size_t attempts = requests("/dashboard");
+  ASSERT_GT(attempts, 0u);
+  store().clearCache();
+  advance(10s);
+  settleFetch();  // a retry sent meanwhile would be answered by now
+  EXPECT_EQ(requests("/dashboard"), attempts);
+}
+
+TEST_F(AccountFlows, ASignInStoppedByTheDeviceLimitSaysNothingOverItsScreen) {
+  answerPayload("/login", "demo_dashboard.payload");
+  backend.answer(api("/dashboard"),
+                 CannedAnswer::json(403, R"({"devices":[{"id":"a","device_name":"PC"}]})"));
+  controller().setSignInInput("demo", "secret");
+  startDetached(controller().login());
+  ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() == ReqStatus::FAILED; }));
+  settle();
+  EXPECT_EQ(ui.routes.back(), "/RESTRICT_DEVICES_SCREEN");
+  EXPECT_EQ(std::find(ui.events.begin(), ui.events.end(), "error:t:failedRefresh"),
+            ui.events.end());
+  EXPECT_FALSE(ui.loadingShown);
 }
 
 TEST_F(AccountFlows, FetchDataGuardAndForce) {

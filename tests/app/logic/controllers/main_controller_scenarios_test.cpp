@@ -464,6 +464,31 @@ TEST_F(Overlap, AStopWhileConnectingIsAwaitedToo) {
   expectState(ReqStatus::INITIAL, 41);
 }
 
+TEST_F(Overlap, AnExitRightAfterAStopWaitsForThatStop) {
+  connect();
+  test_support::Gate stopping;
+  peer.engines.xray.during_stop = [&] { stopping.Pass(); };
+  tap();  // the user's stop: idle at once, its 41 still to come
+  drain();
+  ASSERT_TRUE(stopping.WaitForArrivals(1));
+  bool done = false;
+  auto exit = [](MainController& c, bool* done) -> QCoro::Task<> {
+    auto stopped = c.stopTunnelAndWait(5s);
+    co_await std::move(stopped);
+    *done = true;
+  };
+  startDetached(exit(controller(), &done));
+  time->advance(1s);
+  drain();
+  EXPECT_FALSE(done) << "the exit went on while the tunnel was still being stopped";
+  stopping.Open();
+  settle();
+  EXPECT_TRUE(test::runUntil([&] {
+    settle();
+    return done;
+  }));
+}
+
 TEST_F(Overlap, AStopBeforeTheEnvelopeIsSentSendsNoConnect) {
   // The labels' round trip is under way when the user stops.
   startDetached(controller().toggleVpn());
