@@ -1,18 +1,20 @@
 // One second of the connected state on the application thread: the virtual clock moves a second,
 // the traffic poll's "getTunTraffic" round trip to the Windows program's real tunnel channel
 // (scripted engines) over the real messenger, the sample and its observables, and the
-// connected-time ticker's text. Beside it, its floor: the bare "getTunTraffic" round trip over
+// connected-time ticker's text; then the same second with the home screen shown, whose time
+// label alone follows the tick. Beside them, their floor: the bare "getTunTraffic" round trip over
 // the same messenger. Then the tenth sample's store of the totals with a 1 MB dashboard in the
 // settings file, beside its floor: one plain write of a file of the same size.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +28,9 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/services/connected_endpoints.h"
 #include "app/logic/traffic/traffic_sender.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/screens/home/home_screen.h"
+#include "app/view/screens/home/home_screen_flags.h"
 #include "engine/message_bridge.h"
 #include "engine/method_channel.h"
 #include "host/native_log.h"
@@ -95,7 +100,9 @@ struct HostSide {
   std::optional<host::TunnelControlChannel> channel;
 };
 
-void BM_ConnectedSecond(benchmark::State& state) {
+// Connected to the scripted Xray engine, its first sample taken; with `home`, the home screen in
+// English is shown over the controller.
+void connectedSeconds(benchmark::State& state, bool home) {
   AppSide app;
   engine::MessageBridge bridge(postToQt);
   app.ctx.get<app::ChannelMessenger>().messenger = &bridge.app();
@@ -110,20 +117,47 @@ void BM_ConnectedSecond(benchmark::State& state) {
   int samples = 0;
   QObject receiver;
   QObject::connect(&traffic, &app::TrafficSender::changed, &receiver, [&] { ++samples; });
+  std::unique_ptr<app::HomeScreen> screen;
+  if (home) {
+    app.ctx.get<app::HomeScreenFlags>().updateCheckStarted = true;
+    auto& tr = app.ctx.get<app::Translations>();
+    tr.setAssetsFolder(APP_ASSETS_DIR);
+    tr.load("en", "en");
+    screen = std::make_unique<app::HomeScreen>(app.ctx);
+    screen->resize(360, 690);
+    screen->show();
+  }
+  // Announcements that rebuild the home screen, counted over the measured seconds.
+  int rebuilds = 0;
+  for (auto signal : {&app::MainController::connectionChanged,
+                      &app::MainController::dashboardChanged})
+    QObject::connect(&controller, signal, &receiver, [&] { ++rebuilds; });
   controller.handleConnectionState(31);
   runUntil([&] { return samples >= 1 && traffic.lastRxBytes != 0; });
   runUntil(
       [&] { return !controller.isFetchingPublicIp() && !controller.isPingingConnectedServer(); });
+  QCoreApplication::processEvents();
 
+  const int rebuildsBefore = rebuilds;
+  std::int64_t seconds = 0;
   for (auto _ : state) {
     const int before = samples;
     app.time->advance(1s);
     runUntil([&] { return samples > before; });
+    if (home) QCoreApplication::processEvents();  // the label's repaint
+    ++seconds;
   }
   benchmark::DoNotOptimize(controller.connectedTime());
   state.counters["ticker"] = static_cast<double>(controller.connectedTime().size());
+  state.counters["home_rebuilds_per_second"] =
+      seconds ? static_cast<double>(rebuilds - rebuildsBefore) / static_cast<double>(seconds) : 0;
 }
+
+void BM_ConnectedSecond(benchmark::State& state) { connectedSeconds(state, false); }
 BENCHMARK(BM_ConnectedSecond)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_ConnectedSecondWithHome(benchmark::State& state) { connectedSeconds(state, true); }
+BENCHMARK(BM_ConnectedSecondWithHome)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_TrafficRoundTripFloor(benchmark::State& state) {
   engine::MessageBridge bridge(postToQt);
@@ -193,7 +227,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -207,6 +242,7 @@ int main(int argc, char** argv) {
         work, w, wCpu, floor, f, fCpu, w / f, wCpu / fCpu, w < 16000 ? "within" : "OVER");
   };
   ratio("BM_ConnectedSecond", "BM_TrafficRoundTripFloor");
+  ratio("BM_ConnectedSecondWithHome", "BM_TrafficRoundTripFloor");
   ratio("BM_TenthSampleStore", "BM_FileWriteFloor");
   benchmark::Shutdown();
   return 0;
