@@ -57,9 +57,17 @@ class RecordingFeedback : public app::Feedback {
 class RecordingDialogs : public app::Dialogs {
  public:
   explicit RecordingDialogs(UiRecord& record) : r_(record) {}
-  void showConfirmationDialog(const std::string& text, const std::string&,
+  // Where confirmation dialogs really open (the kit's dialogs on an overlay host); none records
+  // them only.
+  app::Dialogs* real = nullptr;
+  void showConfirmationDialog(const std::string& text, const std::string& buttonText,
                               std::function<void(app::DialogHandle&)> onConfirm,
-                              std::optional<double> = std::nullopt) override {
+                              std::optional<double> size = std::nullopt) override {
+    if (real) {
+      r_.events.push_back("confirm:" + text);
+      real->showConfirmationDialog(text, buttonText, std::move(onConfirm), size);
+      return;
+    }
     auto dialog = std::make_shared<UiRecord::OpenDialog>();
     dialog->text = text;
     dialog->onConfirm = std::move(onConfirm);

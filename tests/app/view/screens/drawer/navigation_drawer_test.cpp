@@ -7,11 +7,19 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/core/utils/detached_task.h"
+#include "app/logic/settings/settings_controller.h"
+#include "app/view/widgets/app_dialogs.h"
+#include "app/view/widgets/dialog_buttons.h"
+#include "app/view/widgets/modal_route.h"
+#include "app/view/widgets/overlay_host.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
+
+using namespace std::chrono_literals;
 
 using testing::CannedAnswer;
 
@@ -169,6 +177,62 @@ TEST_F(Drawer, LogoutConfirmSignsOutOnTheBackend) {
   // The confirm closed its own dialog; no route was popped for it.
   EXPECT_TRUE(ui.dialogs.back()->closed);
   EXPECT_EQ(std::find(ui.events.begin(), ui.events.end(), "back"), ui.events.end());
+}
+
+// The kit's real confirmation dialog on a real overlay host, in place of the recorded one.
+class DrawerOnRealDialogs : public Drawer {
+ protected:
+  DrawerOnRealDialogs() : host(ctx(), root) {
+    static_cast<test_support::RecordingDialogs&>(ctx().get<Dialogs>()).real = &host.dialogs();
+    root.resize(360, 690);
+    root.show();
+  }
+  // Clicks the open dialog's confirm button.
+  void confirmTopDialog() {
+    ASSERT_FALSE(host.routes().empty());
+    auto* positive = host.routes().back()->findChild<DialogButton*>("dialogPositiveButton");
+    ASSERT_NE(positive, nullptr);
+    QTest::mouseClick(positive, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  QWidget root;
+  OverlayHost host;
+};
+
+TEST_F(DrawerOnRealDialogs, TheLogoutConfirmClosesItsDialogBeforeTheSignIn) {
+  applyFullDashboard();
+  backend.answer("/api/client/logout", CannedAnswer::json(200, R"({"message":"ok"})"));
+  backend.answer("/api/client/update-traffic-usage", CannedAnswer::json(200, R"({"message":"ok"})"));
+  store().setEncryptedToken("stored-session");
+  auto* drawer = show(new NavigationBarDrawer(ctx()));
+  click(tile(drawer, "logout"));
+  ASSERT_EQ(host.routes().size(), 1u);
+  confirmTopDialog();
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return !ui.routes.empty() && ui.routes.back() == "/SIGN_IN_ROUTE";
+  }));
+  EXPECT_TRUE(host.routes().empty()) << "the dialog stays open over the sign-in screen";
+}
+
+TEST_F(DrawerOnRealDialogs, AnAdapterConfirmAfterTheTunnelDroppedConnectsNothing) {
+  applyDashboard({xrayServer("de-0", "de0.example")});
+  startDetached(controller().toggleVpn());
+  settle();
+  ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+  ctx().get<SettingsController>().updateInterfaceAdapterMode(InterfaceAdapterMode::PROXY);
+  ASSERT_EQ(host.routes().size(), 1u);
+  // The tunnel drops while the question is open.
+  sendState(41);
+  ASSERT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  confirmTopDialog();
+  settle();
+  advance(2s);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  EXPECT_EQ(calls("stopVpnTunnel"), 0);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_TRUE(host.routes().empty());
+  EXPECT_EQ(store().getInterfaceAdapter(), InterfaceAdapterMode::PROXY);
 }
 
 TEST_F(Drawer, BellBadgeFollowsTheUnreadCount) {
