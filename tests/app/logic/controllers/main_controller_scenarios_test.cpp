@@ -6,11 +6,14 @@
 #include <mutex>
 
 #include "app/core/utils/detached_task.h"
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/settings/settings_controller.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
@@ -548,6 +551,47 @@ TEST_F(Overlap, ASecondConnectedReportWhileConnectedChangesNothing) {
   EXPECT_EQ(controller().connectedTime(), "0:00:05");
   EXPECT_GE(traffic().downloadTotal, down);
   EXPECT_GE(traffic().uploadTotal, up);
+}
+
+// A connect whose WARP registration, against the loopback test backend, fails late.
+class LateWarpFailure : public Overlap {
+ protected:
+  LateWarpFailure() {
+    EXPECT_NE(backend.start(), 0);
+    ctx().put(std::make_unique<TrustedAuthorities>(
+        TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+    ctx().get<ApiEnvironment>().warpApi = backend.origin();
+    ctx().get<NetTiming>().warpTimeout = 5s;
+    // A registration without the server's key: the connect fails.
+    backend.answer(testing::TestBackend::kWarpRegistrationPath,
+                   testing::CannedAnswer::json(200, R"({"config":{"peers":[]}})"));
+  }
+  static VpnService warpAwgServer() {
+    VpnService server = awgServer();
+    server.authorizationString =
+        Json{{"hostName", "awg.example"}, {"PrivateKey", "$private_key"},
+             {"PublicKey", "$public_key"}};
+    return server;
+  }
+  testing::TestBackend backend;
+};
+
+TEST_F(LateWarpFailure, TheFailureOfAnAbandonedConnectReachesNothing) {
+  controller().setVpnService(warpAwgServer());
+  startDetached(controller().toggleVpn());  // the registration is on its way
+  expectState(ReqStatus::LOADING, 3);
+  startDetached(controller().toggleVpn());  // the user stops at once
+  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  tap();  // and connects to another server
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1 &&
+           controller().vpnStatus() == ReqStatus::SUCCESS;
+  }));
+  advance(6s);  // the registration's answer (or its time-out) has come by now
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_TRUE(ui.events.empty()) << ui.events.front();
+  EXPECT_EQ(peer.engines.awg.connects, 0);
 }
 
 // The Xray error reply comes from a peer whose answers the test writes.
