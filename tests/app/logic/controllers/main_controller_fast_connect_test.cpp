@@ -13,6 +13,9 @@
 #include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/plugin_port/real_ping_probe.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "app/core/config/api_environment.h"
+#include "app/data/network/api_session.h"
+#include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/gate.h"
 #include "tests/support/main_controller_access.h"
 
@@ -165,6 +168,39 @@ TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
     return controller().vpnStatus() == ReqStatus::SUCCESS;
   }));
   EXPECT_EQ(controller().selectedVpnService()->id, "s0");
+  EXPECT_EQ(controller().pingedCount(), 2);
+}
+
+TEST_F(FastConnect, AMeasurementWhoseWarpRegistrationFailsCountsAsFailed) {
+  // The loopback test backend answers the WARP registration without the server's key.
+  testing::TestBackend backend;
+  ASSERT_NE(backend.start(), 0);
+  ctx().put(std::make_unique<TrustedAuthorities>(
+      TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+  ctx().get<ApiEnvironment>().warpApi = backend.origin();
+  backend.answer(testing::TestBackend::kWarpRegistrationPath,
+                 testing::CannedAnswer::json(200, R"({"config":{"peers":[]}})"));
+  const char* outbounds =
+      R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"w.example","port":443,"users":[{"id":"$private_key"}]}]}}])";
+  VpnService warp = v2rayServer(outbounds);
+  // The probe reads a server as the dashboard gives it: its configuration from here.
+  warp.authorizationString = json::parse(outbounds);
+  warp.id = "warp";
+  warp.address = "w.example";
+  warp.testIsps = Json{{"mci", true}};
+  VpnService plain = xrayServer("s1", "h1");
+  plain.testIsps = Json{{"mci", true}};
+  applyDashboard(0, {warp, plain});
+  delays = {150};
+  controller().prepareForCheckingConnection(mci());
+  advance(1s);
+
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return controller().vpnStatus() == ReqStatus::SUCCESS;
+  }));
+  EXPECT_EQ(backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size(), 1u);
+  EXPECT_EQ(controller().selectedVpnService()->id, "s1");
   EXPECT_EQ(controller().pingedCount(), 2);
 }
 
