@@ -111,7 +111,7 @@ TEST_F(DeviceScreens, ExitConfirmsThenShrinksBothLists) {
   QTest::mouseClick(static_cast<QAbstractButton*>(rows()[1]->findChild<QWidget*>("deviceExit")),
                     Qt::LeftButton);
   ASSERT_EQ(ui.dialogs.size(), 1u);
-  EXPECT_EQ(ui.dialogs[0]->text, "Exit device");
+  EXPECT_EQ(ui.dialogs[0]->text, "Do you want to sign this device out of your account?");
   EXPECT_EQ(backend.requestsTo(api("/terminate-exact-session")).size(), 0u);
   ui.dialogs[0]->confirm();
   EXPECT_TRUE(ui.dialogs[0]->closed);

@@ -104,10 +104,10 @@ TEST_F(DomainRuleScreen, ClearAsksFirst) {
   find<QLineEdit>("domainInput")->setText("half-typed");
   QMenu* menu = s->openMoreMenu();
   ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text(), "Clear sites list");
+  EXPECT_EQ(menu->actions()[0]->text(), "Remove all sites");
   menu->actions()[0]->trigger();
   ASSERT_EQ(ui.dialogs.size(), 1u);
-  EXPECT_EQ(ui.dialogs[0]->text, "Clear sites confirm");
+  EXPECT_EQ(ui.dialogs[0]->text, "Do you want to remove all sites from the list?");
   EXPECT_EQ(box().length(), 1u);
   ui.dialogs[0]->confirm();
   drain();

@@ -68,7 +68,7 @@ TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {
   ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
   EXPECT_EQ(find<ConnectCircle>("connectButton")->look().circle, CircleLook::connected);
   EXPECT_EQ(iconAsset(), "assets/images/shield.svg");
-  EXPECT_EQ(statusText(), "HOME VPN CONNECTED");
+  EXPECT_EQ(statusText(), "VPN CONNECTED");
   EXPECT_EQ(find<QLabel>("connectedTimeText")->text(), "0:00:00");
   EXPECT_NE(dynamic_cast<ConnectionStatusIcons*>(screen->statusSlot().current()), nullptr);
   EXPECT_NE(screen->lowerSlot().current()->findChild<QWidget*>("TrafficSpeedWidget"), nullptr);
@@ -96,7 +96,7 @@ TEST_F(HomePeerTest, StatusForEachCode) {
     bool traffic;
   } cases[] = {
       {3, CircleLook::connecting, "", "", false},
-      {31, CircleLook::connected, "assets/images/shield.svg", "HOME VPN CONNECTED", true},
+      {31, CircleLook::connected, "assets/images/shield.svg", "VPN CONNECTED", true},
       {32, CircleLook::idle, "assets/images/ic_power.svg", "", false},
       {41, CircleLook::idle, "assets/images/ic_power.svg", "", false},
   };
@@ -366,12 +366,12 @@ TEST_F(HomePanelsTest, PlanPanelBarsAndPopup) {
   ASSERT_NE(panel, nullptr);
   const auto fill = panel->trafficHalf()->slider()->fill();
   EXPECT_DOUBLE_EQ(fill.width, panel->trafficHalf()->slider()->width());
-  EXPECT_EQ(panel->trafficHalf()->title()->text(), "Home traffic credit");
+  EXPECT_EQ(panel->trafficHalf()->title()->text(), "Traffic left");
 
   plan.isPlanTrafficAmountUnlimited = true;
   data.activePlan = plan;
   arrange(controller()).announce();
-  EXPECT_EQ(panel->trafficHalf()->title()->text(), "Home traffic credit ultimate");
+  EXPECT_EQ(panel->trafficHalf()->title()->text(), "Unlimited traffic");
   EXPECT_EQ(panel->trafficHalf()->slider()->fill().colors.first, 0xFF3CA55C);
 
   QWidget* card = openPlanPopup(panel->popup());
@@ -392,7 +392,7 @@ TEST_F(HomePanelsTest, ProtocolTileAsksWhileConnected) {
   screen->controlPanel()->onProtocolTap();
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.events.back(),
-            "confirm:Changing Home protocol disconnects the VPN. Continue?");
+            "confirm:Changing Protocol disconnects the VPN. Continue?");
   ui.dialogs.back()->confirm();
   drain();
   EXPECT_TRUE(ui.dialogs.back()->closed);
@@ -437,8 +437,8 @@ TEST_F(HomePanelsTest, StatusIndicatorsFollowTheSettings) {
     EXPECT_EQ(find("splitTunnelingIcon")->property("active").toBool(), c.splitOn);
     EXPECT_EQ(find("shareVpnIcon")->property("active").toBool(), c.shareOn);
   }
-  EXPECT_EQ(find("shareVpnIcon")->toolTip(), QString::fromUtf8("Share vpn \u2014 Active"));
-  EXPECT_EQ(find("gpsSpoofingIcon")->toolTip(), QString::fromUtf8("Gps spoofing \u2014 Inactive"));
+  EXPECT_EQ(find("shareVpnIcon")->toolTip(), QString::fromUtf8("Share VPN \u2014 Active"));
+  EXPECT_EQ(find("gpsSpoofingIcon")->toolTip(), QString::fromUtf8("GPS spoofing \u2014 Inactive"));
 }
 
 TEST_F(HomePanelsTest, ModeTileAndItsPreset) {
