@@ -492,6 +492,25 @@ TEST_F(Overlap, AnExitRightAfterAStopWaitsForThatStop) {
   }));
 }
 
+TEST_F(Overlap, TheFirstConnectionsLateAddressIsNotTheNewOnes) {
+  // The first connection's lookup answers late with its own address; later lookups at once.
+  const auto late = test::LoopbackHttp::Answer::slow("198.51.100.1", 300ms);
+  ipServer.answerInTurn({late, late, late, test::LoopbackHttp::Answer::text("203.0.113.9")});
+  tap();
+  expectState(ReqStatus::SUCCESS, 31);
+  ASSERT_TRUE(controller().isFetchingPublicIp());
+  // A quick switch to another server while that lookup is on its way.
+  controller().selectServer(xrayServer("nl-1", "nl1.example"));
+  settle();
+  advance(1s);
+  expectState(ReqStatus::SUCCESS, 31);
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return controller().publicIp().has_value() && !controller().isFetchingPublicIp();
+  }));
+  EXPECT_EQ(controller().publicIp(), "203.0.113.9");
+}
+
 TEST_F(Overlap, AStopBeforeTheEnvelopeIsSentSendsNoConnect) {
   // The labels' round trip is under way when the user stops.
   startDetached(controller().toggleVpn());
