@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -108,6 +111,60 @@ TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
   for (const char* key : {"connect", "disconnect", "connectedToStr", "emailOrPassInvalid",
                           "successRefresh", "failedRefresh", "hotspotShareActiveTxt"})
     EXPECT_TRUE(en.count(key)) << key;
+}
+
+// The shipped tables hold real words: no text is its key split at the capitals where that is
+// no wording of its own ("About des"), no table but the English one holds English in place of
+// its language (brand names aside), and the Persian and Arabic texts are written right to left.
+TEST(ShippedTables, RealWordsInEveryLanguage) {
+  std::map<std::string, std::map<std::string, std::string, std::less<>>> tables;
+  for (const auto& language : Translations::supportedLanguages()) {
+    QFile file(QStringLiteral(APP_ASSETS_DIR "/languages/%1.json")
+                   .arg(QString::fromStdString(language)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+    tables[language] = Translations::parseTable(file.readAll().toStdString());
+  }
+  // "aboutDes" -> "about des"
+  const auto keyWords = [](const std::string& key) {
+    std::string out;
+    for (char c : key) {
+      if (std::isupper(static_cast<unsigned char>(c)) && !out.empty() && out.back() != ' ')
+        out += ' ';
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+  };
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::set<std::string> brands = {"telg", "wapp", "proxy"};
+  const auto& en = tables.at("en");
+  for (const auto& [key, text] : en) {
+    // A key of abbreviations or of words that are no sentence of their own gives itself away.
+    const std::string split = keyWords(key);
+    const bool fragment = split.find(" des") != std::string::npos ||
+                          split.find(" txt") != std::string::npos ||
+                          split.find(" title") != std::string::npos ||
+                          split.rfind("home ", 0) == 0 || split.rfind("drawer ", 0) == 0;
+    if (fragment) EXPECT_NE(lower(text), split) << key;
+  }
+  for (const auto& [language, table] : tables) {
+    if (language == "en") continue;
+    SCOPED_TRACE(language);
+    for (const auto& [key, text] : table) {
+      if (brands.count(key)) continue;
+      EXPECT_NE(text, en.at(key)) << key << " holds English";
+      if (language == "fa" || language == "ar") {
+        const QString q = QString::fromStdString(text);
+        bool rightToLeft = q.isRightToLeft();
+        if (!rightToLeft)
+          for (QChar c : q)
+            if (c.direction() == QChar::DirAL || c.direction() == QChar::DirR) rightToLeft = true;
+        EXPECT_TRUE(rightToLeft || text == "/") << key << ": " << text;
+      }
+    }
+  }
 }
 
 }  // namespace
