@@ -82,16 +82,23 @@ TEST(LngToLocale, KnownLanguagesStayAndTheRestIsEnglish) {
   for (const auto& [stored, locale] : cases) EXPECT_EQ(lngToLocale(stored), locale) << stored;
 }
 
-// Every table the application ships holds the same keys, and each text keeps the "{}" holes of
-// the English text.
-TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
+// The tables the application ships, by language; a table that cannot be read is missing.
+std::map<std::string, std::map<std::string, std::string, std::less<>>> shippedTables() {
   std::map<std::string, std::map<std::string, std::string, std::less<>>> tables;
   for (const auto& language : Translations::supportedLanguages()) {
     QFile file(QStringLiteral(APP_ASSETS_DIR "/languages/%1.json")
                    .arg(QString::fromStdString(language)));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
-    tables[language] = Translations::parseTable(file.readAll().toStdString());
+    if (file.open(QIODevice::ReadOnly))
+      tables[language] = Translations::parseTable(file.readAll().toStdString());
   }
+  return tables;
+}
+
+// Every table the application ships holds the same keys, and each text keeps the "{}" holes of
+// the English text.
+TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
+  const auto tables = shippedTables();
+  ASSERT_EQ(tables.size(), Translations::supportedLanguages().size());
   const auto& en = tables.at("en");
   EXPECT_GT(en.size(), 100u);
   for (const auto& [language, table] : tables) {
@@ -117,13 +124,8 @@ TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
 // no wording of its own ("About des"), no table but the English one holds English in place of
 // its language (brand names aside), and the Persian and Arabic texts are written right to left.
 TEST(ShippedTables, RealWordsInEveryLanguage) {
-  std::map<std::string, std::map<std::string, std::string, std::less<>>> tables;
-  for (const auto& language : Translations::supportedLanguages()) {
-    QFile file(QStringLiteral(APP_ASSETS_DIR "/languages/%1.json")
-                   .arg(QString::fromStdString(language)));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
-    tables[language] = Translations::parseTable(file.readAll().toStdString());
-  }
+  const auto tables = shippedTables();
+  ASSERT_EQ(tables.size(), Translations::supportedLanguages().size());
   // "aboutDes" -> "about des"
   const auto keyWords = [](const std::string& key) {
     std::string out;

@@ -48,6 +48,16 @@ class Drawer : public test::ScreenWidgets {
     arrange(controller()).availableUpdate() = update;
     ctx().get<ApiEnvironment>().currentAppVersion = "2.7.3";
   }
+  // A signed-in user whose sign-out the backend accepts presses the drawer's logout row.
+  void pressLogout() {
+    applyFullDashboard();
+    backend.answer("/api/client/logout", CannedAnswer::json(200, R"({"message":"ok"})"));
+    backend.answer("/api/client/update-traffic-usage",
+                   CannedAnswer::json(200, R"({"message":"ok"})"));
+    store().setEncryptedToken("stored-session");
+    auto* drawer = show(new NavigationBarDrawer(ctx()));
+    click(tile(drawer, "logout"));
+  }
   QStringList titles(NavigationBarDrawer* drawer) {
     QStringList out;
     for (auto* tile : drawer->tiles()) out << tile->findChild<QLabel*>("drawerTitle")->text();
@@ -160,12 +170,7 @@ TEST_F(Drawer, RowTaps) {
 }
 
 TEST_F(Drawer, LogoutConfirmSignsOutOnTheBackend) {
-  applyFullDashboard();
-  backend.answer("/api/client/logout", CannedAnswer::json(200, R"({"message":"ok"})"));
-  backend.answer("/api/client/update-traffic-usage", CannedAnswer::json(200, R"({"message":"ok"})"));
-  store().setEncryptedToken("stored-session");
-  auto* drawer = show(new NavigationBarDrawer(ctx()));
-  click(tile(drawer, "logout"));
+  pressLogout();
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_TRUE(backend.requestsTo("/api/client/logout").empty());
   ui.dialogs.back()->confirm();
@@ -200,12 +205,7 @@ class DrawerOnRealDialogs : public Drawer {
 };
 
 TEST_F(DrawerOnRealDialogs, TheLogoutConfirmClosesItsDialogBeforeTheSignIn) {
-  applyFullDashboard();
-  backend.answer("/api/client/logout", CannedAnswer::json(200, R"({"message":"ok"})"));
-  backend.answer("/api/client/update-traffic-usage", CannedAnswer::json(200, R"({"message":"ok"})"));
-  store().setEncryptedToken("stored-session");
-  auto* drawer = show(new NavigationBarDrawer(ctx()));
-  click(tile(drawer, "logout"));
+  pressLogout();
   ASSERT_EQ(host.routes().size(), 1u);
   confirmTopDialog();
   ASSERT_TRUE(test::runUntil([&] {
