@@ -98,7 +98,7 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
 
   LoginRp result = failure<LoginRp>();
   if (!response.hasAnswer()) {
-    result.message = "Network error";
+    result.message = ctx_.get<UtilServices>().translate("networkError");
     co_return result;
   }
   result.code = response.status;
@@ -116,7 +116,7 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   } else if (response.status == 422) {
     result.message = ctx_.get<UtilServices>().translate("emailOrPassInvalid");
   } else {
-    result.message = "Network error";
+    result.message = ctx_.get<UtilServices>().translate("networkError");
   }
   co_return result;
 }

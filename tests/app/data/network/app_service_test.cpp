@@ -139,8 +139,8 @@ TEST_F(AppServiceTest, SignInErrorsAreMapped) {
   const std::vector<Case> cases = {
       {"invalid credentials", CannedAnswer::json(422, R"({"message":"invalid"})"),
        "tr:emailOrPassInvalid", 422},
-      {"server error", CannedAnswer::json(500, "{}"), "Network error", 500},
-      {"wrong password answered 401", CannedAnswer::json(401, "{}"), "Network error", 401},
+      {"server error", CannedAnswer::json(500, "{}"), "tr:networkError", 500},
+      {"wrong password answered 401", CannedAnswer::json(401, "{}"), "tr:networkError", 401},
       {"device limit", CannedAnswer::json(403, R"({"token":"t2","devices":[{"id":"d1"}]})"),
        "overFlowDevicesState", 403},
       {"device limit without a readable body", CannedAnswer::json(403, "nope"), std::nullopt,
@@ -180,7 +180,7 @@ TEST_F(AppServiceTest, RefusedConnectionAndUnknownAuthority) {
     session().setApiClient(buildHttp(ctx()));
     const Outcome outcome = login();
     EXPECT_EQ(outcome.errors, 1);
-    EXPECT_EQ(outcome.last.message, "Network error");
+    EXPECT_EQ(outcome.last.message, "tr:networkError");
     EXPECT_FALSE(outcome.last.code);
   }
   EXPECT_TRUE(stranger.requests().empty());
