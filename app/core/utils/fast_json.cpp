@@ -300,7 +300,7 @@ bool FastDocument::parse(std::string_view text, bool padded) {
   root_.reset();
   fallback_.reset();
   document_.reset();
-  if (text.size() > json_limits::kMaxTextBytes) return false;
+  if (text.size() > json_limits::kMaxTextBytes || json_limits::holdsNul(text)) return false;
   if (parser_.allocate(text.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
       simdjson::SUCCESS)
     return false;

@@ -1,12 +1,20 @@
 #include "app/core/utils/json_limits.h"
 
+#include <cstring>
 #include <vector>
 
 namespace app {
 namespace json_limits {
 
+bool holdsNul(std::string_view text) {
+  return !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
+
 std::optional<std::string> exceeded(std::string_view text, const Bounds& bounds) {
   if (text.size() > bounds.maxBytes) return "the document is larger than the limit";
+  // A NUL byte is no part of any JSON text; a reader that stopped there would take what
+  // precedes it for the whole document.
+  if (holdsNul(text)) return "the document holds a NUL byte";
   // For each open container: whether it is an object, and the commas between its members.
   struct Open {
     bool object;

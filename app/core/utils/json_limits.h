@@ -25,8 +25,11 @@ struct Bounds {
   std::size_t maxObjectMembers = kMaxObjectMembers;
 };
 
-// Why the text exceeds a bound, or none. One linear pass; it does not check that the text is
-// JSON at all.
+// Whether the text holds a NUL byte, which no JSON text does.
+bool holdsNul(std::string_view text);
+
+// Why the text exceeds a bound (a NUL byte counts as one), or none. One linear pass; it does not
+// check that the text is JSON at all.
 std::optional<std::string> exceeded(std::string_view text, const Bounds& bounds = {});
 
 }  // namespace json_limits

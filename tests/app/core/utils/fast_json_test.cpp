@@ -61,6 +61,26 @@ TEST(FastJson, ReadsWhatTheBoundedParseReads) {
   }
 }
 
+// A text is read whole: a NUL byte and whatever follows it are no white space, so the text is
+// refused by both reads, not cut at the NUL.
+TEST(FastJson, RefusesWhatFollowsTheValueAfterANulByte) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "{\"a\":1}\0garbage{["s,
+      "{\"a\":1}\0"s,
+      "[1]\0 "s,
+      "\0{}"s,
+      "[\"a\0b\"]"s,  // a raw NUL inside a text
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_FALSE(json::parseBounded(text).has_value());
+    EXPECT_FALSE(json::parseFast(text).has_value());
+    json::FastDocument document;
+    EXPECT_FALSE(document.parse(text));
+  }
+}
+
 TEST(FastJson, ReadsPaddedTextInPlaceAndKeepsTheDocument) {
   std::string buffer = R"({"servers":[{"id":"a"},{"id":"b"}]})";
   const std::size_t size = buffer.size();
