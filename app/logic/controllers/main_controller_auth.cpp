@@ -39,15 +39,23 @@ QCoro::Task<> MainController::login() {
       [&](const LoginRp&) { succeeded = true; },
       [=](const BaseModel& result) {
         if (!self) return;
-        if (!result.code) {
-          if (feedback && result.message) feedback->showError(result.message);
-        } else if (*result.code == 422) {
-          if (feedback) feedback->showError(result.message);
-        } else if (*result.code == 500) {
+        // Every failed sign-in says what went wrong: the network, the credentials or the
+        // server. The device-limit answer (403) opens its own screen instead.
+        const auto& texts = ctx_.get<UtilServices>();
+        const std::optional<int> code = result.code;
+        if (!code) {
+          // No answer (the network's own text) or an answer that cannot be read.
+          if (feedback) feedback->showError(result.message ? result.message
+                                                           : texts.translate("serverError"));
+        } else if (*code == 422 || *code == 401) {
+          if (feedback) feedback->showError(texts.translate("emailOrPassInvalid"));
+        } else if (*code == 500) {
           if (auto* dialogs = ctx_.find<Dialogs>())
             dialogs->showRetryBottomSheet([self] {
               if (self) startDetached(self->login());
             });
+        } else if (*code != 403) {
+          if (feedback) feedback->showError(texts.translate("serverError"));
         }
         loginStatus_ = ReqStatus::FAILED;
         if (feedback) feedback->dismissLoading();

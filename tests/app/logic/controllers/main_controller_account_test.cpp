@@ -280,8 +280,17 @@ TEST_F(AccountFlows, SignInTable) {
        {"loading", "error:t:emailOrPassInvalid", "dismissLoading"}, ReqStatus::FAILED},
       {"500", "u", "p", CannedAnswer::json(500, R"({"message":"x"})"),
        {"loading", "retrySheet", "dismissLoading"}, ReqStatus::FAILED},
+      // Every other failure says what went wrong too.
+      {"401", "u", "p", CannedAnswer::json(401, R"({"message":"no"})"),
+       {"loading", "error:t:emailOrPassInvalid", "dismissLoading"}, ReqStatus::FAILED},
       {"404", "u", "p", CannedAnswer::json(404, R"({"message":"gone"})"),
-       {"loading", "dismissLoading"}, ReqStatus::FAILED},
+       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
+      {"429", "u", "p", CannedAnswer::json(429, R"({"message":"slow down"})"),
+       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
+      {"502", "u", "p", CannedAnswer::json(502, "<html>bad gateway</html>"),
+       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
+      {"200 that cannot be read", "u", "p", CannedAnswer::json(200, "{not json"),
+       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
