@@ -8,7 +8,9 @@ namespace app {
 struct DashboardValues {
   bool usernameEmpty = false;
   std::string v2rayPingTestLink;
-  std::string currentAppName;
+  // The product's own name until the server gives one (shown in the title, the tray and the
+  // splash).
+  std::string currentAppName = "Orvanta";
 };
 
 }  // namespace app

@@ -171,6 +171,14 @@ TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
 }
 
 // The panels with a channel peer that answers every call and scripts the traffic counters.
+// Before any server has named the application, the title shows the product's own name.
+TEST_F(HomePeerTest, TheTitleNamesTheProductUntilTheServerNamesIt) {
+  build();
+  auto* title = find<QLabel>("appScaffoldTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "Orvanta");
+}
+
 class HomePanelsTest : public test::HomeFixture {
  protected:
   HomePanelsTest() : host(bridge.host(), conf::kChannelName) {
