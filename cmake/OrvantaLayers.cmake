@@ -3,6 +3,28 @@
 
 set(ORVANTA_CHECK_LAYERS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake")
 
+# orvanta_layer_check(<target> LAYER <name> ALLOWED <folder/>... FILES <file>...)
+# Checks, before <target> is compiled, that the files include nothing of the tree outside the
+# allowed folders (paths from the tree's root, ending in "/").
+function(orvanta_layer_check target)
+  cmake_parse_arguments(C "" "LAYER" "ALLOWED;FILES" ${ARGN})
+  list(JOIN C_ALLOWED "|" allowed_arg)
+  list(JOIN C_FILES "|" files_arg)
+  string(MAKE_C_IDENTIFIER "${C_LAYER}" stamp_name)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.${stamp_name}.layer-check")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} "-DLAYER=${C_LAYER}" "-DALLOWED=${allowed_arg}"
+            "-DFILES=${files_arg}" "-DROOT=${PROJECT_SOURCE_DIR}"
+            -P "${ORVANTA_CHECK_LAYERS_SCRIPT}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS ${C_FILES} "${ORVANTA_CHECK_LAYERS_SCRIPT}"
+    COMMENT "Checking the includes of the ${C_LAYER} layer"
+    VERBATIM)
+  add_custom_target(${target}_${stamp_name}_layer_check DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}_${stamp_name}_layer_check)
+endfunction()
+
 # orvanta_app_layer(<target> FOLDER <folder under app/> [BELOW <folder>...]
 #                   [OUTSIDE <top folder>...] LIBS <lib>...)
 # Builds every .cpp below the folder except the per-operating-system files (*_win32.cpp,
@@ -29,18 +51,5 @@ function(orvanta_app_layer target)
   foreach(outside IN LISTS L_OUTSIDE)
     list(APPEND allowed "${outside}/")
   endforeach()
-  list(JOIN allowed "|" allowed_arg)
-  list(JOIN checked "|" files_arg)
-  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.layer-check")
-  add_custom_command(
-    OUTPUT "${stamp}"
-    COMMAND ${CMAKE_COMMAND} "-DLAYER=${L_FOLDER}" "-DALLOWED=${allowed_arg}"
-            "-DFILES=${files_arg}" "-DROOT=${PROJECT_SOURCE_DIR}"
-            -P "${ORVANTA_CHECK_LAYERS_SCRIPT}"
-    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
-    DEPENDS ${checked} "${ORVANTA_CHECK_LAYERS_SCRIPT}"
-    COMMENT "Checking the includes of the ${L_FOLDER} layer"
-    VERBATIM)
-  add_custom_target(${target}_layer_check DEPENDS "${stamp}")
-  add_dependencies(${target} ${target}_layer_check)
+  orvanta_layer_check(${target} LAYER ${L_FOLDER} ALLOWED ${allowed} FILES ${checked})
 endfunction()
