@@ -19,7 +19,7 @@ struct PayloadKey {
 std::optional<QString> decryptPayload(const QString& text, const PayloadKey& key);
 
 // The decrypted text -> Base64 -> gunzip -> JSON, which must be an object. The unzipped bytes
-// are read as UTF-8, and only when they are not valid UTF-8 as one character per byte.
+// are read as UTF-8, each invalid sequence becoming U+FFFD and the rest kept as it is.
 std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text);
 
 // Both steps: the member "data" of a sign-in or dashboard answer to the dashboard object.
