@@ -74,7 +74,10 @@ endif()
 
 if(ORVANTA_WITH_QT AND WIN32)
   # Built from Debian's sources, which serve no Qt SVG for Windows: there, SVG pictures show
-  # what a picture that failed to load shows.
+  # what a picture that failed to load shows. Qt's tools (moc) are the build machine's own.
+  set(QT_HOST_PATH /usr CACHE PATH "Qt of the build machine, whose tools the cross build runs")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH
+      "The CMake packages of the build machine's Qt")
   set(CMAKE_AUTOMOC ON)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network)
   find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS Svg)
