@@ -6,7 +6,9 @@
 #  - the AddressSanitizer + UBSan build (ORVANTA_SANITIZE=address, clang): everything, with
 #    the fuzz harnesses built for libFuzzer (ORVANTA_FUZZ);
 #  - the Windows cross build (mingw-w64 toolchain file): the Qt-free host code, the real
-#    win32 platform layer and the tests that run under wine.
+#    win32 platform layer and the tests that run under wine; with ORVANTA_WITH_QT and the
+#    libraries of scripts/windows-deps on CMAKE_PREFIX_PATH, also the application library
+#    (data/app.dll) and the whole program.
 
 option(ORVANTA_BUILD_TESTS "Build the tests" ON)
 option(ORVANTA_BUILD_BENCHMARKS "Build the benchmarks (not run by ctest)" ON)
@@ -70,9 +72,20 @@ else()
   find_package(nlohmann_json 3.11 REQUIRED)
 endif()
 
-if(ORVANTA_WITH_QT)
+if(ORVANTA_WITH_QT AND WIN32)
+  # Built from Debian's sources, which serve no Qt SVG for Windows: there, SVG pictures show
+  # what a picture that failed to load shows. Qt's tools (moc) are the build machine's own.
+  set(QT_HOST_PATH /usr CACHE PATH "Qt of the build machine, whose tools the cross build runs")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH
+      "The CMake packages of the build machine's Qt")
+  set(CMAKE_AUTOMOC ON)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network)
+  find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS Svg)
+elseif(ORVANTA_WITH_QT)
   set(CMAKE_AUTOMOC ON)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test HttpServer)
+endif()
+if(ORVANTA_WITH_QT)
   find_package(QCoro6 REQUIRED COMPONENTS Core Network)
   find_package(OpenSSL 3 REQUIRED)
   find_package(ZLIB REQUIRED)

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 #include "app/core/context.h"
 #include "app/view/widgets/network_image_cache.h"
+#include "app/view/widgets/svg_picture.h"
 
 namespace app {
 
@@ -55,8 +55,8 @@ void CachedNetworkSVGImage::loadImage() { preCache(context_, url_); }
 void CachedNetworkSVGImage::takeBytes() {
   const QByteArray* bytes = fileByes(context_, cacheKey_);
   if (!bytes) return;
-  auto renderer = std::make_unique<QSvgRenderer>(*bytes);
-  if (renderer->isValid()) renderer_ = std::move(renderer);
+  auto picture = std::make_unique<SvgPicture>(*bytes);
+  if (picture->isValid()) renderer_ = std::move(picture);
   update();
 }
 
@@ -71,8 +71,7 @@ void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
   }
   if (renderer_) {
     // Scaled to cover the box, centred.
-    QSizeF natural = renderer_->viewBoxF().size();
-    if (natural.isEmpty()) natural = QSizeF(renderer_->defaultSize());
+    QSizeF natural = renderer_->naturalSize();
     if (natural.isEmpty()) natural = box.size();
     const double scale = std::max(box.width() / natural.width(), box.height() / natural.height());
     const QSizeF drawn = natural * scale;

@@ -6,11 +6,10 @@
 #include <QWidget>
 #include <memory>
 
-class QSvgRenderer;
-
 namespace app {
 
 class Context;
+class SvgPicture;
 
 // A 30 by 30 SVG picture from a URL, bound to that URL for its life. Shows a small progress
 // circle until the bytes are in the cache; each rebuild without them tries the load again
@@ -48,7 +47,7 @@ class CachedNetworkSVGImage : public QWidget {
   QString url_;
   QString cacheKey_;
   bool circular_ = false;
-  std::unique_ptr<QSvgRenderer> renderer_;
+  std::unique_ptr<SvgPicture> renderer_;
 };
 
 }  // namespace app

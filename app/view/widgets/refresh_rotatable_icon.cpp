@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <QVariantAnimation>
 
 #include "app/core/context.h"
@@ -12,6 +11,7 @@
 #include "app/view/theme/app_colors_schema.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/asset_picture.h"
+#include "app/view/widgets/svg_picture.h"
 
 namespace app {
 
@@ -92,10 +92,10 @@ const QImage& RefreshRotatableIcon::tintedIcon(int side) const {
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  QSvgRenderer renderer(assetBytes(const_cast<Context&>(context_),
-                                   QStringLiteral("assets/images/ic_refresh.svg")));
-  if (renderer.isValid()) {
-    renderer.render(&p, QRectF(0, 0, side, side));
+  const SvgPicture picture(
+      assetBytes(const_cast<Context&>(context_), QStringLiteral("assets/images/ic_refresh.svg")));
+  if (picture.isValid()) {
+    picture.render(&p, QRectF(0, 0, side, side));
   } else {
     // Without the picture: a circular arrow of the same size.
     QPen pen(Qt::black, std::max(2.0, side / 10.0));

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include "app/core/context.h"
 #include "app/view/l10n/translations.h"
@@ -13,6 +12,7 @@
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/asset_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/svg_picture.h"
 
 namespace app::entry {
 
@@ -33,12 +33,12 @@ AppTextField* textField(Context& ctx, const QString& hintKey, bool password) {
 }
 
 QPixmap svgPixmap(Context& ctx, const QString& svgAsset, int side) {
-  QSvgRenderer renderer(assetBytes(ctx, svgAsset));
-  if (!renderer.isValid()) return {};
+  const SvgPicture picture(assetBytes(ctx, svgAsset));
+  if (!picture.isValid()) return {};
   QPixmap pixmap(side, side);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  renderer.render(&painter);
+  picture.render(&painter);
   return pixmap;
 }
 
