@@ -1,6 +1,7 @@
 // The work of a connect on the application thread, from the selected server to the encoded
 // "amneziaConnect" message: the Xray configuration completed with 0, 100 and 1,000 stored domain
-// rules, and the AmneziaWG envelope with its WARP keys filled from the stored identity.
+// rules, and the AmneziaWG envelope with its WARP keys filled from the stored identity. Each
+// beside its floor: parsing and writing out the same completed document, and encoding it.
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,7 @@
 #include "app/logic/plugin_port/v2_config_injector.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "engine/standard_codec.h"
+#include "tests/benchmarks/side_by_side.h"
 
 namespace {
 
@@ -56,26 +58,65 @@ std::vector<uint8_t> encodedConnect(const std::string& envelope) {
   return engine::StandardMethodCodec::EncodeMethodCall({"amneziaConnect", std::move(arguments)});
 }
 
-void BM_XrayEnvelope(benchmark::State& state) {
-  Environment env(static_cast<int>(state.range(0)));
+app::VpnService xrayServer() {
   app::VpnService server;
   server.protocolType = app::ProtocolType::v2ray_protocol;
   server.address = "de1.example.net";
   server.config.coreConfig = app::V2rayCoreConfig{app::json::parse(kServerConfig), std::nullopt};
+  return server;
+}
+
+// The envelope text of a connect to the server, its configuration completed.
+std::string xrayEnvelope(Environment& env, app::VpnService& server) {
   app::V2ConfigInjector injector(env.ctx);
   app::V2rayChannel channel(env.ctx);
+  const app::V2rayCoreConfig completed = injector.applyStyles(server);
+  const std::string text = QCoro::waitFor(channel.prepareConfigText(completed, true));
+  return app::json::dump(channel._buildAmneziaEnvelope("Germany", server.address, text).toJson());
+}
+
+void BM_XrayEnvelope(benchmark::State& state) {
+  Environment env(static_cast<int>(state.range(0)));
+  app::VpnService server = xrayServer();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const app::V2rayCoreConfig completed = injector.applyStyles(server);
-    const std::string text = QCoro::waitFor(channel.prepareConfigText(completed, true));
-    const auto message = encodedConnect(
-        app::json::dump(channel._buildAmneziaEnvelope("Germany", server.address, text).toJson()));
+    const auto message = encodedConnect(xrayEnvelope(env, server));
     bytes = message.size();
     benchmark::DoNotOptimize(message.data());
   }
   state.counters["message_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_XrayEnvelope)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XrayEnvelope)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+// The floor of a document: its completed text parsed, written out again and encoded.
+void documentFloor(benchmark::State& state, const std::string& completed) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto message = encodedConnect(app::json::dump(app::json::parse(completed)));
+    bytes = message.size();
+    benchmark::DoNotOptimize(message.data());
+  }
+  state.counters["message_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_XrayEnvelopeFloor(benchmark::State& state) {
+  Environment env(static_cast<int>(state.range(0)));
+  app::VpnService server = xrayServer();
+  documentFloor(state, xrayEnvelope(env, server));
+}
+BENCHMARK(BM_XrayEnvelopeFloor)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 void BM_AwgEnvelopeWithCachedWarpIdentity(benchmark::State& state) {
   Environment env(0);
@@ -92,15 +133,30 @@ void BM_AwgEnvelopeWithCachedWarpIdentity(benchmark::State& state) {
   }
   state.counters["message_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_AwgEnvelopeWithCachedWarpIdentity)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AwgEnvelopeWithCachedWarpIdentity)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+void BM_AwgEnvelopeFloor(benchmark::State& state) {
+  Environment env(0);
+  app::AmneziaChannel channel(env.ctx);
+  documentFloor(state, QCoro::waitFor(channel.prepareEnvelopeText(
+                           app::ProtocolType::amneziawg_protocol, app::json::parse(kAwgConfig),
+                           "Connected to Germany", std::nullopt)));
+}
+BENCHMARK(BM_AwgEnvelopeFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runSideBySide(argc, argv,
+                              {{"BM_XrayEnvelope/0", "BM_XrayEnvelopeFloor/0"},
+                               {"BM_XrayEnvelope/100", "BM_XrayEnvelopeFloor/100"},
+                               {"BM_XrayEnvelope/1000", "BM_XrayEnvelopeFloor/1000"},
+                               {"BM_AwgEnvelopeWithCachedWarpIdentity", "BM_AwgEnvelopeFloor"}});
 }

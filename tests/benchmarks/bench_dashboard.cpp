@@ -1,4 +1,5 @@
-// Reading a large dashboard from its text to the models, as a sign-in or refresh does.
+// Reading a large dashboard, as a sign-in or refresh does: from the answer's body as received
+// (Base64, AES, gunzip, parse, models), beside the same decode with simdjson's parse alone.
 #include <malloc.h>
 #include <simdjson.h>
 #include <sys/resource.h>
@@ -14,6 +15,8 @@
 #include "app/core/utils/fast_json.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/models/login_rp.h"
+#include "app/data/network/dashboard_reader.h"
+#include "tests/app/data/network/payload_sealing.h"
 #include "tests/benchmarks/side_by_side.h"
 
 namespace {
@@ -102,7 +105,62 @@ std::string paddedText(std::string text) {
   return text;
 }
 
-// The full read as a sign-in or refresh does it: the payload's JSON text to the models.
+const app::PayloadKey kKey{"OrvantaTestPayloadKey0123456789!", "OrvantaTestIV123"};
+
+// The body of the dashboard answer, {"data":"<sealed payload>"}, as the transport hands it over.
+QByteArray answerBody() {
+  static const QByteArray body = R"({"data":")" +
+                                 app::test::sealPayload(QByteArray::fromStdString(largeDashboard()),
+                                                        kKey.key.toUtf8(), kKey.iv.toUtf8()) +
+                                 R"("})";
+  return body;
+}
+
+// The whole read from the answer's body to the models, as the dashboard reader makes it.
+void BM_ReadDashboardAnswer(benchmark::State& state) {
+  const QByteArray body = answerBody();
+  app::Context context;
+  app::NoDashboardHooks hooks;
+  app::NoCrashReporterUser crash;
+  app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
+  for (auto _ : state) {
+    app::LoginRp read = app::decodeDashboardAnswer(body, kKey, env);
+    if (read.error || !read.data) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(read);
+  }
+  state.counters["body_bytes"] = static_cast<double>(body.size());
+}
+BENCHMARK(BM_ReadDashboardAnswer)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// Its floor: the same decode (the body parsed, its "data" Base64-decoded, decrypted and
+// gunzipped) and simdjson's parse of the text, with no models.
+void BM_DecodeAndParseFloor(benchmark::State& state) {
+  const QByteArray body = answerBody();
+  for (auto _ : state) {
+    simdjson::dom::parser outer;
+    std::string_view data;
+    if (outer.parse(body.constData(), static_cast<std::size_t>(body.size()))["data"].get(data))
+      state.SkipWithError("no data");
+    const std::optional<QByteArray> text = app::decodePayloadText(data, kKey);
+    if (!text) state.SkipWithError("not decoded");
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const bool padded =
+        text->capacity() - text->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    if (parser.parse(text->constData(), static_cast<std::size_t>(text->size()), !padded).get(root))
+      state.SkipWithError("not JSON");
+    benchmark::DoNotOptimize(root);
+  }
+}
+BENCHMARK(BM_DecodeAndParseFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// The read from the decoded payload's JSON text to the models.
 void BM_ReadLargeDashboard(benchmark::State& state) {
   const std::string text = paddedText(largeDashboard());
   app::Context context;
@@ -236,6 +294,7 @@ void reportPeakMemory() {
 int main(int argc, char** argv) {
   reportPeakMemory();
   return bench::runSideBySide(argc, argv,
-                              {{"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
+                              {{"BM_ReadDashboardAnswer", "BM_DecodeAndParseFloor", 2.0},
+                               {"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
                                {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor"}});
 }

@@ -13,7 +13,7 @@
 namespace bench {
 
 struct Pair {
-  std::string work;
+  std::string work;  // a benchmark's name, with "/" and its argument where it has one
   std::string floor;
   double goal = 0;  // the ratio the work should stay within; 0 for a pair shown for comparison
 };
@@ -26,7 +26,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       // With repetitions, their median (reported after them) stands for the benchmark.
       if (run.run_type == Run::RT_Iteration ||
           (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        times[run.run_name.function_name +
+              (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+            run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }

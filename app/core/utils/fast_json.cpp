@@ -296,37 +296,108 @@ FastDocument::FastDocument(FastDocument&&) noexcept = default;
 FastDocument& FastDocument::operator=(FastDocument&&) noexcept = default;
 FastDocument::~FastDocument() = default;
 
+namespace {
+
+// The text with each integer that 64 bits cannot hold, where a value stands, put in quotes, so
+// that it is read as the text of its digits (as parseBounded keeps it); none when the text has
+// no such integer. Whether the rest is JSON is left to the parse of the result.
+std::optional<std::string> quoteWideIntegers(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  // For each open container, whether it is an object; a bound on them as on the parse.
+  std::vector<bool> objects;
+  bool keyNext = false;
+  const auto numberChar = [](char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+          ++i;
+        } else if (text[i] == '"') {
+          break;
+        }
+      }
+      ++i;
+      continue;
+    }
+    if (numberChar(c)) {
+      std::size_t end = i;
+      while (end < text.size() && numberChar(text[end])) ++end;
+      const std::string_view token = text.substr(i, end - i);
+      if (!keyNext && isWideInteger(token)) {
+        out.append(text.data() + copied, i - copied);
+        out.push_back('"');
+        out.append(token);
+        out.push_back('"');
+        copied = end;
+      }
+      i = end;
+      continue;
+    }
+    switch (c) {
+      case '{':
+      case '[':
+        if (objects.size() >= static_cast<std::size_t>(json_limits::kMaxDepth)) return std::nullopt;
+        objects.push_back(c == '{');
+        keyNext = c == '{';
+        break;
+      case '}':
+      case ']':
+        if (!objects.empty()) objects.pop_back();
+        keyNext = false;
+        break;
+      case ',':
+        keyNext = !objects.empty() && objects.back();
+        break;
+      case ':':
+        keyNext = false;
+        break;
+      default:
+        break;
+    }
+    ++i;
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(text.data() + copied, text.size() - copied);
+  return out;
+}
+
+}  // namespace
+
 bool FastDocument::parse(std::string_view text, bool padded) {
   root_.reset();
-  fallback_.reset();
   document_.reset();
   if (text.size() > json_limits::kMaxTextBytes || json_limits::holdsNul(text)) return false;
-  if (parser_.allocate(text.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
-      simdjson::SUCCESS)
-    return false;
+  // A byte-order mark before the value is skipped, as nlohmann does.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   auto document = std::make_shared<simdjson::dom::document>();
   simdjson::dom::element element;
-  // An unpadded text is copied once into the parser's padded buffer.
-  const auto error =
-      parser_.parse_into_document(*document, text.data(), text.size(), !padded).get(element);
-  if (!error) {
-    if (objectTooLarge(*document)) return false;
-    document_ = std::move(document);
-    root_ = element;
-    return true;
+  const auto parseInto = [&](std::string_view json, bool inPlace) {
+    if (parser_.allocate(json.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
+        simdjson::SUCCESS)
+      return simdjson::MEMALLOC;
+    // An unpadded text is copied once into the parser's padded buffer.
+    return parser_.parse_into_document(*document, json.data(), json.size(), !inPlace).get(element);
+  };
+  auto error = parseInto(text, padded);
+  // simdjson holds no integer beyond 64 bits; such a number is kept as its text instead. Any
+  // other refusal is final.
+  if (error == simdjson::NUMBER_ERROR) {
+    if (const auto quoted = quoteWideIntegers(text)) error = parseInto(*quoted, false);
   }
-  // What simdjson refuses but nlohmann reads (integers beyond 64 bits, a byte-order mark) is
-  // read the slower way; the rest fails there too.
-  if (error == simdjson::DEPTH_ERROR) return false;
-  fallback_ = parseBounded(text);
-  return fallback_.has_value();
+  if (error || objectTooLarge(*document)) return false;
+  document_ = std::move(document);
+  root_ = element;
+  return true;
 }
 
 std::optional<simdjson::dom::element> FastDocument::root() const { return root_; }
 
 Ordered FastDocument::ordered() const {
   if (root_) return toOrdered(*root_);
-  if (fallback_) return *fallback_;
   return Ordered();
 }
 

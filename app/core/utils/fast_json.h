@@ -14,9 +14,9 @@ namespace app::json {
 using SharedDocument = std::shared_ptr<const simdjson::dom::document>;
 
 // Reading of large outside documents with simdjson, whose parsed objects keep member order.
-// Accepts and rejects exactly what parseBounded does, under the same bounds of json_limits; a
-// document simdjson cannot represent (an integer beyond 64 bits, a byte-order mark) is read by
-// nlohmann instead.
+// Accepts and rejects exactly what parseBounded does, under the same bounds of json_limits, and
+// gives the same values: an integer beyond 64 bits is kept as the text of its digits. A text is
+// read by simdjson alone; nothing it refuses is read a second time the slow way.
 class FastDocument {
  public:
   FastDocument();
@@ -29,8 +29,7 @@ class FastDocument {
   // not one JSON document or exceeds a bound.
   bool parse(std::string_view text, bool padded = false);
 
-  // The root; valid until the next parse or the end of the document. When the document needed
-  // nlohmann, there is no simdjson root: use ordered() instead.
+  // The root after a successful parse; valid until the next parse or the end of the document.
   std::optional<simdjson::dom::element> root() const;
   // The document as an insertion-ordered value (converted on each call).
   nlohmann::ordered_json ordered() const;
@@ -42,7 +41,6 @@ class FastDocument {
   simdjson::dom::parser parser_;
   SharedDocument document_;
   std::optional<simdjson::dom::element> root_;
-  std::optional<nlohmann::ordered_json> fallback_;
 };
 
 // The value as the insertion-ordered form nlohmann's parse of the same text gives (for

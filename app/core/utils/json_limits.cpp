@@ -63,11 +63,47 @@ std::optional<std::string> exceeded(std::string_view text, const Bounds& bounds)
 
 namespace json {
 
+namespace {
+
+using Ordered = nlohmann::ordered_json;
+
+// nlohmann's own document builder, except that an integer too wide for 64 bits (which nlohmann
+// reads as a rounded real number) keeps its digits as a text.
+class WideIntegersAsText : public nlohmann::detail::json_sax_dom_parser<Ordered> {
+ public:
+  using json_sax_dom_parser::json_sax_dom_parser;
+
+  bool number_float(Ordered::number_float_t value, const Ordered::string_t& text) {
+    if (!isWideInteger(text)) return json_sax_dom_parser::number_float(value, text);
+    Ordered::string_t digits = text;
+    return string(digits);
+  }
+};
+
+}  // namespace
+
+bool isWideInteger(std::string_view token) {
+  const bool negative = token.starts_with('-');
+  const std::string_view digits = token.substr(negative ? 1 : 0);
+  if (digits.size() < 19 || digits.front() == '0') return false;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  if (digits.size() > 20) return true;
+  if (negative) return digits.size() == 20 || digits > "9223372036854775808";
+  return digits.size() == 20 && digits > "18446744073709551615";
+}
+
 std::optional<nlohmann::ordered_json> parseBounded(std::string_view text) {
   if (json_limits::exceeded(text)) return std::nullopt;
-  auto value = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr,
-                                             /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
+  Ordered value;
+  WideIntegersAsText builder(value, /*allow_exceptions_=*/false);
+  try {
+    if (!Ordered::sax_parse(text.begin(), text.end(), &builder) || builder.is_errored())
+      return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   return value;
 }
 

@@ -36,8 +36,13 @@ std::optional<std::string> exceeded(std::string_view text, const Bounds& bounds 
 
 namespace json {
 
+// Whether `token` is a JSON integer that 64 bits cannot hold (below the least signed or above
+// the greatest unsigned one). Such a number is read as the text of its digits.
+bool isWideInteger(std::string_view token);
+
 // The document of the text, keeping member order; none when the text is not one JSON document
-// or exceeds a bound of json_limits. Never throws.
+// or exceeds a bound of json_limits. An integer wider than 64 bits is kept as its text (a
+// string value). Never throws.
 std::optional<nlohmann::ordered_json> parseBounded(std::string_view text);
 
 }  // namespace json

@@ -20,9 +20,15 @@ class MainControllerPort {
   virtual void goForceToRestrictDevice(const OverflowDevices& devices) = 0;
   // Tells the controller's listeners to rebuild.
   virtual void notifyListeners() = 0;
-  // Stops a running tunnel, waits for its stop, then clears the local cache. False when this
-  // side does not do it, and the caller clears the cache itself.
-  virtual bool stopTunnelAndClearCache() { return false; }
+};
+
+// The end of a signed-in session that the backend refused (its first 401): what follows (the
+// tunnel stopped, the local cache cleared, the sign-in screen) is decided above the network
+// layer. Called on the UI thread, once per session.
+class SessionExpiry {
+ public:
+  virtual ~SessionExpiry() = default;
+  virtual void sessionExpired() = 0;
 };
 
 // Named-route navigation.

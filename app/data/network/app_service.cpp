@@ -7,6 +7,7 @@
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/user.h"
+#include "app/data/network/answer_reader.h"
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/dashboard_reader.h"
@@ -22,32 +23,12 @@ namespace {
 constexpr const char* kGet = "GET";
 constexpr const char* kPost = "POST";
 
-std::optional<Json> parseObject(const QByteArray& body) {
-  // Answers such as the notification list can be large: read with simdjson.
-  auto value =
-      json::parseFast(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-  if (!value || !value->is_object()) return std::nullopt;
-  return value;
-}
-
 // A generic failure result of the operation's own class: error set, no message, no code.
 template <class Rp>
 Rp failure() {
   Rp result;
   result.error = true;
   return result;
-}
-
-// A model read from a 2xx answer; a body of the wrong shape gives a generic failure.
-template <class Rp>
-Rp readAnswer(const HttpResponse& response) {
-  const auto object = parseObject(response.body);
-  if (!object) return failure<Rp>();
-  try {
-    return Rp::fromJson(*object);
-  } catch (const std::exception&) {
-    return failure<Rp>();
-  }
 }
 
 }  // namespace
@@ -79,7 +60,7 @@ QCoro::Task<Rp> AppService::simpleCall(QByteArray method, const char* path,
   const HttpResponse response =
       co_await call(std::move(method), path, {}, std::move(body), sharesCancelToken);
   if (!response.isSuccess()) co_return failure<Rp>();
-  co_return readAnswer<Rp>(response);
+  co_return co_await readAnswer<Rp>(ctx_, response.body);
 }
 
 QCoro::Task<LoginRp> AppService::dashboardResult(HttpResponse response) {
@@ -104,11 +85,11 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   result.code = response.status;
   if (response.status == 403) {
     // A device-limit answer that cannot be read is a body of the wrong shape: a generic failure.
-    const auto object = parseObject(response.body);
-    if (!object) co_return failure<LoginRp>();
+    const std::optional<OverflowDevices> devices =
+        co_await readOffThread(ctx_, response.body, &readOverflowDevices);
+    if (!devices) co_return failure<LoginRp>();
     try {
-      const OverflowDevices devices = OverflowDevices::fromJson(*object);
-      ctx_.get<MainControllerPort>().goForceToRestrictDevice(devices);
+      ctx_.get<MainControllerPort>().goForceToRestrictDevice(*devices);
     } catch (const std::exception&) {
       co_return failure<LoginRp>();
     }
@@ -127,10 +108,11 @@ QCoro::Task<LoginRp> AppService::fetchDashboard() {
   const HttpResponse response = co_await call(kGet, EndPoints::DASHBOARD, query, {}, true);
   if (response.isSuccess()) co_return co_await dashboardResult(response);
   if (response.status == 403) {
-    if (const auto object = parseObject(response.body)) {
+    const std::optional<OverflowDevices> devices =
+        co_await readOffThread(ctx_, response.body, &readOverflowDevices);
+    if (devices) {
       try {
-        const OverflowDevices devices = OverflowDevices::fromJson(*object);
-        ctx_.get<MainControllerPort>().goForceToRestrictDevice(devices);
+        ctx_.get<MainControllerPort>().goForceToRestrictDevice(*devices);
         LoginRp result = failure<LoginRp>();
         result.message = "overFlowDevicesState";
         co_return result;
@@ -158,7 +140,7 @@ QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
   }
   const HttpResponse response = co_await call(kGet, EndPoints::APP_UPDATES, query, {}, true);
   if (!response.isSuccess()) co_return failure<AppUpdateRp>();
-  AppUpdateRp result = readAnswer<AppUpdateRp>(response);
+  AppUpdateRp result = co_await readAnswer<AppUpdateRp>(ctx_, response.body);
   result.code = response.status;
   co_return result;
 }
@@ -166,13 +148,11 @@ QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
 QCoro::Task<ChangePasswordRp> AppService::changePassword(ChangePasswordRq request) {
   const HttpResponse response =
       co_await call(kPost, EndPoints::CHANGE_PASSWORD, {}, request.toJson(), true);
-  if (response.isSuccess()) co_return readAnswer<ChangePasswordRp>(response);
+  if (response.isSuccess()) co_return co_await readAnswer<ChangePasswordRp>(ctx_, response.body);
   ChangePasswordRp result = failure<ChangePasswordRp>();
-  if (const auto object = parseObject(response.body)) {
-    const auto message = object->find("message");
-    if (message != object->end() && message->is_string())
-      result.message = message->get<std::string>();
-  }
+  std::optional<std::string> message =
+      co_await readOffThread(ctx_, response.body, &readMessageMember);
+  if (message) result.message = std::move(*message);
   co_return result;
 }
 

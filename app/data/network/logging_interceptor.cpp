@@ -6,7 +6,6 @@
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
-#include "app/data/storage/stored_model_env.h"
 
 namespace app {
 
@@ -32,23 +31,11 @@ void LoggingInterceptor::onError(const HttpRequest& request, const HttpResponse&
   // A 401 to the sign-in itself means wrong credentials, not an expired session.
   if (response.status != 401 || request.url.path().contains("app-updates") || isLogin(request))
     return;
-  if (ctx_.get<ApiSession>().sessionExpiring) return;
-  expireSession();
-}
-
-void LoggingInterceptor::expireSession() {
   auto& session = ctx_.get<ApiSession>();
+  if (session.sessionExpiring) return;
   session.sessionExpiring = true;
   session.cancelAndRenewToken(QStringLiteral("session_expired"));
-  auto& main = ctx_.get<MainControllerPort>();
-  if (!main.stopTunnelAndClearCache()) {
-    const bool wasConnected = main.isVpnConnected();
-    ctx_.get<SharedStore>().clearCache();
-    if (wasConnected) main.toggleVpn();
-  }
-  // Reports after the sign-out carry no account.
-  modelEnv(ctx_).crashReporter.clearUser();
-  ctx_.get<NavigationPort>().offAllNamed("/");
+  ctx_.get<SessionExpiry>().sessionExpired();
 }
 
 }  // namespace app

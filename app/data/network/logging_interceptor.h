@@ -7,8 +7,9 @@ namespace app {
 class Context;
 
 // The API client's only interceptor. Despite its name it writes no log: it adds the session
-// token and the fixed headers to each request, and turns the first 401 of a session into a
-// sign-out.
+// token and the fixed headers to each request, and tells the first 401 of a signed-in session
+// (not the sign-in's, not the update check's) to SessionExpiry, after cancelling the requests
+// in flight with the session's token.
 class LoggingInterceptor : public ApiInterceptor {
  public:
   explicit LoggingInterceptor(Context& ctx) : ctx_(ctx) {}
@@ -17,7 +18,6 @@ class LoggingInterceptor : public ApiInterceptor {
   void onError(const HttpRequest& request, const HttpResponse& response) override;
 
  private:
-  void expireSession();
   Context& ctx_;
 };
 

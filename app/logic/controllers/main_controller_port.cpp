@@ -5,6 +5,7 @@
 #include "app/data/network/api_ports.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_hooks.h"
+#include "app/data/storage/stored_model_env.h"
 #include "app/logic/controllers/main_controller.h"
 
 namespace app {
@@ -22,13 +23,25 @@ class MainControllerPortAdapter : public MainControllerPort {
   }
   // The emergency configuration arrived: the emergency button may show now.
   void notifyListeners() override { emit controller().connectionChanged(); }
-  bool stopTunnelAndClearCache() override {
-    startDetached(controller().stopTunnelAndClearCache());
-    return true;
-  }
 
  private:
   MainController& controller() { return ctx_.get<MainController>(); }
+  Context& ctx_;
+};
+
+// The backend refused the session: stop a running tunnel and clear the local cache, forget the
+// crash reports' account, and go back to the sign-in screen.
+class SessionExpiryAdapter : public SessionExpiry {
+ public:
+  explicit SessionExpiryAdapter(Context& ctx) : ctx_(ctx) {}
+
+  void sessionExpired() override {
+    startDetached(ctx_.get<MainController>().stopTunnelAndClearCache());
+    modelEnv(ctx_).crashReporter.clearUser();
+    ctx_.get<NavigationPort>().offAllNamed("/");
+  }
+
+ private:
   Context& ctx_;
 };
 
@@ -83,6 +96,8 @@ void registerMainControllerAccountPorts(Context& ctx) {
 void registerMainControllerPort(Context& ctx) {
   ctx.registerFactory<MainControllerPort>(
       [](Context& c) { return std::make_unique<MainControllerPortAdapter>(c); });
+  ctx.registerFactory<SessionExpiry>(
+      [](Context& c) { return std::make_unique<SessionExpiryAdapter>(c); });
 }
 
 }  // namespace app

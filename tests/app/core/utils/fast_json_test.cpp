@@ -24,7 +24,16 @@ TEST(FastJson, ReadsWhatTheBoundedParseReads) {
   const std::string cases[] = {
       R"({"b":1,"a":[1.0,-0,0,-5,18446744073709551615,9223372036854775808,1e300,2.5e-3]})",
       R"({"big":18446744073709551616,"small":-9223372036854775809})",  // beyond 64 bits
-      "\xEF\xBB\xBF{\"bom\":true}",
+      R"({"a":[1,123456789012345678901234567890],"b":{"c":-99999999999999999999}})",
+      "123456789012345678901234567890", R"({123456789012345678901234567890:1})",
+      R"({"a":1,123456789012345678901234567890:1})", "[012345678901234567890123]",
+      // A wide number where a key stands stays an error after one where a value stands.
+      R"([123456789012345678901234567890,{123456789012345678901234567890:1}])",
+      R"([123456789012345678901234567890,{"a":1,123456789012345678901234567890:1}])",
+      "[123456789012345678901234567890.5]", "[123456789012345678901234567890e2]",
+      "[123456789012345678901234567890", "[1 123456789012345678901234567890]",
+      "[123456789012345678901234567890x]", R"(["123456789012345678901234567890",1e400])",
+      "\xEF\xBB\xBF[123456789012345678901234567890]", "\xEF\xBB\xBF{\"bom\":true}",
       R"({"k":1,"k":2,"j":3})",              // the last value, in the first place
       objectWith(40) + "," + objectWith(1),  // not JSON
       "[" + objectWith(40) + "]",
@@ -89,11 +98,34 @@ TEST(FastJson, ReadsPaddedTextInPlaceAndKeepsTheDocument) {
   ASSERT_TRUE(document.parse(std::string_view(buffer.data(), size), /*padded=*/true));
   ASSERT_TRUE(document.root());
   EXPECT_EQ(document.ordered().dump(), R"({"servers":[{"id":"a"},{"id":"b"}]})");
-  // A document that only nlohmann reads has no simdjson root but the same value.
-  ASSERT_TRUE(document.parse(R"([18446744073709551616])"));
-  EXPECT_FALSE(document.root());
-  EXPECT_EQ(document.ordered().dump(), "[1.8446744073709552e+19]");
   EXPECT_FALSE(document.parse("[1,"));
+}
+
+// A number no 64-bit integer holds is kept as the text of its digits by both reads; the largest
+// and smallest ones that fit stay numbers.
+TEST(FastJson, KeepsIntegersBeyondSixtyFourBitsAsTheirText) {
+  const struct {
+    std::string text;
+    std::string read;
+  } cases[] = {
+      {R"([18446744073709551615,18446744073709551616])",
+       R"([18446744073709551615,"18446744073709551616"])"},
+      {R"([-9223372036854775808,-9223372036854775809])",
+       R"([-9223372036854775808,"-9223372036854775809"])"},
+      {R"({"id":123456789012345678901234567890,"n":[1e2,-5]})",
+       R"({"id":"123456789012345678901234567890","n":[100.0,-5]})"},
+      {R"({"a":[{"b":99999999999999999999}]})", R"({"a":[{"b":"99999999999999999999"}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto slow = json::parseBounded(c.text);
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->dump(), c.read);
+    json::FastDocument document;
+    ASSERT_TRUE(document.parse(c.text));
+    ASSERT_TRUE(document.root());
+    EXPECT_EQ(json::dumpCompact(*document.root()), c.read);
+  }
 }
 
 // The smallest object of that many members: a key and a one-word value each.

@@ -38,6 +38,12 @@ class RecordingMainController : public MainControllerPort {
   std::vector<OverflowDevices> restricted;
 };
 
+class RecordingSessionExpiry : public SessionExpiry {
+ public:
+  void sessionExpired() override { ++expiries; }
+  int expiries = 0;
+};
+
 class RecordingNavigation : public NavigationPort {
  public:
   void offAllNamed(const std::string& route) override { routes.push_back(route); }
@@ -93,6 +99,8 @@ class ApiFixture : public ::testing::Test {
     services.windowsProductName = [] { return std::optional<std::string>("Windows 10 Pro"); };
     main = &static_cast<RecordingMainController&>(
         c.put<MainControllerPort>(std::make_unique<RecordingMainController>()));
+    expiry = &static_cast<RecordingSessionExpiry&>(
+        c.put<SessionExpiry>(std::make_unique<RecordingSessionExpiry>()));
     navigation = &static_cast<RecordingNavigation&>(
         c.put<NavigationPort>(std::make_unique<RecordingNavigation>()));
     rebuild = &static_cast<RecordingRebuild&>(
@@ -122,6 +130,7 @@ class ApiFixture : public ::testing::Test {
   testing::TestBackend backend;
   StorageFixture storage;
   RecordingMainController* main = nullptr;
+  RecordingSessionExpiry* expiry = nullptr;
   RecordingNavigation* navigation = nullptr;
   RecordingRebuild* rebuild = nullptr;
   std::vector<std::chrono::milliseconds> pauses;

@@ -160,7 +160,7 @@ TEST_F(AppServiceTest, SignInErrorsAreMapped) {
   ASSERT_EQ(main->restricted.size(), 1u);
   EXPECT_EQ(main->restricted[0].token, "t2");
   ASSERT_EQ(main->restricted[0].devices.size(), 1u);
-  EXPECT_TRUE(navigation->routes.empty());  // a 401 to the sign-in is no expired session
+  EXPECT_EQ(expiry->expiries, 0);  // a 401 to the sign-in is no expired session
   EXPECT_FALSE(session().sessionExpiring);
 }
 
@@ -201,18 +201,10 @@ TEST_F(AppServiceTest, DashboardDeviceLimitHasNoCode) {
   EXPECT_FALSE(other.code);
 }
 
-TEST_F(AppServiceTest, FirstUnauthorizedAnswerSignsOutOnceAndCancelsRequestsInFlight) {
-  struct CountingCrashReporter : CrashReporterUser {
-    void setUser(const std::optional<std::string>&, const std::optional<std::string>&) override {}
-    void clearUser() override { ++clears; }
-    int clears = 0;
-  };
-  auto* crash = new CountingCrashReporter;
-  ctx().put<CrashReporterUser>(std::unique_ptr<CrashReporterUser>(crash));
+TEST_F(AppServiceTest, FirstUnauthorizedAnswerEndsTheSessionOnceAndCancelsRequestsInFlight) {
   answerPayload("/login", "demo_dashboard.payload");
   login();
   ASSERT_EQ(ctx().get<SharedStore>().getEncryptedToken(), "demo-token");
-  main->connected = true;
 
   backend.answer(api("/notifications"), CannedAnswer::never());
   backend.answer(api("/terminate-other-session"), CannedAnswer::never());
@@ -234,23 +226,21 @@ TEST_F(AppServiceTest, FirstUnauthorizedAnswerSignsOutOnceAndCancelsRequestsInFl
   EXPECT_TRUE(cancelled.cancelled);
   EXPECT_TRUE(QCoro::waitFor(std::move(terminate)).error);
   EXPECT_TRUE(session().sessionExpiring);
-  EXPECT_EQ(navigation->routes, std::vector<std::string>{"/"});
-  EXPECT_EQ(main->toggles, 1);
-  EXPECT_EQ(ctx().get<SharedStore>().getEncryptedToken(), "");
-  EXPECT_EQ(crash->clears, 1) << "reports after the expiry must carry no account";
+  EXPECT_EQ(expiry->expiries, 1);
+  // What follows is decided above this layer.
+  EXPECT_TRUE(navigation->routes.empty());
+  EXPECT_EQ(main->toggles, 0);
 
   // A second 401 only fails its own request; requests after the first use a fresh token.
   EXPECT_TRUE(QCoro::waitFor(service().refreshStatus()).error);
   EXPECT_FALSE(QCoro::waitFor(service().logout()).error);
-  EXPECT_EQ(navigation->routes.size(), 1u);
-  EXPECT_EQ(main->toggles, 1);
+  EXPECT_EQ(expiry->expiries, 1);
 
   // A successful sign-in re-arms the rule.
   login();
   EXPECT_FALSE(session().sessionExpiring);
   QCoro::waitFor(service().fetchDashboard());
-  EXPECT_EQ(navigation->routes.size(), 2u);
-  EXPECT_EQ(main->toggles, 1);  // no longer connected: no second disconnect
+  EXPECT_EQ(expiry->expiries, 2);
 }
 
 TEST_F(AppServiceTest, UnauthorizedUpdateCheckChangesNothing) {
@@ -258,7 +248,7 @@ TEST_F(AppServiceTest, UnauthorizedUpdateCheckChangesNothing) {
   const AppUpdateRp result = QCoro::waitFor(service().appUpdate(AppUpdateRq{"windows", "2.7.3"}));
   EXPECT_TRUE(result.error);
   EXPECT_FALSE(session().sessionExpiring);
-  EXPECT_TRUE(navigation->routes.empty());
+  EXPECT_EQ(expiry->expiries, 0);
 }
 
 TEST_F(AppServiceTest, RequestShapes) {

@@ -506,6 +506,13 @@ TEST_F(AccountFlows, ClearCacheWhileConnectedStopsOnce) {
 }
 
 TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
+  struct CountingCrashReporter : CrashReporterUser {
+    void setUser(const std::optional<std::string>&, const std::optional<std::string>&) override {}
+    void clearUser() override { ++clears; }
+    int clears = 0;
+  };
+  auto& crash = static_cast<CountingCrashReporter&>(
+      ctx().put<CrashReporterUser>(std::make_unique<CountingCrashReporter>()));
   signIn();
   connect();
   const int connects = calls("amneziaConnect");
@@ -517,6 +524,17 @@ TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects);
   EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/"), 1);
+  EXPECT_EQ(crash.clears, 1) << "reports after the expiry must carry no account";
+
+  // A second 401 of the same session changes nothing more.
+  signIn();
+  startDetached(controller().refreshStatus());
+  settle();
+  advance(6s);
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/"), 1);
+  EXPECT_EQ(crash.clears, 1);
+  EXPECT_EQ(store().getEncryptedToken(), "session-token");
 }
 
 TEST_F(AccountFlows, SignOutWithoutTokenDoesNothing) {
