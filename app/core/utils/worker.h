@@ -1,14 +1,14 @@
 #pragma once
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
-#include <QFuture>
-#include <QPromise>
+#include <QMetaObject>
+#include <QObject>
 #include <QThreadPool>
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -27,22 +27,46 @@ class Worker {
   // `work` must not throw and must touch nothing the UI thread uses meanwhile.
   template <class T>
   QCoro::Task<T> run(std::function<T()> work) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    pool_.start([promise, work = std::move(work)]() mutable {
-      promise->addResult(work());
-      promise->finish();
-    });
-    const std::weak_ptr<int> alive = alive_;
-    co_await future;
-    // The Worker, and so its Context, went while the result was on its way: whatever the
-    // awaiting coroutine would do next touches what went with them, so it is never resumed.
-    if (alive.expired()) co_await std::suspend_always{};
-    co_return future.takeResult();
+    Delivery<T> delivery(*this, std::move(work));  // named: see the coroutine rule in README
+    co_return co_await delivery;
   }
 
  private:
+  // Runs the work on the pool and resumes the awaiting coroutine exactly once, by one queued call
+  // to an object of the awaiting thread, and only while the Worker lives. (Awaiting a QFuture
+  // instead resumed coroutines that had already ended, from a QFutureWatcher's event.)
+  template <class T>
+  class Delivery {
+   public:
+    Delivery(Worker& worker, std::function<T()> work)
+        : worker_(worker), work_(std::move(work)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+      // Lives in the awaiting thread; deleting it with a call still queued drops that call.
+      auto* receiver = new QObject;
+      const std::weak_ptr<int> alive = worker_.alive_;
+      worker_.pool_.start([this, receiver, awaiting, alive] {
+        result_.emplace(work_());
+        QMetaObject::invokeMethod(
+            receiver,
+            [receiver, awaiting, alive] {
+              receiver->deleteLater();
+              // The Worker, and so its Context, went while the result was on its way: whatever
+              // the awaiting coroutine would do next touches what went with them, so it is
+              // never resumed.
+              if (!alive.expired()) awaiting.resume();
+            },
+            Qt::QueuedConnection);
+      });
+    }
+    T await_resume() { return std::move(*result_); }
+
+   private:
+    Worker& worker_;
+    std::function<T()> work_;
+    std::optional<T> result_;
+  };
+
   std::shared_ptr<int> alive_ = std::make_shared<int>();
   QThreadPool pool_;
 };
