@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "app/data/models/dashboard_values.h"
+#include "app/view/screens/servers/server_group_list.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
 #include "tests/support/main_controller_access.h"
@@ -56,13 +57,14 @@ TEST_F(ServerList, GroupsBadgesTagsAndDots) {
   for (int i = 1; i < 6; ++i)
     arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
   auto* screen = show(new ServerScreen(ctx()));
-  ASSERT_EQ(screen->groups().size(), 3u);
-  EXPECT_TRUE(screen->groups()[0]->isExpanded());
-  EXPECT_FALSE(screen->groups()[1]->isExpanded());
-  EXPECT_FALSE(screen->groups()[2]->isExpanded());
-  EXPECT_EQ(screen->groups()[0]->arrowTurn(), 90);
-  EXPECT_EQ(screen->groups()[1]->arrowTurn(), 0);
-  EXPECT_EQ(screen->groups()[2]->findChild<QLabel*>("groupTitle")->text(), "Other");
+  auto* groups = screen->groups();
+  ASSERT_EQ(groups->groupCount(), 3);
+  EXPECT_TRUE(groups->isExpanded(0));
+  EXPECT_FALSE(groups->isExpanded(1));
+  EXPECT_FALSE(groups->isExpanded(2));
+  EXPECT_EQ(groups->header(0)->arrowTurn(), 90);
+  EXPECT_EQ(groups->header(1)->arrowTurn(), 0);
+  EXPECT_EQ(groups->header(2)->findChild<QLabel*>("groupTitle")->text(), "Other");
   EXPECT_TRUE(find("FastestServer")->isVisible());
 
   const struct {
@@ -122,7 +124,7 @@ TEST_F(ServerList, SpinnersTurnOnlyWhileShown) {
   badgeOf("de-1")->refresh();
   EXPECT_FALSE(turning("de-1"));
   // Opening the closed group starts its measuring row; leaving the screen stops it.
-  screen->groups()[1]->setExpanded(true);
+  screen->groups()->setExpanded(1, true);
   QApplication::processEvents();
   EXPECT_TRUE(turning("nl-1"));
   shown->hide();
@@ -200,10 +202,10 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   };
   peer.engines.xray.ping = 70;
   auto* screen = show(new ServerScreen(ctx()));
-  auto* target = screen->groups()[1];
-  ASSERT_FALSE(target->isExpanded());
-  click(target->findChild<QWidget*>("groupPingButton"));
-  EXPECT_TRUE(target->isExpanded());
+  auto* groups = screen->groups();
+  ASSERT_FALSE(groups->isExpanded(1));
+  click(groups->header(1)->findChild<QWidget*>("groupPingButton"));
+  EXPECT_TRUE(groups->isExpanded(1));
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(arrange(controller()).servicePings()["c" + std::to_string(i)], 0);
   ASSERT_TRUE(test::runUntil([&] { drain(); return held->gate.arrived() >= 3; }));
@@ -244,7 +246,7 @@ TEST_F(ServerList, FastestTileByTheSelectionAndTheUserName) {
 TEST_F(ServerList, RowTapSelectsAndGoesBack) {
   applyGroups();
   auto* screen = show(new ServerScreen(ctx()));
-  screen->groups()[1]->setExpanded(true);
+  screen->groups()->setExpanded(1, true);
   QApplication::processEvents();
   click(shown->findChild<QWidget*>("serverRow_nl-1"), QPoint(5, 5));
   EXPECT_EQ(controller().selectedVpnService()->id, "nl-1");
