@@ -389,13 +389,16 @@ void ServerGroupList::place() {
   auto* bar = verticalScrollBar();
   for (int round = 0; round < 32; ++round) {
     const std::vector<Key> keys = keysInView();
-    // The first item that starts in view stays where it is while heights above it settle.
+    // What was already shown stays where it is while the heights of the items coming in settle:
+    // the first item in view that is already made, else the first that starts in view.
     std::optional<Key> anchor;
     for (const Key& key : keys)
-      if (itemTop(key) >= bar->value()) {
+      if (made_.count(key)) {
         anchor = key;
         break;
       }
+    for (const Key& key : keys)
+      if (!anchor && itemTop(key) >= bar->value()) anchor = key;
     if (!anchor && !keys.empty()) anchor = keys.front();
     const int anchorOffset = anchor ? itemTop(*anchor) - bar->value() : 0;
     std::vector<Key> gone;
@@ -409,6 +412,8 @@ void ServerGroupList::place() {
       if (!widget) continue;
       const Group& group = groups_[key.first];
       const int known = key.second < 0 ? group.headerHeight : group.rowHeights[key.second];
+      // Measured again when new or at another width (chips wrap otherwise); a stored height of
+      // an item out of view stands as a guess until it shows again.
       if (known >= 0 && widget->width() == viewport()->width() - 2 * m.padX) continue;
       const int height = measure(widget);
       widget->resize(viewport()->width() - 2 * m.padX, height);
@@ -454,14 +459,6 @@ void ServerGroupList::paintEvent(QPaintEvent* event) {
 
 void ServerGroupList::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (viewport()->width() != lastWidth_) {
-    // Rows may wrap otherwise at another width: every height is measured again as it shows.
-    lastWidth_ = viewport()->width();
-    for (Group& group : groups_) {
-      group.headerHeight = -1;
-      std::fill(group.rowHeights.begin(), group.rowHeights.end(), -1);
-    }
-  }
   relayout();
   place();
 }

@@ -96,7 +96,6 @@ class ServerGroupList : public QAbstractScrollArea {
   long long measuredSum_ = 0;
   long long measuredCount_ = 0;
   int headerEstimate_ = 30;
-  int lastWidth_ = -1;
   std::size_t lastSynced_ = 0;  // groups taken at the last sync
   bool placing_ = false;
 };
