@@ -228,9 +228,10 @@ void ServerGroupList::refreshBadges() {
 
 void ServerGroupList::setExpanded(int group, bool expanded) {
   if (group < 0 || group >= groupCount() || groups_[group].expanded == expanded) return;
+  const auto* list = countries();
+  if (!list || group >= static_cast<int>(list->size())) return;
   Group& state = groups_[group];
   state.expanded = expanded;
-  const auto* list = countries();
   const auto& servers = (*list)[group].servers;
   if (expanded) {
     state.rowHeights.assign(servers ? servers->size() : 0, -1);
