@@ -4,13 +4,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
-#include <QToolButton>
-#include <QVariantAnimation>
 
 #include "app/core/context.h"
-#include "app/core/utils/detached_task.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
@@ -18,6 +13,7 @@
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/routes/route_names.h"
+#include "app/view/screens/servers/server_group_list.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/screens/servers/server_views.h"
 #include "app/view/theme/app_fonts.h"
@@ -37,38 +33,6 @@ namespace app {
 namespace {
 
 int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
-
-// The group's forward arrow, a quarter turn further while the group is open.
-class TurningArrow : public QWidget {
- public:
-  TurningArrow(Context& context, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("groupArrow"));
-    base_ = isLanguageRTL(context) ? 180 : 0;
-    const int side = px(kit::units(context).r(15));
-    setFixedSize(side, side);
-  }
-  void setTurn(double turn) {
-    turn_ = turn;
-    setProperty("turn", turn);
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    // Right to left the arrow points left and turns the other way, still towards the bottom.
-    p.rotate(base_ == 180 ? base_ - turn_ : turn_);
-    p.translate(-width() / 2.0, -height() / 2.0);
-    GlyphPicture::paintAsset(p, QStringLiteral("assets/images/ic_move.svg"), QRectF(rect()),
-                             std::nullopt);
-  }
-
- private:
-  double base_ = 0;
-  double turn_ = 0;
-};
 
 // A tag chip: a white rounded box 25 high holding the label.
 class TagChip : public QLabel {
@@ -241,105 +205,6 @@ void ServerRow::mouseReleaseEvent(QMouseEvent* event) {
   if (rect().contains(event->position().toPoint())) selectServer(context_, server_);
 }
 
-ServerExpansionList::ServerExpansionList(Context& context, CountryServices group,
-                                         bool isSelected, QWidget* parent)
-    : QWidget(parent),
-      context_(context),
-      group_(std::move(group)),
-      isExpanded_(isSelected),
-      turn_(new QVariantAnimation(this)) {
-  setObjectName(QStringLiteral("serverGroup"));
-  auto& units = kit::units(context_);
-  auto& fonts = kit::fonts(context_);
-  auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(px(units.w(12)), px(units.h(10)), px(units.w(12)), px(units.h(10)));
-  column->setSpacing(0);
-
-  auto* header = new QWidget;
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->setSpacing(px(units.w(10)));
-  headerRow->addWidget(makeNetworkImage(context_, QString::fromStdString(group_.iconPath.value_or("")),
-                                        QSize(px(units.r(28)), px(units.r(20))), header));
-  auto* title = new QLabel(QString::fromStdString(context_.get<MainController>().getCountryName(&group_)),
-                           header);
-  title->setObjectName(QStringLiteral("groupTitle"));
-  title->setFont(kit::font(fonts.families().appFont_sora_regular, fonts.s17(), 600));
-  headerRow->addWidget(title, 1);
-  auto* ping = new QToolButton(header);
-  ping->setObjectName(QStringLiteral("groupPingButton"));
-  ping->setToolTip(trKey(context_, "ping"));
-  ping->setAutoRaise(true);
-  ping->setCursor(Qt::PointingHandCursor);
-  ping->setFixedSize(px(units.r(30)), px(units.r(30)));
-  auto* pingPicture = new GlyphPicture(QStringLiteral("assets/images/ic_ping.svg"),
-                                       QSize(px(units.r(20)), px(units.r(20))), ping);
-  pingPicture->setTint(QColor(Qt::white));
-  pingPicture->move((ping->width() - pingPicture->width()) / 2,
-                    (ping->height() - pingPicture->height()) / 2);
-  connect(ping, &QToolButton::clicked, this, [this] { pingGroup(); });
-  headerRow->addWidget(ping);
-  auto* arrow = new TurningArrow(context_, header);
-  arrow_ = arrow;
-  headerRow->addWidget(arrow);
-  auto* headerTap = new AppCardRipple(context_, {.child = header, .onTap = [this] {
-                                                   setExpanded(!isExpanded_);
-                                                 }});
-  headerTap->setObjectName(QStringLiteral("groupHeader"));
-  column->addWidget(headerTap);
-
-  content_ = new QWidget(inner);
-  content_->setObjectName(QStringLiteral("groupServers"));
-  auto* rows = new QVBoxLayout(content_);
-  rows->setContentsMargins(0, px(units.h(6)), 0, 0);
-  rows->setSpacing(0);
-  auto* divider = new QFrame(content_);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); border: none;"));
-  rows->addWidget(divider);
-  if (group_.servers)
-    for (const VpnService& server : *group_.servers) {
-      auto* row = new ServerRow(context_, server, content_);
-      rows_.push_back(row);
-      rows->addWidget(row);
-    }
-  column->addWidget(content_);
-  content_->setVisible(isExpanded_);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, px(units.h(10)));
-  outer->addWidget(new AppCard(context_, {.child = inner}));
-
-  turn_->setDuration(200);
-  turn_->setEasingCurve(QEasingCurve::InOutCubic);
-  connect(turn_, &QVariantAnimation::valueChanged, this,
-          [arrow](const QVariant& v) { arrow->setTurn(v.toDouble()); });
-  arrow->setTurn(isExpanded_ ? 90 : 0);
-}
-
-double ServerExpansionList::arrowTurn() const { return arrow_->property("turn").toDouble(); }
-
-void ServerExpansionList::setExpanded(bool expanded) {
-  if (expanded == isExpanded_) return;
-  isExpanded_ = expanded;
-  content_->setVisible(expanded);
-  turn_->stop();
-  turn_->setStartValue(arrowTurn());
-  turn_->setEndValue(expanded ? 90.0 : 0.0);
-  turn_->start();
-}
-
-void ServerExpansionList::pingGroup() {
-  setExpanded(true);
-  startDetached(context_.get<MainController>().pingCountry(group_));
-}
-
-void ServerExpansionList::refresh() {
-  for (ServerRow* row : rows_) row->refresh();
-}
-
 ServerScreen::ServerScreen(Context& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("ServerScreen"));
@@ -368,19 +233,8 @@ ServerScreen::ServerScreen(Context& context, QWidget* parent)
   fastest_->setObjectName(QStringLiteral("FastestServer"));
   column->addWidget(fastest_);
 
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("serverGroups"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* listHolder = new QWidget;
-  list_ = new QVBoxLayout(listHolder);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(0);
-  list_->addStretch(1);
-  scroll->setWidget(listHolder);
-  column->addWidget(scroll, 1);
+  groups_ = new ServerGroupList(context_);
+  column->addWidget(groups_, 1);
 
   refresh_ = static_cast<RefreshRotatableIcon*>(makeRefreshAction(context_, nullptr));
   scaffold_ = new AppScaffold(context_, {.title = trKey(context_, "serverTitle"),
@@ -390,44 +244,24 @@ ServerScreen::ServerScreen(Context& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold_);
-  buildGroups();
-  for (auto signal : {&MainController::connectionChanged, &MainController::dashboardChanged,
-                      &MainController::delaysChanged})
+  for (auto signal : {&MainController::connectionChanged, &MainController::dashboardChanged})
     connect(&context_.get<MainController>(), signal, this, [this] { refresh(); });
+  connect(&context_.get<MainController>(), &MainController::delaysChanged, this,
+          [this] { refreshDelays(); });
   refresh();
 }
 
-void ServerScreen::buildGroups() {
-  const auto& controller = context_.get<MainController>();
-  std::vector<CountryServices> countries;
-  if (controller.selectedProtocol() && controller.selectedProtocol()->countries)
-    countries = *controller.selectedProtocol()->countries;
-  if (countries == built_ && !groups_.empty()) return;
-  // A changed list (a refresh of the dashboard): the groups are made again, keeping which
-  // were open by position.
-  std::vector<bool> open;
-  for (auto* group : groups_) {
-    open.push_back(group->isExpanded());
-    delete group;
-  }
-  groups_.clear();
-  built_ = countries;
-  for (std::size_t i = 0; i < countries.size(); ++i) {
-    const bool selected = groupIsSelected(countries[i], controller.selectedVpnService());
-    auto* group = new ServerExpansionList(context_, countries[i], i < open.size() ? open[i] : selected);
-    group->setObjectName(QStringLiteral("serverGroup_%1").arg(i));
-    list_->insertWidget(static_cast<int>(i), group);
-    groups_.push_back(group);
-  }
+void ServerScreen::refresh() {
+  groups_->sync();
+  refreshDelays();
 }
 
-void ServerScreen::refresh() {
+void ServerScreen::refreshDelays() {
   const auto& controller = context_.get<MainController>();
   fastest_->setVisible(showsFastestTile(controller.selectedVpnService(),
                                         context_.get<DashboardValues>().usernameEmpty));
   refresh_->setRotating(controller.refreshToastStatus() == ReqStatus::LOADING);
-  buildGroups();
-  for (auto* group : groups_) group->refresh();
+  groups_->refreshBadges();
 }
 
 }  // namespace app

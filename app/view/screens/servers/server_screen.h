@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <vector>
 
 #include "app/data/models/protocols.h"
 
 class QLabel;
-class QVariantAnimation;
-class QVBoxLayout;
 
 namespace app {
 
@@ -16,6 +13,7 @@ class Context;
 class AppScaffold;
 class GlyphPicture;
 class FlowBox;
+class ServerGroupList;
 class SpinnerView;
 class RefreshRotatableIcon;
 
@@ -46,6 +44,7 @@ class ServerRow : public QWidget {
   ServerRow(Context& context, VpnService server, QWidget* parent = nullptr);
   void refresh();
   DelayBadgeView* badge() const { return badge_; }
+  const VpnService& server() const { return server_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -57,46 +56,22 @@ class ServerRow : public QWidget {
   DelayBadgeView* badge_ = nullptr;
 };
 
-// One country group: flag, title, ping button and the turning arrow; open, its servers.
-class ServerExpansionList : public QWidget {
- public:
-  ServerExpansionList(Context& context, CountryServices group, bool isSelected,
-                      QWidget* parent = nullptr);
-  bool isExpanded() const { return isExpanded_; }
-  void setExpanded(bool expanded);
-  // The ping button: open first, then measure the group.
-  void pingGroup();
-  void refresh();
-  double arrowTurn() const;
-  const CountryServices& group() const { return group_; }
-
- private:
-  Context& context_;
-  CountryServices group_;
-  bool isExpanded_;
-  QWidget* arrow_;
-  QVariantAnimation* turn_;
-  QWidget* content_;
-  std::vector<ServerRow*> rows_;
-};
-
 // The servers of the selected protocol by country, with the fastest-connection tile.
 class ServerScreen : public QWidget {
  public:
   explicit ServerScreen(Context& context, QWidget* parent = nullptr);
   void refresh();
-  const std::vector<ServerExpansionList*>& groups() const { return groups_; }
+  ServerGroupList* groups() const { return groups_; }
 
  private:
-  void buildGroups();
+  // The delays alone changed: the tile, the refresh action and the shown badges.
+  void refreshDelays();
 
   Context& context_;
   AppScaffold* scaffold_;
   RefreshRotatableIcon* refresh_;
   QWidget* fastest_;
-  QVBoxLayout* list_;
-  std::vector<ServerExpansionList*> groups_;
-  std::vector<CountryServices> built_;
+  ServerGroupList* groups_;
 };
 
 // The protocol groups of the dashboard as tiles, left to right in every language.

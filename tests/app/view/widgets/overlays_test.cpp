@@ -2,6 +2,8 @@
 // root like the application's.
 #include <gtest/gtest.h>
 
+#include <QAnimationDriver>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -12,6 +14,7 @@
 
 #include "app/view/widgets/app_bottom_sheets.h"
 #include "app/view/widgets/dialog_buttons.h"
+#include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/loading_overlay.h"
 #include "app/view/widgets/toast_host.h"
 #include "tests/app/view/widgets/kit_fixture.h"
@@ -89,6 +92,71 @@ TEST_F(Overlays, LoadingOverlayBlocksClicksAndKeysAimedUnderIt) {
   field->setFocus();
   QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(saves, 1);
+}
+
+// Qt's animations on virtual time: each step moves them on by the given time.
+class SteppedAnimations : public QAnimationDriver {
+ public:
+  SteppedAnimations() { install(); }
+  ~SteppedAnimations() override { uninstall(); }
+  void step(std::chrono::milliseconds by) {
+    elapsed_ += by.count();
+    advance();
+    QCoreApplication::processEvents();
+  }
+  qint64 elapsed() const override { return elapsed_; }
+
+ private:
+  qint64 elapsed_ = 0;
+};
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) widget->installEventFilter(this);
+  }
+  int operator[](QObject* widget) const { return paints.value(widget); }
+  QHash<QObject*, int> paints;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints[watched];
+    return false;
+  }
+};
+
+// While the loading overlay bounces, only its small indicator is repainted, at the frame rate
+// of the bounce; nothing under the overlay and none of its mask is painted again.
+TEST_F(Overlays, LoadingOverlayRepaintsOnlyItsIndicatorWhileBouncing) {
+  SteppedAnimations animations;
+  auto* under = new QWidget(navigator->currentScreen());
+  under->setGeometry(root->rect());
+  under->show();
+  LoadingOverlay& overlay = host->loading();
+  auto* indicator = overlay.findChild<QWidget*>("loadingIndicator");
+  ASSERT_NE(indicator, nullptr);
+  PaintCounter counter({under, &overlay, indicator});
+  feedback().showLoading();
+  for (int i = 0; i < 20; ++i) animations.step(16ms);  // grown
+  EXPECT_GT(counter[&overlay], 0);
+  counter.paints.clear();
+  for (int i = 0; i < 125; ++i) animations.step(16ms);  // two seconds of bouncing
+  EXPECT_EQ(counter[under], 0);
+  EXPECT_EQ(counter[&overlay], 0);
+  EXPECT_GE(counter[indicator], 2 * LoadingOverlay::kBounceFramesPerSecond - 2);
+  EXPECT_LE(counter[indicator], 2 * LoadingOverlay::kBounceFramesPerSecond + 1);
+  const int side = static_cast<int>(kit::units(ctx()).r(50));
+  EXPECT_LE(indicator->width(), side + 4);
+  EXPECT_LE(indicator->height(), side + 4);
+  EXPECT_EQ(indicator->geometry().center(), overlay.rect().center());
+  // Gone: nothing bounces any more.
+  feedback().dismissLoading();
+  for (int i = 0; i < 20; ++i) animations.step(16ms);
+  EXPECT_FALSE(overlay.isVisible());
+  counter.paints.clear();
+  for (int i = 0; i < 20; ++i) animations.step(16ms);
+  EXPECT_EQ(counter[indicator] + counter[&overlay] + counter[under], 0);
 }
 
 TEST_F(Overlays, LoadingIsShownOrNotWhateverTheNumberOfCalls) {

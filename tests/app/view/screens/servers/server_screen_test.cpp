@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractAnimation>
+#include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <algorithm>
 #include <atomic>
 
 #include "app/data/models/dashboard_values.h"
+#include "app/view/screens/servers/server_group_list.h"
 #include "app/view/screens/servers/server_rules.h"
+#include "app/view/widgets/custom_emoji_text.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
 #include "tests/support/main_controller_access.h"
 
@@ -48,6 +54,70 @@ class ServerList : public test::ScreenWidgets {
     auto* row = shown->findChild<ServerRow*>(QString::fromStdString("serverRow_" + id));
     return row ? row->badge() : nullptr;
   }
+  // `countries` groups of `perCountry` v2ray servers "s-N"; every third has a status dot, every
+  // fourth two tags, every fifth a measured delay, so that rows differ in height. The first
+  // server is selected, its group open.
+  void applyLargeList(int countries, int perCountry) {
+    Protocols group = applyDashboard({});
+    group.countries->clear();
+    int n = 0;
+    for (int c = 0; c < countries; ++c) {
+      CountryServices country;
+      country.countryNameTranslations = Json{{"en", "Country " + std::to_string(c)}};
+      country.servers.emplace();
+      for (int i = 0; i < perCountry; ++i, ++n) {
+        VpnService s;
+        s.id = "s-" + std::to_string(n);
+        s.name = "Server " + std::to_string(n);
+        s.protocolType = ProtocolType::v2ray_protocol;
+        if (n % 3 == 0) s.statusColor = "#4CAF50";
+        if (n % 4 == 0)
+          s.tags = Json::array({Json{{"translations", {{"en", "Gaming"}}}},
+                                Json{{"translations", {{"en", "Streaming"}}}}});
+        s.authorizationString = Json(std::string(600, 'a' + n % 26));
+        if (n % 5 == 0) arrange(controller()).servicePings()[*s.id] = 100 + n % 900;
+        country.servers->push_back(std::move(s));
+      }
+      group.countries->push_back(std::move(country));
+    }
+    arrange(controller()).selectedProtocol() = group;
+    arrange(controller()).dashboard()->data->services = std::vector<Protocols>{group};
+    controller().setVpnService(group.countries->front().servers->front());
+  }
+  // The rows made, top first, with their tops in the list's view.
+  std::vector<std::pair<ServerRow*, int>> rowsMade(ServerScreen* screen) {
+    std::vector<std::pair<ServerRow*, int>> rows;
+    QWidget* view = screen->groups()->viewport();
+    for (auto* child : view->findChildren<QWidget*>(QRegularExpression("^serverRow_"),
+                                                    Qt::FindDirectChildrenOnly))
+      rows.push_back({static_cast<ServerRow*>(child), child->mapTo(view, QPoint()).y()});
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return rows;
+  }
+  // The rows made are the ones in view, one under the other without gap or overlap, each as
+  // high as its content asks at the list's width.
+  void expectRowsFillTheView(ServerScreen* screen) {
+    const auto rows = rowsMade(screen);
+    ASSERT_FALSE(rows.empty());
+    const int height = screen->groups()->viewport()->height();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(rows[i].first->objectName().toStdString());
+      ServerRow* row = rows[i].first;
+      EXPECT_LT(rows[i].second, height);
+      EXPECT_GT(rows[i].second + row->height(), 0);
+      EXPECT_EQ(row->height(), row->heightForWidth(row->width()) > 0
+                                   ? row->heightForWidth(row->width())
+                                   : row->sizeHint().height());
+      if (i + 1 < rows.size()) EXPECT_EQ(rows[i + 1].second, rows[i].second + row->height());
+    }
+  }
+  static long residentKilobytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+  }
 };
 
 TEST_F(ServerList, GroupsBadgesTagsAndDots) {
@@ -56,13 +126,14 @@ TEST_F(ServerList, GroupsBadgesTagsAndDots) {
   for (int i = 1; i < 6; ++i)
     arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
   auto* screen = show(new ServerScreen(ctx()));
-  ASSERT_EQ(screen->groups().size(), 3u);
-  EXPECT_TRUE(screen->groups()[0]->isExpanded());
-  EXPECT_FALSE(screen->groups()[1]->isExpanded());
-  EXPECT_FALSE(screen->groups()[2]->isExpanded());
-  EXPECT_EQ(screen->groups()[0]->arrowTurn(), 90);
-  EXPECT_EQ(screen->groups()[1]->arrowTurn(), 0);
-  EXPECT_EQ(screen->groups()[2]->findChild<QLabel*>("groupTitle")->text(), "Other");
+  auto* groups = screen->groups();
+  ASSERT_EQ(groups->groupCount(), 3);
+  EXPECT_TRUE(groups->isExpanded(0));
+  EXPECT_FALSE(groups->isExpanded(1));
+  EXPECT_FALSE(groups->isExpanded(2));
+  EXPECT_EQ(groups->header(0)->arrowTurn(), 90);
+  EXPECT_EQ(groups->header(1)->arrowTurn(), 0);
+  EXPECT_EQ(groups->header(2)->findChild<QLabel*>("groupTitle")->text(), "Other");
   EXPECT_TRUE(find("FastestServer")->isVisible());
 
   const struct {
@@ -122,7 +193,7 @@ TEST_F(ServerList, SpinnersTurnOnlyWhileShown) {
   badgeOf("de-1")->refresh();
   EXPECT_FALSE(turning("de-1"));
   // Opening the closed group starts its measuring row; leaving the screen stops it.
-  screen->groups()[1]->setExpanded(true);
+  screen->groups()->setExpanded(1, true);
   QApplication::processEvents();
   EXPECT_TRUE(turning("nl-1"));
   shown->hide();
@@ -200,10 +271,10 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   };
   peer.engines.xray.ping = 70;
   auto* screen = show(new ServerScreen(ctx()));
-  auto* target = screen->groups()[1];
-  ASSERT_FALSE(target->isExpanded());
-  click(target->findChild<QWidget*>("groupPingButton"));
-  EXPECT_TRUE(target->isExpanded());
+  auto* groups = screen->groups();
+  ASSERT_FALSE(groups->isExpanded(1));
+  click(groups->header(1)->findChild<QWidget*>("groupPingButton"));
+  EXPECT_TRUE(groups->isExpanded(1));
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(arrange(controller()).servicePings()["c" + std::to_string(i)], 0);
   ASSERT_TRUE(test::runUntil([&] { drain(); return held->gate.arrived() >= 3; }));
@@ -244,11 +315,150 @@ TEST_F(ServerList, FastestTileByTheSelectionAndTheUserName) {
 TEST_F(ServerList, RowTapSelectsAndGoesBack) {
   applyGroups();
   auto* screen = show(new ServerScreen(ctx()));
-  screen->groups()[1]->setExpanded(true);
+  screen->groups()->setExpanded(1, true);
   QApplication::processEvents();
   click(shown->findChild<QWidget*>("serverRow_nl-1"), QPoint(5, 5));
   EXPECT_EQ(controller().selectedVpnService()->id, "nl-1");
   EXPECT_EQ(ui.events.back(), "back");
+}
+
+// A list of 12,000 servers: only the rows in view are made, and once the screen is closed the
+// widgets and the process's memory are back where they were.
+TEST_F(ServerList, LargeListOpensAndClosesWithMemoryBack) {
+  applyLargeList(60, 200);
+  // Fonts, pictures and the style are loaded once by a first small screen.
+  applyGroups();
+  show(new ServerScreen(ctx()));
+  shown.reset();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  applyLargeList(60, 200);
+  const qsizetype widgetsBefore = QApplication::allWidgets().size();
+  const long before = residentKilobytes();
+  ASSERT_GT(before, 0);
+
+  auto* screen = show(new ServerScreen(ctx()));
+  EXPECT_EQ(screen->groups()->groupCount(), 60);
+  EXPECT_TRUE(screen->groups()->isExpanded(0));
+  // (Widgets dropped from the view are deleted once the event loop runs.)
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_LT(rowsMade(screen).size(), 30u);
+  EXPECT_LT(QApplication::allWidgets().size() - widgetsBefore, 600);
+  // Through the list and open everywhere: still only what is in view.
+  auto* bar = screen->groups()->verticalScrollBar();
+  for (int g = 1; g < 60; g += 7) screen->groups()->setExpanded(g, true);
+  for (int step = 0; step <= 20; ++step) {
+    bar->setValue(bar->maximum() * step / 20);
+    QApplication::processEvents();
+  }
+  // (Widgets dropped from the view are deleted once the event loop runs.)
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_LT(rowsMade(screen).size(), 30u);
+  EXPECT_LT(QApplication::allWidgets().size() - widgetsBefore, 600);
+
+  shown.reset();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+  const long after = residentKilobytes();
+  EXPECT_LE(after, before + before / 10) << before << " kB before, " << after << " kB after";
+}
+
+// Scrolling makes the rows coming into view and drops those leaving it; rows of any height
+// stack without gaps, and what stays in view moves by exactly the scrolled distance.
+TEST_F(ServerList, RowsAreMadeAsTheyScrollIn) {
+  applyLargeList(2, 400);
+  auto* screen = show(new ServerScreen(ctx()));
+  auto* list = screen->groups();
+  auto* bar = list->verticalScrollBar();
+  ASSERT_NE(list->row(0, 0), nullptr);
+  EXPECT_EQ(list->row(0, 0)->objectName(), "serverRow_s-0");
+  expectRowsFillTheView(screen);
+  // A jump into the middle; from there upwards the rows coming in have not been measured yet.
+  bar->setValue(bar->maximum() / 2);
+  QApplication::processEvents();
+  expectRowsFillTheView(screen);
+  for (int direction : {-1, 1}) {
+    SCOPED_TRACE(direction);
+    for (int step = 0; step < 60; ++step) {
+      const auto before = rowsMade(screen);
+      const int distance = direction * bar->singleStep() * 3;
+      bar->setValue(bar->value() + distance);
+      QApplication::processEvents();
+      const auto after = rowsMade(screen);
+      // A row in view before and after has moved by the distance.
+      int kept = 0;
+      for (const auto& [row, top] : before)
+        for (const auto& [again, topAgain] : after)
+          if (row == again) {
+            ++kept;
+            EXPECT_EQ(topAgain, top - distance) << row->objectName().toStdString();
+          }
+      EXPECT_GT(kept, 0);
+      expectRowsFillTheView(screen);
+    }
+  }
+  // The end: the last row of the open group stands fully in view.
+  list->setExpanded(1, true);
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  ServerRow* last = list->row(1, 399);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->objectName(), "serverRow_s-799");
+  EXPECT_LE(last->mapTo(list->viewport(), QPoint()).y() + last->height(),
+            list->viewport()->height());
+  expectRowsFillTheView(screen);
+  shot("server_groups_end");
+  // Closing a group drops its rows at once.
+  list->setExpanded(1, false);
+  list->setExpanded(0, false);
+  QApplication::processEvents();
+  EXPECT_TRUE(rowsMade(screen).empty());
+  EXPECT_EQ(bar->maximum(), 0);
+}
+
+// A narrower window wraps the tag chips: the rows are measured again at the new width.
+TEST_F(ServerList, RowsTakeTheirHeightAtTheListsWidth) {
+  applyGroups();
+  arrange(controller()).selectedProtocol()->countries->front().servers->at(1).tags = Json::array(
+      {Json{{"translations", {{"en", "Gaming"}}}}, Json{{"translations", {{"en", "Streaming"}}}},
+       Json{{"translations", {{"en", "Low latency"}}}}});
+  auto* screen = show(new ServerScreen(ctx()));
+  const int wide = shown->findChild<QWidget*>("serverRow_de-1")->height();
+  expectRowsFillTheView(screen);
+  screen->resize(280, 690);
+  QApplication::processEvents();
+  EXPECT_GT(shown->findChild<QWidget*>("serverRow_de-1")->height(), wide);
+  expectRowsFillTheView(screen);
+}
+
+// A changed list (a refresh of the dashboard): the groups keep their open state by position,
+// a new group holding the selected server opens, and a shown row whose server changed shows
+// the change.
+TEST_F(ServerList, AChangedListKeepsGroupsOpenByPosition) {
+  applyGroups();
+  auto* screen = show(new ServerScreen(ctx()));
+  auto* list = screen->groups();
+  list->setExpanded(1, true);
+  QApplication::processEvents();
+  auto& countries = *arrange(controller()).selectedProtocol()->countries;
+  countries[0].servers->at(2).name = "Berlin 1";
+  CountryServices added;
+  added.countryNameTranslations = Json{{"en", "Austria"}};
+  added.servers = std::vector<VpnService>{xrayServer("at-1", "at1.example")};
+  countries.push_back(added);
+  controller().setVpnService(xrayServer("at-1", "at1.example"));
+  emit controller().dashboardChanged();
+  QApplication::processEvents();
+  ASSERT_EQ(list->groupCount(), 4);
+  EXPECT_TRUE(list->isExpanded(0));
+  EXPECT_TRUE(list->isExpanded(1));
+  EXPECT_FALSE(list->isExpanded(2));
+  EXPECT_TRUE(list->isExpanded(3));
+  auto* renamed = shown->findChild<QWidget*>("serverRow_de-2");
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(static_cast<CustomEmojiText*>(renamed->findChild<QWidget*>("serverName"))->text(),
+            "Berlin 1");
 }
 
 TEST_F(ServerList, ProtocolTilesRunLeftToRight) {

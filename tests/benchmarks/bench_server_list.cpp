@@ -1,0 +1,113 @@
+// Opening the server list: the screen made, laid out and painted once at the window's size,
+// with 12,000 servers beside the same with 100. The screen makes only the rows it shows, so the
+// two should cost about the same. Two shapes: many countries with the selected (open) one first,
+// and one country holding every server, open.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/core/context.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/main_controller.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/screens/servers/server_screen.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/app_theme.h"
+#include "tests/benchmarks/side_by_side.h"
+#include "tests/support/main_controller_access.h"
+#include "tests/support/virtual_time.h"
+
+namespace {
+
+// A v2ray server about the size of one in a large dashboard (some 800 bytes of JSON).
+app::VpnService server(int i) {
+  app::VpnService s;
+  s.id = "srv-" + std::to_string(i);
+  s.name = "Frankfurt " + std::to_string(i);
+  s.protocolType = app::ProtocolType::v2ray_protocol;
+  if (i % 3 == 0) s.statusColor = "#4CAF50";
+  if (i % 4 == 0)
+    s.tags = app::Json::array({app::Json{{"translations", {{"en", "Gaming"}, {"fa", "بازی"}}}},
+                               app::Json{{"translations", {{"en", "Streaming"}}}}});
+  s.authorizationString = app::Json(std::string(600, 'a' + i % 26));
+  return s;
+}
+
+struct Opened {
+  Opened(int countries, int perCountry) {
+    app::StoragePaths paths;
+    paths.boxFolder = dir.path() + "/Documents";
+    paths.preferencesFile = dir.path() + "/Roaming/preferences.json";
+    paths.olderSettingsFile = dir.path() + "/Roaming/older/preferences.json";
+    ctx.get<app::LocalStorageProvider>().init(paths);
+    auto* time = &static_cast<test_support::VirtualTime&>(
+        ctx.put<app::Scheduler>(std::make_unique<test_support::VirtualTime>()));
+    ctx.get<app::UtilServices>().now = [time] { return time->now(); };
+    ctx.get<app::SharedStore>().setLanguage("en");
+    auto& tr = ctx.get<app::Translations>();
+    tr.setAssetsFolder(APP_ASSETS_DIR "/..");
+    tr.load("en", "en");
+    // The application's theme, as the root view gives it to every screen.
+    const app::AppTheme theme = app::createDarkTheme(ctx, ctx.get<app::AppFonts>().appFont());
+    QApplication::setPalette(theme.palette());
+    QApplication::setFont(theme.font());
+    app::Protocols group;
+    group.id = "g1";
+    group.name = "V2ray";
+    group.countries.emplace();
+    int n = 0;
+    for (int c = 0; c < countries; ++c) {
+      app::CountryServices country;
+      country.countryNameTranslations = app::Json{{"en", "Country " + std::to_string(c)}};
+      country.servers.emplace();
+      for (int i = 0; i < perCountry; ++i) country.servers->push_back(server(n++));
+      group.countries->push_back(std::move(country));
+    }
+    auto& controller = ctx.get<app::MainController>();
+    app::MainControllerTestAccess(controller).selectedProtocol() = group;
+    controller.setVpnService(group.countries->front().servers->front());
+  }
+  QTemporaryDir dir;
+  app::Context ctx;
+};
+
+void openList(benchmark::State& state, int countries, int perCountry) {
+  Opened opened(countries, perCountry);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto screen = std::make_unique<app::ServerScreen>(opened.ctx);
+    screen->resize(360, 690);
+    screen->show();
+    QApplication::processEvents();  // the first layout and paint
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    screen.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.counters["servers"] = countries * perCountry;
+}
+
+void BM_OpenManyCountries12000(benchmark::State& s) { openList(s, 60, 200); }
+void BM_OpenManyCountries100(benchmark::State& s) { openList(s, 5, 20); }
+void BM_OpenOneCountry12000(benchmark::State& s) { openList(s, 1, 12000); }
+void BM_OpenOneCountry100(benchmark::State& s) { openList(s, 1, 100); }
+BENCHMARK(BM_OpenManyCountries12000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenManyCountries100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenOneCountry12000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenOneCountry100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  return bench::runSideBySide(argc, argv,
+                              {{"BM_OpenManyCountries12000", "BM_OpenManyCountries100", 2.0},
+                               {"BM_OpenOneCountry12000", "BM_OpenOneCountry100", 2.0}});
+}
