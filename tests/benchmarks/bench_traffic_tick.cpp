@@ -215,7 +215,7 @@ void BM_TenthSampleStore(benchmark::State& state) {
   }
   state.counters["file_bytes"] = static_cast<double>(s.fileBytes().size());
 }
-BENCHMARK(BM_TenthSampleStore)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TenthSampleStore)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // The part of the same store that runs on the application thread; its file is written meanwhile.
 void BM_TenthSampleStoreOnTheUiThread(benchmark::State& state) {
@@ -229,7 +229,7 @@ void BM_TenthSampleStoreOnTheUiThread(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_TenthSampleStoreOnTheUiThread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TenthSampleStoreOnTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The floor: one plain atomic write of the same file's bytes.
 void BM_FileWriteFloor(benchmark::State& state) {
@@ -247,7 +247,7 @@ void BM_FileWriteFloor(benchmark::State& state) {
   }
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_FileWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FileWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // Keeps each benchmark's time per iteration for the ratios: with repetitions, their median (the
 // other aggregates, such as the coefficient of variation, are not times).
