@@ -89,19 +89,27 @@ const std::shared_ptr<const std::string>& punctuation(char c) {
 // The document of the file's text, read as parseBounded reads it but under the file's own size
 // bound, which is larger than that of outside texts.
 std::optional<nlohmann::ordered_json> parseFile(std::string_view text, bool padded) {
-  json_limits::Bounds bounds;
-  bounds.maxBytes = PreferencesStore::kMaxFileBytes;
-  if (json_limits::exceeded(text, bounds)) return std::nullopt;
+  if (text.size() > PreferencesStore::kMaxFileBytes || json_limits::holdsNul(text))
+    return std::nullopt;
   simdjson::dom::parser parser;
+  if (parser.allocate(text.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
+      simdjson::SUCCESS)
+    return std::nullopt;
   simdjson::dom::element root;
-  if (!parser.parse(text.data(), text.size(), !padded).get(root)) {
+  const auto error = parser.parse(text.data(), text.size(), !padded).get(root);
+  if (!error) {
     try {
-      return json::toOrdered(root);
+      return json::toOrdered(root);  // refuses an object with more members than the bound
     } catch (const std::exception&) {
       return std::nullopt;
     }
   }
-  // What simdjson refuses but nlohmann reads (integers beyond 64 bits, a byte-order mark).
+  if (error == simdjson::DEPTH_ERROR) return std::nullopt;
+  // What simdjson refuses but nlohmann reads (integers beyond 64 bits, a byte-order mark), under
+  // the other bounds of outside texts.
+  json_limits::Bounds bounds;
+  bounds.maxBytes = PreferencesStore::kMaxFileBytes;
+  if (json_limits::exceeded(text, bounds)) return std::nullopt;
   auto value = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr,
                                              /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
