@@ -41,16 +41,19 @@ struct Profile {
     paths.preferencesFile = dir.path() + "/Roaming/Baltrove/Orvanta/preferences.json";
     ctx.get<app::LocalStorageProvider>().init(paths);
     ctx.get<app::SharedStore>().setEncrypted(app::storage_keys::kLoginRp, dashboard);
+    ctx.get<app::LocalStorageProvider>().prefs().flush();
   }
 };
 
 void BM_PreferencesRewriteWithDashboard(benchmark::State& state) {
   Profile profile;
   auto& store = profile.ctx.get<app::SharedStore>();
+  auto& prefs = profile.ctx.get<app::LocalStorageProvider>().prefs();
   double bytes = 0;
   for (auto _ : state) {
     bytes += 1024;
-    if (!store.setUsageTrafficUp(bytes)) state.SkipWithError("write failed");
+    // Until the file is written on the store's writer thread.
+    if (!store.setUsageTrafficUp(bytes) || !prefs.flush()) state.SkipWithError("write failed");
   }
   state.counters["dashboard_bytes"] = static_cast<double>(profile.dashboard.size());
 }

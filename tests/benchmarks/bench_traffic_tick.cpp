@@ -3,8 +3,9 @@
 // (scripted engines) over the real messenger, the sample and its observables, and the
 // connected-time ticker's text; then the same second with the home screen shown, whose time
 // label alone follows the tick. Beside them, their floor: the bare "getTunTraffic" round trip over
-// the same messenger. Then the tenth sample's store of the totals with a 1 MB dashboard in the
-// settings file, beside its floor: one plain write of a file of the same size.
+// the same messenger. Then the tenth sample's store of the totals with a 2.2 MB dashboard stored
+// in the settings file, until the file is written and on the application thread alone, beside
+// their floor: one plain write of the same file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/preferences_store.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
 #include "app/logic/controllers/main_controller.h"
@@ -174,9 +176,11 @@ void BM_TrafficRoundTripFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_TrafficRoundTripFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-std::string oneMegabyteDashboard() {
+// A dashboard's text of about 2.2 MB, stored encrypted (as hex, twice its size) as the
+// application stores it.
+std::string largeDashboard() {
   std::string text = R"({"data":{"Services":[)";
-  while (text.size() < 1024 * 1024) {
+  while (text.size() < 2200 * 1024) {
     text += R"({"id":"g","name":"Group","countries":[{"id":"c","code":"DEU","servers":[]}]},)";
   }
   text.back() = ']';
@@ -184,39 +188,78 @@ std::string oneMegabyteDashboard() {
   return text;
 }
 
-void BM_TenthSampleStore(benchmark::State& state) {
+struct StoreWithDashboard {
+  StoreWithDashboard() {
+    store.setEncrypted(app::storage_keys::kLoginRp, largeDashboard());
+    store.setUsageTraffic(1, 2);
+    prefs.flush();
+  }
+  QByteArray fileBytes() const {
+    QFile file(prefs.filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
   AppSide app;
-  auto& store = app.ctx.get<app::SharedStore>();
-  store.set(app::storage_keys::kLoginRp, oneMegabyteDashboard());
+  app::SharedStore& store = app.ctx.get<app::SharedStore>();
+  app::PreferencesStore& prefs = app.ctx.get<app::LocalStorageProvider>().prefs();
+};
+
+// The store as every tenth sample makes it, until the file is written (on the store's writer
+// thread).
+void BM_TenthSampleStore(benchmark::State& state) {
+  StoreWithDashboard s;
   double total = 1;
   for (auto _ : state) {
     total += 1000;
-    store.setUsageTraffic(total, total * 2);  // as every tenth sample stores them
+    s.store.setUsageTraffic(total, total * 2);
+    if (!s.prefs.flush()) state.SkipWithError("the write failed");
   }
-  state.counters["file_bytes"] =
-      static_cast<double>(QFile(app.ctx.get<app::LocalStorageProvider>().paths().preferencesFile)
-                              .size());
+  state.counters["file_bytes"] = static_cast<double>(s.fileBytes().size());
 }
-BENCHMARK(BM_TenthSampleStore)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TenthSampleStore)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// The part of the same store that runs on the application thread; its file is written meanwhile.
+void BM_TenthSampleStoreOnTheUiThread(benchmark::State& state) {
+  StoreWithDashboard s;
+  double total = 1;
+  for (auto _ : state) {
+    total += 1000;
+    s.store.setUsageTraffic(total, total * 2);
+    state.PauseTiming();
+    s.prefs.flush();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TenthSampleStoreOnTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The floor: one plain atomic write of the same file's bytes.
 void BM_FileWriteFloor(benchmark::State& state) {
+  QByteArray bytes;
+  {
+    StoreWithDashboard s;
+    bytes = s.fileBytes();
+  }
   QTemporaryDir dir;
-  const QByteArray bytes = QByteArray::fromStdString(oneMegabyteDashboard());
   for (auto _ : state) {
     QSaveFile file(dir.path() + "/preferences.json");
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
+      state.SkipWithError("the write failed");
   }
+  state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_FileWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FileWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-// Keeps each benchmark's mean times for the ratios.
+// Keeps each benchmark's time per iteration for the ratios: with repetitions, their median (the
+// other aggregates, such as the coefficient of variation, are not times).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type != Run::RT_Iteration &&
+          !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+        continue;
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
       g_meanMicros[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit * 1e6,
                                                    run.GetAdjustedCPUTime() / unit * 1e6};
@@ -232,18 +275,21 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [](const char* work, const char* floor) {
+  auto ratio = [](const char* work, const char* floor, double goal = 0) {
     if (!g_meanMicros.count(work) || !g_meanMicros.count(floor)) return;
     const auto [w, wCpu] = g_meanMicros[work];
     const auto [f, fCpu] = g_meanMicros[floor];
     std::printf(
         "%s: %.1f us (cpu %.1f), floor %s: %.1f us (cpu %.1f), ratio %.2f (cpu %.2f); %s one "
-        "16 ms frame\n",
+        "16 ms frame",
         work, w, wCpu, floor, f, fCpu, w / f, wCpu / fCpu, w < 16000 ? "within" : "OVER");
+    if (goal > 0) std::printf("; goal within %.1fx%s", goal, w / f <= goal ? "" : "  NOT MET");
+    std::printf("\n");
   };
   ratio("BM_ConnectedSecond", "BM_TrafficRoundTripFloor");
   ratio("BM_ConnectedSecondWithHome", "BM_TrafficRoundTripFloor");
-  ratio("BM_TenthSampleStore", "BM_FileWriteFloor");
+  ratio("BM_TenthSampleStore", "BM_FileWriteFloor", 2.0);
+  ratio("BM_TenthSampleStoreOnTheUiThread", "BM_FileWriteFloor");
   benchmark::Shutdown();
   return 0;
 }

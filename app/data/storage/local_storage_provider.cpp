@@ -34,6 +34,10 @@ void LocalStorageProvider::init(const StoragePaths& paths) {
   ctx_.get<SharedStore>().migrates();
 }
 
+bool LocalStorageProvider::canSave() const {
+  return boxes_ && prefs_ && boxes_->writable() && prefs_->writable();
+}
+
 Box& LocalStorageProvider::openBox(const char* name) { return boxes().open(name); }
 
 PreferencesStore& LocalStorageProvider::prefs() {
@@ -87,7 +91,6 @@ void LocalStorageProvider::reIntegrateWindowsConfig() {
         key = key.substr(0, second);
     }
     if (store.contains(key)) continue;
-    // Each write rewrites the whole file, so the last one tells whether all are on disk.
     if (value.is_number_integer()) {
       if (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX) continue;
       written = store.setInt(key, value.get<std::int64_t>());
@@ -98,6 +101,7 @@ void LocalStorageProvider::reIntegrateWindowsConfig() {
     }
   }
   // The only copy of the earlier values stays until they are in the preferences file.
+  written = store.flush() && written;
   if (written) {
     QFile::remove(path);
   } else {

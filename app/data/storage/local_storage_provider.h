@@ -27,9 +27,12 @@ class LocalStorageProvider {
 
   // Opens the boxes, then the preferences, imports the earlier build's settings file and runs
   // the migration of the older encrypted box. Throws BoxLockedError when another process holds
-  // a box.
+  // a box; folders that cannot be written do not stop it (see canSave).
   void init(const StoragePaths& paths = StoragePaths::standard());
   bool initialized() const { return prefs_ != nullptr; }
+  // Whether this session's changes reach the disk: the boxes' folder and the preferences file
+  // can be written. When not, what is stored is read and nothing on disk is changed.
+  bool canSave() const;
 
   // Each throws std::logic_error before init.
   PreferencesStore& prefs();

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -28,18 +27,6 @@ bool writtenAsIs(const std::string& text) {
     if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
   }
   return simdjson::validate_utf8(text.data(), text.size());
-}
-
-// Whether `serialised` (`"name":"text"`, made from a text written as it stands, so the only
-// quotes after the colon are its own) is the written form of the value: the value is a text and
-// the same text. Other kinds of value are cheap to write and are always written afresh.
-bool holdsText(const std::string& serialised, const nlohmann::ordered_json& value) {
-  if (!value.is_string()) return false;
-  const std::string& text = value.get_ref<const std::string&>();
-  if (serialised.size() < text.size() + 2 || serialised.back() != '"') return false;
-  const std::size_t start = serialised.size() - text.size() - 2;
-  return serialised[start] == '"' && start > 0 && serialised[start - 1] == ':' &&
-         serialised.compare(start + 1, text.size(), text) == 0;
 }
 
 std::string member(std::string_view key) {
@@ -75,31 +62,106 @@ std::optional<QByteArray> readWithRetries(const QString& path) {
   }
 }
 
+// The compact text `"name":value` of a member, as dumping the whole object writes it.
+std::shared_ptr<const std::string> memberText(const std::string& name,
+                                              const nlohmann::ordered_json& value) {
+  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+  std::string text;
+  if (value.is_string() && writtenAsIs(name) && writtenAsIs(value.get_ref<const std::string&>())) {
+    const std::string& v = value.get_ref<const std::string&>();
+    text.reserve(name.size() + v.size() + 5);
+    text.append(1, '"').append(name).append("\":\"").append(v).append(1, '"');
+  } else {
+    text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
+    text += ':';
+    text += value.dump(-1, ' ', false, kReplace);
+  }
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+const std::shared_ptr<const std::string>& punctuation(char c) {
+  static const auto open = std::make_shared<const std::string>("{");
+  static const auto comma = std::make_shared<const std::string>(",");
+  static const auto close = std::make_shared<const std::string>("}");
+  return c == '{' ? open : c == ',' ? comma : close;
+}
+
+// The document of the file's text, read as parseBounded reads it but under the file's own size
+// bound, which is larger than that of outside texts.
+std::optional<nlohmann::ordered_json> parseFile(std::string_view text, bool padded) {
+  if (text.size() > PreferencesStore::kMaxFileBytes || json_limits::holdsNul(text))
+    return std::nullopt;
+  simdjson::dom::parser parser;
+  if (parser.allocate(text.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
+      simdjson::SUCCESS)
+    return std::nullopt;
+  simdjson::dom::element root;
+  const auto error = parser.parse(text.data(), text.size(), !padded).get(root);
+  if (!error) {
+    try {
+      return json::toOrdered(root);  // refuses an object with more members than the bound
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  if (error == simdjson::DEPTH_ERROR) return std::nullopt;
+  // What simdjson refuses but nlohmann reads (integers beyond 64 bits, a byte-order mark), under
+  // the other bounds of outside texts.
+  json_limits::Bounds bounds;
+  bounds.maxBytes = PreferencesStore::kMaxFileBytes;
+  if (json_limits::exceeded(text, bounds)) return std::nullopt;
+  auto value = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr,
+                                             /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 PreferencesStore::PreferencesStore(QString filePath) : path_(std::move(filePath)) {}
 
+PreferencesStore::~PreferencesStore() = default;
+
 void PreferencesStore::open() {
+  if (writer_) writer_->waitUntilWritten();
   doc_ = nlohmann::ordered_json::object();
   serialised_.clear();
-  fileBehind_ = false;
+  refused_ = false;
   keepUnusableFile_ = false;
-  if (path_.isEmpty() || !QFileInfo::exists(path_)) return;
-  const std::optional<QByteArray> bytes = readWithRetries(path_);
-  if (!bytes) {
-    // Its content may be perfectly good: never move it aside or overwrite it.
-    keepUnusableFile_ = true;
-    return;
+  writable_ = false;
+  if (path_.isEmpty()) return;
+  const QFileInfo info(path_);
+  if (info.exists()) {
+    if (static_cast<std::uint64_t>(info.size()) > kMaxFileBytes) {
+      // Not a file this store wrote: keep it as it is rather than lose what it holds.
+      qDebug() << "preferences:" << path_ << "is larger than the limit; left as it is";
+      keepUnusableFile_ = true;
+      return;
+    }
+    const std::optional<QByteArray> bytes = readWithRetries(path_);
+    if (!bytes) {
+      // Its content may be perfectly good: never move it aside or overwrite it.
+      keepUnusableFile_ = true;
+      return;
+    }
+    if (!bytes->trimmed().isEmpty()) {
+      const bool padded =
+          bytes->capacity() - bytes->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+      auto parsed = parseFile(std::string_view(bytes->constData(), bytes->size()), padded);
+      if (parsed && parsed->is_object()) {
+        doc_ = std::move(*parsed);
+      } else if (bytes->size() > static_cast<qsizetype>(kMaxFileBytes)) {
+        keepUnusableFile_ = true;  // it grew past the limit while it was read
+        return;
+      } else if (!moveAside(path_)) {
+        keepUnusableFile_ = true;
+        return;
+      }
+    }
   }
-  if (bytes->trimmed().isEmpty()) return;
-  const bool padded = bytes->capacity() - bytes->size() >=
-                      static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
-  auto parsed = json::parseFast(std::string_view(bytes->constData(), bytes->size()), padded);
-  if (!parsed || !parsed->is_object()) {
-    keepUnusableFile_ = !moveAside(path_);
-    return;
-  }
-  doc_ = std::move(*parsed);
+  const QString folder = info.absolutePath();
+  writable_ = QDir().mkpath(folder) && QFileInfo(folder).isWritable() &&
+              (!QFileInfo::exists(path_) || QFileInfo(path_).isWritable());
 }
 
 bool PreferencesStore::contains(std::string_view key) const { return value(key) != nullptr; }
@@ -140,13 +202,28 @@ bool PreferencesStore::setStrings(
     const std::vector<std::pair<std::string_view, std::string>>& entries) {
   bool changed = false;
   for (const auto& [key, value] : entries) changed |= change(key, value);
-  if (!changed && !fileBehind_) return true;
+  if (!changed && !behind()) return true;
   return write();
+}
+
+bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) {
+  std::string name = member(key);
+  std::shared_ptr<const std::string> text = std::move(prepared.member);
+  if (!change(key, std::move(prepared.text)) && !behind()) return true;
+  serialised_[std::move(name)] = std::move(text);
+  return write();
+}
+
+PreferencesStore::PreparedText PreferencesStore::prepare(std::string_view key, std::string text) {
+  PreparedText out;
+  out.text = std::move(text);
+  out.member = memberText(member(key), out.text);
+  return out;
 }
 
 bool PreferencesStore::remove(std::string_view key) {
   const std::string name = member(key);
-  if (doc_.find(name) == doc_.end() && !fileBehind_) return true;
+  if (doc_.find(name) == doc_.end() && !behind()) return true;
   doc_.erase(name);
   serialised_.erase(name);
   if (observer_) observer_(key);
@@ -164,82 +241,52 @@ bool PreferencesStore::change(std::string_view key, nlohmann::ordered_json value
 }
 
 bool PreferencesStore::put(std::string_view key, nlohmann::ordered_json value) {
-  if (!change(key, std::move(value)) && !fileBehind_) return true;
+  if (!change(key, std::move(value)) && !behind()) return true;
   return write();
 }
 
-std::string PreferencesStore::serialise() {
-  // The same bytes as dumping the whole object compactly, member by member.
-  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
-  const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
-  std::size_t size = 2;
-  // Written afresh at each rewrite: what is not a text written as it stands.
-  std::unordered_map<std::string, std::string> fresh;
-  for (const auto& [name, value] : members) {
-    auto it = serialised_.find(name);
-    // The kept text is checked against the value itself, so that it can never be stale
-    // whichever way the member was changed.
-    if (it != serialised_.end() && !holdsText(it->second, value)) {
-      serialised_.erase(it);
-      it = serialised_.end();
-    }
-    if (it == serialised_.end()) {
-      std::string text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
-      text += ':';
-      text += value.dump(-1, ' ', false, kReplace);
-      if (!value.is_string() || !writtenAsIs(value.get_ref<const std::string&>())) {
-        size += text.size() + 1;
-        fresh.emplace(name, std::move(text));
-        continue;
-      }
-      it = serialised_.emplace(name, std::move(text)).first;
-    }
-    size += it->second.size() + 1;
-  }
-  std::string text;
-  text.reserve(size);
-  text += '{';
-  bool first = true;
-  for (const auto& [name, value] : members) {
-    if (!first) text += ',';
-    first = false;
-    const auto kept = serialised_.find(name);
-    text += kept != serialised_.end() ? kept->second : fresh.find(name)->second;
-  }
-  text += '}';
-  return text;
+bool PreferencesStore::behind() const { return refused_ || (writer_ && writer_->lastFailed()); }
+
+bool PreferencesStore::flush() {
+  if (writer_) writer_->waitUntilWritten();
+  return !behind();
 }
 
 bool PreferencesStore::write() {
-  fileBehind_ = true;
   if (keepUnusableFile_) {
     // Replacing it would lose the only copy of the earlier settings: this session's changes
     // stay in memory.
     qDebug() << "preferences: the file on disk could not be read or moved aside; not overwriting it";
+    refused_ = true;
     return false;
   }
   if (path_.isEmpty()) {
     qDebug() << "preferences: no folder for the preferences file";
+    refused_ = true;
     return false;
   }
-  const QFileInfo info(path_);
-  if (!QDir().mkpath(info.absolutePath())) {
-    qDebug() << "preferences: cannot create" << info.absolutePath();
+  const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
+  FileWriter::Parts parts;
+  parts.reserve(2 * members.size() + 1);
+  parts.push_back(punctuation('{'));
+  std::size_t size = 2;
+  for (const auto& [name, value] : members) {
+    auto it = serialised_.find(name);
+    if (it == serialised_.end()) it = serialised_.emplace(name, memberText(name, value)).first;
+    if (parts.size() > 1) parts.push_back(punctuation(','));
+    parts.push_back(it->second);
+    size += it->second->size() + 1;
+  }
+  parts.push_back(punctuation('}'));
+  // What would not be read back is not written.
+  if (size > kMaxFileBytes || members.size() > json_limits::kMaxObjectMembers) {
+    qDebug() << "preferences: the file would exceed its limits; not written";
+    refused_ = true;
     return false;
   }
-  const std::string text = serialise();
-  // QSaveFile::commit() ignores a failed flush of its buffer and would rename a cut-short file
-  // over the good one: every write and the flush are checked before the commit.
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) !=
-          static_cast<qint64>(text.size()) ||
-      !file.flush() || !file.commit()) {
-    qDebug() << "preferences: write failed:" << file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  fileBehind_ = false;
+  refused_ = false;
+  if (!writer_) writer_ = std::make_unique<FileWriter>(path_);
+  writer_->write(std::move(parts));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,28 +12,54 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/utils/json_limits.h"
+#include "app/data/storage/file_writer.h"
+
 namespace app {
 
 // The preferences file behind the settings store: one JSON object whose members named
 // "prefs." + key belong to the application; other members are kept in the file untouched.
-// Reads come from memory; every change updates memory at once and then rewrites the whole
-// file atomically (temporary file, flush, rename). A set to the value already held, or the
+// Reads come from memory; every change updates memory at once and hands the whole new file to a
+// writer thread, which writes the files in order, atomically (temporary file, flush, rename);
+// the store waits for the last one when it goes. A set to the value already held, or the
 // removal of an absent key, changes nothing and writes nothing (unless an earlier write failed).
-// A rewrite reuses the serialised form of the members that did not change.
+// Each member keeps its written text until it changes, so a rewrite serialises only what
+// changed.
+//
+// The store never writes a file it would refuse to read back: kMaxFileBytes bounds both.
 class PreferencesStore {
  public:
   static constexpr std::string_view kPrefix = "prefs.";
+  // Room for the largest value the application stores, a dashboard text of up to
+  // json_limits::kMaxTextBytes encrypted as hex (two characters a byte, one block of padding),
+  // and as much again for everything else.
+  static constexpr std::size_t kLargestValueBytes = 2 * (json_limits::kMaxTextBytes + 16);
+  static constexpr std::size_t kMaxFileBytes = kLargestValueBytes + json_limits::kMaxTextBytes;
+
+  // A text and its written member, made on any thread (see prepare).
+  struct PreparedText {
+    std::string text;
+    std::shared_ptr<const std::string> member;
+  };
 
   // `filePath` empty means the folder could not be determined: writes then fail.
   explicit PreferencesStore(QString filePath);
+  // Completes the writes under way.
+  ~PreferencesStore();
+  PreferencesStore(PreferencesStore&&) noexcept = default;
+  PreferencesStore& operator=(PreferencesStore&&) noexcept = default;
 
-  // Reads the file once. A missing or empty file gives an empty store. A file whose content is
-  // not a JSON object within the bounds is moved aside (moveAside) and the store starts empty.
-  // A file that cannot be read even after a few tries is left as it is, and every write of this
-  // session is refused, so that its content is never lost.
+  // Reads the file once. A missing or empty file gives an empty store. A file larger than
+  // kMaxFileBytes, or one that cannot be read even after a few tries, is left as it is and
+  // every write of this session is refused, so that its content is never lost. A file whose
+  // content is not a JSON object within the other bounds is moved aside (moveAside) and the
+  // store starts empty.
   void open();
 
   const QString& filePath() const { return path_; }
+  // Whether the changes of this session can reach the file: there is a folder, it can be
+  // created and written, and the file on disk is not kept as it is. Known after open().
+  bool writable() const { return writable_; }
 
   bool contains(std::string_view key) const;
   // The raw JSON value under the key, or null.
@@ -42,13 +69,23 @@ class PreferencesStore {
   // The keys of the application's members, in file order, without the prefix.
   std::vector<std::string> keys() const;
 
-  // Each returns true when the file has been written; memory keeps the change either way.
+  // Memory keeps each change. Each returns false when the change cannot be written (no
+  // folder, the file is kept as it is, the file would exceed its bounds); otherwise the new
+  // file is on its way (see flush).
   bool setString(std::string_view key, std::string value);
   bool setInt(std::string_view key, std::int64_t value);
   bool setBool(std::string_view key, bool value);
   // Several texts with one rewrite of the file.
   bool setStrings(const std::vector<std::pair<std::string_view, std::string>>& entries);
   bool remove(std::string_view key);
+  // A large text whose written member was made beforehand, off this thread.
+  bool setPrepared(std::string_view key, PreparedText prepared);
+  // Waits until the files handed to the writer are written; true when the file holds what
+  // memory holds.
+  bool flush();
+
+  // The text with its written member under the key. Pure: safe on any thread.
+  static PreparedText prepare(std::string_view key, std::string text);
 
   // Called with each key that a set or remove changes, before the file is written.
   void setChangeObserver(std::function<void(std::string_view key)> observer) {
@@ -58,22 +95,23 @@ class PreferencesStore {
  private:
   bool put(std::string_view key, nlohmann::ordered_json value);
   // Sets the member in memory; false when it already held that value in that form. Every change
-  // of a member goes through here (or drops its serialised text itself).
+  // of a member goes through here or remove(), which drop its written text.
   bool change(std::string_view key, nlohmann::ordered_json value);
+  // Whether the file may be behind memory: a write was refused or the last one failed.
+  bool behind() const;
   bool write();
-  std::string serialise();
 
   QString path_;
-  // The file on disk must not be replaced: it could not be read, or its unusable content could
-  // not be moved aside.
+  // The file on disk must not be replaced: it could not be read, it is larger than the bound, or
+  // its unusable content could not be moved aside.
   bool keepUnusableFile_ = false;
+  bool writable_ = false;
+  bool refused_ = false;
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
-  // The compact text `"name":value` of each member as last written, by member name; dropped
-  // when the member changes.
-  std::unordered_map<std::string, std::string> serialised_;
-  // The file is behind memory: the last write failed.
-  bool fileBehind_ = false;
+  // The compact text `"name":value` of each member as last written, by member name.
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> serialised_;
   std::function<void(std::string_view)> observer_;
+  std::unique_ptr<FileWriter> writer_;
 };
 
 }  // namespace app

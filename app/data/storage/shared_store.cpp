@@ -65,6 +65,11 @@ bool SharedStore::set(std::string_view key, std::string value) {
   return prefs().setString(key, std::move(value));
 }
 
+bool SharedStore::setPrepared(std::string_view key, PreferencesStore::PreparedText value) {
+  if (key == keys::kLoginRp) ++dashboardChanges_;
+  return prefs().setPrepared(key, std::move(value));
+}
+
 bool SharedStore::remove(std::string_view key) {
   if (key == keys::kLoginRp) ++dashboardChanges_;
   return prefs().remove(key);

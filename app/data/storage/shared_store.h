@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "app/core/constant/interface_adapter_mode.h"
+#include "app/data/storage/preferences_store.h"
 #include "app/data/storage/storage_keys.h"
 
 namespace app {
 
 class Context;
-class PreferencesStore;
 class StorageHooks;
 
 // The application's settings store, over the preferences store that LocalStorageProvider opens
@@ -22,8 +22,9 @@ class StorageHooks;
 // decimal text, models their JSON text. The values that identify the user's account and
 // choices are encrypted (AES-CTR, PKCS#7, lower-case hex).
 //
-// Writes change memory at once and then rewrite the file; each returns true when the file has
-// been written. A damaged stored value never throws: readers give none or the default.
+// Writes change memory at once and hand the new file to the preferences store's writer thread;
+// each returns false when the change cannot reach the file (see PreferencesStore). A damaged
+// stored value never throws: readers give none or the default.
 //
 // Lives in the Context: ctx.get<SharedStore>(). The model getters and setters (dashboard,
 // selected server, ...) live beside the models and use the JSON accessors below.
@@ -38,6 +39,8 @@ class SharedStore {
   std::optional<std::string> get(std::string_view key) const;
   std::string get(std::string_view key, std::string_view defaultValue) const;
   bool set(std::string_view key, std::string value);
+  // A large text whose written form was made off this thread (PreferencesStore::prepare).
+  bool setPrepared(std::string_view key, PreferencesStore::PreparedText value);
   // Removes the key ("delete").
   bool remove(std::string_view key);
   // Counts the writes and removals of the stored dashboard, so that a store prepared off the UI

@@ -19,11 +19,17 @@ class Context;
 // none when nothing is stored or the value is damaged, not JSON or holds an unreadable number or
 // colour; a value of the wrong kind throws JsonTypeError to the caller. Reading repeats the
 // side effects of reading the model (see Data::fromJson).
+// The dashboard is stored only when its JSON text is within json_limits' size bound, which is
+// the bound it is read back with; a larger one is not stored and the one stored before goes.
 std::optional<LoginRp> getDashboard(Context& context);
+// The same as getDashboard, with the decryption, the parse and the models on the Context's
+// Worker; the reading's effects outside the models are made on the calling thread afterwards.
+QCoro::Task<std::optional<LoginRp>> readStoredDashboard(Context& context);
 bool setDashboard(Context& context, const LoginRp& dashboard);
-// The same bytes as setDashboard, with the writing out and the encryption done on the Context's
-// Worker; only the store's change and the file write happen on the calling thread. Stores nothing
-// (false) when the stored dashboard was cleared or stored anew while this one was prepared.
+// The same bytes as setDashboard, with the writing out, the encryption and the member's text
+// made on the Context's Worker and the file written on the store's writer thread; only the
+// store's change happens on the calling thread. Stores nothing (false) when the stored dashboard
+// was cleared or stored anew while this one was prepared.
 QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard);
 
 // Read back without country values.

@@ -1,5 +1,7 @@
 #include "app/logic/controllers/main_controller.h"
 
+#include <QPointer>
+
 #include "app/core/context.h"
 #include "app/core/utils/country/countries.h"
 #include "app/core/utils/detached_task.h"
@@ -168,18 +170,32 @@ void MainController::onInit() {
     if (auto server = getSelectedVpnService(ctx_)) setVpnService(*server);
   } catch (const std::exception&) {
   }
-  std::optional<LoginRp> dashboard;
+  readingCachedDashboard_ = true;
+  startDetached(readCachedDashboard());
+  // No tunnel of an earlier run survives on Windows, so nothing is resumed here.
+  storeStartTime("");
+}
+
+QCoro::Task<> MainController::readCachedDashboard() {
+  QPointer<MainController> self(this);
+  const std::uint64_t changesBefore = ctx_.get<SharedStore>().dashboardChanges();
+  std::optional<LoginRp> cached;
+  // A stored value of the wrong kind reads as nothing stored.
   try {
-    dashboard = getDashboard(ctx_);
+    // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+    QCoro::Task<std::optional<LoginRp>> reading = readStoredDashboard(ctx_);
+    cached = co_await std::move(reading);
   } catch (const std::exception&) {
   }
-  if (dashboard) {
-    this->dashboard() = std::move(dashboard);
+  if (!self) co_return;
+  readingCachedDashboard_ = false;
+  // Cleared or stored anew meanwhile, or a dashboard already came: the cached one is older.
+  if (cached && !dashboard() && ctx_.get<SharedStore>().dashboardChanges() == changesBefore) {
+    dashboard() = std::move(cached);
     if (auto* port = ctx_.find<DashboardStatesPort>())
       port->handleDashboardStates(false, false, false, false, *loginRp());
   }
-  // No tunnel of an earlier run survives on Windows, so nothing is resumed here.
-  storeStartTime("");
+  emit cachedDashboardReadEnded();
 }
 
 void MainController::onClose() { disconnect(lifecycleConnection_); }

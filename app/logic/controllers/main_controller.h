@@ -251,6 +251,9 @@ class MainController : public QObject {
   // --- Life cycle ----------------------------------------------------------------------------
   void onInit();
   void onClose();
+  // Whether the start's one read of the cached dashboard (on the Worker, begun by onInit) is
+  // under way; once it ends, its dashboard, when there was a usable one, is in loginRp().
+  bool readingCachedDashboard() const { return readingCachedDashboard_; }
   void didChangeAppLifecycleState(AppLifecycleState state);
 
  signals:
@@ -266,11 +269,14 @@ class MainController : public QObject {
   void delaysChanged();
   // The sign-in, sign-out, password and session requests' statuses and inputs.
   void requestsChanged();
+  // The read of the cached dashboard has ended (see readingCachedDashboard).
+  void cachedDashboardReadEnded();
 
  private:
   friend class MainControllerTestAccess;
 
   std::optional<LoginRp>& dashboard();
+  QCoro::Task<> readCachedDashboard();
   // Begins a new connection generation: what is scheduled or under way stops at its next step,
   // and no reconnect follows the stop of an earlier one.
   std::uint64_t beginGeneration();
@@ -363,6 +369,7 @@ class MainController : public QObject {
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;
   bool initialised_ = false;
+  bool readingCachedDashboard_ = false;
   // The pools of the public-address lookups and delay probes, one per lookup so that it connects
   // through the tunnel now up; closed when the controller goes.
   OwnedTransports lookupTransports_;

@@ -33,24 +33,32 @@ QString Box::dataPath() const { return path(".box"); }
 void Box::open() {
   const QString data = path(".box");
   const QString compacting = path(".boxc");
+  QString source = data;
   if (QFile::exists(data)) {
     QFile::remove(compacting);
   } else if (QFile::exists(compacting)) {
     qDebug() << "box" << name_.c_str() << ": restoring from the compaction file";
     std::error_code ec;
     std::filesystem::rename(fsPath(compacting), fsPath(data), ec);
-    if (ec) throw BoxError("box " + name_ + ": cannot restore the compaction file");
+    if (ec) source = compacting;  // the folder cannot be written: read it where it is
   }
-  file_.setFileName(data);
+  memoryOnly_ = false;
+  file_.setFileName(source);
   // Read-write, never append: writes go at explicit offsets so that a failed one can be undone.
-  if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-    throw BoxError("box " + name_ + ": cannot open " + data.toStdString());
-  if (!lock_.acquire(fsPath(path(".lock")))) {
-    file_.close();
-    throw BoxLockedError("box " + name_ + " is locked by another process");
+  if (source == data && file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    if (!lock_.acquire(fsPath(path(".lock")))) {
+      file_.close();
+      throw BoxLockedError("box " + name_ + " is locked by another process");
+    }
+  } else {
+    qDebug() << "box" << name_.c_str() << ": the folder cannot be written; changes stay in memory";
+    memoryOnly_ = true;
+    if (QFile::exists(source) && !file_.open(QIODevice::ReadOnly))
+      qDebug() << "box" << name_.c_str() << ": cannot read" << source;
   }
 
-  const QByteArray bytes = file_.readAll();
+  const QByteArray bytes = file_.isOpen() ? file_.readAll() : QByteArray();
+  if (memoryOnly_) file_.close();
   entries_.clear();
   deleted_ = 0;
   qsizetype offset = 0;
@@ -72,11 +80,19 @@ void Box::open() {
     }
     offset += frame->length;
   }
-  if (offset < bytes.size()) {
+  if (offset < bytes.size() && !memoryOnly_) {
     qDebug() << "box" << name_.c_str() << ": recovering, file cut at" << offset;
     if (!file_.resize(offset)) qDebug() << "box" << name_.c_str() << ": cut failed";
   }
   end_ = offset;
+}
+
+void Box::openInMemory() {
+  close();
+  entries_.clear();
+  deleted_ = 0;
+  end_ = 0;
+  memoryOnly_ = true;
 }
 
 void Box::close() {
@@ -144,6 +160,17 @@ void Box::write(const std::vector<std::pair<BoxKey, std::optional<std::string>>>
     buffer += frame;
   }
 
+  if (memoryOnly_) {
+    for (const auto& [key, value] : changes) {
+      if (value) {
+        entries_[key] = Entry{*value, 0, 0};
+      } else {
+        entries_.erase(key);
+      }
+    }
+    return;
+  }
+
   const qint64 oldEnd = end_;
   qint64 allowed = buffer.size();
   if (options_.writeLimit) allowed = std::clamp<qint64>(options_.writeLimit(allowed), 0, allowed);
@@ -186,6 +213,7 @@ void Box::compactIfNeeded() {
 
 void Box::compact() {
   requireOpen();
+  if (memoryOnly_) return;
   std::vector<Entry*> live;
   for (auto& [k, e] : entries_) live.push_back(&e);
   std::sort(live.begin(), live.end(), [](Entry* a, Entry* b) { return a->offset < b->offset; });
@@ -241,13 +269,14 @@ bool Box::reopenData() {
 }
 
 void Box::requireOpen() {
+  if (memoryOnly_) return;
   if (reopenPending_ && reopenData()) return;
   if (!file_.isOpen()) throw BoxError("box " + name_ + " is closed");
 }
 
 int Box::clear() {
   requireOpen();
-  if (!file_.resize(0)) throw BoxError("box " + name_ + ": cannot clear");
+  if (!memoryOnly_ && !file_.resize(0)) throw BoxError("box " + name_ + ": cannot clear");
   const int removed = static_cast<int>(entries_.size());
   entries_.clear();
   end_ = 0;

@@ -23,6 +23,8 @@ using BoxWriteLimit = std::function<qint64(qint64 requested)>;
 // One open box: a data file of frames, its lock file, and every live key in memory.
 // Reads are memory look-ups; writes go as one buffer per call at the end of the data file and
 // are undone (file truncated back, memory unchanged) when they fail. Opened through BoxStore.
+// A box whose folder cannot be written (a protected Documents folder) reads what is stored and
+// keeps this session's changes in memory, leaving its files as they are.
 class Box {
  public:
   struct Options {
@@ -49,6 +51,8 @@ class Box {
   std::vector<BoxKey> keys() const;
   std::vector<BoxValue> values() const;
   std::size_t length() const { return entries_.size(); }
+  // The folder cannot be written: the box holds what its file held, and changes stay in memory.
+  bool memoryOnly() const { return memoryOnly_; }
   int deletedEntries() const { return deleted_; }
 
   // Each call is one buffer on disk. Throws BoxError (file and keys then unchanged).
@@ -72,6 +76,8 @@ class Box {
 
   Box(std::string name, QString folder, Options options);
   void open();  // steps of opening after the folder exists; throws BoxError
+  // Opens empty, in memory only, leaving whatever is on disk as it is.
+  void openInMemory();
   void close();
   void write(const std::vector<std::pair<BoxKey, std::optional<std::string>>>& changes);
   void compactIfNeeded();
@@ -90,6 +96,7 @@ class Box {
   std::map<BoxKey, Entry, BoxKeyLess> entries_;
   int deleted_ = 0;
   bool reopenPending_ = false;
+  bool memoryOnly_ = false;
 };
 
 }  // namespace app

@@ -21,20 +21,31 @@ BoxStore::BoxStore(QString folder, RandomSource random, BoxWriteLimit writeLimit
 Box& BoxStore::open(const std::string& name, std::optional<std::string> key) {
   const std::string lower = boxFileName(name);
   if (auto* box = find(lower)) return *box;
-  if (!QDir().mkpath(folder_)) throw BoxError("cannot create the box folder");
+  // A folder that cannot be created gives boxes in memory only (see Box).
+  if (!QDir().mkpath(folder_)) qDebug() << "boxes: cannot create the folder" << folder_;
   std::unique_ptr<Box> box(new Box(lower, folder_, Box::Options{key, random_, writeLimit_}));
   try {
     box->open();
   } catch (const BoxFormatError& e) {
     // Keep the damaged file for inspection, and let start-up go on with an empty box.
     qDebug() << "box" << lower.c_str() << ":" << e.what() << "- moved aside, opening empty";
-    const QString data = box->dataPath();
-    if (!moveAside(data)) throw;
-    box->open();
+    if (!box->memoryOnly() && moveAside(box->dataPath())) {
+      box->open();
+    } else {
+      // It cannot be moved aside: it stays as it is, and this session's changes stay in memory.
+      box->openInMemory();
+    }
   }
   Box& ref = *box;
   open_.emplace(lower, std::move(box));
   return ref;
+}
+
+bool BoxStore::writable() const {
+  for (const auto& [name, box] : open_) {
+    if (box->memoryOnly()) return false;
+  }
+  return true;
 }
 
 Box* BoxStore::find(const std::string& name) const {

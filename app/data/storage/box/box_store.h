@@ -19,10 +19,13 @@ class BoxStore {
   const QString& folder() const { return folder_; }
 
   // Opens the box (or returns it when already open). A data file whose frames cannot be
-  // understood is moved aside to "<name>.box.bad" and the box opens empty. Throws
-  // BoxLockedError when another process holds the box, BoxError on other failures.
+  // understood is moved aside to "<name>.box.bad" and the box opens empty (in memory only, when
+  // the file cannot be moved). A folder that cannot be written gives a box in memory only (see
+  // Box). Throws BoxLockedError when another process holds the box.
   Box& open(const std::string& name, std::optional<std::string> key = std::nullopt);
   Box* find(const std::string& name) const;
+  // Whether every open box writes its changes to disk (none keeps them in memory only).
+  bool writable() const;
   bool boxExists(const std::string& name) const;
   // Whether the box has anything on disk: its data file, or a compaction file that opening
   // would restore.

@@ -2,8 +2,9 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
-#include "app/data/storage/shared_store_models.h"
 #include "app/logic/cmd/cmd_decision.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
@@ -42,11 +43,17 @@ void runStartDecision(Context& ctx) {
   startDetached(ctx.get<CmdDecision>().killXrayDesktop());
 
   auto& store = ctx.get<SharedStore>();
-  const StartRoute route = decideStartRoute(
-      isUserLogin(ctx), store.getCacheVersion() == kCurrentCacheVersion,
-      getDashboard(ctx).has_value());
   auto& controller = ctx.get<MainController>();
+  const StartRoute route =
+      decideStartRoute(isUserLogin(ctx), store.getCacheVersion() == kCurrentCacheVersion,
+                       controller.loginRp().has_value());
   auto* navigator = ctx.find<Navigator>();
+  // Nothing this session changes will reach the disk: the user is told once, at the start.
+  if (!ctx.get<LocalStorageProvider>().canSave()) {
+    if (auto* feedback = ctx.find<Feedback>())
+      if (const auto& translate = ctx.get<UtilServices>().translate)
+        feedback->showError(translate("settingsCannotBeSaved"));
+  }
   switch (route) {
     case StartRoute::signIn:
       if (navigator) navigator->offAllNamed(routes::kSignIn);

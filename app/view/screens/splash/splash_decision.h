@@ -22,7 +22,8 @@ StartRoute decideStartRoute(bool userLoggedIn, bool cacheVersionCurrent, bool da
 std::chrono::milliseconds autoDecisionDelay(const std::string& appDescription);
 
 // The start-up decision: the tray menu and the clean-up of leftover helpers are started (not
-// awaited), then the stored session, cache version and cached dashboard choose the route.
+// awaited), then the stored session, cache version and the dashboard the controller holds (the
+// cached one, once its read has ended) choose the route.
 void runStartDecision(Context& ctx);
 
 }  // namespace app

@@ -54,6 +54,14 @@ void SplashScreenState::enterToApp() {
 }
 
 void SplashScreenState::decide() {
+  auto& controller = ctx_.get<MainController>();
+  if (controller.readingCachedDashboard()) {
+    // Whether a dashboard is cached decides the route: it follows the read of the cache.
+    connect(
+        &controller, &MainController::cachedDashboardReadEnded, this, [this] { decide(); },
+        Qt::SingleShotConnection);
+    return;
+  }
   if (screen_) ctx_.get<SystemTray>().attachTo(screen_);
   runStartDecision(ctx_);
 }

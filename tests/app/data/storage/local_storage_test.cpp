@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <functional>
 
 #include "app/core/config/key_provider.h"
 #include "app/data/storage/local_storage_provider.h"
@@ -94,6 +97,7 @@ TEST_F(LocalStorageTest, MigratesTheOlderEncryptedBox) {
   EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.lock"));
 
   // Nothing secret reached the clear-text file, and foreign members stayed.
+  ASSERT_TRUE(prefs().flush());
   QFile file(paths.preferencesFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
@@ -177,6 +181,75 @@ TEST_F(LocalStorageTest, AnOlderBoxLeftMidCompactionIsStillMigrated) {
   start();
   EXPECT_EQ(store().getLanguage(), "tr");
   EXPECT_FALSE(QFile::exists(paths.boxFolder + "/appconfig.box"));
+}
+
+// A protected Documents folder: the program starts on what it can read, tells that it cannot
+// save, and leaves everything stored as it was.
+TEST_F(LocalStorageTest, ABoxFolderThatCannotBeWrittenStillStarts) {
+  start();
+  storage().directedDomainBox().put(std::string("example.com"), "kept");
+  store().setLanguage("en");
+  ctx.reset();
+  const QString domains = paths.boxFolder + "/directeddomainbox.box";
+  QFile before(domains);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray stored = before.readAll();
+  before.close();
+
+  struct Case {
+    const char* name;
+    std::function<bool()> arrange;  // false: the case cannot be arranged here
+    bool readsStored;
+  };
+  const QString elsewhere = dir.path() + "/Documents-under-a-file";
+  const Case cases[] = {
+      {"read-only folder",
+       [&] {
+         QFile::setPermissions(paths.boxFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         return geteuid() != 0;
+       },
+       true},
+      {"folder that cannot be created",
+       [&] {
+         writeFile(elsewhere, "a file");
+         paths.boxFolder = elsewhere + "/Documents";
+         return true;
+       },
+       false},
+  };
+  const QString storedFolder = paths.boxFolder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    paths.boxFolder = storedFolder;
+    if (!c.arrange()) {
+      QFile::setPermissions(
+          storedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      std::printf("skipped %s: running as root, the folder is writable anyway\n", c.name);
+      continue;
+    }
+    ASSERT_NO_THROW(start());
+    EXPECT_FALSE(storage().canSave());
+    EXPECT_EQ(store().getLanguage(), "en");
+    Box& box = storage().directedDomainBox();
+    EXPECT_EQ(box.getText(std::string("example.com")), c.readsStored ? "kept" : "");
+    // Changes hold for the session.
+    ASSERT_NO_THROW(box.put(std::string("other.example"), "new"));
+    EXPECT_EQ(box.getText(std::string("other.example")), "new");
+    ASSERT_NO_THROW(box.clear());
+    EXPECT_EQ(box.length(), 0u);
+    ASSERT_NO_THROW(storage().notificationsBox().put(std::string("n"), "x"));
+    ctx.reset();
+    QFile::setPermissions(storedFolder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile after(domains);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), stored);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/Documents"));
+  }
+  paths.boxFolder = storedFolder;
+  start();
+  EXPECT_TRUE(storage().canSave());
+  EXPECT_EQ(storage().directedDomainBox().getText(std::string("example.com")), "kept");
 }
 
 TEST_F(LocalStorageTest, TrafficReportIntervalIsKeptWhole) {

@@ -44,9 +44,11 @@ TEST_F(PreferencesStoreTest, KeepsForeignMembersAndWritesCompactly) {
   EXPECT_FALSE(s.contains("other.x"));
   ASSERT_TRUE(s.setString("currentLanguage", "fa"));
   ASSERT_TRUE(s.setString("tokenKey", "ab"));
+  ASSERT_TRUE(s.flush());
   EXPECT_EQ(readFile(path()),
             R"({"other.x":1,"prefs.currentLanguage":"fa","plain":[true],"prefs.tokenKey":"ab"})");
   ASSERT_TRUE(s.remove("currentLanguage"));
+  ASSERT_TRUE(s.flush());
   EXPECT_EQ(readFile(path()), R"({"other.x":1,"plain":[true],"prefs.tokenKey":"ab"})");
   // Only the file itself is left in the folder: the temporary file was renamed over it.
   EXPECT_EQ(QDir(dir_.path() + "/Baltrove/Orvanta").entryList(QDir::Files),
@@ -65,15 +67,18 @@ TEST_F(PreferencesStoreTest, AnUnchangedValueOrAnAbsentKeyWritesNothing) {
   EXPECT_TRUE(s.setBool("b", true));
   EXPECT_TRUE(s.remove("absent"));
   EXPECT_EQ(observed, 0);
+  EXPECT_TRUE(s.flush());
   EXPECT_EQ(readFile(path()), before);
 
   // Same value but another kind: the stored form changes, so it is written.
   EXPECT_TRUE(s.setString("n", "1"));
   EXPECT_EQ(observed, 1);
+  ASSERT_TRUE(s.flush());
   EXPECT_EQ(readFile(path()), R"({"prefs.a":"1","prefs.n":"1","prefs.b":true})");
   writeFile(R"({"prefs.r":1.0})");
   auto real = opened();
   EXPECT_TRUE(real.setInt("r", 1));  // 1 and 1.0 compare equal but are written differently
+  ASSERT_TRUE(real.flush());
   EXPECT_EQ(readFile(path()), R"({"prefs.r":1})");
 }
 
@@ -84,19 +89,25 @@ TEST_F(PreferencesStoreTest, AnUnchangedValueIsWrittenWhileTheFileIsBehind) {
   blocker.close();
   PreferencesStore s(folder + "/preferences.json");
   s.open();
-  EXPECT_FALSE(s.setString("k", "v"));
-  EXPECT_FALSE(s.setString("k", "v")) << "the value is not on disk yet";
+  EXPECT_TRUE(s.setString("k", "v"));
+  EXPECT_FALSE(s.flush());
+  EXPECT_TRUE(s.setString("k", "v"));
+  EXPECT_FALSE(s.flush()) << "the value is not on disk yet";
   ASSERT_TRUE(QFile::remove(folder));
   EXPECT_TRUE(s.setString("k", "v"));
+  EXPECT_TRUE(s.flush());
   EXPECT_EQ(readFile(folder + "/preferences.json"), R"({"prefs.k":"v"})");
   EXPECT_TRUE(s.setString("gone", "x"));
+  ASSERT_TRUE(s.flush());
   ASSERT_TRUE(QFile::remove(folder + "/preferences.json"));
   ASSERT_TRUE(QDir().rmdir(folder));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  EXPECT_FALSE(s.remove("gone"));
+  EXPECT_TRUE(s.remove("gone"));
+  EXPECT_FALSE(s.flush());
   ASSERT_TRUE(QFile::remove(folder));
-  EXPECT_TRUE(s.remove("gone")) << "a removal not yet on disk is written again";
+  EXPECT_TRUE(s.remove("gone"));
+  EXPECT_TRUE(s.flush()) << "a removal not yet on disk is written again";
   EXPECT_EQ(readFile(folder + "/preferences.json"), R"({"prefs.k":"v"})");
 }
 
@@ -109,6 +120,7 @@ TEST_F(PreferencesStoreTest, ARewriteIsTheSameAsAWholeDump) {
   ASSERT_TRUE(s.setInt("i", -5));
   ASSERT_TRUE(s.remove("t\n"));
   ASSERT_TRUE(s.setString("t\n", std::string("bad\xff\x01")));
+  ASSERT_TRUE(s.flush());
   const auto whole = nlohmann::ordered_json::parse(
       R"({"x\u00e9":1.0,"prefs.q":"changed","big":18446744073709551615,"r":1e300,"prefs.i":-5})");
   nlohmann::ordered_json expected = whole;
@@ -121,6 +133,7 @@ TEST_F(PreferencesStoreTest, CreatesFoldersOnFirstWrite) {
   auto s = opened();
   EXPECT_TRUE(s.keys().empty());
   ASSERT_TRUE(s.setString("a", "1"));
+  ASSERT_TRUE(s.flush());
   PreferencesStore again(path());
   again.open();
   EXPECT_EQ(again.getString("a"), "1");
@@ -151,6 +164,7 @@ TEST_F(PreferencesStoreTest, UnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_EQ(readFile(path() + ".bad"), content);
     ASSERT_TRUE(s.setString("k", "v"));
+    ASSERT_TRUE(s.flush());
     EXPECT_EQ(readFile(path()), R"({"prefs.k":"v"})");
   }
 }
@@ -182,7 +196,9 @@ TEST_F(PreferencesStoreTest, FailedWriteKeepsTheMemoryCopy) {
   blocker.close();
   PreferencesStore s(dir_.path() + "/blocked/preferences.json");
   s.open();
-  EXPECT_FALSE(s.setString("k", "v"));
+  EXPECT_FALSE(s.writable());
+  s.setString("k", "v");
+  EXPECT_FALSE(s.flush());
   EXPECT_EQ(s.getString("k"), "v");
 
   PreferencesStore nowhere{QString()};
@@ -203,7 +219,7 @@ TEST_F(PreferencesStoreTest, AWriteThatRunsOutOfSpaceLeavesTheFileAsItWas) {
     setrlimit(RLIMIT_FSIZE, &limit);
     PreferencesStore s(path());
     s.open();
-    _exit(s.setString("b", std::string(2000, 'y')) ? 10 : 20);
+    _exit(s.setString("b", std::string(2000, 'y')) && s.flush() ? 10 : 20);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -229,6 +245,61 @@ TEST_F(PreferencesStoreTest, AFileThatCannotBeReadIsNeitherMovedNorOverwritten) 
   EXPECT_FALSE(s.setString("k", "v"));
   EXPECT_TRUE(QFileInfo::exists(path() + "/held"));
   EXPECT_FALSE(QFileInfo::exists(path() + ".bad"));
+}
+
+TEST_F(PreferencesStoreTest, AFileLargerThanTheLimitIsNeitherMovedNorOverwritten) {
+  writeFile("");
+  {
+    // Sparse: no disk space is used.
+    QFile f(path());
+    ASSERT_TRUE(f.resize(static_cast<qint64>(PreferencesStore::kMaxFileBytes) + 1));
+  }
+  auto s = opened();
+  EXPECT_TRUE(s.keys().empty());
+  EXPECT_FALSE(s.writable());
+  EXPECT_FALSE(s.setString("k", "v"));
+  EXPECT_FALSE(s.flush());
+  EXPECT_EQ(QFileInfo(path()).size(), static_cast<qint64>(PreferencesStore::kMaxFileBytes) + 1);
+  EXPECT_FALSE(QFileInfo::exists(path() + ".bad"));
+}
+
+TEST_F(PreferencesStoreTest, WritesLandInOrderAndTheLastCompletesWhenTheStoreGoes) {
+  {
+    auto s = opened();
+    // A large member makes each write take a while, so that writes queue up behind it.
+    ASSERT_TRUE(s.setString("large", std::string(4 << 20, 'x')));
+    for (int i = 0; i <= 50; ++i) ASSERT_TRUE(s.setInt("n", i));
+  }
+  auto again = opened();
+  EXPECT_EQ(again.getString("n"), "50");
+  EXPECT_EQ(again.getString("large")->size(), 4u << 20);
+}
+
+TEST_F(PreferencesStoreTest, TellsWhetherTheFileCanBeWritten) {
+  auto writable = opened();
+  EXPECT_TRUE(writable.writable());
+
+  // A folder that cannot be created: its parent is a regular file.
+  QFile blocker(dir_.path() + "/blocked");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  PreferencesStore underFile(dir_.path() + "/blocked/Orvanta/preferences.json");
+  underFile.open();
+  EXPECT_FALSE(underFile.writable());
+
+  PreferencesStore nowhere{QString()};
+  nowhere.open();
+  EXPECT_FALSE(nowhere.writable());
+
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder is writable anyway";
+  const QString folder = dir_.path() + "/readonly";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  PreferencesStore readOnly(folder + "/preferences.json");
+  readOnly.open();
+  EXPECT_FALSE(readOnly.writable());
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
+#include <QFileInfo>
 #include <functional>
 #include <future>
 
-#include "app/data/storage/shared_store_models.h"
-
-#include <qcoro/qcorotask.h>
-
+#include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
+#include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
 #include "app/data/storage/stored_model_env.h"
 #include "tests/app/data/models/recording_env.h"
@@ -105,6 +105,68 @@ TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {
   // With nothing in between it is stored.
   EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), read)));
   EXPECT_NE(store().get(storage_keys::kLoginRp, ""), otherStored);
+}
+
+// The largest dashboard stored is the largest JSON text read back: one just under the bound
+// survives a restart with the settings beside it, and one over it is not stored at all.
+TEST_F(StoredModels, ADashboardUpToTheBoundSurvivesARestartWithTheSettings) {
+  // Each read on an environment of its own: a read changes what the next one gives.
+  const auto dashboardWithName = [](std::size_t letters) {
+    testing::RecordingEnv r;
+    Json doc = json::parse(testing::readDataFile("dashboard.json"));
+    doc["User"]["name"] = std::string(letters, 'n');
+    LoginRp out;
+    out.data = Data::fromJson(doc, r.env);
+    return out;
+  };
+  // The dashboard's text grows by one byte with each letter of the user's name.
+  const std::size_t base = json::dump(dashboardWithName(0).toJson()).size();
+  struct Case {
+    const char* name;
+    std::size_t textBytes;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"at the bound", json_limits::kMaxTextBytes, true},
+      {"one byte over", json_limits::kMaxTextBytes + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture.restart();
+    ASSERT_TRUE(setDashboard(context(), dashboardWithName(1)));
+    store().setLanguage("en");
+    store().setEncryptedToken("token-1");
+    {
+      LoginRp large = dashboardWithName(c.textBytes - base);
+      EXPECT_EQ(QCoro::waitFor(storeDashboard(context(), std::move(large))), c.stored);
+    }
+    fixture.restart();
+    EXPECT_EQ(store().getLanguage(), "en");
+    EXPECT_EQ(store().getEncryptedToken(), "token-1");
+    EXPECT_FALSE(QFileInfo::exists(fixture.paths.preferencesFile + ".bad"));
+    const auto back = getDashboard(context());
+    // Not stored: the one stored before is older than the one in use, and went.
+    ASSERT_EQ(back.has_value(), c.stored);
+    // Read back whole: its text had the size the case names.
+    if (c.stored) EXPECT_EQ(json::dump(back->toJson()).size(), c.textBytes);
+  }
+}
+
+TEST_F(StoredModels, ReadingOnTheWorkerGivesWhatReadingHereGives) {
+  testing::RecordingEnv r;
+  LoginRp read;
+  read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())));
+  ASSERT_TRUE(setDashboard(context(), read));
+  fixture.restart();
+  const auto back = QCoro::waitFor(readStoredDashboard(context()));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(json::dump(back->toJson()), json::dump(read.toJson()));
+  // The reading's effects are made here, through the store, afterwards.
+  EXPECT_EQ(store().getAppName(), "Orvanta Pro");
+  EXPECT_EQ(store().getSendTrafficTime(), 30);
+  store().set(storage_keys::kLoginRp, "zz-not-hex");
+  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())));
 }
 
 TEST_F(StoredModels, MissingOrDamagedValuesReadAsNone) {

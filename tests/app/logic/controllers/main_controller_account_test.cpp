@@ -251,6 +251,7 @@ TEST_F(AccountFlows, NoticeShownOnce) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->size(), 2u);
   // Written through to the settings file, which the next start reads.
+  ASSERT_TRUE(storage.storage().prefs().flush());
   QFile file(storage.paths.preferencesFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_NE(file.readAll().indexOf("n1,n2"), -1);

@@ -332,6 +332,10 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
   controller().onInit();
   EXPECT_EQ(controller().selectedVpnService()->id, "de-1");
   EXPECT_EQ(controller().selectedProtocol()->id, "g1");
+  // The cached dashboard is read on the worker.
+  EXPECT_TRUE(controller().readingCachedDashboard());
+  EXPECT_FALSE(controller().loginRp());
+  ASSERT_TRUE(test::runUntil([&] { return !controller().readingCachedDashboard(); }));
   ASSERT_TRUE(controller().loginRp());
   ASSERT_EQ(dashboardStates->calls.size(), 1u);
   const auto& call = dashboardStates->calls[0];

@@ -73,9 +73,9 @@ TEST_F(SplashDecision, RowsAgainstTheBackend) {
     ctx().get<ProcessValues>().setToken("");
     if (c.login) signIn();
     if (c.cacheVersion) store().setCacheVersion();
-    if (c.cached) {
-      ASSERT_TRUE(setDashboard(ctx(), dashboard));
-    }
+    // What the start's read of the cache gave the controller.
+    arrange(controller()).dashboard().reset();
+    if (c.cached) arrange(controller()).dashboard() = dashboard;
     arrange(controller()).dashboardStatus() = ReqStatus::INITIAL;
     ui.events.clear();
     tray->menus.clear();

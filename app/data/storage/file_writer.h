@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace app {
+
+// Writes the whole content of one file on a thread of its own, so that the thread that hands it
+// over never waits for the disk. Contents are written in the order they were handed over; one
+// handed over while an earlier one still waits replaces it, since only the newest matters. Each
+// write is atomic (temporary file, flush, rename): the file holds one whole content or another.
+class FileWriter {
+ public:
+  // The parts of a content, written one after another. Shared, so that the parts that did not
+  // change since the last content are handed over without copying them.
+  using Parts = std::vector<std::shared_ptr<const std::string>>;
+
+  explicit FileWriter(QString path);
+  // Writes what was handed over before it returns: nothing handed over is lost at exit.
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  // Hands over the whole new content of the file (its folders are created when it is written).
+  void write(Parts parts);
+  // Waits until everything handed over is written; true when the last write succeeded.
+  bool waitUntilWritten();
+  // Whether the last write that ended failed (false while none has ended).
+  bool lastFailed() const;
+
+ private:
+  void run();
+  bool writeFile(const Parts& parts) const;
+
+  const QString path_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Parts> pending_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  bool lastFailed_ = false;
+  std::thread thread_;
+};
+
+}  // namespace app
