@@ -65,8 +65,9 @@ bool ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& pat
   const auto read = platform.ExclusiveFileRead(file, content.data(), content.size());
   const bool good = read && *read == content.size();
   platform.ExclusiveFileZero(file, *size);
+  // Through the handle: the folder's path may lead elsewhere by now.
+  platform.ExclusiveFileDelete(file);
   platform.ExclusiveFileClose(file);
-  platform.RemoveFile(path);
   if (!good) {
     SecureWipe(content);
     return false;

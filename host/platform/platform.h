@@ -236,9 +236,11 @@ class Platform {
                                               std::uint32_t timeout_ms) = 0;
   virtual void PipeClose(PipeHandle pipe) = 0;
 
-  // A file held alone while it is consumed. The open takes an existing file for reading and
-  // writing with no sharing; the object opened itself is judged, and the file or its folder
-  // being a reparse point is refused with kReparsePointRefusedError. Null on failure.
+  // A file held alone while it is consumed. The open takes an existing file for reading,
+  // writing and deleting with no sharing. The folder is opened itself first and judged on its
+  // handle, which stays open without delete sharing while the file is opened, and the file is
+  // judged on its own handle: either being a reparse point is refused with
+  // kReparsePointRefusedError. Null on failure.
   using FileHandle = void*;
   virtual FileHandle ExclusiveFileOpen(const std::u16string& path) = 0;
   virtual std::optional<std::uint64_t> ExclusiveFileSize(FileHandle file) = 0;
@@ -247,10 +249,15 @@ class Platform {
                                                        std::size_t size) = 0;
   // Moves to the start, writes `size` zero bytes in one write (its result ignored) and flushes.
   virtual void ExclusiveFileZero(FileHandle file, std::uint64_t size) = 0;
+  // Deletes the opened file through its handle (it goes when the handle is closed), never by
+  // its path; false (last error set) when it cannot.
+  virtual bool ExclusiveFileDelete(FileHandle file) = 0;
   virtual void ExclusiveFileClose(FileHandle file) = 0;
-  // Appends `text` to the file opened in text mode (each line feed written as CR LF), creating
-  // it when missing, shared for reading and writing with other openers, closed again at once.
-  // False when it does not open.
+  // Appends `text` to the file (each line feed written as CR LF), creating it when missing,
+  // shared for reading and writing with other openers, closed again at once. The folder and
+  // the file are opened themselves and judged on their handles, as ExclusiveFileOpen does: a
+  // reparse point, a folder, or a file that has another name too (a hard link) is refused with
+  // kReparsePointRefusedError. False (last error set) when it does not open.
   virtual bool AppendTextToFile(const std::u16string& path, std::string_view text) = 0;
 };
 

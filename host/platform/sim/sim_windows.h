@@ -167,6 +167,7 @@ class SimWindows final : public Platform {
   std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,
                                                std::size_t size) override;
   void ExclusiveFileZero(FileHandle file, std::uint64_t size) override;
+  bool ExclusiveFileDelete(FileHandle file) override;
   void ExclusiveFileClose(FileHandle file) override;
   bool AppendTextToFile(const std::u16string& path, std::string_view text) override;
 
@@ -204,6 +205,8 @@ class SimWindows final : public Platform {
   // Paths under `windows_folder` are files of the host system under `host_folder`, for the
   // calls that consume, append to and delete a file.
   void MapHostFolder(const std::u16string& windows_folder, std::string host_folder);
+  // Runs after each ExclusiveFileClose: what another program does between two calls.
+  void SetExclusiveFileClosedHook(std::function<void()> hook);
 
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
@@ -324,6 +327,7 @@ class SimWindows final : public Platform {
   bool RemoveHostFileLocked(const std::u16string& path, std::uint32_t* error);
   void RunServiceProgram(std::u16string name, SimServiceProgram program, std::u16string command);
   SimServicesState services_;
+  std::function<void()> exclusive_file_closed_hook_;
   std::map<ServiceFault, std::deque<std::uint32_t>> service_faults_;
   std::vector<std::thread> service_threads_;
 };

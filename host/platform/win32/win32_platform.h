@@ -92,6 +92,7 @@ class Win32Platform : public Platform {
   std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,
                                                std::size_t size) override;
   void ExclusiveFileZero(FileHandle file, std::uint64_t size) override;
+  bool ExclusiveFileDelete(FileHandle file) override;
   void ExclusiveFileClose(FileHandle file) override;
   bool AppendTextToFile(const std::u16string& path, std::string_view text) override;
 
