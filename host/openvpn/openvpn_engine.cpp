@@ -116,17 +116,18 @@ bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
     return Fail(error, "could not write the management password file");
   }
 
-  std::optional<std::u16string> data_folder = platform_.LocalAppDataFolder();
-  if (data_folder) {
-    *data_folder += u"\\Orvanta";
-    platform_.CreateFolder(*data_folder);
+  // openvpn.exe runs elevated and opens its log by path: never in a folder the user can write.
+  std::optional<std::u16string> log_folder = platform_.ProgramDataFolder();
+  if (log_folder) {
+    *log_folder += u"\\Orvanta";
+    if (!platform_.ProtectedFolder(*log_folder, kProtectedFolderSddl)) log_folder.reset();
   }
 
   std::u16string command_line = u"\"" + directory + u"\\openvpn.exe\" --config \"" + config_path +
                                 u"\" --script-security 1 --management 127.0.0.1 " +
                                 Utf8ToUtf16(std::to_string(*port)) + u" \"" + password_path +
                                 u"\" --verb 3";
-  if (data_folder) command_line += u" --log \"" + *data_folder + u"\\openvpn.log\"";
+  if (log_folder) command_line += u" --log \"" + *log_folder + u"\\openvpn.log\"";
 
   Platform::ProcessHandle openvpn = 0;
   if (!LaunchHiddenInJob(platform_, command_line, directory, job, &openvpn)) {

@@ -53,6 +53,14 @@ class Platform {
   // The user's local application-data folder (FOLDERID_LocalAppData), or nothing.
   virtual std::optional<std::u16string> LocalAppDataFolder() = 0;
 
+  // The machine's program-data folder (FOLDERID_ProgramData), or nothing.
+  virtual std::optional<std::u16string> ProgramDataFolder() = 0;
+  // A folder only SYSTEM and the Administrators may write to: made with the security
+  // descriptor given as SDDL text, or, when it exists, opened itself and taken only when it is
+  // no reparse point and is owned by SYSTEM or the Administrators; its access list is then set
+  // to the descriptor's. False (last error set) when it is not such a folder.
+  virtual bool ProtectedFolder(const std::u16string& path, std::string_view sddl) = 0;
+
   // Creates one folder with default security. False (last error set) when it could not be
   // created, including when it already exists.
   virtual bool CreateFolder(const std::u16string& path) = 0;

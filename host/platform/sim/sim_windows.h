@@ -50,6 +50,7 @@ struct SimProcessRun {
 class SimWindows final : public Platform {
  public:
   static constexpr char16_t kDefaultLocalAppData[] = u"C:\\Users\\sim\\AppData\\Local";
+  static constexpr char16_t kProgramDataFolder[] = u"C:\\ProgramData";
   static constexpr char16_t kDefaultModulePath[] = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 
   SimWindows();
@@ -62,6 +63,8 @@ class SimWindows final : public Platform {
   // --- Platform
   std::optional<std::u16string> LocalAppDataFolder() override;
   bool CreateFolder(const std::u16string& path) override;
+  std::optional<std::u16string> ProgramDataFolder() override;
+  bool ProtectedFolder(const std::u16string& path, std::string_view sddl) override;
   ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                          std::string_view content) override;
   ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,
@@ -248,6 +251,10 @@ class SimWindows final : public Platform {
   void SetLocalTime(const LocalTime& time);
   void SetLastError(std::uint32_t error);  // for the calling thread
   void AddFolders(const std::u16string& path);
+  // The last folder of `path` gets the security descriptor `security` (SDDL text).
+  void AddFolders(const std::u16string& path, std::string security);
+  // Removes whatever is at `path`: a file, a folder or a reparse point.
+  void RemoveEntry(const std::u16string& path);
   void AddFile(const std::u16string& path, std::string content, std::string security = {});
   void AddReparsePoint(const std::u16string& path, std::u16string target);
 

@@ -11,6 +11,8 @@ class Win32Platform : public Platform {
  public:
   std::optional<std::u16string> LocalAppDataFolder() override;
   bool CreateFolder(const std::u16string& path) override;
+  std::optional<std::u16string> ProgramDataFolder() override;
+  bool ProtectedFolder(const std::u16string& path, std::string_view sddl) override;
   ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                          std::string_view content) override;
   ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,

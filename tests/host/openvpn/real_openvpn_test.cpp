@@ -115,7 +115,7 @@ class RealOpenVpnTest : public ::testing::Test {
         20s);
   }
   std::string ClientLog() {
-    return ReadHostFile(windows.HostMirrorPath(kDataFolder) + "/openvpn.log");
+    return ReadHostFile(windows.HostMirrorPath(kLogFolder) + "/openvpn.log");
   }
   pid_t server_pid = -1;
 #endif
