@@ -131,7 +131,9 @@ TEST_F(OpenVpnEngineTest, CommandLineWithAndWithoutTheLogFolder) {
     EXPECT_EQ(launches.back().working_directory, kProgramFolder);
     const auto log_folder = windows.Entry(kLogFolder);
     ASSERT_TRUE(log_folder);
-    if (log_folder_known) EXPECT_EQ(log_folder->security, "D:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
+    if (log_folder_known) {
+      EXPECT_EQ(log_folder->security, "D:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
+    }
 
     const auto config = windows.Entry(kConfigPath);
     ASSERT_TRUE(config);
