@@ -60,7 +60,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         return nullptr;
       },
       nullptr);
-  if (!window->CreateOrActivate(L"Orvanta", {host::kWindowOriginX, host::kWindowOriginY},
+  if (!window->CreateOrActivate(host::kWindowTitleWide,
+                                {host::kWindowOriginX, host::kWindowOriginY},
                                 {host::kWindowWidth, host::kWindowHeight})) {
     window.reset();
     return 1;
