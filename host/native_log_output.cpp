@@ -1,5 +1,7 @@
 #include "host/native_log_output.h"
 
+#include "host/product_names.h"
+
 namespace host {
 
 NativeLogOutput MakeNativeLogOutput(platform::Platform& platform) {
@@ -9,7 +11,7 @@ NativeLogOutput MakeNativeLogOutput(platform::Platform& platform) {
   output.local_time = [&platform] { return platform.Now(); };
   output.on_writer_start = [&platform] {
     if (auto folder = platform.LocalAppDataFolder()) {
-      platform.CreateFolder(*folder + u"\\Orvanta");  // usually there already
+      platform.CreateFolder(*folder + kProductFolder);  // usually there already
     }
   };
   return output;

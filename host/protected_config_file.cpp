@@ -1,5 +1,6 @@
 #include "host/protected_config_file.h"
 
+#include "host/product_names.h"
 #include "host/win32_error_text.h"
 
 namespace host {
@@ -11,9 +12,9 @@ std::u16string WriteProtectedConfigFile(platform::Platform& platform, std::strin
     Win32ErrorText(platform, failure_message, "could not resolve LocalAppData", false);
     return {};
   }
-  const std::u16string folder = *local_app_data + u"\\Orvanta";
+  const std::u16string folder = *local_app_data + kProductFolder;
   platform.CreateFolder(folder);  // usually there already
-  const std::u16string path = folder + u"\\tunnel.conf";
+  const std::u16string path = folder + kTunnelConfigFile;
 
   using Step = platform::ProtectedFileStep;
   switch (platform.WriteProtectedFile(path, kProtectedConfigSddl, content).failed_step) {

@@ -21,6 +21,7 @@ struct TunnelChannelCore {
         emitter(std::make_shared<StateEmitter>(l)),
         monitor(e, state, *emitter) {
     engines.xray.UseConnectLock(state);
+    engines.openvpn.UseConnectLock(state);
     engines.awg.UseConnectLock(state);
   }
 
@@ -73,7 +74,7 @@ void XrayConnectWorker(TunnelChannelCore& core, std::string envelope) {
     ChannelLog(core.log, "BUSY: another connect/disconnect still in flight; ignoring");
     core.Emit(kStateFailed);
   } else {
-    ++core.state.connection_generation;
+    // The engine starts the new generation itself once past its first checks.
     std::string error;
     if (!core.engines.xray.Connect(envelope, EmitterOf(core), &error)) core.Emit(kStateFailed);
   }
@@ -84,7 +85,6 @@ void OpenVpnConnectWorker(TunnelChannelCore& core, std::string envelope) {
   std::unique_lock lock(core.state.connect_mutex, std::try_to_lock);
   // Busy: dropped without a word; the running operation's states tell the story.
   if (lock.owns_lock()) {
-    ++core.state.connection_generation;
     std::string error;
     if (!core.engines.openvpn.Connect(envelope, EmitterOf(core), &error)) core.Emit(kStateFailed);
   }

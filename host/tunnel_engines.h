@@ -25,7 +25,8 @@ class XrayTunnelEngine {
   // Safe when idle.
   virtual void Stop() = 0;
   // The channel hands over its connect lock and connection generation, once, before any
-  // connect; an engine whose own threads tear down takes the lock and checks the generation.
+  // connect. A connect bumps the generation once past its first checks, before it starts
+  // anything; an engine whose own threads tear down takes the lock and checks the generation.
   virtual void UseConnectLock(TunnelState&) {}
 };
 
@@ -39,6 +40,8 @@ class OpenVpnEngine {
   virtual void Stop() = 0;
   // Removes what an earlier run may have left (the management password file), silently.
   virtual void RemoveLeftoverFiles() {}
+  // As XrayTunnelEngine's: a connect past its first checks starts a new generation.
+  virtual void UseConnectLock(TunnelState&) {}
 };
 
 // AmneziaWG: the configuration builder and the tunnel service.

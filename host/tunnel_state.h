@@ -16,9 +16,10 @@ struct TunnelState {
   std::atomic<int64_t> traffic_rx_bytes{0};
   std::atomic<int64_t> traffic_tx_bytes{0};
   std::mutex connect_mutex;
-  // Bumped under `connect_mutex` by every connect and by every disconnect: a thread that
-  // outlives its connect compares it before it tears anything down, so it never touches a
-  // newer connection.
+  // Bumped under `connect_mutex` by every connect that gets past its first checks (one that
+  // fails at once leaves the running connection its own) and by every disconnect: a thread
+  // that outlives its connect compares it before it tears anything down, so it never touches
+  // a newer connection.
   std::atomic<std::uint64_t> connection_generation{0};
 };
 

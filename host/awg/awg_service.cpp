@@ -2,6 +2,7 @@
 
 #include "host/executable_path.h"
 #include "host/failure_text.h"
+#include "host/product_names.h"
 #include "host/text.h"
 #include "host/tunnel_adapter_name.h"
 
@@ -137,7 +138,7 @@ bool RemoveTunnelService(Platform& platform, std::string* failure) {
 void RemoveLeftoverTunnel(Platform& platform) {
   RemoveTunnelService(platform, nullptr);
   if (const auto folder = platform.LocalAppDataFolder())
-    platform.RemoveFile(*folder + u"\\Orvanta\\tunnel.conf");
+    platform.RemoveFile(*folder + kProductFolder + kTunnelConfigFile);
 }
 
 int QueryTunnelServiceState(Platform& platform) {

@@ -3,6 +3,7 @@
 #include "host/awg/awg_service.h"
 #include "host/executable_path.h"
 #include "host/native_log.h"
+#include "host/product_names.h"
 #include "host/secure_wipe.h"
 #include "host/text.h"
 #include "host/tunnel_adapter_name.h"
@@ -40,7 +41,7 @@ bool IsOwnTunnelConfigPath(const std::u16string& path) {
       path[1] == u':' && path[2] == u'\\';
   if (!drive_absolute) return false;
   if (path.find_first_of(std::u16string_view(u"/:\0", 3), 2) != std::u16string::npos) return false;
-  if (!EndsWithFolded(path, u"\\Orvanta\\tunnel.conf")) return false;
+  if (!EndsWithFolded(path, std::u16string(kProductFolder) + kTunnelConfigFile)) return false;
   // No ".." component anywhere.
   std::size_t start = 3;
   while (start <= path.size()) {
@@ -65,8 +66,9 @@ bool ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& pat
   const auto read = platform.ExclusiveFileRead(file, content.data(), content.size());
   const bool good = read && *read == content.size();
   platform.ExclusiveFileZero(file, *size);
+  // Through the handle: the folder's path may lead elsewhere by now.
+  platform.ExclusiveFileDelete(file);
   platform.ExclusiveFileClose(file);
-  platform.RemoveFile(path);
   if (!good) {
     SecureWipe(content);
     return false;
@@ -92,7 +94,7 @@ int RunTunnelServiceMode(platform::Platform& platform, const std::u16string& con
     return 1;
   }
   ServiceLog log(platform);
-  log.SetFile(DirectoryOf(config_path) + u"\\awg.log");
+  log.SetFile(DirectoryOf(config_path) + kServiceLogFile);
   log.Write("tunnel service starting");
 
   std::string text;

@@ -21,12 +21,14 @@ std::optional<std::u16string> FindTunnelServiceArgument(
 bool IsOwnTunnelConfigPath(const std::u16string& path);
 
 // Reads the file's content (1 byte to 1 MiB) and destroys the file: its bytes are overwritten
-// with zeros and it is deleted. A file that cannot be opened or sized, or is empty or too big,
-// is left untouched.
+// with zeros and it is deleted through the handle it was read by. A file that cannot be opened or
+// sized, or is empty or too big, is left untouched.
 bool ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& path,
                          std::string* text);
 
-// The tunnel service's own log, "awg.log" beside the configuration file.
+// The tunnel service's own log, "awg.log" beside the configuration file. The folder is the
+// user's, so each line is appended through handles judged as ExclusiveFileOpen judges them: a
+// link there leads the service nowhere.
 class ServiceLog {
  public:
   explicit ServiceLog(platform::Platform& platform) : platform_(platform) {}

@@ -246,7 +246,11 @@ HResult HotspotSharing::AcquireTetheringManager(ManagerPtr* manager) {
 bool HotspotSharing::ConfigureAccessPoint(const std::string& ssid, const std::string& passphrase,
                                           std::string* error) {
   // Checked before anything is touched: what Windows would refuse, or take and then fail on.
+  if (ssid.empty()) return Fail(error, "network name is empty");
   if (ssid.size() > kMaxSsidBytes) return Fail(error, "network name is longer than 32 bytes");
+  // Decoding replaces each invalid sequence, so only valid UTF-8 comes back unchanged.
+  if (Utf16ToUtf8(std::u16string_view(Utf8ToUtf16(ssid))) != ssid)
+    return Fail(error, "network name is not valid UTF-8");
   if (!IsWpaPassphrase(passphrase))
     return Fail(error, "passphrase must be 8 to 63 printable ASCII characters");
 

@@ -23,9 +23,10 @@ bool IsPort(const std::string& text) {
   return value >= 1 && value <= 65535;
 }
 
-// It stands unquoted on a command line: no blanks, quotation marks or control characters.
+// It stands unquoted on a command line: no blanks, quotation marks or control characters, and
+// no leading "-", which would make it an option.
 bool IsHost(const std::string& text) {
-  if (text.empty()) return false;
+  if (text.empty() || text.front() == '-') return false;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u == 0x7F || c == '"' || c == '\'') return false;
@@ -49,8 +50,8 @@ void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string
   *host = "127.0.0.1";
   *port = "1194";
   ForEachOpenVpnDirectiveLine(config, [&](std::string_view line) {
-    // A remote line is the word "remote" and, when more follows, a space.
-    if (line.rfind("remote", 0) != 0 || (line.size() > 6 && line[6] != ' ')) return true;
+    // A remote line is the word "remote" and a space.
+    if (line.rfind("remote ", 0) != 0) return true;
     // Kept as written: a quoted or escaped host or port is refused, never guessed at.
     const std::vector<std::string> words = OpenVpnDirectiveWords(line, OpenVpnQuoting::kKept);
     if (words.size() >= 2) *host = words[1];

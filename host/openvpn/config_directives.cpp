@@ -1,34 +1,108 @@
 #include "host/openvpn/config_directives.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace host {
 namespace {
 
-constexpr std::array<std::string_view, 17> kRefused = {"up",
-                                                       "down",
-                                                       "route-up",
-                                                       "route-pre-down",
-                                                       "ipchange",
-                                                       "tls-verify",
-                                                       "auth-user-pass-verify",
-                                                       "client-connect",
-                                                       "client-disconnect",
-                                                       "learn-address",
-                                                       "plugin",
-                                                       "script-security",
-                                                       "status",
-                                                       "writepid",
-                                                       "log",
-                                                       "log-append",
-                                                       "management"};
+// The client directives a connection needs, none of which names a file, a program or a
+// library to the elevated openvpn.exe. Sorted, for the search.
+constexpr std::array<std::string_view, 81> kAllowed = {"allow-compression",
+                                                       "auth",
+                                                       "auth-nocache",
+                                                       "auth-retry",
+                                                       "auth-user-pass",
+                                                       "block-outside-dns",
+                                                       "cipher",
+                                                       "client",
+                                                       "comp-lzo",
+                                                       "compress",
+                                                       "connect-retry",
+                                                       "connect-retry-max",
+                                                       "connect-timeout",
+                                                       "data-ciphers",
+                                                       "data-ciphers-fallback",
+                                                       "dev",
+                                                       "dev-type",
+                                                       "dhcp-option",
+                                                       "explicit-exit-notify",
+                                                       "float",
+                                                       "fragment",
+                                                       "hand-window",
+                                                       "ifconfig",
+                                                       "ifconfig-ipv6",
+                                                       "inactive",
+                                                       "ip-win32",
+                                                       "keepalive",
+                                                       "key-direction",
+                                                       "link-mtu",
+                                                       "lport",
+                                                       "mssfix",
+                                                       "mtu-disc",
+                                                       "mute",
+                                                       "mute-replay-warnings",
+                                                       "ncp-ciphers",
+                                                       "nobind",
+                                                       "persist-key",
+                                                       "persist-remote-ip",
+                                                       "persist-tun",
+                                                       "ping",
+                                                       "ping-exit",
+                                                       "ping-restart",
+                                                       "ping-timer-rem",
+                                                       "port",
+                                                       "proto",
+                                                       "pull",
+                                                       "pull-filter",
+                                                       "rcvbuf",
+                                                       "redirect-gateway",
+                                                       "redirect-private",
+                                                       "register-dns",
+                                                       "remote",
+                                                       "remote-cert-eku",
+                                                       "remote-cert-ku",
+                                                       "remote-cert-tls",
+                                                       "remote-random",
+                                                       "remote-random-hostname",
+                                                       "reneg-bytes",
+                                                       "reneg-pkts",
+                                                       "reneg-sec",
+                                                       "replay-window",
+                                                       "resolv-retry",
+                                                       "route",
+                                                       "route-delay",
+                                                       "route-gateway",
+                                                       "route-ipv6",
+                                                       "route-metric",
+                                                       "route-nopull",
+                                                       "rport",
+                                                       "server-poll-timeout",
+                                                       "sndbuf",
+                                                       "tls-cipher",
+                                                       "tls-ciphersuites",
+                                                       "tls-client",
+                                                       "tls-timeout",
+                                                       "tls-version-max",
+                                                       "tls-version-min",
+                                                       "topology",
+                                                       "tun-mtu",
+                                                       "verb",
+                                                       "verify-x509-name"};
 
-bool IsRefused(std::string_view name) {
-  for (const auto refused : kRefused) {
-    if (name == refused) return true;
-  }
-  return false;
+// Directives allowed only without words after them: with one, they read a local file.
+constexpr std::array<std::string_view, 1> kAllowedBare = {"auth-user-pass"};
+
+// The inline blocks allowed: keys, certificates and connection blocks. Each of these
+// directives names a file when written as a line, so as a line it is refused.
+constexpr std::array<std::string_view, 9> kAllowedBlocks = {
+    "auth-user-pass", "ca",        "cert",        "connection", "extra-certs", "key",
+    "tls-auth",       "tls-crypt", "tls-crypt-v2"};
+
+template <std::size_t N>
+bool Holds(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -103,13 +177,15 @@ std::optional<std::string> RefusedOpenVpnDirective(std::string_view config) {
   std::optional<std::string> refused;
   ForEachOpenVpnDirectiveLine(config, [&](std::string_view line) {
     if (const auto tag = OpeningTag(line)) {
-      if (IsRefused(*tag)) refused = std::string(*tag);
+      if (!Holds(kAllowedBlocks, *tag)) refused = std::string(*tag);
       return !refused;
     }
     // The name as OpenVPN reads it, without a leading "--".
-    std::string name = OpenVpnDirectiveWords(line).front();
+    std::vector<std::string> words = OpenVpnDirectiveWords(line);
+    std::string& name = words.front();
     if (name.rfind("--", 0) == 0) name.erase(0, 2);
-    if (IsRefused(name)) refused = std::move(name);
+    const bool allowed = Holds(kAllowed, name) && (words.size() == 1 || !Holds(kAllowedBare, name));
+    if (!allowed) refused = std::move(name);
     return !refused;
   });
   return refused;

@@ -24,10 +24,11 @@ enum class OpenVpnQuoting { kRead, kKept };
 std::vector<std::string> OpenVpnDirectiveWords(std::string_view line,
                                                OpenVpnQuoting quoting = OpenVpnQuoting::kRead);
 
-// The first directive of an OpenVPN configuration that would run a program or plugin, or
-// write a file, as the elevated program (up, down, plugin, log, management, ...); nothing
-// when there is none. Lines inside inline data blocks (<ca>...</ca>) are data, not directives,
-// but an inline block named after a refused directive is refused.
+// The first directive of an OpenVPN configuration that is not one of the client directives a
+// connection needs, as its name reads ("config", "status", "providers", ...); nothing when there
+// is none. The elevated program runs openvpn.exe, so no directive may name a file, program or
+// library: keys and certificates come only as inline blocks (<ca>...</ca>), whose lines are
+// data; an inline block of any other name is refused, and "auth-user-pass" only without a file.
 std::optional<std::string> RefusedOpenVpnDirective(std::string_view config);
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
+#include "host/product_names.h"
 #include "host/protected_config_file.h"
 #include "host/secure_wipe.h"
 #include "host/text.h"
@@ -20,7 +21,7 @@ using platform::Platform;
 std::u16string OpenVpnTunnelEngine::PasswordFilePath() {
   const auto local_app_data = platform_.LocalAppDataFolder();
   if (!local_app_data) return {};
-  return *local_app_data + u"\\Orvanta\\tunnel.conf.management";
+  return *local_app_data + kProductFolder + kManagementPasswordFile;
 }
 
 void OpenVpnTunnelEngine::UndoCloak(Platform::ProcessHandle cloak,
@@ -56,6 +57,8 @@ bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
     SecureWipe(config);
     return Fail(error, "could not resolve executable directory");
   }
+  // From here on the system changes: a new connection.
+  if (connect_state_) ++connect_state_->connection_generation;
 
   const Platform::JobHandle job = platform_.CreateJob(/*kill_on_close=*/true);
   const auto close_job = [&] {
@@ -99,7 +102,7 @@ bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
   // can steer openvpn.exe, and the engine trusts only a listener that asks for it.
   unsigned char random[kPasswordBytes];
   std::string password;
-  const std::u16string password_path = DirectoryOf(config_path) + u"\\tunnel.conf.management";
+  const std::u16string password_path = DirectoryOf(config_path) + kManagementPasswordFile;
   if (!platform_.RandomBytes(random, sizeof random)) {
     undo_all();
     return Fail(error, "could not make a management password");
@@ -116,17 +119,18 @@ bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
     return Fail(error, "could not write the management password file");
   }
 
-  std::optional<std::u16string> data_folder = platform_.LocalAppDataFolder();
-  if (data_folder) {
-    *data_folder += u"\\Orvanta";
-    platform_.CreateFolder(*data_folder);
+  // openvpn.exe runs elevated and opens its log by path: never in a folder the user can write.
+  std::optional<std::u16string> log_folder = platform_.ProgramDataFolder();
+  if (log_folder) {
+    *log_folder += kProductFolder;
+    if (!platform_.ProtectedFolder(*log_folder, kProtectedFolderSddl)) log_folder.reset();
   }
 
   std::u16string command_line = u"\"" + directory + u"\\openvpn.exe\" --config \"" + config_path +
                                 u"\" --script-security 1 --management 127.0.0.1 " +
                                 Utf8ToUtf16(std::to_string(*port)) + u" \"" + password_path +
                                 u"\" --verb 3";
-  if (data_folder) command_line += u" --log \"" + *data_folder + u"\\openvpn.log\"";
+  if (log_folder) command_line += u" --log \"" + *log_folder + kOpenVpnLogFile + u"\"";
 
   Platform::ProcessHandle openvpn = 0;
   if (!LaunchHiddenInJob(platform_, command_line, directory, job, &openvpn)) {

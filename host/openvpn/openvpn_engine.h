@@ -38,6 +38,7 @@ class OpenVpnTunnelEngine final : public OpenVpnEngine {
   void Counters(int64_t* received, int64_t* sent) override;
   void Stop() override;
   void RemoveLeftoverFiles() override;
+  void UseConnectLock(TunnelState& state) override { connect_state_ = &state; }
 
   // True when the management threads have all ended in time (for tests).
   bool WaitForManagementThreads(std::chrono::milliseconds timeout) {
@@ -77,6 +78,7 @@ class OpenVpnTunnelEngine final : public OpenVpnEngine {
   std::u16string password_path_;
   std::shared_ptr<Connection> connection_;
   WorkerThreads management_threads_;
+  TunnelState* connect_state_ = nullptr;
 };
 
 }  // namespace host

@@ -53,6 +53,14 @@ class Platform {
   // The user's local application-data folder (FOLDERID_LocalAppData), or nothing.
   virtual std::optional<std::u16string> LocalAppDataFolder() = 0;
 
+  // The machine's program-data folder (FOLDERID_ProgramData), or nothing.
+  virtual std::optional<std::u16string> ProgramDataFolder() = 0;
+  // A folder only SYSTEM and the Administrators may write to: made with the security
+  // descriptor given as SDDL text, or, when it exists, opened itself and taken only when it is
+  // no reparse point and is owned by SYSTEM or the Administrators; its access list is then set
+  // to the descriptor's. False (last error set) when it is not such a folder.
+  virtual bool ProtectedFolder(const std::u16string& path, std::string_view sddl) = 0;
+
   // Creates one folder with default security. False (last error set) when it could not be
   // created, including when it already exists.
   virtual bool CreateFolder(const std::u16string& path) = 0;
@@ -236,9 +244,11 @@ class Platform {
                                               std::uint32_t timeout_ms) = 0;
   virtual void PipeClose(PipeHandle pipe) = 0;
 
-  // A file held alone while it is consumed. The open takes an existing file for reading and
-  // writing with no sharing; the object opened itself is judged, and the file or its folder
-  // being a reparse point is refused with kReparsePointRefusedError. Null on failure.
+  // A file held alone while it is consumed. The open takes an existing file for reading,
+  // writing and deleting with no sharing. The folder is opened itself first and judged on its
+  // handle, which stays open without delete sharing while the file is opened, and the file is
+  // judged on its own handle: either being a reparse point is refused with
+  // kReparsePointRefusedError. Null on failure.
   using FileHandle = void*;
   virtual FileHandle ExclusiveFileOpen(const std::u16string& path) = 0;
   virtual std::optional<std::uint64_t> ExclusiveFileSize(FileHandle file) = 0;
@@ -247,10 +257,15 @@ class Platform {
                                                        std::size_t size) = 0;
   // Moves to the start, writes `size` zero bytes in one write (its result ignored) and flushes.
   virtual void ExclusiveFileZero(FileHandle file, std::uint64_t size) = 0;
+  // Deletes the opened file through its handle (it goes when the handle is closed), never by
+  // its path; false (last error set) when it cannot.
+  virtual bool ExclusiveFileDelete(FileHandle file) = 0;
   virtual void ExclusiveFileClose(FileHandle file) = 0;
-  // Appends `text` to the file opened in text mode (each line feed written as CR LF), creating
-  // it when missing, shared for reading and writing with other openers, closed again at once.
-  // False when it does not open.
+  // Appends `text` to the file (each line feed written as CR LF), creating it when missing,
+  // shared for reading and writing with other openers, closed again at once. The folder and
+  // the file are opened themselves and judged on their handles, as ExclusiveFileOpen does: a
+  // reparse point, a folder, or a file that has another name too (a hard link) is refused with
+  // kReparsePointRefusedError. False (last error set) when it does not open.
   virtual bool AppendTextToFile(const std::u16string& path, std::string_view text) = 0;
 };
 

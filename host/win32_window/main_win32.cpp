@@ -17,6 +17,7 @@
 #include "host/native_log.h"
 #include "host/native_log_output.h"
 #include "host/platform/platform.h"
+#include "host/product_names.h"
 #include "host/production_engines.h"
 #include "host/tunnel_control_channel.h"
 #include "host/win32_window/host_window.h"
@@ -110,7 +111,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         tunnel_channel.Register(messenger, std::move(poster));
       });
   int code = 1;
-  if (window->CreateOrActivate(L"Orvanta", {host::kWindowOriginX, host::kWindowOriginY},
+  if (window->CreateOrActivate(host::kWindowTitleWide,
+                               {host::kWindowOriginX, host::kWindowOriginY},
                                {host::kWindowWidth, host::kWindowHeight})) {
     window->SetQuitWhenClosed(true);
 #if ORVANTA_WITH_QT

@@ -49,7 +49,7 @@ bool Win32Window::CreateOrActivate(const std::wstring& title, const Point& origi
                                    const Size& size) {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, mutex_name_.c_str());
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  HWND other = FindWindowW(nullptr, L"Orvanta");
+  HWND other = FindWindowW(nullptr, host::kWindowTitleWide);
   if (existed) {
     if (other) {
       WINDOWPLACEMENT placement{};

@@ -11,13 +11,13 @@
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
 #include "engine/plugin_registry.h"
+#include "host/product_names.h"
 
 // The window process's logic, written once for the Win32 window and the Qt window that plays
 // its role elsewhere.
 namespace host {
 
 inline constexpr const char* kScreenChannelName = "orvanta/channeling";
-inline constexpr const char* kWindowTitle = "Orvanta";
 // The window's place and size in 96-DPI units.
 inline constexpr int kWindowOriginX = 10;
 inline constexpr int kWindowOriginY = 10;

@@ -63,6 +63,8 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
 
   const std::string data_dir = Utf16ToUtf8(std::u16string_view(ExecutableDirectory(platform_)));
   const std::string path_text = Utf16ToUtf8(std::u16string_view(path));
+  // From here on the system changes: a new connection.
+  if (connect_state_) ++connect_state_->connection_generation;
   XrayLog("calling LibXrayRunXray (creates the tun adapter, parses geoip.dat)");
   const std::string started =
       libxray_.TakeLibraryString(xray.run(data_dir.c_str(), path_text.c_str(), kRunXrayMaxMemory));

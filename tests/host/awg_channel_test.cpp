@@ -213,6 +213,62 @@ TEST(AwgChannel, DisconnectDuringConnectWaitsAndWins) {
   EXPECT_EQ(sim.engine_logs.CountLines(kTeardown), 0);
 }
 
+// The user disconnects while the watchdog asks its last question: once it has heard no
+// handshake it finds the connection gone and reports nothing after the 41.
+TEST(AwgChannel, AWatchdogAskingAtADisconnectLeavesItAlone) {
+  SimSide sim;
+  sim.standin.Script("uapi_reply", kNoHandshake);
+  test_support::Gate last_question;
+  std::atomic<int> answers{0};
+  sim.standin.before_answer = [&] {
+    if (++answers == host::AwgEngine::kWatchdogQuestions) last_question.Pass();
+  };
+  host_test::ChannelHarness h(sim.engines.engines());
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
+  h.Call("amneziaConnect", Envelope());
+  h.Settle();
+  ASSERT_TRUE(last_question.WaitForArrivals(1));
+  h.Call("stopVpnTunnel");
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 31, 41}));
+  last_question.Open();
+  ASSERT_TRUE(sim.engines.awg().WaitForWatchdogs(10s));
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 31, 41}));
+  EXPECT_EQ(sim.engine_logs.CountLines(kTeardown), 0);
+}
+
+// A connect that fails at once leaves the running tunnel its own: its watchdog still tears it
+// down when no handshake comes.
+TEST(AwgChannel, AConnectThatFailsAtOnceDoesNotSilenceTheWatchdog) {
+  SimSide sim;
+  sim.standin.Script("uapi_reply", kNoHandshake);
+  test_support::Gate first_question;
+  std::atomic<int> answers{0};
+  sim.standin.before_answer = [&] {
+    if (answers++ == 0) first_question.Pass();
+  };
+  host_test::ChannelHarness h(sim.engines.engines());
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
+  h.Call("amneziaConnect", Envelope());
+  h.Settle();
+  ASSERT_TRUE(first_question.WaitForArrivals(1));
+  for (const char* envelope :
+       {"{\"protocol\":\"OPENVPN\",\"openvpn_config_data\":{\"config\":\"up x\"}}",
+        "{\"protocol\":\"XRAY\"}"}) {
+    h.Call("amneziaConnect", EncodableList{EncodableValue(std::string(envelope))});
+    h.Settle();
+  }
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 31, 32, 32}));
+  first_question.Open();
+  ASSERT_TRUE(sim.engines.awg().WaitForWatchdogs(10s));
+  EXPECT_TRUE(sim.engine_logs.WaitForLine(kTeardown, 2s));
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 31, 32, 32, 32}));
+  EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));
+  EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
+}
+
 TEST(AwgChannel, StaleWatchdogLeavesTheNewerConnectionAlone) {
   SimSide sim;
   sim.standin.Script("uapi_reply", kNoHandshake);

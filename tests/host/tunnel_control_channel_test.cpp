@@ -410,14 +410,16 @@ TEST(TunnelControlChannel, ANewWindowRegistersOnItsOwnMessenger) {
 
 namespace {
 
-// Every connect that holds the connect lock and every disconnect starts a new connection
-// generation; a connect turned away as busy does not.
+// Every AmneziaWG connect that holds the connect lock and every disconnect starts a new
+// connection generation; a connect turned away as busy does not. Xray and OpenVPN connects
+// leave it to their engines, which start one only once past their first checks (these
+// scripted ones never do).
 TEST(TunnelControlChannel, ConnectsAndDisconnectsBumpTheConnectionGeneration) {
   struct Case {
     const char* protocol;
     bool busy;
     std::uint64_t generations;
-  } cases[] = {{"XRAY", false, 1}, {"AWG", false, 1}, {"OPENVPN", false, 1},
+  } cases[] = {{"XRAY", false, 0}, {"AWG", false, 1}, {"OPENVPN", false, 0},
                {"XRAY", true, 0},  {"AWG", true, 0},  {"OPENVPN", true, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.protocol) + (c.busy ? " busy" : ""));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #endif
 
@@ -316,6 +318,81 @@ TEST_F(ConsumeRealFile, SymbolicLinkIsRefused) {
   std::string back((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(back, "[Interface]\n");
   unlink(target.c_str());
+}
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The service runs as LocalSystem in a folder the user owns, who may swap a link in at any
+// moment: a file of the user's choosing is never deleted, created or appended to.
+class ServiceInTheUsersFolder : public ::testing::Test {
+ protected:
+  ServiceInTheUsersFolder() {
+    char pattern[] = "/tmp/orvanta-usersfolder.XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directory(Folder());
+    std::filesystem::create_directory(Victim());
+    windows.MapHostFolder(u"C:\\Users\\sim\\AppData\\Local\\Orvanta", Folder());
+  }
+  ~ServiceInTheUsersFolder() override { std::filesystem::remove_all(root_); }
+  std::string Folder() const { return root_ + "/Orvanta"; }
+  std::string Victim() const { return root_ + "/system"; }
+
+  SimWindows windows;
+  std::string root_;
+};
+
+TEST_F(ServiceInTheUsersFolder, TheConfigIsDeletedThroughItsHandleNotByAPathSwappedMeanwhile) {
+  std::ofstream(Folder() + "/tunnel.conf") << "[Interface]\n";
+  std::ofstream(Victim() + "/tunnel.conf") << "system file";
+  // Once the file has been read, the folder becomes a link to another one.
+  windows.SetExclusiveFileClosedHook([&] {
+    std::filesystem::rename(Folder(), root_ + "/away");
+    std::filesystem::create_directory_symlink(Victim(), Folder());
+  });
+  std::string text;
+  ASSERT_TRUE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  EXPECT_EQ(text, "[Interface]\n");
+  EXPECT_EQ(ReadHost(Victim() + "/tunnel.conf"), "system file");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/away/tunnel.conf"));
+}
+
+TEST_F(ServiceInTheUsersFolder, TheLogFollowsNoLink) {
+  const std::string log = Folder() + "/awg.log";
+  const std::string victim = Victim() + "/file";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"the log a symbolic link", [&] { std::filesystem::create_symlink(victim, log); }},
+      {"the log a hard link", [&] { std::filesystem::create_hard_link(victim, log); }},
+      {"the folder a link",
+       [&] {
+         std::filesystem::remove_all(Folder());
+         std::filesystem::create_directory_symlink(Victim(), Folder());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directory(Folder());
+    std::filesystem::remove_all(Victim());
+    std::filesystem::create_directory(Victim());
+    std::ofstream(victim) << "system file";
+    c.plant();
+    EXPECT_EQ(host::RunTunnelServiceMode(windows, kSimConfigPath), 1);
+    EXPECT_EQ(ReadHost(victim), "system file");
+    EXPECT_FALSE(std::filesystem::exists(Victim() + "/awg.log"));
+  }
+
+  // A plain log is appended to.
+  std::filesystem::remove_all(Folder());
+  std::filesystem::create_directory(Folder());
+  EXPECT_EQ(host::RunTunnelServiceMode(windows, kSimConfigPath), 1);
+  EXPECT_EQ(ReadHost(log), kStamp + "tunnel service starting\r\n" + kStamp +
+                               "FATAL: could not read the tunnel config\r\n");
 }
 #endif
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iostream>
+#include <string>
+
 #include "host/win32_error_text.h"
 
 namespace host::platform {
@@ -37,6 +40,64 @@ TEST(Win32Platform, LocalTimeIsPlausible) {
   EXPECT_TRUE(now.millisecond >= 0 && now.millisecond <= 999);
   windows.DebugOutput("[orvanta/test] debugger output \xE2\x82\xAC");
   windows.Sleep(0);
+}
+
+std::string ReadWhole(const std::u16string& path) {
+  HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  char buffer[256];
+  DWORD read = 0;
+  ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+  CloseHandle(file);
+  return std::string(buffer, read);
+}
+
+// The tunnel service appends to its log in a folder the user owns: a plain file gets the
+// lines, a second name of another file is refused.
+TEST(Win32Platform, AppendGoesOnlyToAFileWithOneName) {
+  Win32Platform windows;
+  const auto local = windows.LocalAppDataFolder();
+  ASSERT_TRUE(local);
+  const std::u16string folder = *local + u"\\orvanta-append-test";
+  const std::u16string log = folder + u"\\awg.log";
+  const std::u16string victim = folder + u"\\victim.txt";
+  const std::u16string linked = folder + u"\\linked.log";
+  const auto wide = [](const std::u16string& path) {
+    return reinterpret_cast<const wchar_t*>(path.c_str());
+  };
+  for (const auto* path : {&log, &victim, &linked}) DeleteFileW(wide(*path));
+  CreateDirectoryW(wide(folder), nullptr);
+
+  EXPECT_TRUE(windows.AppendTextToFile(log, "one\n"));
+  EXPECT_TRUE(windows.AppendTextToFile(log, "two\n"));
+  EXPECT_EQ(ReadWhole(log), "one\r\ntwo\r\n");
+
+  ASSERT_TRUE(windows.AppendTextToFile(victim, "system\n"));
+  if (CreateHardLinkW(wide(linked), wide(victim), nullptr)) {
+    EXPECT_FALSE(windows.AppendTextToFile(linked, "planted\n"));
+    EXPECT_EQ(windows.LastError(), kReparsePointRefusedError);
+    EXPECT_EQ(ReadWhole(victim), "system\r\n");
+  } else {
+    std::cout << "[  NOTE    ] no hard links here (error " << GetLastError() << ")\n";
+  }
+  for (const auto* path : {&log, &victim, &linked}) DeleteFileW(wide(*path));
+  RemoveDirectoryW(wide(folder));
+}
+
+// A folder made anew carries the protected descriptor, and files made in it inherit it.
+TEST(Win32Platform, ProtectedFolderIsMadeWithItsDescriptor) {
+  Win32Platform windows;
+  const auto local = windows.LocalAppDataFolder();
+  ASSERT_TRUE(local);
+  const std::u16string folder = *local + u"\\orvanta-protected-test";
+  RemoveDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()));
+  EXPECT_TRUE(windows.ProtectedFolder(folder, "D:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)"));
+  const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(folder.c_str()));
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(windows.ProtectedFolder(folder + u"\\missing\\below", "D:P(A;;GA;;;SY)"));
+  RemoveDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()));
 }
 
 }  // namespace

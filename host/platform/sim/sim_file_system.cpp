@@ -60,6 +60,13 @@ std::uint32_t SimFileSystem::CreateFolder(const std::u16string& path) {
   return 0;
 }
 
+std::uint32_t SimFileSystem::SetSecurity(const std::u16string& path, std::string security) {
+  Entry* entry = FindMutable(path);
+  if (!entry) return sim_error::kFileNotFound;
+  entry->security = std::move(security);
+  return 0;
+}
+
 std::uint32_t SimFileSystem::CreateFolders(const std::u16string& path) {
   const std::u16string parent = Parent(path);
   if (!parent.empty() && !FolderExists(Key(parent))) {

@@ -719,14 +719,53 @@ void SimWindows::ExclusiveFileZero(FileHandle file, std::uint64_t size) {
   held.position = size;
 }
 
-void SimWindows::ExclusiveFileClose(FileHandle file) {
+bool SimWindows::ExclusiveFileDelete(FileHandle file) {
   std::lock_guard lock(mutex_);
   const auto f = services_.held_files.find(Id(file));
-  if (f == services_.held_files.end()) return;
+  if (f == services_.held_files.end()) {
+    SetErrorLocked(sim_error::kInvalidParameter);
+    return false;
+  }
+  auto& held = f->second;
 #ifndef _WIN32
-  if (f->second.host_descriptor >= 0) close(f->second.host_descriptor);
+  if (held.host_descriptor >= 0) {
+    // The opened file goes, not whatever its path leads to now: the name is removed only while
+    // it still names the held file.
+    const auto host = HostPathLocked(held.path);
+    struct stat opened {
+    }, named{};
+    if (!host || fstat(held.host_descriptor, &opened) != 0 || lstat(host->c_str(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+        unlink(host->c_str()) != 0) {
+      SetErrorLocked(sim_error::kAccessDenied);
+      return false;
+    }
+    return true;
+  }
 #endif
-  services_.held_files.erase(f);
+  held.delete_on_close = true;
+  return true;
+}
+
+void SimWindows::ExclusiveFileClose(FileHandle file) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    const auto f = services_.held_files.find(Id(file));
+    if (f == services_.held_files.end()) return;
+#ifndef _WIN32
+    if (f->second.host_descriptor >= 0) close(f->second.host_descriptor);
+#endif
+    if (f->second.delete_on_close) files_.RemoveFile(f->second.path);
+    services_.held_files.erase(f);
+    hook = exclusive_file_closed_hook_;
+  }
+  if (hook) hook();
+}
+
+void SimWindows::SetExclusiveFileClosedHook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  exclusive_file_closed_hook_ = std::move(hook);
 }
 
 bool SimWindows::AppendTextToFile(const std::u16string& path, std::string_view text) {
@@ -738,8 +777,26 @@ bool SimWindows::AppendTextToFile(const std::u16string& path, std::string_view t
   std::lock_guard lock(mutex_);
 #ifndef _WIN32
   if (const auto host = HostPathLocked(path)) {
-    const int fd = open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    const auto cut = host->rfind('/');
+    struct stat folder {};
+    if (cut != std::string::npos &&
+        (lstat(host->substr(0, cut).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+      SetErrorLocked(S_ISLNK(folder.st_mode) ? kReparsePointRefusedError
+                                             : sim_error::kPathNotFound);
+      return false;
+    }
+    const int fd =
+        open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      SetErrorLocked(errno == ELOOP ? kReparsePointRefusedError : sim_error::kAccessDenied);
+      return false;
+    }
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1) {
+      close(fd);
+      SetErrorLocked(kReparsePointRefusedError);
+      return false;
+    }
     const ssize_t ignored = write(fd, converted.data(), converted.size());
     (void)ignored;
     close(fd);
@@ -747,11 +804,20 @@ bool SimWindows::AppendTextToFile(const std::u16string& path, std::string_view t
   }
 #endif
   const auto* folder = files_.Find(SimFileSystem::Parent(path));
+  if (folder && folder->kind == SimFileSystem::Entry::Kind::kReparsePoint) {
+    SetErrorLocked(kReparsePointRefusedError);
+    return false;
+  }
   if (!folder || folder->kind != SimFileSystem::Entry::Kind::kFolder) {
     SetErrorLocked(sim_error::kPathNotFound);
     return false;
   }
-  if (!files_.Find(path) && files_.CreateNewFile(path, {}) != 0) return false;
+  const auto* existing = files_.Find(path);
+  if (existing && existing->kind != SimFileSystem::Entry::Kind::kFile) {
+    SetErrorLocked(kReparsePointRefusedError);
+    return false;
+  }
+  if (!existing && files_.CreateNewFile(path, {}) != 0) return false;
   return files_.Append(path, converted) == 0;
 }
 

@@ -81,6 +81,7 @@ struct SimServicesState {
     std::u16string path;
     int host_descriptor = -1;  // a file in a mapped host folder
     std::uint64_t position = 0;
+    bool delete_on_close = false;
   };
 
   std::map<std::u16string, Service> services;  // by folded name

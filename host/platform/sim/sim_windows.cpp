@@ -59,6 +59,7 @@ bool IsWellFormedSddl(std::string_view sddl) {
 
 SimWindows::SimWindows() : local_app_data_(kDefaultLocalAppData), module_path_(kDefaultModulePath) {
   files_.CreateFolders(kDefaultLocalAppData);
+  files_.CreateFolders(kProgramDataFolder);
   files_.CreateFolders(SimFileSystem::Parent(kDefaultModulePath));
   temp_folder_ = kDefaultTempFolder;
   files_.CreateFolders(kDefaultTempFolder);
@@ -85,6 +86,34 @@ std::optional<std::u16string> SimWindows::LocalAppDataFolder() {
   std::lock_guard lock(mutex_);
   if (TakeFault(SimFault::kResolveLocalAppData) || !local_app_data_) return std::nullopt;
   return local_app_data_;
+}
+
+std::optional<std::u16string> SimWindows::ProgramDataFolder() { return kProgramDataFolder; }
+
+bool SimWindows::ProtectedFolder(const std::u16string& path, std::string_view sddl) {
+  std::lock_guard lock(mutex_);
+  const auto* entry = files_.Find(path);
+  std::uint32_t error = 0;
+  if (!entry) {
+    if (auto fault = TakeFault(SimFault::kCreateFolder)) {
+      error = fault->error;
+    } else {
+      error = files_.CreateFolder(path);
+    }
+  } else if (entry->kind == SimFileSystem::Entry::Kind::kReparsePoint) {
+    error = kReparsePointRefusedError;
+  } else if (entry->kind != SimFileSystem::Entry::Kind::kFolder) {
+    error = sim_error::kAlreadyExists;
+  } else if (const std::string& security = entry->security; security.rfind("O:", 0) == 0 &&
+                                                            security.rfind("O:SY", 0) != 0 &&
+                                                            security.rfind("O:BA", 0) != 0) {
+    // An entry's owner is the "O:" part its descriptor's text starts with, when it names one.
+    // Another owner made it: an access list set on it would not keep that owner out.
+    error = sim_error::kAccessDenied;
+  }
+  if (error == 0) error = files_.SetSecurity(path, std::string(sddl));
+  if (error != 0) SetErrorLocked(error);
+  return error == 0;
 }
 
 bool SimWindows::CreateFolder(const std::u16string& path) {
@@ -291,6 +320,17 @@ void SimWindows::SetLastError(std::uint32_t error) {
 void SimWindows::AddFolders(const std::u16string& path) {
   std::lock_guard lock(mutex_);
   files_.CreateFolders(path);
+}
+
+void SimWindows::AddFolders(const std::u16string& path, std::string security) {
+  std::lock_guard lock(mutex_);
+  files_.CreateFolders(path);
+  files_.SetSecurity(path, std::move(security));
+}
+
+void SimWindows::RemoveEntry(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  files_.RemoveEntry(path);
 }
 
 void SimWindows::AddFile(const std::u16string& path, std::string content, std::string security) {

@@ -50,6 +50,7 @@ struct SimProcessRun {
 class SimWindows final : public Platform {
  public:
   static constexpr char16_t kDefaultLocalAppData[] = u"C:\\Users\\sim\\AppData\\Local";
+  static constexpr char16_t kProgramDataFolder[] = u"C:\\ProgramData";
   static constexpr char16_t kDefaultModulePath[] = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 
   SimWindows();
@@ -62,6 +63,8 @@ class SimWindows final : public Platform {
   // --- Platform
   std::optional<std::u16string> LocalAppDataFolder() override;
   bool CreateFolder(const std::u16string& path) override;
+  std::optional<std::u16string> ProgramDataFolder() override;
+  bool ProtectedFolder(const std::u16string& path, std::string_view sddl) override;
   ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                          std::string_view content) override;
   ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,
@@ -167,6 +170,7 @@ class SimWindows final : public Platform {
   std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,
                                                std::size_t size) override;
   void ExclusiveFileZero(FileHandle file, std::uint64_t size) override;
+  bool ExclusiveFileDelete(FileHandle file) override;
   void ExclusiveFileClose(FileHandle file) override;
   bool AppendTextToFile(const std::u16string& path, std::string_view text) override;
 
@@ -204,6 +208,8 @@ class SimWindows final : public Platform {
   // Paths under `windows_folder` are files of the host system under `host_folder`, for the
   // calls that consume, append to and delete a file.
   void MapHostFolder(const std::u16string& windows_folder, std::string host_folder);
+  // Runs after each ExclusiveFileClose: what another program does between two calls.
+  void SetExclusiveFileClosedHook(std::function<void()> hook);
 
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
@@ -245,6 +251,10 @@ class SimWindows final : public Platform {
   void SetLocalTime(const LocalTime& time);
   void SetLastError(std::uint32_t error);  // for the calling thread
   void AddFolders(const std::u16string& path);
+  // The last folder of `path` gets the security descriptor `security` (SDDL text).
+  void AddFolders(const std::u16string& path, std::string security);
+  // Removes whatever is at `path`: a file, a folder or a reparse point.
+  void RemoveEntry(const std::u16string& path);
   void AddFile(const std::u16string& path, std::string content, std::string security = {});
   void AddReparsePoint(const std::u16string& path, std::u16string target);
 
@@ -324,6 +334,7 @@ class SimWindows final : public Platform {
   bool RemoveHostFileLocked(const std::u16string& path, std::uint32_t* error);
   void RunServiceProgram(std::u16string name, SimServiceProgram program, std::u16string command);
   SimServicesState services_;
+  std::function<void()> exclusive_file_closed_hook_;
   std::map<ServiceFault, std::deque<std::uint32_t>> service_faults_;
   std::vector<std::thread> service_threads_;
 };

@@ -3,6 +3,7 @@
 // clang-format off
 #include <windows.h>
 #include <sddl.h>
+#include <aclapi.h>
 #include <shlobj.h>
 #include <knownfolders.h>
 // clang-format on
@@ -106,6 +107,72 @@ std::optional<std::u16string> Win32Platform::LocalAppDataFolder() {
   std::u16string path(reinterpret_cast<const char16_t*>(folder));
   CoTaskMemFree(folder);
   return path;
+}
+
+std::optional<std::u16string> Win32Platform::ProgramDataFolder() {
+  PWSTR folder = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder);
+  if (FAILED(result) || folder == nullptr) {
+    CoTaskMemFree(folder);
+    return std::nullopt;
+  }
+  std::u16string path(reinterpret_cast<const char16_t*>(folder));
+  CoTaskMemFree(folder);
+  return path;
+}
+
+bool Win32Platform::ProtectedFolder(const std::u16string& path, std::string_view sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const std::wstring sddl_wide = WideFromUtf8(sddl);
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl_wide.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  const std::unique_ptr<void, DescriptorFree> descriptor_owner(descriptor);
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof(attributes);
+  attributes.lpSecurityDescriptor = descriptor;
+  if (CreateDirectoryW(Wide(path), &attributes)) return true;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+
+  // Anyone may have made it first (users may create folders in program data): it is taken
+  // only as itself, from SYSTEM or the Administrators, and its access list is then replaced.
+  const Handle folder(OpenItself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!folder.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(folder.get(), &info)) return false;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(kReparsePointRefusedError);
+    return false;
+  }
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR current = nullptr;
+  DWORD error = GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                nullptr, nullptr, nullptr, &current);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return false;
+  }
+  const std::unique_ptr<void, DescriptorFree> current_owner(current);
+  if (!IsWellKnownSid(owner, WinLocalSystemSid) &&
+      !IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL access_list = nullptr;
+  if (!GetSecurityDescriptorDacl(descriptor, &present, &access_list, &defaulted)) return false;
+  error = SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, access_list, nullptr);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return false;
+  }
+  return true;
 }
 
 bool Win32Platform::CreateFolder(const std::u16string& path) {

@@ -11,6 +11,8 @@ class Win32Platform : public Platform {
  public:
   std::optional<std::u16string> LocalAppDataFolder() override;
   bool CreateFolder(const std::u16string& path) override;
+  std::optional<std::u16string> ProgramDataFolder() override;
+  bool ProtectedFolder(const std::u16string& path, std::string_view sddl) override;
   ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
                                          std::string_view content) override;
   ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,
@@ -92,6 +94,7 @@ class Win32Platform : public Platform {
   std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,
                                                std::size_t size) override;
   void ExclusiveFileZero(FileHandle file, std::uint64_t size) override;
+  bool ExclusiveFileDelete(FileHandle file) override;
   void ExclusiveFileClose(FileHandle file) override;
   bool AppendTextToFile(const std::u16string& path, std::string_view text) override;
 

@@ -2,10 +2,8 @@
 // file and the service log file.
 // clang-format off
 #include <windows.h>
-#include <share.h>
 // clang-format on
 
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -25,6 +23,56 @@ void CloseKeepingError(HANDLE handle) {
   const DWORD error = GetLastError();
   CloseHandle(handle);
   SetLastError(error);
+}
+
+// The folder of `path` opened itself (a link there is opened as the link, never followed), for
+// judging on its handle; held without delete sharing, it cannot be renamed away and replaced
+// while a file in it is opened. INVALID_HANDLE_VALUE (last error set) on failure, or when it is
+// a reparse point or no folder (ERROR_CANT_ACCESS_FILE).
+HANDLE OpenFolderItself(const std::u16string& path) {
+  const auto cut = path.find_last_of(u"\\/");
+  const std::u16string folder = cut == std::u16string::npos ? u"." : path.substr(0, cut);
+  HANDLE handle = CreateFileW(Wide(folder), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) {
+    CloseKeepingError(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(handle);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+// Opens the file at `path` itself, inside its folder judged on the folder's handle, and judges
+// the file on its own handle: a reparse point, a folder, or (with `single_name`) a file with
+// more than one name is refused with ERROR_CANT_ACCESS_FILE.
+HANDLE OpenFileItself(const std::u16string& path, DWORD access, DWORD share, DWORD disposition,
+                      bool single_name) {
+  HANDLE folder = OpenFolderItself(path);
+  if (folder == INVALID_HANDLE_VALUE) return folder;
+  HANDLE file = CreateFileW(Wide(path), access, share, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  CloseKeepingError(folder);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) {
+    CloseKeepingError(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      (single_name && info.nNumberOfLinks != 1)) {
+    CloseHandle(file);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
 }
 
 // Waits for an overlapped operation started on `handle`; cancels it at the deadline.
@@ -168,29 +216,9 @@ void Win32Platform::PipeClose(PipeHandle pipe) {
 }
 
 Platform::FileHandle Win32Platform::ExclusiveFileOpen(const std::u16string& path) {
-  const auto cut = path.find_last_of(u"\\/");
-  if (cut != std::u16string::npos) {
-    const std::u16string folder = path.substr(0, cut);
-    const DWORD attributes = GetFileAttributesW(Wide(folder));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      SetLastError(ERROR_CANT_ACCESS_FILE);
-      return nullptr;
-    }
-  }
-  HANDLE file = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) {
-    CloseKeepingError(file);
-    return nullptr;
-  }
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(file);
-    SetLastError(ERROR_CANT_ACCESS_FILE);
-    return nullptr;
-  }
-  return file;
+  HANDLE file = OpenFileItself(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, OPEN_EXISTING,
+                               /*single_name=*/false);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
 std::optional<std::uint64_t> Win32Platform::ExclusiveFileSize(FileHandle file) {
@@ -219,15 +247,35 @@ void Win32Platform::ExclusiveFileZero(FileHandle file, std::uint64_t size) {
   FlushFileBuffers(handle);
 }
 
+bool Win32Platform::ExclusiveFileDelete(FileHandle file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(static_cast<HANDLE>(file), FileDispositionInfo, &disposition,
+                                    sizeof(disposition)) != FALSE;
+}
+
 void Win32Platform::ExclusiveFileClose(FileHandle file) {
   if (file) CloseKeepingError(static_cast<HANDLE>(file));
 }
 
 bool Win32Platform::AppendTextToFile(const std::u16string& path, std::string_view text) {
-  FILE* file = _wfsopen(Wide(path), L"at", _SH_DENYNO);
-  if (!file) return false;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  std::string converted;
+  converted.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n') converted.push_back('\r');
+    converted.push_back(c);
+  }
+  if (converted.size() > std::numeric_limits<DWORD>::max()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  HANDLE file = OpenFileItself(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
+                               /*single_name=*/true);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  WriteFile(file, converted.data(), static_cast<DWORD>(converted.size()), &written, nullptr);
+  CloseHandle(file);
   return true;
 }
 

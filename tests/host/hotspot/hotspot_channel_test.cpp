@@ -123,8 +123,8 @@ TEST(HotspotChannel, EmptyTextsAreAnsweredAndRefusedByTheWorker) {
   const auto reply = h.Call("configureHotspot", EncodableList{"", ""});
   ASSERT_TRUE(std::holds_alternative<EncodableValue>(reply));
   h.Settle();
-  EXPECT_TRUE(sim.engine_logs.WaitForLine(
-      "[orvanta/hotspot] configure failed: passphrase must be 8 to 63 printable ASCII characters"));
+  EXPECT_TRUE(
+      sim.engine_logs.WaitForLine("[orvanta/hotspot] configure failed: network name is empty"));
   EXPECT_EQ(sim.tethering().Ssid(), u"Orvanta-Share");
 }
 

@@ -33,7 +33,9 @@ TEST(FirstRemoteEndpointTest, TakesTheFirstRemoteLine) {
       {" \t\rremote  a.example\t443\n", "a.example", "443"},
       {"remote a 1195\r\n", "a", "1195"},  // the carriage return is no part of the port
       {"remote a\r\n", "a", "1194"},
-      {"remote \nremote b 2\n", "127.0.0.1", "1194"},
+      // A bare "remote" (its trailing blanks trimmed) is no remote line.
+      {"remote \nremote b 2\n", "b", "2"},
+      {"remote\nremote b 2\n", "b", "2"},
       {"#remote x 1\nremote y 2", "y", "2"},
       {"", "127.0.0.1", "1194"},
   };
@@ -195,6 +197,8 @@ TEST_F(CloakClientTest, BadValuesFailBeforeAnythingStarts) {
       {object({{"RemoteHost", "a b"}}), remote, "cloak config RemoteHost is not a valid host"},
       {object({{"RemoteHost", "a\"b"}}), remote, "cloak config RemoteHost is not a valid host"},
       {object({{"RemoteHost", "a\x01"}}), remote, "cloak config RemoteHost is not a valid host"},
+      // ck-client would read it as one more option.
+      {object({{"RemoteHost", "-c"}}), remote, "cloak config RemoteHost is not a valid host"},
       {object({{"RemoteHost", "h"}, {"RemotePort", 0}}), remote,
        "cloak config RemotePort is not a port number (1-65535)"},
       {object({{"RemoteHost", "h"}, {"RemotePort", 65536}}), remote,
@@ -214,6 +218,8 @@ TEST_F(CloakClientTest, BadValuesFailBeforeAnythingStarts) {
       {object({{"RemoteHost", "h"}}), "remote 127.0.0.1 11\"94\n",
        "openvpn config's remote port is not a port number (1-65535)"},
       {object({{"RemoteHost", "h"}}), "remote a\"b 1194\n",
+       "openvpn config's remote host is not a valid host"},
+      {object({{"RemoteHost", "h"}}), "remote -c 1194\n",
        "openvpn config's remote host is not a valid host"},
   };
   for (const auto& c : cases) {

@@ -96,15 +96,31 @@ std::u16string ExpectedCommandLine(std::uint16_t port, bool with_log) {
                         u"\" --script-security 1 --management 127.0.0.1 " +
                         host::Utf8ToUtf16(std::to_string(port)) + u" \"" + kPasswordPath +
                         u"\" --verb 3";
-  if (with_log) line += u" --log \"" + kDataFolder + u"\\openvpn.log\"";
+  if (with_log) line += u" --log \"" + kLogFolder + u"\\openvpn.log\"";
   return line;
 }
 
 TEST_F(OpenVpnEngineTest, CommandLineWithAndWithoutTheLogFolder) {
-  for (const bool log_folder_known : {true, false}) {
-    SCOPED_TRACE(log_folder_known);
-    // The configuration's own lookup of the folder succeeds; the log folder's may not.
-    if (!log_folder_known) windows.InjectFaultAfter(SimFault::kResolveLocalAppData, 2, 1);
+  // openvpn.exe opens its log by path as administrator: only in a folder no user can write to
+  // or have made a link of.
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    bool with_log;
+  } cases[] = {
+      {"made by the program", [] {}, true},
+      {"made by the administrators before",
+       [&] { windows.AddFolders(kLogFolder, "O:BAD:(A;OICI;GA;;;WD)"); }, true},
+      {"made by a user before",
+       [&] { windows.AddFolders(kLogFolder, "O:S-1-5-21-1-2-3-1001D:(A;OICI;GA;;;WD)"); }, false},
+      {"a link", [&] { windows.AddReparsePoint(kLogFolder, u"C:\\Windows\\System32"); }, false},
+      {"a file", [&] { windows.AddFile(kLogFolder, ""); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows.RemoveEntry(kLogFolder);
+    c.before();
+    const bool log_folder_known = c.with_log;
     std::string error;
     ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
     const auto launches = windows.ChildLaunches();
@@ -113,6 +129,11 @@ TEST_F(OpenVpnEngineTest, CommandLineWithAndWithoutTheLogFolder) {
     EXPECT_NE(port, 0);
     EXPECT_EQ(launches.back().command_line, ExpectedCommandLine(port, log_folder_known));
     EXPECT_EQ(launches.back().working_directory, kProgramFolder);
+    const auto log_folder = windows.Entry(kLogFolder);
+    ASSERT_TRUE(log_folder);
+    if (log_folder_known) {
+      EXPECT_EQ(log_folder->security, "D:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
+    }
 
     const auto config = windows.Entry(kConfigPath);
     ASSERT_TRUE(config);

@@ -22,6 +22,7 @@ inline const std::u16string kProgramFolder = u"C:\\Program Files\\Orvanta";
 inline const std::u16string kOpenVpnExe = u"C:\\Program Files\\Orvanta\\openvpn.exe";
 inline const std::u16string kCloakExe = u"C:\\Program Files\\Orvanta\\ck-client.exe";
 inline const std::u16string kDataFolder = u"C:\\Users\\sim\\AppData\\Local\\Orvanta";
+inline const std::u16string kLogFolder = u"C:\\ProgramData\\Orvanta";
 inline const std::u16string kConfigPath = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
 inline const std::u16string kCloakPath =
     u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf.cloak.json";

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -114,7 +115,7 @@ class RealOpenVpnTest : public ::testing::Test {
         20s);
   }
   std::string ClientLog() {
-    return ReadHostFile(windows.HostMirrorPath(kDataFolder) + "/openvpn.log");
+    return ReadHostFile(windows.HostMirrorPath(kLogFolder) + "/openvpn.log");
   }
   pid_t server_pid = -1;
 #endif
@@ -177,6 +178,52 @@ TEST_F(RealOpenVpnTest, AnOpenVpnEndedFromOutsideReportsExiting) {
   engine.Stop();
   EXPECT_EQ(windows.LiveChildren(), 0);
   EXPECT_FALSE(windows.Exists(kConfigPath));
+}
+
+// Each directive that would write, read or load as the elevated program, put in the server's
+// configuration, is refused by name before openvpn starts: nothing is written or loaded.
+TEST_F(RealOpenVpnTest, DirectivesThatWriteReadOrLoadAreRefusedAndDoNothing) {
+  StartServer();
+  const std::string folder = mirror + "/";
+  std::ofstream(folder + "b.conf") << "status " << folder << "status.txt 1\n";
+  std::ofstream(folder + "secret.txt") << "user\npassword\n";
+  const std::string library = folder + "marker.so";
+#ifdef OPENVPN_LOAD_MARKER_PATH
+  std::filesystem::copy_file(OPENVPN_LOAD_MARKER_PATH, library);
+#endif
+  struct Case {
+    std::string line;
+    std::string directive;
+    std::string left_behind;  // a file the directive makes, empty when it shows none
+  };
+  const std::vector<Case> cases = {
+      {"replay-persist " + folder + "replay", "replay-persist", folder + "replay"},
+      {"config " + folder + "b.conf", "config", folder + "status.txt"},
+      {"pkcs11-providers " + library, "pkcs11-providers", ""},
+      {"providers " + library, "providers", library + ".loaded"},
+      {"auth-user-pass " + folder + "secret.txt", "auth-user-pass", ""},
+      {"http-proxy 10.99.0.1 3128 " + folder + "secret.txt basic", "http-proxy", ""},
+      {"tmp-dir " + folder + "tmp", "tmp-dir", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    StateLog case_states;
+    std::string error;
+    const bool connected = engine.Connect(OpenVpnEnvelope(ClientConfig() + c.line + "\n"),
+                                          case_states.Callback(), &error);
+    if (connected) {
+      // Let through: give openvpn the time to act on it, then end it.
+      if (!c.left_behind.empty()) {
+        WaitUntil([&] { return std::filesystem::exists(c.left_behind); }, 20s);
+      }
+      engine.Stop();
+      ASSERT_TRUE(engine.WaitForManagementThreads(10s));
+    }
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(error, "openvpn config directive '" + c.directive + "' is not allowed");
+    if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    EXPECT_EQ(windows.ChildLaunches().size(), 0u);
+  }
 }
 #endif
 

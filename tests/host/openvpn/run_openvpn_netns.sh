@@ -13,6 +13,9 @@ if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null || ! command -v openvpn >/d
 fi
 server_ns=orvanta-ovpn-srv-$$
 client_ns=orvanta-ovpn-cli-$$
+# The veth pair is made in the root namespace, where two runs at once would share names.
+veth_server=ovpn$$s
+veth_client=ovpn$$c
 if ! ip netns add "$server_ns" 2>/dev/null; then
   echo "SKIPPED: network namespaces cannot be made here"
   exit 0
@@ -27,14 +30,14 @@ cleanup() {
 }
 trap cleanup EXIT
 ip netns add "$client_ns"
-ip link add orvanta-ovpn-a type veth peer name orvanta-ovpn-b
-ip link set orvanta-ovpn-a netns "$server_ns"
-ip link set orvanta-ovpn-b netns "$client_ns"
-ip -n "$server_ns" addr add 10.99.0.1/24 dev orvanta-ovpn-a
-ip -n "$client_ns" addr add 10.99.0.2/24 dev orvanta-ovpn-b
+ip link add "$veth_server" type veth peer name "$veth_client"
+ip link set "$veth_server" netns "$server_ns"
+ip link set "$veth_client" netns "$client_ns"
+ip -n "$server_ns" addr add 10.99.0.1/24 dev "$veth_server"
+ip -n "$client_ns" addr add 10.99.0.2/24 dev "$veth_client"
 for ns in "$server_ns" "$client_ns"; do ip -n "$ns" link set lo up; done
-ip -n "$server_ns" link set orvanta-ovpn-a up
-ip -n "$client_ns" link set orvanta-ovpn-b up
+ip -n "$server_ns" link set "$veth_server" up
+ip -n "$client_ns" link set "$veth_client" up
 
 cd "$pki"
 curve="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
