@@ -46,14 +46,15 @@ void SplashScreenState::tapEnterCard() {
 }
 
 void SplashScreenState::enterToApp() {
-  if (decisionQueued_) return;
-  decisionQueued_ = true;
+  if (decisionWaiting_) return;
+  decisionWaiting_ = true;
   autoDecision_.cancel();
   // A zero delay runs after the events already queued, the next frame among them.
   decision_ = ctx_.get<Scheduler>().callAfter(0ms, [this] { decide(); });
 }
 
 void SplashScreenState::decide() {
+  decisionWaiting_ = false;
   if (screen_) ctx_.get<SystemTray>().attachTo(screen_);
   runStartDecision(ctx_);
 }
