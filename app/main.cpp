@@ -43,6 +43,9 @@ class AppProcess : public QObject {
 
   void prepare() {
     Context& c = *context_;
+    // The reporter first: every later failure of the start-up reaches it.
+    auto& crash = c.get<CrashReporting>();
+    crash.setDsn(CrashDsn::parse(QStringLiteral(ORVANTA_CRASH_DSN)));
     c.get<ChannelMessenger>().messenger = &engine_.messenger();
     auto& translations = c.get<Translations>();
     translations.setAssetsFolder(engine_.assetsFolder());
@@ -55,8 +58,6 @@ class AppProcess : public QObject {
     // The demo and the tests point the configuration host at a loopback backend.
     if (const char* host = std::getenv("ORVANTA_CONFIG_HOST"); host && *host)
       c.get<ApiEnvironment>().configHost = QString::fromUtf8(host);
-    auto& crash = c.get<CrashReporting>();
-    crash.setDsn(CrashDsn::parse(QStringLiteral(ORVANTA_CRASH_DSN)));
     crash.setRelease(c.get<PackageInfo>().version());
     c.put<CrashReporterUser>(std::make_unique<CrashReporterUserOf>(c));
     installFontSubstitutions();

@@ -12,6 +12,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/app_routes.h"
 #include "app/view/shell/shell_services.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_dialogs.h"
@@ -65,21 +66,11 @@ AppState::~AppState() {
 }
 
 void AppState::build() {
-  std::string storedTheme = "light";
-  try {
-    storedTheme = context_.get<SharedStore>().getTheme();
-  } catch (...) {
-  }
-  context_.get<AppColorss>().toggleColors(storedTheme);
-
   auto& screen = context_.get<ScreenUtil>();
   screen.setDesignSize(ScreenUtil::designSizeFor(context_.get<StartValues>().isLandscape));
   screen.setWindowSize(app_.size().isEmpty() ? screen.designSize() : QSizeF(app_.size()));
 
-  theme_ = createDarkTheme(context_, context_.get<AppFonts>().appFont());
-  theme_.applyTo(app_);
-  const auto& translations = context_.get<Translations>();
-  app_.setLayoutDirection(translations.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  theme_ = applyAppearance(context_, app_);
   app_.update();
 }
 

@@ -16,6 +16,7 @@ AppUpdateRp AppUpdateRp::fromJson(const Json& object) {
   const Json* optional = json::member(*data, "is_optional");
   // Any JSON number equal to 1 (1 and 1.0 alike); a boolean or a text is not a number.
   rp.isOptional = optional && optional->is_number() && optional->get<double>() == 1.0;
+  if (optional) rp.isOptionalValue = *optional;
   rp.type = json::optString(*data, "type");
   rp.version = json::optString(*data, "version");
   rp.description = json::optString(*data, "description").value_or("/n");
@@ -28,7 +29,11 @@ Json AppUpdateRp::toJson() const {
   json::put(out, "seller_id", sellerId);
   json::put(out, "store_url", storeUrl);
   json::put(out, "direct_url", directUrl);
-  out["is_optional"] = isOptional;
+  // Written as the backend sends it, so that the copy reads back the same.
+  if (!isOptionalValue.is_null())
+    out["is_optional"] = isOptionalValue;
+  else
+    out["is_optional"] = isOptional ? 1 : 0;
   json::put(out, "type", type);
   json::put(out, "version", version);
   return out;

@@ -14,6 +14,8 @@ struct AppUpdateRp : BaseModel {
   std::optional<std::string> storeUrl;
   std::optional<std::string> directUrl;
   bool isOptional = false;  // true only when "is_optional" is a number equal to 1
+  // "is_optional" as it was read (null when it was not), written back unchanged.
+  Json isOptionalValue;
   std::optional<std::string> type;
   std::optional<std::string> version;
   std::string description = "/n";

@@ -1,16 +1,16 @@
 #include "app/view/platform/qt_desktop_services.h"
 
-#include "app/logic/controllers/app_lifecycle.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/context.h"
+#include "app/logic/controllers/app_lifecycle.h"
 #include "app/view/platform/desktop_services.h"
 
 #ifndef ORVANTA_VERSION
@@ -178,6 +179,12 @@ class QtSingleInstance final : public SingleInstance {
  private:
   bool guard(const std::vector<std::string>& args, const QString& name,
              std::function<void()> onSecondInstance) {
+    // Two starts at once must not both find nobody and both listen (the second would remove
+    // the first's name): the probe and the listen happen under a lock file, so the later start
+    // finds the earlier one listening. A lock left by a process that died is taken over.
+    QLockFile lock(QDir::temp().filePath(name + QStringLiteral(".lock")));
+    if (!lock.tryLock(10000))
+      qWarning("[orvanta/instance] cannot lock %s; guarding without the lock", qPrintable(name));
     {
       // A local connection is made or refused at once; the short blocking waits are bounded.
       QLocalSocket probe;

@@ -26,6 +26,7 @@ void failedStart(Context& context, const char* what) {
 
 QCoro::Task<std::optional<int>> appMain(Context& context, std::vector<std::string> args,
                                         StartHooks hooks) {
+  std::string failure;
   try {
     // Named before the await (GCC 12 may destroy a co_await expression's temporaries twice).
     auto start = runBlock(context, std::move(args), std::move(hooks));
@@ -33,10 +34,13 @@ QCoro::Task<std::optional<int>> appMain(Context& context, std::vector<std::strin
     if (outcome == StartOutcome::otherInstanceRuns) co_return 0;
     co_return std::nullopt;
   } catch (const std::exception& e) {
-    failedStart(context, e.what());
+    failure = e.what();
   } catch (...) {
-    failedStart(context, "unknown error");
+    failure = "unknown error";
   }
+  failedStart(context, failure.c_str());
+  // The process ends next: its report goes out first.
+  if (auto* crash = context.find<CrashReporting>()) crash->waitUntilSent();
   co_return 1;
 }
 

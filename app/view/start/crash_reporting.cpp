@@ -1,14 +1,19 @@
 #include "app/view/start/crash_reporting.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QUuid>
+#include <algorithm>
+#include <exception>
 #include <nlohmann/json.hpp>
+#include <typeinfo>
+#include <utility>
 
 #include "app/core/context.h"
 #include "app/data/network/api_session.h"
@@ -31,9 +36,60 @@ std::optional<CrashDsn> CrashDsn::parse(const QString& dsn) {
   return CrashDsn{url.userName(), envelope, dsn};
 }
 
+namespace {
+
+// Events held while no address is known; a start that fails in a loop holds no more.
+constexpr std::size_t kMaxHeldEvents = 8;
+
+// The reporter that hears of an error nothing caught, and the handler it replaced.
+CrashReporting* terminateReporter = nullptr;
+std::terminate_handler previousTerminate = nullptr;
+
+// Only the error's type is reported: its text might hold a request or a key.
+[[noreturn]] void reportAndTerminate() {
+  std::string what = "uncaught error";
+  if (const std::exception_ptr error = std::current_exception()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what += std::string(" (") + typeid(e).name() + ")";
+    } catch (...) {
+    }
+  }
+  if (CrashReporting* reporter = std::exchange(terminateReporter, nullptr)) {
+    try {
+      reporter->captureFatalNow(what);
+    } catch (...) {
+    }
+  }
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+void CrashReporting::setDsn(std::optional<CrashDsn> dsn) {
+  dsn_ = std::move(dsn);
+  if (!dsn_) return;
+  std::vector<Event> held;
+  held.swap(held_);
+  for (const Event& event : held) send(event);
+}
+
+CrashReporting::~CrashReporting() {
+  if (terminateReporter == this) {
+    terminateReporter = nullptr;
+    std::set_terminate(previousTerminate);
+  }
+}
+
 void CrashReporting::init(double tracesSampleRate) {
   tracesSampleRate_ = tracesSampleRate;
   initialized_ = true;
+  if (!terminateReporter) {
+    terminateReporter = this;
+    previousTerminate = std::set_terminate(reportAndTerminate);
+  }
 }
 
 void CrashReporting::setUser(const std::optional<std::string>& id,
@@ -72,9 +128,15 @@ QByteArray CrashReporting::envelopeFor(const std::string& message, const QString
 }
 
 void CrashReporting::captureFatal(const std::string& message) {
-  if (!initialized_ || !dsn_) return;
-  const QString id = QUuid::createUuid().toString(QUuid::Id128);
-  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  Event event{message, QUuid::createUuid().toString(QUuid::Id128),
+              QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)};
+  if (dsn_)
+    send(event);
+  else if (held_.size() < kMaxHeldEvents)
+    held_.push_back(std::move(event));
+}
+
+void CrashReporting::send(const Event& event) {
   QNetworkRequest request(dsn_->envelopeUrl);
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QStringLiteral("application/x-sentry-envelope"));
@@ -90,11 +152,35 @@ void CrashReporting::captureFatal(const std::string& message) {
   auto* manager = new QNetworkAccessManager();
   manager->setCookieJar(nullptr);
   manager->setProxy(QNetworkProxy::NoProxy);
-  QNetworkReply* reply = manager->post(request, envelopeFor(message, id, now));
+  QNetworkReply* reply =
+      manager->post(request, envelopeFor(event.message, event.id, event.timestamp));
+  std::erase_if(sending_, [](const QPointer<QNetworkReply>& r) { return !r || r->isFinished(); });
+  sending_.emplace_back(reply);
   QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
     reply->deleteLater();
     manager->deleteLater();
   });
+}
+
+void CrashReporting::waitUntilSent() {
+  auto sending = [this] {
+    return std::any_of(sending_.begin(), sending_.end(),
+                       [](const QPointer<QNetworkReply>& r) { return r && !r->isFinished(); });
+  };
+  if (!sending()) return;
+  QEventLoop loop;
+  for (const QPointer<QNetworkReply>& reply : sending_) {
+    if (reply && !reply->isFinished())
+      QObject::connect(reply.data(), &QNetworkReply::finished, &loop, [&] {
+        if (!sending()) loop.quit();
+      });
+  }
+  loop.exec();
+}
+
+void CrashReporting::captureFatalNow(const std::string& message) {
+  captureFatal(message);
+  waitUntilSent();
 }
 
 void CrashReporterUserOf::setUser(const std::optional<std::string>& id,

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/data/models/model_env.h"
 
@@ -24,22 +27,35 @@ struct CrashDsn {
 
 // Crash reporting: fatal errors of the application are sent, as one event each, to the
 // configured address in the service's envelope format, tagged with the signed-in user. Lives
-// in the Context; without an address it reports nothing. The native crash capture of the
-// service's client library is not part of this build.
+// in the Context and reports from the first step of the start-up: events captured while no
+// address is known are held (a few at most) and sent once it is. The native crash capture of
+// the service's client library is not part of this build.
 class CrashReporting {
  public:
   explicit CrashReporting(Context& context) : context_(context) {}
+  ~CrashReporting();
+  CrashReporting(const CrashReporting&) = delete;
+  CrashReporting& operator=(const CrashReporting&) = delete;
 
-  void setDsn(std::optional<CrashDsn> dsn) { dsn_ = std::move(dsn); }
+  // Sends the events held so far when `dsn` is an address.
+  void setDsn(std::optional<CrashDsn> dsn);
   void setRelease(std::string release) { release_ = std::move(release); }
+  // From then on an error that nothing catches is reported before the process ends (the
+  // first reporter initialised in the process does this).
   void init(double tracesSampleRate);
   bool initialized() const { return initialized_; }
 
   void setUser(const std::optional<std::string>& id, const std::optional<std::string>& username);
   void clearUser();
 
-  // Sends one fatal event; does nothing before init or without an address.
+  // Sends one fatal event, or holds it while no address is known.
   void captureFatal(const std::string& message);
+  std::size_t heldEvents() const { return held_.size(); }
+  // Returns, running the events meanwhile, once every event sent so far has been delivered or
+  // has failed (each send gives up after 10 s): for a process that ends next.
+  void waitUntilSent();
+  // Sends one fatal event and waits until it has gone out.
+  void captureFatalNow(const std::string& message);
 
   // The envelope of one event (three lines: envelope header, item header, event).
   QByteArray envelopeFor(const std::string& message, const QString& eventId,
@@ -47,7 +63,16 @@ class CrashReporting {
 
  private:
   Context& context_;
+  struct Event {
+    std::string message;
+    QString id;
+    QString timestamp;
+  };
+  void send(const Event& event);
+
   std::optional<CrashDsn> dsn_;
+  std::vector<Event> held_;
+  std::vector<QPointer<QNetworkReply>> sending_;
   std::string release_;
   double tracesSampleRate_ = 0;
   bool initialized_ = false;

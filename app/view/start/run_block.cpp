@@ -49,6 +49,21 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
   // 10.
   const QSize view = wm.viewSize();
   values.isLandscape = view.width() > view.height();
+  // 16, before the storage of step 11: a second start hands over its arguments and ends
+  // without touching the storage the first one holds. A later instance brings this window to
+  // the front.
+  // GCC 12 may destroy a temporary of a co_await expression twice: the listener and the
+  // task are named before the await.
+  std::function<void()> raise = [&context] {
+    auto& w = context.get<WindowManager>();
+    if (w.isMinimized()) w.restore();
+    w.show();
+    w.focus();
+  };
+  auto guard = context.get<SingleInstance>().ensureSingleInstance(
+      args, QStringLiteral("instance_checker"), std::move(raise));
+  const bool first = co_await std::move(guard);
+  if (!first) co_return StartOutcome::otherInstanceRuns;
   // 11.
   if (hooks.openStorage) hooks.openStorage(context);
   else context.get<LocalStorageProvider>().init();
@@ -79,19 +94,6 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
   }
   // 15.
   values.isWindowsOlderThan10 = checkWindowsIsOlderThan10(context.get<UtilServices>());
-  // 16. A later instance brings this window to the front.
-  // GCC 12 may destroy a temporary of a co_await expression twice: the listener and the
-  // task are named before the await.
-  std::function<void()> raise = [&context] {
-    auto& w = context.get<WindowManager>();
-    if (w.isMinimized()) w.restore();
-    w.show();
-    w.focus();
-  };
-  auto guard = context.get<SingleInstance>().ensureSingleInstance(
-      args, QStringLiteral("instance_checker"), std::move(raise));
-  const bool first = co_await std::move(guard);
-  if (!first) co_return StartOutcome::otherInstanceRuns;
   // 17.
   context.get<CrashReporting>().init(0.1);
   if (hooks.runApp) hooks.runApp(context);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -38,7 +41,6 @@ TEST(CrashReportingTest, AFatalErrorReachesTheServerAsAnEnvelope) {
   crash.setDsn(CrashDsn::parse("https://" + key + "@" + backend.hostAndPort() + "/7"));
   crash.setRelease("2.7.3");
 
-  crash.captureFatal("before init");  // nothing before init
   crash.init(0.1);
   CrashReporterUserOf(c).setUser(std::string("u-1"), std::string("demo"));
   crash.captureFatal("start-up failed: boom");
@@ -61,6 +63,28 @@ TEST(CrashReportingTest, AFatalErrorReachesTheServerAsAnEnvelope) {
   EXPECT_EQ(event["message"]["formatted"], "start-up failed: boom");
   EXPECT_EQ(event["user"]["username"], "demo");
   EXPECT_EQ(event["release"], "2.7.3");
+}
+
+TEST(CrashReportingTest, AnErrorNothingCatchesAfterStartUpIsReportedBeforeTheEnd) {
+  testing::TestBackend backend;
+  ASSERT_NE(backend.start(), 0);
+  backend.answer("/api/7/envelope/", testing::CannedAnswer::json(200, "{}"));
+  QTemporaryDir dir;
+  const QString ca = dir.filePath("ca.pem");
+  QFile file(ca);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(backend.authority().caPem);
+  file.close();
+  QProcess probe;
+  probe.start(CRASH_PROBE,
+              {"https://0123456789abcdef0123456789abcdef@" + backend.hostAndPort() + "/7", ca});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(probe.exitStatus(), QProcess::CrashExit);
+  const auto requests = backend.requestsTo("/api/7/envelope/");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests.front().body.contains(R"x("formatted":"uncaught error (St11logic_error)")x"))
+      << requests.front().body.toStdString();
+  EXPECT_FALSE(requests.front().body.contains("nobody catches this"));
 }
 
 TEST(CrashReportingTest, NoAddressNoReport) {

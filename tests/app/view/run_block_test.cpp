@@ -15,6 +15,7 @@
 #include "app/view/start/crash_reporting.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
+#include "tests/fixtures/test_backend/test_backend.h"
 
 namespace app {
 namespace {
@@ -68,8 +69,8 @@ TEST_F(RunBlockTest, RunsTheStepsInOrderAndSizesTheFixedWindow) {
   storage.store().setCacheVersion();
   EXPECT_EQ(run({"--a", "b"}), StartOutcome::rootStarted);
   EXPECT_EQ(events(), (std::vector<std::string>{"wm.init", "wm.noMax", "wm.min", "wm.apply",
-                                                "wm.show", "wm.focus", "initControllers",
-                                                "single:instance_checker", "runApp"}));
+                                                "wm.show", "wm.focus", "single:instance_checker",
+                                                "initControllers", "runApp"}));
   EXPECT_EQ(desktop.options.size, QSize(400, 760));
   EXPECT_EQ(desktop.options.minimumSize, QSize(400, 760));
   EXPECT_EQ(desktop.options.maximumSize, QSize(400, 760));
@@ -121,6 +122,15 @@ TEST_F(RunBlockTest, AnotherInstanceEndsTheStartBeforeTheRootView) {
   EXPECT_EQ(run(), StartOutcome::otherInstanceRuns);
   EXPECT_EQ(std::count(events().begin(), events().end(), "runApp"), 0);
   EXPECT_FALSE(ctx().get<CrashReporting>().initialized());
+}
+
+TEST_F(RunBlockTest, AnotherInstanceEndsTheStartBeforeTheStorageItHoldsIsOpened) {
+  desktop.otherInstance = true;
+  hooks.openStorage = [](Context&) {
+    throw std::runtime_error("box notifications is locked by another process");
+  };
+  EXPECT_EQ(run(), StartOutcome::otherInstanceRuns);
+  EXPECT_EQ(std::count(events().begin(), events().end(), "initControllers"), 0);
 }
 
 TEST_F(RunBlockTest, ALaterInstanceBringsTheWindowToTheFront) {
@@ -211,6 +221,44 @@ TEST_F(AppMainTest, AStartThatFailsBeforeTheRootSaysSoAndEndsWithOne) {
   EXPECT_EQ(static_cast<RecordingMessageBox&>(box).shown[0],
             "Orvanta: Orvanta could not start: cannot create the box folder");
   EXPECT_EQ(std::count(events().begin(), events().end(), "runApp"), 0);
+}
+
+TEST_F(AppMainTest, AStartUpFailureBeforeTheReporterIsInitialisedIsReported) {
+  testing::TestBackend backend;
+  ASSERT_NE(backend.start(), 0);
+  backend.answer("/api/7/envelope/", testing::CannedAnswer::json(200, "{}"));
+  ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
+  auto& crash = ctx().get<CrashReporting>();
+  crash.setDsn(
+      CrashDsn::parse("https://0123456789abcdef0123456789abcdef@" + backend.hostAndPort() + "/7"));
+  hooks.openStorage = [](Context&) { throw std::runtime_error("cannot create the box folder"); };
+  // appMain completes once the report has gone out.
+  EXPECT_EQ(runMain(), std::optional<int>(1));
+  EXPECT_FALSE(crash.initialized());
+  const auto requests = backend.requestsTo("/api/7/envelope/");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests.front().body.contains(
+      R"("formatted":"start-up failed: cannot create the box folder")"));
+}
+
+TEST(CrashReportingHeld, EventsBeforeTheAddressIsKnownAreSentWhenItIs) {
+  testing::TestBackend backend;
+  ASSERT_NE(backend.start(), 0);
+  backend.answer("/api/7/envelope/", testing::CannedAnswer::json(200, "{}"));
+  Context c;
+  c.get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
+  auto& crash = c.get<CrashReporting>();
+  for (int i = 0; i < 20; ++i) crash.captureFatal("early " + std::to_string(i));
+  EXPECT_EQ(crash.heldEvents(), 8u) << "a start failing in a loop holds only a few";
+  crash.setDsn(
+      CrashDsn::parse("https://0123456789abcdef0123456789abcdef@" + backend.hostAndPort() + "/7"));
+  EXPECT_EQ(crash.heldEvents(), 0u);
+  crash.waitUntilSent();
+  const auto requests = backend.requestsTo("/api/7/envelope/");
+  ASSERT_EQ(requests.size(), 8u);
+  const QByteArray first = requests.front().body;
+  EXPECT_TRUE(first.contains(R"("formatted":"early )"));
+  EXPECT_TRUE(first.contains(R"("dsn":"https://0123456789abcdef)")) << "sent with its address";
 }
 
 TEST_F(AppMainTest, OtherInstanceEndsWithZeroAndARunningAppGoesOn) {

@@ -1,6 +1,8 @@
 // One process of the two-process single-instance test: guards the given name with the
 // application's facility. Prints "first" or "handed over"; a first instance then prints
 // "raised" for each later instance and ends after the count given.
+// With ORVANTA_PROBE_GATE set, it prints "ready" and waits for a line on its input before
+// guarding, so that a test can release several probes at once.
 //   single_instance_probe <name> <raises to wait for> [arguments...]
 #include <QApplication>
 #include <QTextStream>
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 3, argv + argc);
   const QString name = QString::fromLocal8Bit(argv[1]);
   const int raises = std::atoi(argv[2]);
+  if (qEnvironmentVariableIsSet("ORVANTA_PROBE_GATE")) {
+    QTextStream(stdout) << "ready\n" << Qt::flush;
+    QTextStream(stdin).readLine();
+  }
   QTimer::singleShot(0, [&] { app::startDetached(run(context, name, raises, args)); });
   return application.exec();
 }

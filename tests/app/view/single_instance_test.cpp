@@ -3,6 +3,8 @@
 #include <QLocalServer>
 #include <QProcess>
 #include <QUuid>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,39 @@ TEST(SingleInstanceTest, TheSecondProcessHandsOverAndExitsZeroTheFirstIsRaised) 
   }
   ASSERT_TRUE(first.waitForFinished(10000));
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(SingleInstanceTest, OfStartsReleasedAtOnceOnlyOneListens) {
+  constexpr int kStarts = 6;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString name = "orvanta-test-" + QUuid::createUuid().toString(QUuid::Id128);
+    std::vector<std::unique_ptr<QProcess>> starts;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVANTA_PROBE_GATE", "1");
+    for (int i = 0; i < kStarts; ++i) {
+      auto& p = starts.emplace_back(std::make_unique<QProcess>());
+      p->setProcessEnvironment(env);
+      p->start(SINGLE_INSTANCE_PROBE, {name, QString::number(kStarts - 1)});
+    }
+    for (auto& p : starts) ASSERT_EQ(nextLine(*p), "ready");
+    for (auto& p : starts) p->write("go\n");
+    for (auto& p : starts) p->waitForBytesWritten(1000);
+    int firsts = 0;
+    int handedOver = 0;
+    for (auto& p : starts) {
+      const QString line = nextLine(*p);
+      firsts += line == "first";
+      handedOver += line == "handed over";
+    }
+    EXPECT_EQ(firsts, 1);
+    EXPECT_EQ(handedOver, kStarts - 1);
+    for (auto& p : starts) {
+      if (!p->waitForFinished(firsts == 1 ? 10000 : 0)) p->kill();
+      p->waitForFinished(10000);
+    }
+    QLocalServer::removeServer(name);
+  }
 }
 
 TEST(SingleInstanceTest, ANameLeftByADeadProcessIsTakenOver) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 
 #include "app/data/models/app_colors.h"
 #include "app/data/storage/shared_store_models.h"
+#include "app/view/l10n/translations.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_colors_schema.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
@@ -152,6 +156,35 @@ TEST_F(ThemeTest, TheTabLabelUsesTheAppFontWhateverTheThemeFamily) {
   EXPECT_EQ(theme.tabSelectedLabel, 0xFF23225Eu);
   EXPECT_EQ(theme.selectionColor, 0xFF530D95u);
   EXPECT_EQ(theme.inputFill, 0x42000000u);
+}
+
+TEST_F(ThemeTest, EveryTextWithoutAColourOfItsOwnTakesTheTheme) {
+  const QPalette before = QApplication::palette();
+  const QFont beforeFont = QApplication::font();
+  for (const char* language : {"en", "fa"}) {
+    SCOPED_TRACE(language);
+    storage.store().setLanguage(language);
+    ctx().get<Translations>().setAssetsFolder(APP_ASSETS_DIR "/..");
+    ctx().get<Translations>().load(language, language);
+    QWidget root;
+    auto* inRoot = new QLabel("in the root", &root);
+    const AppTheme theme = applyAppearance(ctx(), root);
+    const QColor text = QColor::fromRgba(theme.onBackground);
+    // A label made later inside the root, one in a window of its own (a popup, a sheet shown
+    // as its own window) and one made before the look was set.
+    auto* later = new QLabel("later", &root);
+    QLabel window("window");
+    EXPECT_EQ(inRoot->palette().color(QPalette::WindowText), text);
+    EXPECT_EQ(later->palette().color(QPalette::WindowText), text);
+    EXPECT_EQ(window.palette().color(QPalette::WindowText), text);
+    EXPECT_EQ(window.font().family(), QString::fromStdString(theme.fontFamily));
+    EXPECT_EQ(root.layoutDirection(),
+              std::string(language) == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    EXPECT_TRUE(ctx().get<AppColorss>().logoutColor.has_value());
+  }
+  QApplication::setPalette(before);
+  QApplication::setFont(beforeFont);
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(AppColorssTest, TheSameFourColoursForEveryStoredTheme) {

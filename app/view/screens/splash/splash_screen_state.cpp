@@ -46,8 +46,8 @@ void SplashScreenState::tapEnterCard() {
 }
 
 void SplashScreenState::enterToApp() {
-  if (decisionQueued_) return;
-  decisionQueued_ = true;
+  if (decisionWaiting_) return;
+  decisionWaiting_ = true;
   autoDecision_.cancel();
   // A zero delay runs after the events already queued, the next frame among them.
   decision_ = ctx_.get<Scheduler>().callAfter(0ms, [this] { decide(); });
@@ -56,12 +56,14 @@ void SplashScreenState::enterToApp() {
 void SplashScreenState::decide() {
   auto& controller = ctx_.get<MainController>();
   if (controller.readingCachedDashboard()) {
-    // Whether a dashboard is cached decides the route: it follows the read of the cache.
+    // Whether a dashboard is cached decides the route: it follows the read of the cache. The
+    // decision stays the one waiting meanwhile, so taps add none.
     connect(
         &controller, &MainController::cachedDashboardReadEnded, this, [this] { decide(); },
         Qt::SingleShotConnection);
     return;
   }
+  decisionWaiting_ = false;
   if (screen_) ctx_.get<SystemTray>().attachTo(screen_);
   runStartDecision(ctx_);
 }

@@ -29,8 +29,9 @@ class SplashScreenState : public QObject {
   void firstBuild();
   // A tap on the enter card: decides now (after the next frame), the automatic one is skipped.
   void tapEnterCard();
-  // Schedules the start-up decision after the next frame. The decision runs at most once per
-  // opening of the screen: a second tap, or a tap racing the automatic decision, adds nothing.
+  // Schedules the start-up decision after the next frame. One decision waits at a time: a
+  // second tap, or a tap racing the automatic decision, adds nothing; a tap after a decision
+  // has run makes it again.
   void enterToApp();
   // The clear-cache button: clears the cached dashboard (not the identity) and fetches again.
   void pressClearCache();
@@ -48,7 +49,7 @@ class SplashScreenState : public QObject {
   bool enteredByButton_ = false;
   ScheduledCall clearCacheTimer_;
   ScheduledCall autoDecision_;
-  bool decisionQueued_ = false;
+  bool decisionWaiting_ = false;
   ScheduledCall decision_;
 };
 

@@ -65,7 +65,27 @@ TEST(AppUpdateRpRead, OptionalFlagDescriptionAndFlatWrite) {
   EXPECT_EQ(
       json::dump(rp.toJson()),
       R"({"id":"1","seller_id":"s","store_url":"https://s.test","direct_url":"https://d.test/x.exe",)"
-      R"("is_optional":true,"type":"WINDOWS","version":"2.8.0"})");
+      R"("is_optional":1,"type":"WINDOWS","version":"2.8.0"})");
+}
+
+TEST(AppUpdateRpRead, WrittenUpdateReadsBackTheSame) {
+  for (const char* optional :
+       std::initializer_list<const char*>{"1", "1.0", "0", "true", "\"1\"", "null", nullptr}) {
+    const std::string body =
+        optional ? std::string(R"({"version": "2.8.0", "is_optional": )") + optional + "}"
+                 : std::string(R"({"version": "2.8.0"})");
+    const auto read = AppUpdateRp::fromJson(json::parse(R"({"data": )" + body + "}"));
+    Json wrapped = Json::object();
+    wrapped["data"] = read.toJson();
+    const auto again = AppUpdateRp::fromJson(wrapped);
+    EXPECT_EQ(again.isOptional, read.isOptional) << (optional ? optional : "<absent>");
+    EXPECT_EQ(again.version, read.version);
+  }
+  AppUpdateRp made;
+  made.isOptional = true;
+  Json wrapped = Json::object();
+  wrapped["data"] = made.toJson();
+  EXPECT_TRUE(AppUpdateRp::fromJson(wrapped).isOptional);
 }
 
 TEST(AppUpdateRpRead, ErrorAnswerNeedsNoDataButSuccessDoes) {

@@ -1,14 +1,21 @@
 // The stand-alone test backend, started as its own process, serves the demo account to the
 // real client (the application's own payload key, the authority trusted through the setting).
 #include <gtest/gtest.h>
+#include <qcoro/qcoronetworkreply.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslCertificate>
 #include <QTemporaryDir>
+#include <set>
 
+#include "app/data/models/renew_link.h"
 #include "app/data/network/remote_config.h"
 #include "app/data/network/repository/app_repository.h"
 #include "app/data/network/warp/warp_registrar.h"
+#include "app/logic/controllers/account_display.h"
 #include "tests/app/data/network/api_fixture.h"
 
 namespace app::test {
@@ -16,10 +23,11 @@ namespace {
 
 class TestBackendProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { startServer({}); }
+  void startServer(const QStringList& options) {
     caFile = dir.path() + "/ca.pem";
     server.setProgram(TEST_BACKEND_SERVER);
-    server.setArguments({"--port", "0", "--ca-file", caFile});
+    server.setArguments(QStringList{"--port", "0", "--ca-file", caFile} + options);
     server.start();
     ASSERT_TRUE(server.waitForStarted());
     QByteArray out;
@@ -84,6 +92,81 @@ TEST_F(TestBackendProcessTest, ServesTheDemoAccount) {
 
   WarpRegistrar warp(ctx());
   EXPECT_TRUE(QCoro::waitFor(warp.ensureIdentity()).isValid());
+}
+
+// Every screen can be reached with the demo account: the pictures the dashboard links to are
+// served, a server leaves the DNS to the user, the account can be renewed from the plans, and
+// fast connect has providers with servers marked for them.
+TEST_F(TestBackendProcessTest, TheDemoDashboardReachesEveryScreen) {
+  RemoteConfig remote(ctx());
+  QCoro::waitFor(remote.getRemoteEndpointBaseUrl());
+  const LoginRp dashboard = QCoro::waitFor(ctx().get<AppService>().login(LoginRq{"demo", "demo"}));
+  ASSERT_TRUE(dashboard.data && dashboard.data->services);
+  const Data& data = *dashboard.data;
+
+  QStringList pictures;
+  bool dnsLeftToTheUser = false;
+  std::set<std::string> markedProviders;
+  for (const Protocols& protocol : *data.services) {
+    if (protocol.iconPath) pictures << QString::fromStdString(*protocol.iconPath);
+    for (const CountryServices& country :
+         protocol.countries.value_or(std::vector<CountryServices>{})) {
+      if (country.iconPath) pictures << QString::fromStdString(*country.iconPath);
+      for (const VpnService& server : country.servers.value_or(std::vector<VpnService>{})) {
+        dnsLeftToTheUser |= server.protocolType == ProtocolType::v2ray_protocol &&
+                            !server.isReadyToApply.value_or(false);
+        if (!server.testIsps || !server.testIsps->isObject()) continue;
+        const Json marks = server.testIsps->value();
+        for (const auto& [code, marked] : marks.items())
+          if (marked == true) markedProviders.insert(code);
+      }
+    }
+  }
+  ASSERT_GE(pictures.size(), 3);
+  QNetworkAccessManager network;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.addCaCertificates(QSslCertificate::fromPath(caFile));
+  for (const QString& link : pictures) {
+    SCOPED_TRACE(link.toStdString());
+    EXPECT_TRUE(link.startsWith("https://" + host + "/"));
+    QNetworkRequest request{QUrl(link)};
+    request.setSslConfiguration(tls);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QByteArray svg = reply->readAll();
+    EXPECT_TRUE(svg.startsWith("<svg")) << svg.left(80).toStdString();
+  }
+
+  EXPECT_TRUE(dnsLeftToTheUser);
+  ASSERT_TRUE(data.simIsps && !data.simIsps->empty());
+  for (const ISP& provider : *data.simIsps)
+    EXPECT_TRUE(markedProviders.contains(provider.iconCode.value_or("")))
+        << provider.iconCode.value_or("");
+  EXPECT_TRUE(isRenewLinkExist(&dashboard));
+  EXPECT_TRUE(AccountDisplay::showPlans(&data));
+  EXPECT_TRUE(data.plans && data.plans->size() >= 2);
+}
+
+TEST_F(TestBackendProcessTest, TheUpdateOfferIsNoneOptionalOrForced) {
+  struct Case {
+    const char* kind;
+    const char* version;
+    bool optional;
+  };
+  for (const Case& c : {Case{"none", "2.7.3", true}, Case{"optional", "2.8.0", true},
+                        Case{"forced", "2.8.0", false}}) {
+    SCOPED_TRACE(c.kind);
+    TearDown();
+    startServer({"--update", c.kind});  // and a new client for its new authority
+    RemoteConfig remote(ctx());
+    QCoro::waitFor(remote.getRemoteEndpointBaseUrl());
+    const AppUpdateRp update =
+        QCoro::waitFor(ctx().get<AppService>().appUpdate(AppUpdateRq{"WINDOWS", Json("2.7.3")}));
+    EXPECT_FALSE(update.error);
+    EXPECT_EQ(update.version, std::optional<std::string>(c.version));
+    EXPECT_EQ(update.isOptional, c.optional);
+  }
 }
 
 }  // namespace

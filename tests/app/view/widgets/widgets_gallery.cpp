@@ -26,6 +26,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/navigation/stack_navigator.h"
 #include "app/view/shell/shell_services.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "app/view/theme/screen_util.h"
@@ -70,14 +71,12 @@ class Gallery {
     auto& translations = ctx_.get<Translations>();
     translations.setAssetsFolder(APP_ASSETS_DIR "/..");
     translations.load(language, "en");
-    ctx_.get<AppColorss>().toggleColors("light");
     ctx_.get<ScreenUtil>().setWindowSize(QSizeF(360, 690));
     ctx_.get<ApiSession>().forceConfig = QStringLiteral("W3t9XQ==");
 
     root_ = std::make_unique<QWidget>();
     root_->resize(360, 690);
-    createDarkTheme(ctx_, ctx_.get<AppFonts>().appFont()).applyTo(*root_);
-    root_->setLayoutDirection(translations.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    applyAppearance(ctx_, *root_);
     auto* layout = new QVBoxLayout(root_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(root_.get());

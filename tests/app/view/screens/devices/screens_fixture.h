@@ -8,6 +8,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
 #include "app/view/l10n/translations.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "app/view/widgets/overlay_host.h"
@@ -37,10 +38,8 @@ class ScreensFixture : public AccountFixture {
     auto& t = ctx().get<Translations>();
     t.setAssetsFolder(APP_ASSETS_DIR "/..");
     t.load(code, "en");
-    root->setLayoutDirection(t.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    auto& fonts = ctx().get<AppFonts>();
-    fonts.toggleFonts();
-    createDarkTheme(ctx(), fonts.appFont()).applyTo(*root);
+    ctx().get<AppFonts>().toggleFonts();
+    applyAppearance(ctx(), *root);
   }
 
   // Places a screen in the root, replacing the one before.

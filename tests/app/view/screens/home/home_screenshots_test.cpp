@@ -15,6 +15,7 @@
 #include "app/view/screens/home/connect_vpn_button.h"
 #include "app/view/screens/home/plan_popup.h"
 #include "app/view/screens/home/traffic_speed_widget.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "tests/app/view/screens/home/home_fixture.h"
@@ -77,9 +78,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
 
   HomeScreen& open() {
     HomeScreen& home = build();
-    const AppTheme theme = createDarkTheme(ctx(), ctx().get<AppFonts>().appFont());
-    theme.applyTo(home);
-    home.setLayoutDirection(language == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    applyAppearance(ctx(), home);
     settleView();
     return home;
   }

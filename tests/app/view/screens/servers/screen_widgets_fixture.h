@@ -11,9 +11,10 @@
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/view/l10n/translations.h"
+#include "app/view/platform/desktop_services.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
-#include "app/view/platform/desktop_services.h"
 #include "tests/app/data/network/api_fixture.h"
 #include "tests/app/view/screens/servers/screens_fixture.h"
 
@@ -66,11 +67,8 @@ class ScreenWidgets : public ScreensFixture {
   template <class W>
   W* show(W* widget) {
     shown.reset(widget);
-    widget->setLayoutDirection(store().getLanguage() == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
-    // The application's theme, as the root view gives it to every screen.
-    const AppTheme theme = createDarkTheme(ctx(), ctx().get<AppFonts>().appFont());
-    QApplication::setPalette(theme.palette());
-    QApplication::setFont(theme.font());
+    // The application's theme and direction, as the root view gives them to every screen.
+    applyAppearance(ctx(), *widget);
     widget->resize(360, 690);
     widget->show();
     QApplication::processEvents();

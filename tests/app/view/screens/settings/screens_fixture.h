@@ -15,6 +15,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/navigation/stack_navigator.h"
 #include "app/view/routes/placeholder_screen.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "app/view/widgets/overlay_host.h"
@@ -122,8 +123,7 @@ class ScreensFixture : public ChannelFixture {
     t.load(code, "en");
     ctx().get<UtilServices>().translate = [&t](std::string_view key) { return t.tr(key); };
     ctx().get<AppFonts>().toggleFonts();
-    createDarkTheme(ctx(), ctx().get<AppFonts>().appFont()).applyTo(window);
-    window.setLayoutDirection(t.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    applyAppearance(ctx(), window);
   }
 
   // A navigator over the window's stack with these routes, opened at `first`.

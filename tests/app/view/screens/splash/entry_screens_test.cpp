@@ -14,6 +14,7 @@
 #include "app/view/screens/sign_in/sign_in_screen.h"
 #include "app/view/screens/splash/ball_clip_rotate_multiple.h"
 #include "app/view/screens/splash/splash_screen.h"
+#include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "app/view/theme/screen_util.h"
@@ -58,8 +59,7 @@ class EntryScreens : public EntryFixture {
   std::unique_ptr<Screen> open() {
     auto screen = std::make_unique<Screen>(ctx());
     // What the root view gives every screen: the theme and the direction of the language.
-    createDarkTheme(ctx(), ctx().get<AppFonts>().appFont()).applyTo(*screen);
-    screen->setLayoutDirection(language == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    applyAppearance(ctx(), *screen);
     screen->resize(400, 760);
     screen->show();
     drain();

@@ -127,11 +127,12 @@ TEST_F(SplashDecision, TheEnterCardDecidesAtOnceAndTheAutomaticOneIsSkipped) {
       << "the automatic decision ran as well";
 }
 
-TEST_F(SplashDecision, OneStartDecisionHoweverTheEntriesMeet) {
+TEST_F(SplashDecision, OneDecisionWaitsAtATimeAndATapAfterOneDecidesAgain) {
   store().setAppDescription("Fast and private");
   struct Case {
     const char* name;
     std::function<void(SplashScreenState&)> play;
+    std::size_t decisions;
   };
   const Case cases[] = {
       {"a double tap",
@@ -139,21 +140,31 @@ TEST_F(SplashDecision, OneStartDecisionHoweverTheEntriesMeet) {
          time->advance(1000ms);
          s.tapEnterCard();
          s.tapEnterCard();
-       }},
-      {"a tap after the decision",
+       },
+       1},
+      // The tap lands after the automatic timer has fired but before its decision has run.
+      {"a tap racing the automatic decision",
+       [&](SplashScreenState& s) { time->callAfter(3000ms, [&s] { s.tapEnterCard(); }); }, 1},
+      {"a tap after the tapped decision",
        [&](SplashScreenState& s) {
          s.tapEnterCard();
          time->advance(0ms);
          s.tapEnterCard();
-       }},
-      // The tap lands after the automatic timer has fired but before its decision has run.
-      {"a tap racing the automatic decision",
-       [&](SplashScreenState& s) { time->callAfter(3000ms, [&s] { s.tapEnterCard(); }); }},
+       },
+       2},
       {"a tap after the automatic decision",
        [&](SplashScreenState& s) {
          time->advance(3000ms);
          s.tapEnterCard();
-       }},
+       },
+       2},
+      {"a double tap after the automatic decision",
+       [&](SplashScreenState& s) {
+         time->advance(3000ms);
+         s.tapEnterCard();
+         s.tapEnterCard();
+       },
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,8 +173,8 @@ TEST_F(SplashDecision, OneStartDecisionHoweverTheEntriesMeet) {
     auto state = open();
     c.play(*state);
     time->advance(5s);
-    EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"});
-    EXPECT_EQ(tray->menus.size(), 1u) << "the tray is built once per decision";
+    EXPECT_EQ(navigation(), std::vector<std::string>(c.decisions, "offAllNamed:/SIGN_IN_ROUTE"));
+    EXPECT_EQ(tray->menus.size(), c.decisions) << "the tray is built once per decision";
   }
 }
 
