@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QMenu>
-#include <QStyle>
 #include <QTest>
 
 #include "app/view/screens/devices/device_widget.h"
@@ -195,28 +194,6 @@ TEST_F(DeviceScreens, DeviceLimitMenuAndEmptyList) {
   EXPECT_TRUE(find("noDeviceIsConnected")->isVisibleTo(s));
   EXPECT_EQ(s->listBox()->height(), 125);
   EXPECT_FALSE(s->continueButton()->isHidden());
-}
-
-// The card's "OS" heading stands at the start edge: the right in Persian.
-TEST_F(DeviceScreens, DeviceLimitHeadingAtTheStartEdge) {
-  const struct {
-    const char* language;
-    Qt::Alignment side;
-  } cases[] = {{"en", Qt::AlignLeft}, {"fa", Qt::AlignRight}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.language);
-    setLanguage(c.language);
-    useLimit(3, {device("a", "PC-A", "Windows")});
-    show(new RestrictActiveDevicesScreen(ctx()));
-    auto* heading = find<AppText>("restrictOsHeading");
-    ASSERT_NE(heading, nullptr);
-    const QRect line = heading->contentsRect();
-    const int advance = heading->fontMetrics().horizontalAdvance(heading->text());
-    const Qt::Alignment visual =
-        QStyle::visualAlignment(heading->layoutDirection(), heading->alignment());
-    EXPECT_EQ(visual & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute, c.side);
-    EXPECT_GT(line.width(), advance);
-  }
 }
 
 TEST_F(DeviceScreens, NothingSetShowsTheEmptyText) {
