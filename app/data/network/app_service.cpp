@@ -34,7 +34,8 @@ Rp failure() {
 }  // namespace
 
 QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, QUrlQuery query,
-                                           std::optional<Json> body, bool sharesCancelToken) {
+                                           std::optional<Json> body, bool sharesCancelToken,
+                                           bool sendOnce) {
   try {
     auto& session = ctx_.get<ApiSession>();
     auto client = session.apiClient();
@@ -45,6 +46,7 @@ QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, 
     request.url = url;
     if (body) request.body = QByteArray::fromStdString(json::dump(*body));
     if (sharesCancelToken) request.cancelToken = session.cancelToken();
+    request.sendOnce = sendOnce;
     co_return co_await apiRequest(std::move(client), std::move(request));
   } catch (const std::exception&) {
     // A step that failed (say, an upward call nobody provides) fails this request only.
@@ -74,7 +76,9 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   } catch (const std::exception&) {
     co_return failure<LoginRp>();
   }
-  const HttpResponse response = co_await call(kPost, EndPoints::LOGIN, {}, body, true);
+  // One press, one sign-in request: a dropped connection is a network failure, not a reason
+  // to send the credentials again.
+  const HttpResponse response = co_await call(kPost, EndPoints::LOGIN, {}, body, true, true);
   if (response.isSuccess()) co_return co_await dashboardResult(response);
 
   LoginRp result = failure<LoginRp>();

@@ -38,7 +38,8 @@ class AppService {
 
  private:
   QCoro::Task<HttpResponse> call(QByteArray method, const char* path, QUrlQuery query,
-                                 std::optional<Json> body, bool sharesCancelToken);
+                                 std::optional<Json> body, bool sharesCancelToken,
+                                 bool sendOnce = false);
   QCoro::Task<LoginRp> dashboardResult(HttpResponse response);
   template <class Rp>
   QCoro::Task<Rp> simpleCall(QByteArray method, const char* path, std::optional<Json> body,

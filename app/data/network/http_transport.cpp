@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -12,6 +13,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 
 namespace app {
 
@@ -105,6 +108,32 @@ class ExchangeEnd : public QObject {
   bool done_ = false;
 };
 
+// A request body that can be read once. When a connection drops, Qt's HTTP client rewinds
+// the body to send the request again on a new connection; this one refuses to rewind, so the
+// exchange ends with an error instead.
+class OneShotBody : public QIODevice {
+ public:
+  explicit OneShotBody(QByteArray data) : data_(std::move(data)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  qint64 size() const override { return data_.size(); }
+  bool reset() override { return false; }
+
+ protected:
+  qint64 readData(char* out, qint64 max) override {
+    const qint64 n = std::min(max, data_.size() - offset_);
+    if (n <= 0) return 0;
+    std::memcpy(out, data_.constData() + offset_, static_cast<std::size_t>(n));
+    offset_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray data_;
+  qint64 offset_ = 0;
+};
+
 void cancelled(HttpResponse& out, const QString& reason) {
   out.cancelled = true;
   out.errorText = QStringLiteral("request cancelled: ") + reason;
@@ -161,11 +190,19 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
     co_return out;
   }
 
-  const QNetworkRequest networkRequest = toNetworkRequest(*transport, request);
+  QNetworkRequest networkRequest = toNetworkRequest(*transport, request);
+  std::unique_ptr<OneShotBody> oneShot;
+  if (request.sendOnce && request.body) {
+    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body->size());
+    oneShot = std::make_unique<OneShotBody>(*request.body);
+  }
+  QNetworkAccessManager& manager = transport->manager();
   const ReplyHolder reply(
-      request.body
-          ? transport->manager().sendCustomRequest(networkRequest, request.method, *request.body)
-          : transport->manager().sendCustomRequest(networkRequest, request.method));
+      oneShot        ? manager.sendCustomRequest(networkRequest, request.method, oneShot.get())
+      : request.body ? manager.sendCustomRequest(networkRequest, request.method, *request.body)
+                     : manager.sendCustomRequest(networkRequest, request.method));
+  // The body lives as long as the reply, which reads it until it finishes.
+  if (oneShot) oneShot.release()->setParent(reply.get());
   QMetaObject::Connection onCancel;
   if (token) {
     QPointer<QNetworkReply> guard(reply.get());

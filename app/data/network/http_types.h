@@ -27,6 +27,10 @@ struct HttpRequest {
   // The largest answer body read; a larger one fails the request. Far above any real answer.
   qint64 maxResponseBytes = 64ll * 1024 * 1024;
   std::shared_ptr<CancelToken> cancelToken;
+  // Sent on one connection only. A connection that drops before the answer otherwise gets the
+  // request again on a new one (the HTTP client's own recovery); with this set, the exchange
+  // fails instead. For a request with a body whose repetition matters, such as the sign-in.
+  bool sendOnce = false;
 
   void setHeader(const QByteArray& name, const QByteArray& value);
   QByteArray header(const QByteArray& name) const;

@@ -117,9 +117,16 @@ void MainController::handleConnectionState(qint64 wide) {
         scheduleReconnect();
       }
       break;
-    case codes::kFailed:
+    case codes::kFailed: {
+      // A connect under way that the tunnel reports as failed tells the user so, like one the
+      // tunnel refused at once; a tunnel that was already up and then failed does not.
+      const bool connecting = vpnStatus_ == ReqStatus::LOADING;
       handleFailure();
+      if (connecting)
+        if (auto* feedback = ctx_.find<Feedback>())
+          feedback->showError(ctx_.get<UtilServices>().translate("connectionFailedMessage"));
       break;
+    }
     case codes::kConnected:
     case codes::kConnectedWithoutCode:
       if (vpnStatus_ == ReqStatus::SUCCESS) break;

@@ -52,7 +52,7 @@ void CachedNetworkImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF box(0, 0, kSize, kSize);
+  const QRectF box(rect());
   if (circular_) {
     QPainterPath clip;
     clip.addEllipse(box);

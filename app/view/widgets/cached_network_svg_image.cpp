@@ -63,7 +63,8 @@ void CachedNetworkSVGImage::takeBytes() {
 void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(0, 0, kSize, kSize);
+  // The whole box the view is given: 30 by 30 unless its owner sizes it to fill another box.
+  const QRectF box(rect());
   if (circular_) {
     QPainterPath clip;
     clip.addEllipse(box);
@@ -79,11 +80,13 @@ void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
                                        drawn));
     return;
   }
-  // The progress circle, 20 by 20 in the middle.
-  QPen pen(QColor(255, 255, 255, 160), 2);
+  // The progress circle, 20 by 20 in the middle of 30 by 30, in proportion in another box.
+  const double unit = std::min(box.width(), box.height()) / kSize;
+  QPen pen(QColor(255, 255, 255, 160), 2 * unit);
   pen.setCapStyle(Qt::RoundCap);
   painter.setPen(pen);
-  painter.drawArc(QRectF(6, 6, 18, 18), 90 * 16, 270 * 16);
+  painter.drawArc(QRectF(box.center() - QPointF(9, 9) * unit, QSizeF(18, 18) * unit), 90 * 16,
+                  270 * 16);
 }
 
 }  // namespace app

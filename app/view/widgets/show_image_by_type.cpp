@@ -33,12 +33,22 @@ void ShowImageByType::setUrl(std::optional<QString> url) {
       layout()->addWidget(raster_);
     }
   }
+  fitPicture();
   updateGeometry();
 }
 
 void ShowImageByType::rebuild() {
   if (svg_) svg_->rebuild();
   if (raster_) raster_->rebuild();
+}
+
+void ShowImageByType::resizeEvent(QResizeEvent*) { fitPicture(); }
+
+void ShowImageByType::fitPicture() {
+  // Only a size its owner fixed: a free view keeps the pictures' own 30 by 30.
+  if (minimumSize() != maximumSize() || size().isEmpty()) return;
+  if (svg_) svg_->setFixedSize(size());
+  if (raster_) raster_->setFixedSize(size());
 }
 
 QSize ShowImageByType::sizeHint() const {

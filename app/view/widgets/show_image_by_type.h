@@ -27,7 +27,14 @@ class ShowImageByType : public QWidget {
 
   QSize sizeHint() const override;
 
+ protected:
+  // A view whose owner fixes its size to another box than 30 by 30 has its picture (or
+  // progress circle) fill that box.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void fitPicture();
+
   Context& context_;
   std::optional<QString> url_;
   CachedNetworkSVGImage* svg_ = nullptr;

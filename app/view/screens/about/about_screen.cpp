@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -25,6 +27,31 @@ constexpr char kTextColor[] = "color: #F0F0F0;";
 
 QString text(std::string_view view) {
   return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+// The product's mark, drawn where its picture is not shipped: a white shield holding a ring in
+// the page's purple around the yellow dot of the program's sign-in picture.
+QPixmap drawnMark(int side, qreal ratio) {
+  QPixmap pixmap(QSize(side, side) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = side;
+  auto at = [s](double x, double y) { return QPointF(x * s, y * s); };
+  QPainterPath shield(at(0.5, 0.04));
+  shield.lineTo(at(0.88, 0.18));
+  shield.cubicTo(at(0.88, 0.6), at(0.7, 0.84), at(0.5, 0.96));
+  shield.cubicTo(at(0.3, 0.84), at(0.12, 0.6), at(0.12, 0.18));
+  shield.closeSubpath();
+  p.fillPath(shield, QColor(0xF0, 0xF0, 0xF0));
+  p.setPen(QPen(QColor(0xFF530D95), s * 0.07));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(at(0.5, 0.47), s * 0.19, s * 0.19);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xFFFFC12B));
+  p.drawEllipse(at(0.5, 0.47), s * 0.075, s * 0.075);
+  return pixmap;
 }
 
 }  // namespace
@@ -65,8 +92,9 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   const int side = int(u.w(120));
   logo->setFixedSize(side, side);
   const QPixmap picture = assetPixmap(context, QStringLiteral("assets/images/white-logo.png"));
-  if (!picture.isNull())
-    logo->setPixmap(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  logo->setPixmap(picture.isNull()
+                      ? drawnMark(side, logo->devicePixelRatioF())
+                      : picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   column->addWidget(logo, 0, Qt::AlignHCenter);
   column->addSpacing(int(u.h(10)));
 

@@ -23,6 +23,7 @@
 #include "app/view/widgets/glyph_button.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 
@@ -136,11 +137,15 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
   auto* cardColumn = new QVBoxLayout(cardContent);
   cardColumn->setContentsMargins(0, 0, 0, 0);
   cardColumn->setSpacing(0);
-  cardColumn->addWidget(new AppText(context_, {.text = tr.qtr("os"),
-                                               .fontFamily = fonts.families().appFont_nunito_bold,
-                                               .fontSize = fonts.s14(),
-                                               .fontWeight = 400,
-                                               .color = 0xFFFFFFFF}));
+  auto* osHeading = new AppText(context_, {.text = tr.qtr("os"),
+                                           .fontFamily = fonts.families().appFont_nunito_bold,
+                                           .fontSize = fonts.s14(),
+                                           .fontWeight = 400,
+                                           .color = 0xFFFFFFFF});
+  osHeading->setObjectName("restrictOsHeading");
+  // Above the list at its start edge: the right in a right-to-left language.
+  alignToStart(*osHeading);
+  cardColumn->addWidget(osHeading);
   cardColumn->addSpacing(static_cast<int>(u.h(20)));
   list_ = new ListDevicesWidget(context_, true);
   cardColumn->addWidget(list_, 1);

@@ -33,6 +33,30 @@ constexpr Argb kRed = 0xFFF44336;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// The screen's menus in the look of the kit's popup card: the page's deep colour with a faint
+// white edge, rounded corners, white entries in the app font, in the language's direction.
+void themeMenu(Context& context, QMenu& menu, const QWidget& owner) {
+  auto& u = kit::units(context);
+  const auto& gradient = kit::colors(context).backgroundGradient;
+  const QColor base = kit::color(gradient.empty() ? 0xFF23225E : gradient.front());
+  menu.setFont(kit::font(kit::fonts(context).appFont(), u.sp(14)));
+  menu.setLayoutDirection(owner.layoutDirection());
+  menu.setWindowFlag(Qt::FramelessWindowHint);
+  menu.setWindowFlag(Qt::NoDropShadowWindowHint);
+  menu.setAttribute(Qt::WA_TranslucentBackground);
+  menu.setStyleSheet(
+      QStringLiteral("QMenu { background: %1; color: white; border: 1px solid #33FFFFFF;"
+                     " border-radius: %2px; padding: %3px 0; }"
+                     "QMenu::item { padding: %4px %5px; background: transparent; }"
+                     "QMenu::item:selected { background: #24FFFFFF; }"
+                     "QMenu::icon { padding-left: %3px; }")
+          .arg(base.name(QColor::HexArgb))
+          .arg(int(u.r(12)))
+          .arg(int(u.h(6)))
+          .arg(int(u.h(10)))
+          .arg(int(u.w(20))));
+}
+
 }  // namespace
 
 DomainRuleSetScreen::DomainRuleSetScreen(Context& context, QWidget* parent)
@@ -259,6 +283,7 @@ QMenu* DomainRuleSetScreen::openModeMenu() {
   delete menu_;
   menu_ = new QMenu(this);
   menu_->setObjectName("domainModeMenu");
+  themeMenu(context_, *menu_, *this);
   for (const char* mode : {"Exclusive", "Inclusive"}) {
     auto* action = menu_->addAction(tr.qtr(std::string("st") + mode));
     action->setData(QString(mode));
@@ -274,6 +299,7 @@ QMenu* DomainRuleSetScreen::openMoreMenu() {
   delete menu_;
   menu_ = new QMenu(this);
   menu_->setObjectName("domainMoreMenu");
+  themeMenu(context_, *menu_, *this);
   QPixmap bin(24, 24);
   bin.fill(Qt::transparent);
   {

@@ -1,7 +1,8 @@
 #include "app/view/screens/home/account_plan_information.h"
 
-#include <QMouseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -260,9 +261,17 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   if (data && data->inQueuePlans && data->inQueuePlans->empty()) {
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
-    line->addWidget(textLabel(card, QStringLiteral("notHaveUpcomingPlan"),
-                              QString::fromStdString(tr.tr("notHaveUpcomingPlan")), small,
-                              kDimWhite));
+    QLabel* none =
+        textLabel(card, QStringLiteral("notHaveUpcomingPlan"),
+                  QString::fromStdString(tr.tr("notHaveUpcomingPlan")), small, kDimWhite);
+    // A wrapping label beside a stretch asks for a narrow column and wraps a short text; on one
+    // line while it fits beside the picture (and the link), wrapped across the row otherwise.
+    const int room =
+        card->maximumWidth() - 2 * 15 - 30 - 10 - 4 -
+        QFontMetrics(small).horizontalAdvance(QString::fromStdString(tr.tr("reserveNow")));
+    const bool fits = QFontMetrics(small).horizontalAdvance(none->text()) <= room;
+    none->setWordWrap(!fits);
+    line->addWidget(none, fits ? 0 : 1);
     if (isRenewLinkExist(rp ? &*rp : nullptr)) {
       auto* link = new LinkLabel(
           [this] {

@@ -32,6 +32,8 @@
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/asset_picture.h"
+#include "app/view/widgets/emergency_connect.h"
+#include "app/view/widgets/emergency_connect_button.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
@@ -318,13 +320,24 @@ void HomeScreen::layoutBody() {
   statusSlot_->place(QRect(layer.left() - side, layer.bottom() - px(su.h(110)) - px(su.h(220)) + 1,
                            layer.width(), px(su.h(220))),
                      Qt::AlignLeft | Qt::AlignVCenter);
-  lowerSlot_->place(layer, Qt::AlignHCenter | Qt::AlignBottom);
+  lowerSlot_->place(layer.adjusted(kit::isRtl(*this) ? emergencyClearance() : 0, 0,
+                                   kit::isRtl(*this) ? 0 : -emergencyClearance(), 0),
+                    Qt::AlignHCenter | Qt::AlignBottom);
 
   // Layer 3: the version line.
   const int versionHeight = version_->sizeHint().height();
   version_->setGeometry(0, area.height() - px(su.h(1)) - versionHeight, area.width(),
                         versionHeight);
   version_->raise();
+}
+
+int HomeScreen::emergencyClearance() const {
+  EmergencyConnectButton* button = scaffold_ ? scaffold_->emergencyButton() : nullptr;
+  if (!button || !context_.get<EmergencyConnect>().visible()) return 0;
+  // The frame floats the button 16 from its bottom and end edges, over the lower panel's end
+  // (and the plan panel's picture there): the panel ends 8 before the button instead.
+  auto& su = kit::units(context_);
+  return std::max(0, 16 + button->sizeHint().width() + px(su.w(8)) - px(su.w(20)));
 }
 
 void HomeScreen::afterFrame() {

@@ -74,6 +74,8 @@ class HomeScreen : public QWidget {
 
  private:
   void layoutBody();
+  // How far the lower panel keeps from the end edge to clear the emergency button.
+  int emergencyClearance() const;
   void afterFrame();
 
   Context& context_;

@@ -310,6 +310,34 @@ TEST_F(AccountFlows, SignInTable) {
   }
 }
 
+// A connection that drops before the sign-in is answered: one request per press, and the user
+// is told the network failed. The last press goes over a connection kept alive by the answer
+// before it.
+TEST_F(AccountFlows, ADroppedSignInIsSentOncePerPress) {
+  test::LoopbackHttp server;
+  // The client is built first: building it sets the address that is replaced here.
+  auto& session = ctx().get<ApiSession>();
+  ASSERT_TRUE(session.apiClient());
+  session.baseLink = server.url(QStringLiteral("/api/client")).toString();
+  server.answerInTurn({test::LoopbackHttp::Answer::closed(),
+                       test::LoopbackHttp::Answer::text("{}", 422),
+                       test::LoopbackHttp::Answer::closed()});
+  const char* expected[] = {"error:t:networkError", "error:t:emailOrPassInvalid",
+                            "error:t:networkError"};
+  for (int press = 0; press < 3; ++press) {
+    SCOPED_TRACE(press);
+    ui.events.clear();
+    arrange(controller()).usernameInput() = "u";
+    arrange(controller()).passwordInput() = "p";
+    startDetached(controller().login());
+    ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() == ReqStatus::FAILED; }));
+    settle();
+    EXPECT_EQ(server.requests(), press + 1);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"loading", expected[press], "dismissLoading"}));
+    arrange(controller()).loginStatus() = ReqStatus::INITIAL;
+  }
+}
+
 TEST_F(AccountFlows, SignInWhoseDashboardNeverComesReleasesTheMask) {
   answerPayload("/login", "demo_dashboard.payload");
   backend.answer(api("/dashboard"), CannedAnswer::json(500, R"({"message":"down"})"));

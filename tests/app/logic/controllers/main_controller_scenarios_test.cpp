@@ -5,13 +5,14 @@
 #include <functional>
 #include <mutex>
 
-#include "app/core/utils/detached_task.h"
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
+#include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/settings/settings_controller.h"
+#include "host/unavailable_engines.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/main_controller_access.h"
@@ -611,6 +612,50 @@ TEST_F(LateWarpFailure, TheFailureOfAnAbandonedConnectReachesNothing) {
   expectState(ReqStatus::SUCCESS, 31);
   EXPECT_TRUE(ui.events.empty()) << ui.events.front();
   EXPECT_EQ(peer.engines.awg.connects, 0);
+}
+
+// The program where the tunnel engines do not exist (Linux): its channel takes the connect and
+// reports 32 a moment later. The user is told, as for any failed connect.
+class WithoutEngines : public test::ControllerFixture {
+ protected:
+  WithoutEngines() : engines(logs.log) {
+    channel.emplace(logs.log, engines.engines(),
+                    [this](std::chrono::milliseconds) { monitorGate.Pass(); });
+    channel->Register(bridge.host(), test::postToQt);
+    monitorGate.WaitForArrivals(1);
+    channel->WaitForWorkers(10s);
+    controller().onInit();
+  }
+  ~WithoutEngines() override {
+    channel->WaitForWorkers(10s);
+    monitorGate.Open();
+    channel.reset();
+  }
+
+  host_test::CapturingLog logs;
+  host::UnavailableEngines engines;
+  test_support::Gate monitorGate;
+  std::optional<host::TunnelControlChannel> channel;
+};
+
+TEST_F(WithoutEngines, AConnectFailsAndSaysSo) {
+  const struct {
+    const char* name;
+    VpnService server;
+  } cases[] = {{"xray", xrayServer("de-1", "de1.example")}, {"amneziawg", awgServer()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.events.clear();
+    controller().setVpnService(c.server);
+    startDetached(controller().toggleVpn());
+    ASSERT_TRUE(test::runUntil([&] {
+      channel->WaitForWorkers(10s);
+      drain();
+      return controller().vpnStatus() != ReqStatus::LOADING;
+    }));
+    EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
+    EXPECT_EQ(ui.events, std::vector<std::string>{"error:t:connectionFailedMessage"});
+  }
 }
 
 // The Xray error reply comes from a peer whose answers the test writes.

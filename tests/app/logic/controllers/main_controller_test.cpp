@@ -91,16 +91,25 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
   }
 }
 
-TEST_F(MainControllerTest, FailedCodeShowsNoToastAndALater41Idles) {
+TEST_F(MainControllerTest, FailedCodeOfAConnectSaysSoAndALater41Idles) {
   controller().setVpnService(xrayServer("de-1", "de1.example"));
   tap();
   EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
   controller().handleConnectionState(32);
   EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
   EXPECT_EQ(controller().lastConnectionState(), 32);
-  EXPECT_TRUE(ui.events.empty());
+  EXPECT_EQ(ui.events, std::vector<std::string>{"error:t:connectionFailedMessage"});
   controller().handleConnectionState(41);
   EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(ui.events.size(), 1u);
+}
+
+// A tunnel that was up and then fails was no connect of the user's: no toast.
+TEST_F(MainControllerTest, FailedCodeWhileConnectedShowsNoToast) {
+  connected();
+  controller().handleConnectionState(32);
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_TRUE(ui.events.empty());
 }
 
 TEST_F(MainControllerTest, NoSelectedServerDoesNothing) {

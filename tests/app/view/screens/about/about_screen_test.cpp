@@ -32,6 +32,18 @@ TEST_F(AboutScreenTest, VersionAndLinks) {
   }
 }
 
+// The logo's place shows the product's mark, drawn, since its picture is not shipped.
+TEST_F(AboutScreenTest, TheLogoPlaceShowsTheMark) {
+  navigate({route<AboutScreen>(routes::kAbout)}, routes::kAbout);
+  auto* logo = window.findChild<QLabel*>("aboutLogo");
+  ASSERT_TRUE(logo);
+  const QPixmap mark = logo->pixmap();
+  ASSERT_FALSE(mark.isNull());
+  const QImage picture = mark.toImage();
+  EXPECT_GT(picture.pixelColor(picture.width() / 2, picture.height() / 8).alpha(), 200);
+  EXPECT_EQ(picture.pixelColor(2, picture.height() - 3).alpha(), 0);
+}
+
 TEST_F(AboutScreenTest, AFailedOpeningIsIgnored) {
   ctx().get<UtilServices>().openUrl = nullptr;
   navigate({route<AboutScreen>(routes::kAbout)}, routes::kAbout);

@@ -140,6 +140,19 @@ TEST_F(DomainRuleScreen, SwitchAndMode) {
   EXPECT_EQ(description->text(), ctx().get<Translations>().qtr("domainExclusiveDes"));
 }
 
+// The mode menu is drawn in the page's deep colour, not as a plain
+// white system menu.
+TEST_F(DomainRuleScreen, ModeMenuInThePagesColours) {
+  auto* s = open();
+  QMenu* menu = s->openModeMenu();
+  QTRY_VERIFY(menu->isVisible());
+  const QImage picture = menu->grab().toImage();
+  const QRect entry = menu->actionGeometry(menu->actions()[0]);
+  const QColor back = picture.pixelColor(entry.right() - 3, entry.center().y());
+  EXPECT_LT(back.lightness(), 100) << back.name().toStdString();
+  menu->close();
+}
+
 TEST_F(DomainRuleScreen, Shots) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no picture folder";
   translateControllersForReal();

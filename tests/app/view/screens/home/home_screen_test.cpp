@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/core/utils/detached_task.h"
+#include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/screens/home/account_plan_information.h"
@@ -21,7 +22,12 @@
 #include "app/view/screens/home/plan_popup.h"
 #include "app/view/screens/home/traffic_speed_widget.h"
 #include "app/view/screens/home/vpn_control_panel.h"
+#include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/cached_network_image.h"
+#include "app/view/widgets/cached_network_svg_image.h"
+#include "app/view/widgets/emergency_connect_button.h"
 #include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/show_image_by_type.h"
 #include "tests/app/view/screens/home/home_fixture.h"
 #include "tests/support/main_controller_access.h"
 
@@ -385,8 +391,57 @@ TEST_F(HomePanelsTest, PlanPanelBarsAndPopup) {
   QWidget* card = openPlanPopup(panel->popup());
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->findChild<QLabel*>("activePlanTitle")->text(), "Gold");
-  EXPECT_NE(card->findChild<QLabel*>("notHaveUpcomingPlan"), nullptr);
+  auto* none = card->findChild<QLabel*>("notHaveUpcomingPlan");
+  ASSERT_NE(none, nullptr);
   EXPECT_NE(card->findChild<QLabel*>("reserveNowLink"), nullptr);
+  // The short text stands on one line beside the link, not wrapped in a narrow column.
+  card->adjustSize();
+  EXPECT_GE(none->width(), none->fontMetrics().horizontalAdvance(none->text()));
+  EXPECT_LT(none->height(), 2 * none->fontMetrics().lineSpacing());
+}
+
+// The frame's emergency button floats at the bottom end corner; the plan panel (and the
+// picture at its end) keeps clear of it, in both directions.
+TEST_F(HomePanelsTest, PlanPanelClearsTheEmergencyButton) {
+  loadDashboard();
+  ctx().get<ApiSession>().forceConfig = QStringLiteral("e30=");
+  build();
+  for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    screen->setLayoutDirection(direction);
+    arrange(controller()).announce();
+    settleView();
+    auto* panel = find<AccountPlanInformation>("AccountPlanInformation");
+    ASSERT_NE(panel, nullptr);
+    QWidget* button = screen->scaffold()->emergencyButton();
+    ASSERT_TRUE(button->isVisibleTo(screen->window()));
+    const QRect onPanel(panel->mapTo(screen->window(), QPoint()), panel->size());
+    const QRect onButton(button->mapTo(screen->window(), QPoint()), button->size());
+    EXPECT_FALSE(onPanel.intersects(onButton)) << direction;
+    EXPECT_GT(onPanel.width(), screen->width() / 2);
+  }
+}
+
+// A tile's picture, or its progress circle while it loads, fills the tile's picture box
+// rather than standing at its own 30 by 30 cut to the box.
+TEST_F(HomePanelsTest, TilePicturesFillTheirBox) {
+  loadDashboard();
+  auto& server = arrange(controller()).selectedVpnService();
+  ASSERT_TRUE(server);
+  server->iconPath = "https://pictures.test/flags/de.svg";
+  build();
+  int checked = 0;
+  for (const char* tile : {"protocolTile", "connectionTile"}) {
+    SCOPED_TRACE(tile);
+    auto* picture = find<QWidget>(tile)->findChild<ShowImageByType*>();
+    ASSERT_NE(picture, nullptr);
+    if (!picture->url()) continue;  // no picture address: nothing to show
+    ++checked;
+    QWidget* view = picture->svgView() ? static_cast<QWidget*>(picture->svgView())
+                                       : static_cast<QWidget*>(picture->rasterView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), picture->size());
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST_F(HomePanelsTest, ProtocolTileAsksWhileConnected) {

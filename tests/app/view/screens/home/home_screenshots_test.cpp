@@ -9,6 +9,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/models/dashboard_values.h"
+#include "app/data/network/api_session.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_circle.h"
@@ -107,6 +108,13 @@ TEST_P(HomeShots, MainStates) {
   QDir().mkpath(dir);
   open();
   shoot("idle");
+
+  // The emergency button floats at the bottom end corner, clear of the plan panel's picture.
+  ctx().get<ApiSession>().forceConfig = QStringLiteral("e30=");
+  arrange(controller()).announce();
+  shoot("idle_emergency");
+  ctx().get<ApiSession>().forceConfig.clear();
+  arrange(controller()).announce();
 
   sendState(3);
   screen->connectButton()->circle()->freezeRipple(300 + 5 * 200 + 500);
