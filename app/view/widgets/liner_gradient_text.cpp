@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "app/view/widgets/kit_style.h"
 
@@ -24,16 +25,41 @@ QSize LinerGradientText::sizeHint() const {
   return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height()};
 }
 
+QSize LinerGradientText::minimumSizeHint() const {
+  // A layout may give less than the whole text: the text then fits itself to its place.
+  return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, fontMetrics().height()};
+}
+
+LinerGradientText::Fitted LinerGradientText::fitted() const {
+  // A text wider than its place is drawn a little smaller, down to 80 %, and beyond that cut
+  // with an ellipsis at its end: never cut through a letter.
+  const double room = std::max(0, width() - 2);
+  QFont shown = font();
+  const double full = shown.pixelSize() > 0 ? shown.pixelSize() : shown.pointSizeF();
+  const auto setSize = [&shown, px = shown.pixelSize() > 0](double size) {
+    if (px)
+      shown.setPixelSize(std::max(1, static_cast<int>(size)));
+    else
+      shown.setPointSizeF(size);
+  };
+  for (double scale = 1.0; scale >= 0.8; scale -= 0.05) {
+    setSize(full * scale);
+    if (QFontMetricsF(shown).horizontalAdvance(text_) <= room) return {shown, text_};
+  }
+  return {shown, QFontMetricsF(shown).elidedText(text_, Qt::ElideRight, room)};
+}
+
 void LinerGradientText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QFontMetricsF m(font());
-  const double textWidth = m.horizontalAdvance(text_);
+  const auto [shownFont, shownText] = fitted();
+  const QFontMetricsF m(shownFont);
+  const double textWidth = m.horizontalAdvance(shownText);
   const bool rtl = kit::isRtl(*this);
   const double x = rtl ? width() - textWidth - 1 : 1;
   const double y = (height() - m.height()) / 2 + m.ascent();
   QPainterPath path;
-  path.addText(QPointF(x, y), font(), text_);
+  path.addText(QPointF(x, y), shownFont, shownText);
   const QRectF bounds = path.boundingRect();
   QLinearGradient g(bounds.topLeft(), bounds.topRight());
   if (colors_.empty()) g.setColorAt(0, Qt::white);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <vector>
 
@@ -18,6 +19,15 @@ class LinerGradientText : public QWidget {
   const QString& text() const { return text_; }
   const std::vector<Argb>& colors() const { return colors_; }
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  // What is painted in the current width: the font, made smaller where the text is too wide,
+  // and the text, ending in "…" where even that is too wide.
+  struct Fitted {
+    QFont font;
+    QString text;
+  };
+  Fitted fitted() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
