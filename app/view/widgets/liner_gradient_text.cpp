@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 
 #include "app/view/widgets/kit_style.h"
 
@@ -30,24 +29,7 @@ QSize LinerGradientText::minimumSizeHint() const {
   return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, fontMetrics().height()};
 }
 
-LinerGradientText::Fitted LinerGradientText::fitted() const {
-  // A text wider than its place is drawn a little smaller, down to 80 %, and beyond that cut
-  // with an ellipsis at its end: never cut through a letter.
-  const double room = std::max(0, width() - 2);
-  QFont shown = font();
-  const double full = shown.pixelSize() > 0 ? shown.pixelSize() : shown.pointSizeF();
-  const auto setSize = [&shown, px = shown.pixelSize() > 0](double size) {
-    if (px)
-      shown.setPixelSize(std::max(1, static_cast<int>(size)));
-    else
-      shown.setPointSizeF(size);
-  };
-  for (double scale = 1.0; scale >= 0.8; scale -= 0.05) {
-    setSize(full * scale);
-    if (QFontMetricsF(shown).horizontalAdvance(text_) <= room) return {shown, text_};
-  }
-  return {shown, QFontMetricsF(shown).elidedText(text_, Qt::ElideRight, room)};
-}
+FittedText LinerGradientText::fitted() const { return fitText(font(), text_, width() - 2); }
 
 void LinerGradientText::paintEvent(QPaintEvent*) {
   QPainter p(this);

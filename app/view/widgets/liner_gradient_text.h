@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QFont>
 #include <QWidget>
 #include <vector>
 
 #include "app/core/constant/hex_color.h"
+#include "app/view/widgets/fitted_text.h"
 
 namespace app {
 
@@ -21,13 +21,8 @@ class LinerGradientText : public QWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
-  // What is painted in the current width: the font, made smaller where the text is too wide,
-  // and the text, ending in "…" where even that is too wide.
-  struct Fitted {
-    QFont font;
-    QString text;
-  };
-  Fitted fitted() const;
+  // What is painted in the current width.
+  FittedText fitted() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
