@@ -1,4 +1,4 @@
-// Pictures of the home screen in its main states, in English and Persian, written when
+// Pictures of the home screen in its main states, in the six languages, written when
 // ORVANTA_SCREENSHOT_DIR names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb for real
 // fonts); skipped otherwise.
 #include <gtest/gtest.h>
@@ -66,11 +66,16 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     plan.fullUsedAmount = Json(31);
     plan.totalRemainingTraffic = Json(19);
     plan.isPlanTrafficAmountUnlimited = false;
-    plan.trafficAmountUnitTranslations = Json{{"en", "GB"}, {"fa", "گیگ"}};
-    plan.titleTranslations = Json{{"en", "Gold 3 months"}, {"fa", "طلایی ۳ ماهه"}};
+    plan.trafficAmountUnitTranslations = Json{{"en", "GB"}, {"fa", "گیگ"}, {"ar", "غيغابايت"},
+                                              {"tr", "GB"}, {"zh", "GB"},  {"es", "GB"}};
+    plan.titleTranslations =
+        Json{{"en", "Gold 3 months"}, {"fa", "طلایی ۳ ماهه"}, {"ar", "ذهبي ٣ أشهر"},
+             {"tr", "Altın 3 ay"},    {"zh", "黄金 3 个月"},  {"es", "Oro 3 meses"}};
     data.activePlan = plan;
     InQueuePlan next;
-    next.titleTranslations = Json{{"en", "Silver 1 month"}, {"fa", "نقره‌ای ۱ ماهه"}};
+    next.titleTranslations = Json{{"en", "Silver 1 month"}, {"fa", "نقره‌ای ۱ ماهه"},
+                                  {"ar", "فضي شهر واحد"},   {"tr", "Gümüş 1 ay"},
+                                  {"zh", "白银 1 个月"},    {"es", "Plata 1 mes"}};
     data.inQueuePlans = std::vector<InQueuePlan>{next};
     arrange(controller()).announce();
   }
@@ -79,7 +84,8 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     HomeScreen& home = build();
     const AppTheme theme = createDarkTheme(ctx(), ctx().get<AppFonts>().appFont());
     theme.applyTo(home);
-    home.setLayoutDirection(language == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    home.setLayoutDirection(ctx().get<Translations>().isRightToLeft() ? Qt::RightToLeft
+                                                                      : Qt::LeftToRight);
     settleView();
     return home;
   }
@@ -153,7 +159,8 @@ TEST_P(HomeShots, MainStates) {
   shoot("plan_popup");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, HomeShots, ::testing::Values("en", "fa"));
+INSTANTIATE_TEST_SUITE_P(Languages, HomeShots,
+                         ::testing::Values("en", "fa", "ar", "tr", "zh", "es"));
 
 }  // namespace
 }  // namespace app

@@ -59,7 +59,8 @@ class EntryScreens : public EntryFixture {
     auto screen = std::make_unique<Screen>(ctx());
     // What the root view gives every screen: the theme and the direction of the language.
     createDarkTheme(ctx(), ctx().get<AppFonts>().appFont()).applyTo(*screen);
-    screen->setLayoutDirection(language == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    screen->setLayoutDirection(ctx().get<Translations>().isRightToLeft() ? Qt::RightToLeft
+                                                                         : Qt::LeftToRight);
     screen->resize(400, 760);
     screen->show();
     drain();
@@ -87,7 +88,7 @@ class EntryScreens : public EntryFixture {
 };
 
 TEST_F(EntryScreens, SplashShowsWhatIsStored) {
-  for (const char* code : {"en", "fa"}) {
+  for (const char* code : {"en", "fa", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(code);
     useLanguage(code);
     store().setAppName("");
@@ -128,7 +129,7 @@ TEST_F(EntryScreens, SplashShowsWhatIsStored) {
 }
 
 TEST_F(EntryScreens, SignInQrAndScannerRoad) {
-  for (const char* code : {"fa", "en"}) {
+  for (const char* code : {"fa", "en", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(code);
     useLanguage(code);
     ui.routes = {"/SIGN_IN_ROUTE"};
@@ -170,7 +171,7 @@ TEST_F(EntryScreens, SignInQrAndScannerRoad) {
 }
 
 TEST_F(EntryScreens, ChangePasswordPictures) {
-  for (const char* code : {"en", "fa"}) {
+  for (const char* code : {"en", "fa", "ar", "tr", "zh", "es"}) {
     useLanguage(code);
     auto screen = open<ChangePasswordScreen>();
     EXPECT_NE(child(*screen, "appScaffoldBack"), nullptr);
