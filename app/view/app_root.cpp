@@ -43,6 +43,7 @@ AppState::AppState(Context& context, App& app) : context_(context), app_(app) {
   auto& targets = context_.get<ShellTargets>();
   targets.navigator = navigator_.get();
   targets.rebuild = [this] { build(); };
+  targets.rebuildScreens = [this] { navigator_->rebuildScreens(); };
 
   if (auto* wm = context_.find<WindowManager>()) wm->setFocusListener([this] { build(); });
   if (auto* tray = context_.find<TrayIcon>())
@@ -63,6 +64,7 @@ AppState::~AppState() {
   auto& targets = context_.get<ShellTargets>();
   if (targets.navigator == navigator_.get()) targets.navigator = nullptr;
   targets.rebuild = nullptr;
+  targets.rebuildScreens = nullptr;
 }
 
 void AppState::build() {

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "app/view/widgets/app_scaffold.h"
+
 namespace app {
 
 StackNavigator::StackNavigator(Context& context, QStackedWidget& stack,
@@ -57,6 +59,30 @@ void StackNavigator::back() {
   if (top.screen) {
     stack_->removeWidget(top.screen);
     top.screen->deleteLater();
+  }
+}
+
+void StackNavigator::rebuildScreens() {
+  if (!stack_ || entries_.empty()) return;
+  std::vector<QPointer<QWidget>> old;
+  for (auto& entry : entries_) {
+    QWidget* fresh = build(entry.route);
+    if (!fresh) continue;
+    stack_->insertWidget(entry.screen ? stack_->indexOf(entry.screen) : stack_->count(), fresh);
+    if (entry.screen) {
+      auto* before = entry.screen->findChild<AppScaffold*>();
+      auto* after = fresh->findChild<AppScaffold*>();
+      if (before && after && before->isDrawerOpen()) after->openDrawer();
+      old.push_back(entry.screen);
+    }
+    entry.screen = fresh;
+  }
+  // The new top first, so that no screen below it is shown on the way.
+  if (entries_.back().screen) stack_->setCurrentWidget(entries_.back().screen);
+  for (auto& screen : old) {
+    if (!screen) continue;
+    stack_->removeWidget(screen);
+    screen->deleteLater();
   }
 }
 

@@ -30,6 +30,10 @@ class StackNavigator : public Navigator {
   QWidget* currentScreen() const;
   const std::any& argumentsOf(const QWidget* screen) const;
 
+  // Builds every screen on the stack again in place, for a new language: texts, direction,
+  // arrows and fonts come out as on a fresh start. A screen frame's open drawer stays open.
+  void rebuildScreens();
+
  private:
   QWidget* build(const std::string& route);
 

@@ -3,6 +3,7 @@
 #include "app/core/context.h"
 #include "app/data/network/api_ports.h"
 #include "app/view/l10n/translations.h"
+#include "app/view/shell/shell_services.h"
 #include "app/view/theme/app_fonts.h"
 
 namespace app {
@@ -26,6 +27,8 @@ QCoro::Task<> ShellLanguagePort::setNavigationLocale(std::string) {
 void ShellLanguagePort::toggleFonts(const std::string&) {
   context_.get<AppFonts>().toggleFonts();
   context_.get<AppRebuildPort>().forceAppRebuild();
+  // The last step of a language change: the screens are made again with its texts and fonts.
+  if (auto& rebuildScreens = context_.get<ShellTargets>().rebuildScreens) rebuildScreens();
 }
 
 void ShellLanguagePort::rebuildTray() {

@@ -17,6 +17,8 @@ struct ShellTargets {
   Feedback* feedback = nullptr;
   Dialogs* dialogs = nullptr;
   std::function<void()> rebuild;
+  // Builds the screens on the stack again (a new language).
+  std::function<void()> rebuildScreens;
 };
 
 // The UI services the controllers and the backend client use, held by the Context under their

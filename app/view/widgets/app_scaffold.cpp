@@ -211,7 +211,8 @@ void AppScaffold::closeDrawer() {
   drawerScrim_->hide();
 }
 
-bool AppScaffold::isDrawerOpen() const { return drawerPanel_ && drawerPanel_->isVisible(); }
+// Open also while the frame itself is not shown (a screen above it).
+bool AppScaffold::isDrawerOpen() const { return drawerPanel_ && drawerPanel_->isVisibleTo(this); }
 
 void AppScaffold::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -4,6 +4,7 @@
 
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/fitted_text.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
@@ -51,8 +52,10 @@ void InverseElevatedButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(surface, 10, 10);
   }
   p.setPen(kit::color(textColor_));
-  p.setFont(font());
-  p.drawText(surface, Qt::AlignCenter | Qt::TextSingleLine, text());
+  // A label longer than the button is drawn smaller, then ends in "…".
+  const FittedText shown = fitText(font(), text(), surface.width() - 16);
+  p.setFont(shown.font);
+  p.drawText(surface, Qt::AlignCenter | Qt::TextSingleLine, shown.text);
 }
 
 }  // namespace app

@@ -24,16 +24,24 @@ QSize LinerGradientText::sizeHint() const {
   return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height()};
 }
 
+QSize LinerGradientText::minimumSizeHint() const {
+  // A layout may give less than the whole text: the text then fits itself to its place.
+  return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, fontMetrics().height()};
+}
+
+FittedText LinerGradientText::fitted() const { return fitText(font(), text_, width() - 2); }
+
 void LinerGradientText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QFontMetricsF m(font());
-  const double textWidth = m.horizontalAdvance(text_);
+  const auto [shownFont, shownText] = fitted();
+  const QFontMetricsF m(shownFont);
+  const double textWidth = m.horizontalAdvance(shownText);
   const bool rtl = kit::isRtl(*this);
   const double x = rtl ? width() - textWidth - 1 : 1;
   const double y = (height() - m.height()) / 2 + m.ascent();
   QPainterPath path;
-  path.addText(QPointF(x, y), font(), text_);
+  path.addText(QPointF(x, y), shownFont, shownText);
   const QRectF bounds = path.boundingRect();
   QLinearGradient g(bounds.topLeft(), bounds.topRight());
   if (colors_.empty()) g.setColorAt(0, Qt::white);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/core/constant/hex_color.h"
+#include "app/view/widgets/fitted_text.h"
 
 namespace app {
 
@@ -18,6 +19,10 @@ class LinerGradientText : public QWidget {
   const QString& text() const { return text_; }
   const std::vector<Argb>& colors() const { return colors_; }
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  // What is painted in the current width.
+  FittedText fitted() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

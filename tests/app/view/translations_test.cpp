@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
-
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cctype>
+#include <regex>
+#include <set>
 
 #include "app/core/utils/common_util.h"
 
@@ -94,6 +95,17 @@ std::map<std::string, std::map<std::string, std::string, std::less<>>> shippedTa
   return tables;
 }
 
+// The "{...}" holes of a text, in order of their names: what the text takes as arguments.
+std::multiset<std::string> holesOf(const std::string& text) {
+  std::multiset<std::string> holes;
+  for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
+    const size_t close = text.find('}', at);
+    if (close == std::string::npos) break;
+    holes.insert(text.substr(at, close - at + 1));
+  }
+  return holes;
+}
+
 // Every table the application ships holds the same keys, and each text keeps the "{}" holes of
 // the English text.
 TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
@@ -107,12 +119,7 @@ TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
     for (const auto& [key, text] : en) {
       auto it = table.find(key);
       ASSERT_NE(it, table.end()) << key;
-      const auto holes = [](const std::string& s) {
-        size_t n = 0;
-        for (size_t at = s.find("{}"); at != std::string::npos; at = s.find("{}", at + 2)) ++n;
-        return n;
-      };
-      EXPECT_EQ(holes(it->second), holes(text)) << key;
+      EXPECT_EQ(holesOf(it->second), holesOf(text)) << key << ": " << it->second;
     }
   }
   for (const char* key : {"connect", "disconnect", "connectedToStr", "emailOrPassInvalid",
@@ -141,6 +148,9 @@ TEST(ShippedTables, RealWordsInEveryLanguage) {
     return s;
   };
   const std::set<std::string> brands = {"telg", "wapp", "proxy"};
+  // Unit symbols that other languages written in Latin letters, and Chinese, write as English.
+  const std::set<std::string> symbols = {"unitKB",  "unitMB",   "unitGB",   "unitB",
+                                         "unitBps", "unitKBps", "unitMBps", "pingMs"};
   const auto& en = tables.at("en");
   for (const auto& [key, text] : en) {
     // A key of abbreviations or of words that are no sentence of their own gives itself away.
@@ -156,6 +166,7 @@ TEST(ShippedTables, RealWordsInEveryLanguage) {
     SCOPED_TRACE(language);
     for (const auto& [key, text] : table) {
       if (brands.count(key)) continue;
+      if (symbols.count(key) && language != "fa" && language != "ar") continue;
       EXPECT_NE(text, en.at(key)) << key << " holds English";
       if (language == "fa" || language == "ar") {
         const QString q = QString::fromStdString(text);
@@ -166,6 +177,66 @@ TEST(ShippedTables, RealWordsInEveryLanguage) {
         EXPECT_TRUE(rightToLeft || text == "/") << key << ": " << text;
       }
     }
+  }
+}
+
+// The keys the program's code names: the text literals in the first argument of each call that
+// looks a text up ("tr.qtr(x ? \"tunnel\" : \"proxy\")" names both); a key joined from parts
+// is left out.
+std::map<std::string, std::string> keysTheCodeUses() {
+  static const std::regex call(
+      R"(\b(qtr|tr|trKey|translate|translateWithArgument|sheetTitle|credentialRow)\s*\()");
+  static const std::regex literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
+  std::map<std::string, std::string> keys;  // key -> a file that uses it
+  QDirIterator files(QStringLiteral(APP_ASSETS_DIR "/.."), {"*.cpp", "*.h"}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const std::string code = file.readAll().toStdString();
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), call);
+         it != std::sregex_iterator(); ++it) {
+      // The first argument: up to the comma or the parenthesis that closes it.
+      size_t at = static_cast<size_t>(it->position() + it->length());
+      int depth = 0;
+      size_t end = at;
+      for (; end < code.size(); ++end) {
+        const char c = code[end];
+        if (c == '"') {
+          end = code.find('"', end + 1);
+          if (end == std::string::npos) break;
+        } else if (c == '(') {
+          ++depth;
+        } else if (c == ')' || c == ',') {
+          if (depth == 0) break;
+          if (c == ')') --depth;
+        }
+      }
+      if (end == std::string::npos) continue;
+      const std::string argument = code.substr(at, end - at);
+      // A key made by joining texts ("st" + mode) cannot be read here.
+      if (argument.find('+') != std::string::npos) continue;
+      for (auto l = std::sregex_iterator(argument.begin(), argument.end(), literal);
+           l != std::sregex_iterator(); ++l)
+        keys.emplace((*l)[1].str(), path.toStdString());
+    }
+  }
+  return keys;
+}
+
+// Every key the code looks up is in every table, so no screen shows a key in place of a text.
+TEST(ShippedTables, HoldEveryKeyTheCodeUses) {
+  const auto tables = shippedTables();
+  ASSERT_EQ(tables.size(), Translations::supportedLanguages().size());
+  const auto keys = keysTheCodeUses();
+  // A sample of lookups of each kind: a plain one, a ternary, one through a helper.
+  for (const char* key : {"settingsTitle", "tunnel", "proxy", "settingsAppLanguage"})
+    EXPECT_TRUE(keys.count(key)) << key;
+  for (const auto& [language, table] : tables) {
+    SCOPED_TRACE(language);
+    for (const auto& [key, file] : keys)
+      EXPECT_TRUE(table.count(key)) << key << " (" << file << ")";
   }
 }
 

@@ -157,7 +157,7 @@ void PingLine::setPing(int ping) {
       break;
     case PingLineKind::value:
       color = delayBandColor(ping);
-      text = QString::number(ping) + QStringLiteral(" ms");
+      text = tr.qtr("pingMs", {std::to_string(ping)});
       font = kit::font(family, su.sp(14), 900);
       break;
   }

@@ -6,10 +6,12 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
+#include <map>
 
 #include "app/core/context.h"
 #include "app/logic/traffic/traffic_format.h"
 #include "app/logic/traffic/traffic_sender.h"
+#include "app/view/l10n/translations.h"
 #include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/spark_geometry.h"
 #include "app/view/theme/app_colors_schema.h"
@@ -136,13 +138,22 @@ TrafficSpeedWidget::Texts TrafficSpeedWidget::makeTexts(QWidget* row, const char
 }
 
 void TrafficSpeedWidget::refreshTexts() {
-  auto show = [](const Texts& t, std::int64_t speed, double total) {
+  const auto& tr = context_.get<Translations>();
+  // The unit as the language writes it.
+  const auto unit = [&tr](const std::string& symbol) {
+    static const std::map<std::string, std::string, std::less<>> keys = {
+        {"B", "unitB"},     {"KB", "unitKB"},     {"MB", "unitMB"},    {"GB", "unitGB"},
+        {"B/s", "unitBps"}, {"KB/s", "unitKBps"}, {"MB/s", "unitMBps"}};
+    const auto it = keys.find(symbol);
+    return it == keys.end() ? QString::fromStdString(symbol) : tr.qtr(it->second);
+  };
+  auto show = [&unit](const Texts& t, std::int64_t speed, double total) {
     const auto [sv, su] = formatSpeed(speed);
     const auto [tv, tu] = formatBytes(total);
     t.speedValue->setText(QString::fromStdString(sv));
-    t.speedUnit->setText(QString::fromStdString(su));
+    t.speedUnit->setText(unit(su));
     t.totalValue->setText(QString::fromStdString(tv));
-    t.totalUnit->setText(QString::fromStdString(tu));
+    t.totalUnit->setText(unit(tu));
   };
   show(up_, ts_.uploadSpeed, ts_.uploadTotal);
   show(down_, ts_.downloadSpeed, ts_.downloadTotal);

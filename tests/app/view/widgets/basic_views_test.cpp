@@ -240,5 +240,34 @@ TEST_F(BasicViews, LinerGradientTextShowsOnlyTheTextInItsGradient) {
   EXPECT_LT(image.pixelColor(image.width() / 2, 0).alpha(), 50);
 }
 
+// A text wider than its place is drawn smaller, down to 80 %, then ends in "…"; a text that fits
+// is drawn as it is. Whatever is drawn fits the place.
+TEST_F(BasicViews, LinerGradientTextFitsItsPlace) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(20);
+  auto* text = place(new LinerGradientText("Home traffic credit", font, {0xFFFFFFFF}));
+  const double full = QFontMetricsF(font).horizontalAdvance(text->text());
+  struct Case {
+    double room;  // share of the text's own width
+    bool smaller;
+    bool ellipsis;
+  };
+  for (const Case& c : {Case{1.2, false, false}, Case{0.9, true, false}, Case{0.5, true, true}}) {
+    SCOPED_TRACE(c.room);
+    text->setFixedWidth(static_cast<int>(full * c.room) + 2);
+    const auto shown = text->fitted();
+    EXPECT_LE(QFontMetricsF(shown.font).horizontalAdvance(shown.text), text->width() - 2);
+    EXPECT_EQ(shown.font.pixelSize() < 20, c.smaller);
+    EXPECT_GE(shown.font.pixelSize(), 16);
+    EXPECT_EQ(shown.text.endsWith(QChar(0x2026)), c.ellipsis);
+    if (!c.ellipsis) {
+      EXPECT_EQ(shown.text, text->text());
+    } else {
+      // The cut falls between letters: what stands before the ellipsis begins the text.
+      EXPECT_TRUE(text->text().startsWith(shown.text.chopped(1)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace app

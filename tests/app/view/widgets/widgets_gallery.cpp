@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(folder);
   installFontSubstitutions();
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     Gallery gallery(folder, language);
     gallery.run();
   }

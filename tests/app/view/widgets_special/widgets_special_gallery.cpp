@@ -1,4 +1,4 @@
-// Renders the special views and the open popup menu in English and Persian to PNG files in the
+// Renders the special views and the open popup menu in the six languages to PNG files in the
 // folder named by ORVANTA_SCREENSHOT_DIR, for a reviewer to look at. Nothing without it.
 #include <QApplication>
 #include <QDir>
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
       std::make_unique<ImageFileCache>(dir.path() + "/images", std::chrono::hours(1)));
   const QString flagUrl = backend.origin() + QStringLiteral("/flags/ir.svg");
 
-  renderLanguage(ctx, "en", folder, flagUrl);
-  renderLanguage(ctx, "fa", folder, flagUrl);
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"})
+    renderLanguage(ctx, language, folder, flagUrl);
   return 0;
 }

@@ -12,7 +12,7 @@ namespace {
 class AboutScreenTest : public test::ScreensFixture {};
 
 TEST_F(AboutScreenTest, VersionAndLinks) {
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     setLanguage(language);
     opened.clear();
     navigate({route<AboutScreen>(routes::kAbout)}, routes::kAbout);

@@ -206,7 +206,7 @@ TEST_F(DeviceScreens, NothingSetShowsTheEmptyText) {
 TEST_F(DeviceScreens, Shots) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no picture folder";
   translateControllersForReal();
-  for (const char* lang : {"en", "fa"}) {
+  for (const char* lang : {"en", "fa", "ar", "tr", "zh", "es"}) {
     setLanguage(lang);
     useDashboardList(
         {device("me", "DEMO-PC", "Windows 11", true), device("m1", "Anna's MacBook", "macOS 14")});

@@ -156,7 +156,7 @@ TEST_F(DomainRuleScreen, ModeMenuInThePagesColours) {
 TEST_F(DomainRuleScreen, Shots) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no picture folder";
   translateControllersForReal();
-  for (const char* lang : {"en", "fa"}) {
+  for (const char* lang : {"en", "fa", "ar", "tr", "zh", "es"}) {
     setLanguage(lang);
     box().clear();
     store().setDirectDomain(false);

@@ -86,7 +86,7 @@ class Drawer : public test::ScreenWidgets {
 };
 
 TEST_F(Drawer, FullMenuInOrder) {
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(language);
     setLanguage(language);
     applyFullDashboard();
@@ -112,7 +112,7 @@ TEST_F(Drawer, FullMenuInOrder) {
 }
 
 TEST_F(Drawer, MinimalMenuWithoutBannerRenewLinksOrUpdate) {
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(language);
     setLanguage(language);
     applyDashboard({xrayServer("de-0", "de0.example")});

@@ -107,7 +107,7 @@ TEST_F(FastConnectScreens, AProviderWithoutCandidatesStays) {
 }
 
 TEST_F(FastConnectScreens, ProgressTextAndShare) {
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(language);
     setLanguage(language);
     applyProviders();

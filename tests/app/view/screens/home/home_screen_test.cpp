@@ -267,6 +267,26 @@ TEST_F(HomePanelsTest, ConnectionTextOfTheSelectedServer) {
   EXPECT_FALSE(screen->controlPanel()->connectionTile()->isVisibleTo(screen->controlPanel()));
 }
 
+// The speed card's units and the delay are written as the language writes them.
+TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
+  loadDashboard();
+  for (const char* language : {"fa", "ar", "zh", "en"}) {
+    SCOPED_TRACE(language);
+    useLanguage(language);
+    build();
+    sendState(31);
+    arrange(controller()).connectedServerPing() = 120;
+    arrange(controller()).announce();
+    settleView();
+    const auto& tr = ctx().get<Translations>();
+    EXPECT_EQ(find<QLabel>("upSpeedUnit")->text(), tr.qtr("unitBps"));
+    EXPECT_EQ(find<QLabel>("downTotalUnit")->text(), tr.qtr("unitB"));
+    EXPECT_EQ(find<QLabel>("pingText")->text(), tr.qtr("pingMs", {"120"}));
+    screen.reset();
+    drain();
+  }
+}
+
 TEST_F(HomePanelsTest, ChartSamplesABurstAndReturnsToItsScale) {
   loadDashboard();
   build();

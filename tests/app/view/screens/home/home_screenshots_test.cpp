@@ -1,4 +1,4 @@
-// Pictures of the home screen in its main states, in English and Persian, written when
+// Pictures of the home screen in its main states, in the six languages, written when
 // ORVANTA_SCREENSHOT_DIR names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb for real
 // fonts); skipped otherwise.
 #include <gtest/gtest.h>
@@ -68,11 +68,16 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     plan.fullUsedAmount = Json(31);
     plan.totalRemainingTraffic = Json(19);
     plan.isPlanTrafficAmountUnlimited = false;
-    plan.trafficAmountUnitTranslations = Json{{"en", "GB"}, {"fa", "گیگ"}};
-    plan.titleTranslations = Json{{"en", "Gold 3 months"}, {"fa", "طلایی ۳ ماهه"}};
+    plan.trafficAmountUnitTranslations = Json{{"en", "GB"}, {"fa", "گیگ"}, {"ar", "غيغابايت"},
+                                              {"tr", "GB"}, {"zh", "GB"},  {"es", "GB"}};
+    plan.titleTranslations =
+        Json{{"en", "Gold 3 months"}, {"fa", "طلایی ۳ ماهه"}, {"ar", "ذهبي ٣ أشهر"},
+             {"tr", "Altın 3 ay"},    {"zh", "黄金 3 个月"},  {"es", "Oro 3 meses"}};
     data.activePlan = plan;
     InQueuePlan next;
-    next.titleTranslations = Json{{"en", "Silver 1 month"}, {"fa", "نقره‌ای ۱ ماهه"}};
+    next.titleTranslations = Json{{"en", "Silver 1 month"}, {"fa", "نقره‌ای ۱ ماهه"},
+                                  {"ar", "فضي شهر واحد"},   {"tr", "Gümüş 1 ay"},
+                                  {"zh", "白银 1 个月"},    {"es", "Plata 1 mes"}};
     data.inQueuePlans = std::vector<InQueuePlan>{next};
     arrange(controller()).announce();
   }
@@ -160,7 +165,8 @@ TEST_P(HomeShots, MainStates) {
   shoot("plan_popup");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, HomeShots, ::testing::Values("en", "fa"));
+INSTANTIATE_TEST_SUITE_P(Languages, HomeShots,
+                         ::testing::Values("en", "fa", "ar", "tr", "zh", "es"));
 
 }  // namespace
 }  // namespace app

@@ -40,7 +40,7 @@ class Inbox : public test::ScreenWidgets {
 };
 
 TEST_F(Inbox, SpinnerEmptyAndListed) {
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(language);
     setLanguage(language);
     notifications().notificationListStatus = ReqStatus::INITIAL;
@@ -121,7 +121,7 @@ TEST_F(Inbox, MarkReadGuards) {
 }
 
 TEST_F(Inbox, MessageDetail) {
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(language);
     setLanguage(language);
     load(kFour);

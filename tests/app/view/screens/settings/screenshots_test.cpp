@@ -1,4 +1,4 @@
-// Renders the screens of this folder in English and Persian when ORVANTA_SCREENSHOT_DIR is set.
+// Renders the screens of this folder in the six languages when ORVANTA_SCREENSHOT_DIR is set.
 #include <QTest>
 
 #include "app/data/storage/stored_model_env.h"
@@ -28,10 +28,10 @@ class Screenshots : public test::ScreensFixture {
   }
 };
 
-TEST_F(Screenshots, EnglishAndPersian) {
+TEST_F(Screenshots, SixLanguages) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no screenshot folder";
   ModelEnv env = modelEnv(ctx());
-  for (const char* language : {"en", "fa"}) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     setLanguage(language);
     arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(R"({"data": {
       "User": {"name": "u", "is_child_protection_enabled": false},

@@ -142,7 +142,7 @@ TEST_F(ShareScreen, EditDialogSubmitRule) {
 TEST_F(ShareScreen, Shots) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no picture folder";
   translateControllersForReal();
-  for (const char* lang : {"en", "fa"}) {
+  for (const char* lang : {"en", "fa", "ar", "tr", "zh", "es"}) {
     setLanguage(lang);
     store().setShareVpnKey("0");
     settings().shareVpnStatusText.reset();

@@ -87,7 +87,7 @@ class EntryScreens : public EntryFixture {
 };
 
 TEST_F(EntryScreens, SplashShowsWhatIsStored) {
-  for (const char* code : {"en", "fa"}) {
+  for (const char* code : {"en", "fa", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(code);
     useLanguage(code);
     store().setAppName("");
@@ -128,7 +128,7 @@ TEST_F(EntryScreens, SplashShowsWhatIsStored) {
 }
 
 TEST_F(EntryScreens, SignInQrAndScannerRoad) {
-  for (const char* code : {"fa", "en"}) {
+  for (const char* code : {"fa", "en", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(code);
     useLanguage(code);
     ui.routes = {"/SIGN_IN_ROUTE"};
@@ -170,7 +170,7 @@ TEST_F(EntryScreens, SignInQrAndScannerRoad) {
 }
 
 TEST_F(EntryScreens, ChangePasswordPictures) {
-  for (const char* code : {"en", "fa"}) {
+  for (const char* code : {"en", "fa", "ar", "tr", "zh", "es"}) {
     useLanguage(code);
     auto screen = open<ChangePasswordScreen>();
     EXPECT_NE(child(*screen, "appScaffoldBack"), nullptr);
