@@ -303,6 +303,8 @@ class MainController : public QObject {
   bool refreshSelectedServer(bool reconnectIfPossible);
   void reconnectStep(const VpnService& server, bool reconnectIfPossible);
   QCoro::Task<> waitForStopped(std::chrono::milliseconds bound);
+  // How long a stop's 41 is waited for before going on without it.
+  static constexpr std::chrono::seconds kStopBound{5};
   QCoro::Task<std::optional<std::int64_t>> measure(VpnService server);
   struct CountrySlots;
   QCoro::Task<> pingOneService(VpnService server, std::shared_ptr<CountrySlots> pool);

@@ -25,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace codes = state_codes;
 
-constexpr auto kStopBound = 5s;
 constexpr char kSignInRoute[] = "/SIGN_IN_ROUTE";
 
 // Resumes its waiter once, on whichever comes first.

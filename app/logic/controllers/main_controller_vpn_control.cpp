@@ -79,6 +79,8 @@ void MainController::handleConnectionState(qint64 wide) {
     // ends the wait.
     if (code == codes::kDisconnected) {
       stopPending_ = false;
+      // A connect made after the stop waits for this 41: it ends the old tunnel, not the new one.
+      if (vpnStatus_ == ReqStatus::LOADING) return;
     } else if (code == codes::kConnecting || code == codes::kConnected ||
                code == codes::kConnectedWithoutCode || code == codes::kFailed) {
       return;
@@ -235,7 +237,6 @@ QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
     }
     vpnStatus_ = ReqStatus::INITIAL;
   }
-  stopPending_ = false;
   if (isIdle(vpnStatus_)) {
     changeVpnStatusOutSideEvents(ReqStatus::LOADING);
     connectingServiceId_ = target->id;
@@ -252,6 +253,14 @@ QCoro::Task<> MainController::start(VpnService target, bool custom, std::uint64_
   const StillWanted stillWanted = [self, generation] {
     return self && self->isCurrent(generation);
   };
+  if (stopPending_) {
+    // A stop sent just before is still on its way: its 41, and what the stopped connect still
+    // reports, belong to that tunnel, not to this connect. The connect goes out after the 41.
+    auto stopped = waitForStopped(kStopBound);
+    co_await std::move(stopped);
+    if (!self || !isCurrent(generation)) co_return;
+  }
+  stopPending_ = false;
   const UtilServices& services = ctx_.get<UtilServices>();
   const std::string label = custom ? services.translate("fastestConnection") : getCountryName();
   const ProtocolType protocol = target.protocolType.value_or(ProtocolType::unknown);

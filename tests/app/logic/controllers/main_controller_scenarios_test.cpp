@@ -448,6 +448,25 @@ TEST_F(Overlap, TheCacheIsClearedOnlyOnceTheStopHasReported) {
   EXPECT_EQ(store().getEncryptedToken(), "");
 }
 
+TEST_F(Overlap, AConnectRightAfterAStopGoesOutOnlyAfterTheStopReported) {
+  connect();
+  // The Windows program takes its time over the stop: its 41 waits for the gate.
+  test_support::Gate stopping;
+  peer.engines.xray.during_stop = [&] { stopping.Pass(); };
+  startDetached(controller().toggleVpn());  // the user disconnects
+  drain();
+  ASSERT_TRUE(stopping.WaitForArrivals(1));
+  startDetached(controller().toggleVpn());  // and connects again at once
+  drain();
+  EXPECT_EQ(calls("amneziaConnect"), 1) << "the connect went out before the stop's 41";
+  EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
+  stopping.Open();
+  settle();
+  // The stop's 41 ended the old tunnel; the connect then brought the new one up.
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(calls("amneziaConnect"), 2);
+}
+
 TEST_F(Overlap, AStopWhileConnectingIsAwaitedToo) {
   store().setEncryptedToken("session");
   test_support::Gate engineStarted;
