@@ -2,6 +2,7 @@
 // engines send their states from their own threads, over the real messenger, on virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -460,9 +461,15 @@ TEST_F(Overlap, AConnectRightAfterAStopGoesOutOnlyAfterTheStopReported) {
   drain();
   EXPECT_EQ(calls("amneziaConnect"), 1) << "the connect went out before the stop's 41";
   EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
+  std::vector<ReqStatus> shown;
+  QObject watching;
+  QObject::connect(&controller(), &MainController::connectionChanged, &watching,
+                   [&] { shown.push_back(controller().vpnStatus()); });
   stopping.Open();
   settle();
-  // The stop's 41 ended the old tunnel; the connect then brought the new one up.
+  // The stop's 41 ended the old tunnel, unseen by the user; the connect then brought the new one
+  // up.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), ReqStatus::INITIAL), 0);
   expectState(ReqStatus::SUCCESS, 31);
   EXPECT_EQ(calls("amneziaConnect"), 2);
 }
