@@ -257,7 +257,9 @@ void ServerGroupList::pingGroup(int group) {
 
 QWidget* ServerGroupList::make(Key key) {
   const auto* list = countries();
-  const auto [g, r] = key;
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const int g = key.first;
+  const int r = key.second;
   if (!list || g >= static_cast<int>(list->size())) return nullptr;
   const CountryServices& country = (*list)[g];
   QWidget* widget = nullptr;
