@@ -95,11 +95,9 @@ bool DeleteOnClose(HANDLE handle) {
                                     sizeof(disposition)) != FALSE;
 }
 
-}  // namespace
-
-std::optional<std::u16string> Win32Platform::LocalAppDataFolder() {
+std::optional<std::u16string> KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
+  const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &folder);
   if (FAILED(result) || folder == nullptr) {
     CoTaskMemFree(folder);
     return std::nullopt;
@@ -109,16 +107,14 @@ std::optional<std::u16string> Win32Platform::LocalAppDataFolder() {
   return path;
 }
 
+}  // namespace
+
+std::optional<std::u16string> Win32Platform::LocalAppDataFolder() {
+  return KnownFolder(FOLDERID_LocalAppData);
+}
+
 std::optional<std::u16string> Win32Platform::ProgramDataFolder() {
-  PWSTR folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder);
-  if (FAILED(result) || folder == nullptr) {
-    CoTaskMemFree(folder);
-    return std::nullopt;
-  }
-  std::u16string path(reinterpret_cast<const char16_t*>(folder));
-  CoTaskMemFree(folder);
-  return path;
+  return KnownFolder(FOLDERID_ProgramData);
 }
 
 bool Win32Platform::ProtectedFolder(const std::u16string& path, std::string_view sddl) {
