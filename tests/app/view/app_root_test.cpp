@@ -2,24 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "app/logic/settings/settings_controller.h"
-#include "app/view/shell/settings_shell_ports.h"
-
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
 #include "app/data/network/api_session.h"
+#include "app/logic/plugin_port/channel_messenger.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/app_routes.h"
 #include "app/view/screens/home/home_screen_flags.h"
+#include "app/view/shell/settings_shell_ports.h"
 #include "app/view/shell/shell_services.h"
 #include "app/view/start/app_binding.h"
-#include "app/logic/plugin_port/channel_messenger.h"
-#include "engine/message_bridge.h"
 #include "app/view/theme/app_fonts.h"
+#include "engine/message_bridge.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/app/view/app_root_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/virtual_time.h"
@@ -27,39 +27,12 @@
 namespace app {
 namespace {
 
-class AppRootTest : public ::testing::Test {
+class AppRootTest : public test::AppRootFixture {
  protected:
   void SetUp() override {
-    storage.start();
-    test::installFakeDesktop(ctx(), desktop);
-    installShellServices(ctx());
-    // The real screens on the routes look their controllers up; the tunnel channel has no
-    // peer here.
-    // Screens that poll take the application's scheduler, on virtual time here.
-    ctx().get<ChannelMessenger>().messenger = &bridge.app();
-    ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>());
-    AppBinding::initControllers(ctx());
-    // The configuration downloads and the screens' API calls go to a loopback backend that
-    // answers nothing useful.
-    ASSERT_NE(backend.start(), 0);
-    auto& env = ctx().get<ApiEnvironment>();
-    env.configHost = backend.origin();
-    env.baseUrls = {{backend.hostAndPort(), {}}, {backend.hostAndPort(), {}},
-                    {backend.hostAndPort(), {}}};
-    ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
-    ctx().get<NetTiming>().downloadRetries = 0;
-    // The home screen's update check counts as done: no request may outlive a test.
-    ctx().get<HomeScreenFlags>().updateCheckStarted = true;
-    translations().setAssetsFolder(APP_ASSETS_DIR "/..");
+    AppRootFixture::SetUp();
     translations().load("en", "en");
   }
-  void TearDown() override {
-    // The downloads hold the Context: let them end first.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx().get<ConfigDownloads>().running == 0; }, 20000));
-    root.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  Context& ctx() { return *storage.ctx; }
   Translations& translations() { return ctx().get<Translations>(); }
   App& makeRoot() {
     root = std::make_unique<App>(ctx(), nullptr);
@@ -68,15 +41,6 @@ class AppRootTest : public ::testing::Test {
     return *root;
   }
   Navigator& nav() { return ctx().get<Navigator>(); }
-
-  // Outlives the Context, whose controllers listen on it.
-  engine::MessageBridge bridge{[](std::function<void()> task) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-  }};
-  test::StorageFixture storage;
-  test::DesktopRecord desktop;
-  testing::TestBackend backend;
-  std::unique_ptr<App> root;
 };
 
 TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {

@@ -24,6 +24,7 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "engine/message_bridge.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/app/view/app_root_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/main_controller_access.h"
@@ -58,38 +59,18 @@ QString treeOf(const QWidget* widget, const QWidget* top, const QString& path = 
   return out;
 }
 
-class LanguageChangeTest : public ::testing::Test {
+class LanguageChangeTest : public test::AppRootFixture {
  protected:
   void SetUp() override {
-    storage.start();
-    test::installFakeDesktop(ctx(), desktop);
-    installShellServices(ctx());
-    ctx().get<ChannelMessenger>().messenger = &bridge.app();
-    ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>());
-    AppBinding::initControllers(ctx());
-    ASSERT_NE(backend.start(), 0);
-    auto& env = ctx().get<ApiEnvironment>();
-    env.configHost = backend.origin();
-    env.baseUrls = {
-        {backend.hostAndPort(), {}}, {backend.hostAndPort(), {}}, {backend.hostAndPort(), {}}};
-    env.currentAppVersion = QStringLiteral("2.6.3");
-    ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
-    ctx().get<NetTiming>().downloadRetries = 0;
-    ctx().get<HomeScreenFlags>().updateCheckStarted = true;
+    AppRootFixture::SetUp();
+    ctx().get<ApiEnvironment>().currentAppVersion = QStringLiteral("2.6.3");
     auto& translations = ctx().get<Translations>();
-    translations.setAssetsFolder(APP_ASSETS_DIR "/..");
     // As the program wires it: the controllers' texts come from the same tables.
     ctx().get<UtilServices>().translate = [&translations](std::string_view key) {
       return translations.tr(key);
     };
     dashboard();
   }
-  void TearDown() override {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctx().get<ConfigDownloads>().running == 0; }, 20000));
-    root.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  Context& ctx() { return *storage.ctx; }
 
   // A signed-in user with a running plan: the drawer's rows and the plan panel's texts.
   void dashboard() {
@@ -146,14 +127,6 @@ class LanguageChangeTest : public ::testing::Test {
     settle();
     return {settings, treeOf(root.get(), root.get())};
   }
-
-  engine::MessageBridge bridge{[](std::function<void()> task) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-  }};
-  test::StorageFixture storage;
-  test::DesktopRecord desktop;
-  testing::TestBackend backend;
-  std::unique_ptr<App> root;
 };
 
 // Each pair crosses between a left-to-right and a right-to-left language.
