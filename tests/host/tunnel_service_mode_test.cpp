@@ -261,8 +261,10 @@ TEST_F(TunnelServiceMode, AFileHeldByAnotherOpenerIsNotConsumed) {
 class ConsumeRealFile : public ::testing::Test {
  protected:
   ConsumeRealFile() {
-    char pattern[] = "/tmp/orvanta-consume.XXXXXX";
-    folder_ = mkdtemp(pattern);
+    // In the system's temporary folder (it follows TMPDIR).
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orvanta-consume.XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
     windows.MapHostFolder(u"C:\\Users\\sim\\AppData\\Local\\Orvanta", folder_);
   }
   ~ConsumeRealFile() override {

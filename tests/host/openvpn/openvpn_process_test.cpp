@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,8 +50,10 @@ class OpenVpnProcessTest : public ::testing::Test {
     GTEST_SKIP() << "real children of the simulation are started on posix only; the win32 "
                     "tests run the stand-ins through the real Windows layer";
 #else
-    char folder[] = "/tmp/orvanta-openvpn-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    // In the system's temporary folder (it follows TMPDIR).
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "orvanta-openvpn-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     mirror = folder;
     windows.SetHostMirror(mirror);
     windows.SetRealTime(true);

@@ -62,8 +62,10 @@ class RealOpenVpnTest : public ::testing::Test {
     }
     pki = pki_env;
     server_ns = ns_env;
-    char folder[] = "/tmp/orvanta-realvpn-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    // In the system's temporary folder (it follows TMPDIR).
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "orvanta-realvpn-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     mirror = folder;
     windows.SetHostMirror(mirror);
     windows.SetRealTime(true);
