@@ -24,6 +24,9 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
+  // Whether every result has reached its awaiting coroutine (counted on the awaiting thread).
+  bool idle() const { return *alive_ == 0; }
+
   // `work` must not throw and must touch nothing the UI thread uses meanwhile.
   template <class T>
   QCoro::Task<T> run(std::function<T()> work) {
@@ -44,6 +47,7 @@ class Worker {
     void await_suspend(std::coroutine_handle<> awaiting) {
       // Lives in the awaiting thread; deleting it with a call still queued drops that call.
       auto* receiver = new QObject;
+      ++*worker_.alive_;
       const std::weak_ptr<int> alive = worker_.alive_;
       worker_.pool_.start([this, receiver, awaiting, alive] {
         result_.emplace(work_());
@@ -54,7 +58,10 @@ class Worker {
               // The Worker, and so its Context, went while the result was on its way: whatever
               // the awaiting coroutine would do next touches what went with them, so it is
               // never resumed.
-              if (!alive.expired()) awaiting.resume();
+              const auto live = alive.lock();
+              if (!live) return;
+              --*live;
+              awaiting.resume();
             },
             Qt::QueuedConnection);
       });
@@ -67,7 +74,8 @@ class Worker {
     std::optional<T> result_;
   };
 
-  std::shared_ptr<int> alive_ = std::make_shared<int>();
+  // Lives as long as the Worker; holds the number of results not yet delivered.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   QThreadPool pool_;
 };
 

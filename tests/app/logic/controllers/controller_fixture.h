@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/time/scheduler.h"
+#include "app/core/utils/worker.h"
 #include "app/logic/controllers/controller_ports.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/conf.h"
@@ -56,6 +57,15 @@ class ControllerFixture : public ChannelFixture {
     auto& endpoints = ctx().get<ConnectedEndpoints>();
     endpoints.publicIpServices = {ipServer.url("/a"), ipServer.url("/ip"), ipServer.url("/c")};
     endpoints.connectivityCheckUrl = probeServer.url("/generate_204");
+  }
+
+  // Work a test left on the Worker (a dashboard being stored) is delivered before the Context
+  // goes: a result that outlives its Worker leaves its coroutine suspended for good.
+  ~ControllerFixture() override {
+    EXPECT_TRUE(runUntil([&] {
+      drain();
+      return ctx().get<Worker>().idle();
+    }));
   }
 
   MainController& controller() { return ctx().get<MainController>(); }

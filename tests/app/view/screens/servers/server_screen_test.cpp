@@ -358,6 +358,15 @@ TEST_F(ServerList, LargeListOpensAndClosesWithMemoryBack) {
   shown.reset();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+  // AddressSanitizer keeps freed memory in quarantine: the process's memory says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kFreedMemoryIsKept = true;
+#elif defined(__has_feature)
+  constexpr bool kFreedMemoryIsKept = __has_feature(address_sanitizer);
+#else
+  constexpr bool kFreedMemoryIsKept = false;
+#endif
+  if (kFreedMemoryIsKept) return;
   const long after = residentKilobytes();
   EXPECT_LE(after, before + before / 10) << before << " kB before, " << after << " kB after";
 }
