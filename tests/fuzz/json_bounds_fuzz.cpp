@@ -61,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const auto refusal = app::json_limits::exceeded(text, bounds);
+  // nlohmann's parser takes a NUL byte for the end of the text; the scan refuses the whole text.
+  if (text.find('\0') != std::string_view::npos) {
+    if (!refusal) std::abort();
+    return 0;
+  }
   Counter counter;
   if (!nlohmann::json::sax_parse(text.begin(), text.end(), &counter)) return 0;
   const bool overBound = counter.deepest > static_cast<std::size_t>(bounds.maxDepth) ||
