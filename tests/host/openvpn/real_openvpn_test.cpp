@@ -103,11 +103,20 @@ class RealOpenVpnTest : public ::testing::Test {
     ASSERT_EQ(
         posix_spawn(&server_pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   }
+  // openvpn drops a SIGTERM that comes before its initialisation is done, so the signal is
+  // repeated until the server ends, and a server that never does is killed.
   void StopServer() {
     if (server_pid <= 0) return;
-    kill(server_pid, SIGTERM);
     int status;
-    waitpid(server_pid, &status, 0);
+    bool ended = false;
+    for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+      kill(server_pid, SIGTERM);
+      ended = WaitUntil([&] { return waitpid(server_pid, &status, WNOHANG) == server_pid; }, 500ms);
+    }
+    if (!ended) {
+      kill(server_pid, SIGKILL);
+      waitpid(server_pid, &status, 0);
+    }
     server_pid = -1;
   }
   // The engine has sent its commands: openvpn logs each one it takes.
@@ -185,15 +194,6 @@ TEST_F(RealOpenVpnTest, AnOpenVpnEndedFromOutsideReportsExiting) {
 // Each directive that would write, read or load as the elevated program, put in the server's
 // configuration, is refused by name before openvpn starts: nothing is written or loaded.
 TEST_F(RealOpenVpnTest, DirectivesThatWriteReadOrLoadAreRefusedAndDoNothing) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANTA_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(ORVANTA_ADDRESS_SANITIZER)
-  GTEST_SKIP() << "stops making progress in the AddressSanitizer build of the namespace runner; "
-                  "the native build runs it";
-#endif
   StartServer();
   const std::string folder = mirror + "/";
   std::ofstream(folder + "b.conf") << "status " << folder << "status.txt 1\n";
