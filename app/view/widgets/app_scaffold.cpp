@@ -11,10 +11,10 @@
 #include "app/core/context.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/shell/emergency_connect.h"
+#include "app/view/shell/emergency_connect_button.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
-#include "app/view/widgets/emergency_connect.h"
-#include "app/view/widgets/emergency_connect_button.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {

@@ -1,7 +1,7 @@
 #include "app/view/screens/fast_connect/fast_connect_views.h"
 
-#include "app/view/widgets/bolt_button.h"
-#include "app/view/widgets/connecting_button.h"
+#include "app/view/screens/fast_connect/bolt_button.h"
+#include "app/view/screens/fast_connect/connecting_button.h"
 
 namespace app {
 

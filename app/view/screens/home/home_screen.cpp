@@ -28,12 +28,12 @@
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/screens/home/traffic_speed_widget.h"
 #include "app/view/screens/home/vpn_control_panel.h"
+#include "app/view/shell/emergency_connect.h"
+#include "app/view/shell/emergency_connect_button.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/asset_picture.h"
-#include "app/view/widgets/emergency_connect.h"
-#include "app/view/widgets/emergency_connect_button.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/routes/route_names.h"
-#include "app/view/screens/splash/system_tray.h"
+#include "app/view/shell/system_tray.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/screens/splash/splash_decision.h"
-#include "app/view/screens/splash/system_tray.h"
+#include "app/view/shell/system_tray.h"
 
 namespace app {
 

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/data/network/api_session.h"
+#include "app/view/shell/emergency_connect_button.h"
 #include "app/view/widgets/app_scaffold.h"
-#include "app/view/widgets/emergency_connect_button.h"
 #include "tests/app/view/widgets/kit_fixture.h"
 
 namespace app {

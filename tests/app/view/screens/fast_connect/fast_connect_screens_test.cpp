@@ -6,7 +6,7 @@
 
 #include <QLabel>
 
-#include "app/view/widgets/bolt_button.h"
+#include "app/view/screens/fast_connect/bolt_button.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
 #include "tests/support/main_controller_access.h"
 

@@ -14,12 +14,12 @@
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/navigation/stack_navigator.h"
-#include "app/view/routes/placeholder_screen.h"
 #include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/app/view/screens/settings/placeholder_screen.h"
 
 namespace app::test {
 

@@ -8,7 +8,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/platform/desktop_services.h"
-#include "app/view/screens/splash/tray_desktop.h"
+#include "app/view/shell/tray_desktop.h"
 #include "tests/app/logic/controllers/account_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 

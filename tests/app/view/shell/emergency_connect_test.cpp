@@ -1,6 +1,6 @@
 // The emergency connect button with the real connection controller, whose states arrive from a
 // scripted peer of the tunnel channel over the real messenger, on virtual time.
-#include "app/view/widgets/emergency_connect.h"
+#include "app/view/shell/emergency_connect.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/conf.h"
+#include "app/view/shell/emergency_connect_button.h"
 #include "app/view/widgets/app_scaffold.h"
-#include "app/view/widgets/emergency_connect_button.h"
 #include "app/view/widgets/toast_host.h"
 #include "engine/message_bridge.h"
 #include "engine/method_channel.h"

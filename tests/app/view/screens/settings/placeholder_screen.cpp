@@ -1,4 +1,4 @@
-#include "app/view/routes/placeholder_screen.h"
+#include "tests/app/view/screens/settings/placeholder_screen.h"
 
 #include <QVBoxLayout>
 

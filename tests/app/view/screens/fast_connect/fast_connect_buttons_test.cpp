@@ -4,9 +4,9 @@
 
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/routes/route_names.h"
-#include "app/view/widgets/bolt_button.h"
-#include "app/view/widgets/connecting_button.h"
-#include "app/view/widgets/fast_connect_plate.h"
+#include "app/view/screens/fast_connect/bolt_button.h"
+#include "app/view/screens/fast_connect/connecting_button.h"
+#include "app/view/screens/fast_connect/fast_connect_plate.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/view/screens/splash/tray_desktop.h"
+#include "app/view/shell/tray_desktop.h"
 
 #include <qcoro/qcorosignal.h>
 

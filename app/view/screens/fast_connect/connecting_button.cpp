@@ -1,4 +1,4 @@
-#include "app/view/widgets/connecting_button.h"
+#include "app/view/screens/fast_connect/connecting_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +8,9 @@
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
+#include "app/view/screens/fast_connect/fast_connect_plate.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/custom_text_theme.h"
-#include "app/view/widgets/fast_connect_plate.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/view/screens/splash/system_tray.h"
+#include "app/view/shell/system_tray.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +17,8 @@
 #include "app/view/app_root.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
-#include "app/view/screens/splash/tray_desktop.h"
 #include "app/view/shell/settings_shell_ports.h"
+#include "app/view/shell/tray_desktop.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/view/widgets/emergency_connect_button.h"
+#include "app/view/shell/emergency_connect_button.h"
 
 #include <QPainter>
 #include <QPainterPath>

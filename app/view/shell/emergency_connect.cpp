@@ -1,4 +1,4 @@
-#include "app/view/widgets/emergency_connect.h"
+#include "app/view/shell/emergency_connect.h"
 
 #include <utility>
 

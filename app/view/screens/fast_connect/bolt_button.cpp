@@ -1,4 +1,4 @@
-#include "app/view/widgets/bolt_button.h"
+#include "app/view/screens/fast_connect/bolt_button.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -7,11 +7,11 @@
 
 #include "app/core/context.h"
 #include "app/view/l10n/translations.h"
+#include "app/view/screens/fast_connect/fast_connect_plate.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/custom_text_theme.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/asset_picture.h"
-#include "app/view/widgets/fast_connect_plate.h"
 
 namespace app {
 

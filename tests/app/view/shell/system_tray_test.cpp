@@ -1,4 +1,4 @@
-#include "app/view/screens/splash/system_tray.h"
+#include "app/view/shell/system_tray.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-#include "app/view/widgets/emergency_connect.h"
+#include "app/view/shell/emergency_connect.h"
 
 class QVariantAnimation;
 

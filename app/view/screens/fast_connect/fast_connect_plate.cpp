@@ -1,4 +1,4 @@
-#include "app/view/widgets/fast_connect_plate.h"
+#include "app/view/screens/fast_connect/fast_connect_plate.h"
 
 #include <QMouseEvent>
 #include <QPainter>
