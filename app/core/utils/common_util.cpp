@@ -27,7 +27,6 @@ std::string lngToLocale(std::string_view language) {
 }
 
 bool isDebugApi() { return false; }
-bool isInternetAvailableForMobile() { return true; }
 
 std::string getCurrentExeDir() {
   QFileInfo exe(QCoreApplication::applicationFilePath());
@@ -76,22 +75,6 @@ std::string getDeviceLocalIp(const UtilServices& services) {
     // Any failure gives the loopback address.
   }
   return "127.0.0.1";
-}
-
-std::string getOSImage(const std::optional<std::string>& name,
-                       const std::optional<std::string>& os) {
-  const std::string n = lower(name.value_or(""));
-  const std::string o = lower(os.value_or(""));
-  const std::pair<const char*, const char*> images[] = {
-      {"macos", "assets/images/macos.png"},
-      {"linux", "assets/images/linux.png"},
-      {"windows", "assets/images/windows.png"},
-      {"ios", "assets/images/ios.png"},
-  };
-  for (const auto& [word, image] : images) {
-    if (n.find(word) != std::string::npos || o.find(word) != std::string::npos) return image;
-  }
-  return "assets/images/android.png";
 }
 
 std::optional<std::string> generateLastUpdateServersText(const std::optional<QDateTime>& lastUpdate,

@@ -22,7 +22,6 @@ bool isLanguageRTL(std::string_view language);
 std::string lngToLocale(std::string_view language);
 
 bool isDebugApi();
-bool isInternetAvailableForMobile();
 
 // The folder that holds the running program.
 std::string getCurrentExeDir();
@@ -35,10 +34,6 @@ bool checkWindowsIsOlderThan10(const UtilServices& services);
 // The machine's LAN address: the first address of a preferred interface ("wlan0", "wlan",
 // "wlan1", "ap0", "en0", "eth0"), else the first non-loopback address, else "127.0.0.1".
 std::string getDeviceLocalIp(const UtilServices& services);
-
-// The device icon asset for a device name and OS text.
-std::string getOSImage(const std::optional<std::string>& name,
-                       const std::optional<std::string>& os);
 
 // The age text of the last server-list refresh; none when it is less than 6 hours old.
 std::optional<std::string> generateLastUpdateServersText(const std::optional<QDateTime>& lastUpdate,

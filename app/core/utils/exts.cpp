@@ -3,7 +3,6 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QString>
-#include <cmath>
 #include <cstdio>
 
 namespace app {
@@ -21,16 +20,6 @@ ProtocolType selectedProtocolType(std::optional<std::string_view> text) {
 
 bool isLoadingOrConnected(ReqStatus status) {
   return status == ReqStatus::LOADING || status == ReqStatus::SUCCESS;
-}
-
-std::string getHomeBackgroundImage(const std::optional<std::string>& pattern) {
-  if (!pattern) return "";
-  if (*pattern == "Dotted") return "assets/images/back1.png";
-  if (*pattern == "Squared") return "assets/images/back2.png";
-  if (*pattern == "Circle Tunnel") return "assets/images/back3.png";
-  if (*pattern == "World") return "assets/images/back4.png";
-  if (*pattern == "Wave") return "assets/images/back5.png";
-  return "";
 }
 
 namespace {
@@ -80,41 +69,6 @@ std::string showDouble(std::string_view text) {
   // Everything after the first point must be exactly "0": "12.0.3" is not a whole number.
   if (text.substr(dot + 1) == "0") return std::string(text.substr(0, dot));
   return std::string(text);
-}
-
-std::string makeVpnServiceForShowWith25Length(std::string_view name) {
-  static const QRegularExpression tag(R"(\s*:\w+\b\s*)");
-  const QString original = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  const QString cleaned = QString(original).replace(tag, " ").trimmed();
-  if (cleaned.size() <= 25) return std::string(name);
-  qsizetype cut = 25;
-  if (cleaned.at(cut - 1).isHighSurrogate()) --cut;
-  return (cleaned.left(cut) + "...").toStdString();
-}
-
-std::pair<Argb, Argb> getCreditColor(double percent) {
-  const std::pair<Argb, Argb> green{0xFF3CA55C, 0xFF70AC33};
-  const std::pair<Argb, Argb> orange{0xFFF8733A, 0xFFFFC500};
-  const std::pair<Argb, Argb> red{0xFFF42A26, 0xFFF37F7E};
-  if (std::isnan(percent)) return green;
-  if (percent >= 70) return green;
-  if (percent >= 20) return orange;
-  if (percent > 0) return red;
-  return green;
-}
-
-std::string connectionTestingDes(double share, const UtilServices& services) {
-  const char* key = "connectionTestingDes1";
-  if (share > 0.1 && share <= 0.25) {
-    key = "connectionTestingDes2";
-  } else if (share > 0.25 && share <= 0.5) {
-    key = "connectionTestingDes3";
-  } else if (share > 0.5 && share <= 0.8) {
-    key = "connectionTestingDes4";
-  } else if (share > 0.8 && share <= 1) {
-    key = "connectionTestingDes5";
-  }
-  return services.translate(key);
 }
 
 namespace {

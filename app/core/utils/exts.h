@@ -19,9 +19,6 @@ ProtocolType selectedProtocolType(std::optional<std::string_view> text);
 // LOADING or SUCCESS.
 bool isLoadingOrConnected(ReqStatus status);
 
-// The picture of a background pattern name ("" for none).
-std::string getHomeBackgroundImage(const std::optional<std::string>& pattern);
-
 // A host name of dot-separated labels (1 to 253 characters in all, labels of 1 to 63 letters,
 // digits and inner hyphens, one trailing dot allowed) or an IPv4 or IPv6 address.
 bool isValidHostNameOrIP(const std::optional<std::string>& text);
@@ -31,17 +28,6 @@ std::string toSpecificLanguage(std::string_view text, std::string_view language)
 
 // "12.0" gives "12"; any other text comes back unchanged.
 std::string showDouble(std::string_view text);
-
-// Display form of a server name: the name itself when its text without ":tag" words has at
-// most 25 characters (UTF-16 units), else the first 25 of that text and "..." (a surrogate
-// pair is never cut in half).
-std::string makeVpnServiceForShowWith25Length(std::string_view name);
-
-// The gradient pair of the remaining-credit gauge for a share in percent.
-std::pair<Argb, Argb> getCreditColor(double percent);
-
-// The progress text key of the fast-connect test for a share from 0 to 1, translated.
-std::string connectionTestingDes(double share, const UtilServices& services);
 
 // "H:M - yyyy/M/d" in the Solar Hijri calendar with Persian digits for "fa", else
 // "yyyy/M/d - H:M"; the fields are taken as they are (no conversion to local time).

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
 
 #include "app/core/context.h"
 #include "app/core/utils/common_util.h"
@@ -24,6 +26,27 @@
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
+
+std::string getOSImage(const std::optional<std::string>& name,
+                       const std::optional<std::string>& os) {
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  const std::string n = lower(name.value_or(""));
+  const std::string o = lower(os.value_or(""));
+  const std::pair<const char*, const char*> images[] = {
+      {"macos", "assets/images/macos.png"},
+      {"linux", "assets/images/linux.png"},
+      {"windows", "assets/images/windows.png"},
+      {"ios", "assets/images/ios.png"},
+  };
+  for (const auto& [word, image] : images) {
+    if (n.find(word) != std::string::npos || o.find(word) != std::string::npos) return image;
+  }
+  return "assets/images/android.png";
+}
 
 namespace {
 

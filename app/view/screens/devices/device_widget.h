@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+#include <string>
 
 #include "app/data/models/user.h"
 
 namespace app {
 
 class Context;
+
+// The device icon asset for a device name and OS text.
+std::string getOSImage(const std::optional<std::string>& name,
+                       const std::optional<std::string>& os);
 
 // The subtitle of a device row: "devicesCurrentLabel" for this device, else the sign-in date
 // (today when the record has none).

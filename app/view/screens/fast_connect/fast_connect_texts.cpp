@@ -3,9 +3,29 @@
 #include <cmath>
 
 #include "app/core/utils/exts.h"
+#include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
 
 namespace app {
+
+namespace {
+
+// The stage text of the fast-connect test for a share from 0 to 1, translated.
+std::string connectionTestingDes(double share, const UtilServices& services) {
+  const char* key = "connectionTestingDes1";
+  if (share > 0.1 && share <= 0.25) {
+    key = "connectionTestingDes2";
+  } else if (share > 0.25 && share <= 0.5) {
+    key = "connectionTestingDes3";
+  } else if (share > 0.5 && share <= 0.8) {
+    key = "connectionTestingDes4";
+  } else if (share > 0.8 && share <= 1) {
+    key = "connectionTestingDes5";
+  }
+  return services.translate(key);
+}
+
+}  // namespace
 
 ProgressLine progressLine(double progress, const UtilServices& services,
                           const std::string& language) {

@@ -9,6 +9,17 @@
 
 namespace app {
 
+std::pair<Argb, Argb> getCreditColor(double percent) {
+  const std::pair<Argb, Argb> green{0xFF3CA55C, 0xFF70AC33};
+  const std::pair<Argb, Argb> orange{0xFFF8733A, 0xFFFFC500};
+  const std::pair<Argb, Argb> red{0xFFF42A26, 0xFFF37F7E};
+  if (std::isnan(percent)) return green;
+  if (percent >= 70) return green;
+  if (percent >= 20) return orange;
+  if (percent > 0) return red;
+  return green;
+}
+
 CreditBarFill creditBarFill(double barWidth, double progress, std::optional<bool> unlimited) {
   if (unlimited.value_or(false)) return {barWidth, getCreditColor(100)};
   // A plan shorter than a day or without a traffic amount can still give a share that is not a

@@ -8,6 +8,9 @@
 
 namespace app {
 
+// The gradient pair of the remaining-credit gauge for a share in percent.
+std::pair<Argb, Argb> getCreditColor(double percent);
+
 // The fill of a remaining-credit bar W wide for a used share p in percent: full and green for an
 // unlimited plan; else W less |p| percent of W (never below 0) in the colours of the remaining
 // share. A share that is not a finite number paints as nothing used.

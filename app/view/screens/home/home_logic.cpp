@@ -1,5 +1,6 @@
 #include "app/view/screens/home/home_logic.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include "app/core/utils/exts.h"
@@ -29,6 +30,26 @@ ConnectButtonLook connectButtonLook(ReqStatus status, bool accountExpired,
   look.showConnectedTexts =
       !accountExpired && status == ReqStatus::SUCCESS && !connectedToForceVpn;
   return look;
+}
+
+std::string getHomeBackgroundImage(const std::optional<std::string>& pattern) {
+  if (!pattern) return "";
+  if (*pattern == "Dotted") return "assets/images/back1.png";
+  if (*pattern == "Squared") return "assets/images/back2.png";
+  if (*pattern == "Circle Tunnel") return "assets/images/back3.png";
+  if (*pattern == "World") return "assets/images/back4.png";
+  if (*pattern == "Wave") return "assets/images/back5.png";
+  return "";
+}
+
+std::string makeVpnServiceForShowWith25Length(std::string_view name) {
+  static const QRegularExpression tag(R"(\s*:\w+\b\s*)");
+  const QString original = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  const QString cleaned = QString(original).replace(tag, " ").trimmed();
+  if (cleaned.size() <= 25) return std::string(name);
+  qsizetype cut = 25;
+  if (cleaned.at(cut - 1).isHighSurrogate()) --cut;
+  return (cleaned.left(cut) + "...").toStdString();
 }
 
 PingLineKind pingLineKind(int ping) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/core/constant/enums.h"
 #include "app/core/constant/hex_color.h"
@@ -34,6 +35,14 @@ struct ConnectButtonLook {
 VpnIcon getVpnIcon(ReqStatus status, bool accountExpired, bool connectedToForceVpn);
 ConnectButtonLook connectButtonLook(ReqStatus status, bool accountExpired,
                                     bool connectedToForceVpn);
+
+// The picture of a background pattern name ("" for none).
+std::string getHomeBackgroundImage(const std::optional<std::string>& pattern);
+
+// Display form of a server name: the name itself when its text without ":tag" words has at
+// most 25 characters (UTF-16 units), else the first 25 of that text and "..." (a surrogate
+// pair is never cut in half).
+std::string makeVpnServiceForShowWith25Length(std::string_view name);
 
 // The delay line of the connection card.
 enum class PingLineKind { measuring, retry, idle, value };

@@ -62,20 +62,6 @@ TEST(HostNames, Validation) {
   }
 }
 
-TEST(DisplayTexts, ServerNameShortening) {
-  EXPECT_EQ(makeVpnServiceForShowWith25Length("Frankfurt 2 :premium"), "Frankfurt 2 :premium");
-  EXPECT_EQ(makeVpnServiceForShowWith25Length("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
-            "ABCDEFGHIJKLMNOPQRSTUVWXY...");
-  EXPECT_EQ(makeVpnServiceForShowWith25Length("A very long server name :vip in Frankfurt"),
-            "A very long server name i...");
-  // A character outside the BMP at the cut is kept whole or not at all.
-  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
-  EXPECT_EQ(makeVpnServiceForShowWith25Length(std::string(24, 'x') + emoji + "tail"),
-            std::string(24, 'x') + "...");
-  EXPECT_EQ(makeVpnServiceForShowWith25Length(std::string(23, 'x') + emoji + "tail"),
-            std::string(23, 'x') + emoji + "...");
-}
-
 TEST(DisplayTexts, ShowDoubleAndDigits) {
   const std::pair<const char*, const char*> cases[] = {
       {"7.0", "7"}, {"7.00", "7.00"}, {"7.5", "7.5"}, {"7", "7"}, {"12.0.3", "12.0.3"}, {".0", ""}};
@@ -84,24 +70,6 @@ TEST(DisplayTexts, ShowDoubleAndDigits) {
   EXPECT_EQ(toSpecificLanguage("v2.7 (10 GB)", "fa"), "v\xDB\xB2.\xDB\xB7 (\xDB\xB1\xDB\xB0 GB)");
   EXPECT_EQ(toSpecificLanguage("\xDB\xB1\xDB\xB2\xDB\xB3 abc", "en"), "123 abc");
   EXPECT_EQ(toSpecificLanguage("123", "ar"), "123");
-}
-
-TEST(DisplayTexts, CreditColourAndTestingText) {
-  const auto green = std::make_pair(0xFF3CA55Cu, 0xFF70AC33u);
-  const auto orange = std::make_pair(0xFFF8733Au, 0xFFFFC500u);
-  const auto red = std::make_pair(0xFFF42A26u, 0xFFF37F7Eu);
-  const std::pair<double, std::pair<Argb, Argb>> colours[] = {
-      {100, green}, {70, green}, {69.9, orange}, {20, orange},         {19.9, red},
-      {0.1, red},   {0, green},  {-5, green},    {std::nan(""), green}};
-  for (const auto& [p, pair] : colours) EXPECT_EQ(getCreditColor(p), pair) << p;
-
-  UtilServices services;
-  const std::pair<double, const char*> texts[] = {
-      {0, "connectionTestingDes1"},    {0.1, "connectionTestingDes1"},
-      {0.11, "connectionTestingDes2"}, {0.25, "connectionTestingDes2"},
-      {0.5, "connectionTestingDes3"},  {0.8, "connectionTestingDes4"},
-      {1, "connectionTestingDes5"},    {1.2, "connectionTestingDes1"}};
-  for (const auto& [p, key] : texts) EXPECT_EQ(connectionTestingDes(p, services), key) << p;
 }
 
 TEST(DisplayTexts, DateTexts) {
@@ -159,15 +127,6 @@ TEST(DeviceFacts, LocalAddress) {
     throw std::runtime_error("no list");
   };
   EXPECT_EQ(getDeviceLocalIp(services), "127.0.0.1");
-}
-
-TEST(DeviceFacts, OsImage) {
-  EXPECT_EQ(getOSImage("MacBook", "macOS 14"), "assets/images/macos.png");
-  EXPECT_EQ(getOSImage("Linux box", "Windows"), "assets/images/linux.png");
-  EXPECT_EQ(getOSImage("my pc", "Windows 11"), "assets/images/windows.png");
-  EXPECT_EQ(getOSImage(std::nullopt, "iOS 17"), "assets/images/ios.png");
-  EXPECT_EQ(getOSImage(std::nullopt, std::nullopt), "assets/images/android.png");
-  EXPECT_EQ(getOSImage("windows-ios-bridge", "macos"), "assets/images/macos.png");
 }
 
 TEST(Languages, LocaleAndDirection) {

@@ -17,6 +17,15 @@ namespace {
 
 using testing::CannedAnswer;
 
+TEST(DeviceRow, OsPicture) {
+  EXPECT_EQ(getOSImage("MacBook", "macOS 14"), "assets/images/macos.png");
+  EXPECT_EQ(getOSImage("Linux box", "Windows"), "assets/images/linux.png");
+  EXPECT_EQ(getOSImage("my pc", "Windows 11"), "assets/images/windows.png");
+  EXPECT_EQ(getOSImage(std::nullopt, "iOS 17"), "assets/images/ios.png");
+  EXPECT_EQ(getOSImage(std::nullopt, std::nullopt), "assets/images/android.png");
+  EXPECT_EQ(getOSImage("windows-ios-bridge", "macos"), "assets/images/macos.png");
+}
+
 Devices device(const char* id, const char* name, const char* os, bool active = false,
                std::optional<std::string> at = "2026-12-01T10:00:00Z") {
   Devices d;

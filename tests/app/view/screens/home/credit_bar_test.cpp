@@ -12,6 +12,13 @@ const std::pair<Argb, Argb> kGreen{0xFF3CA55C, 0xFF70AC33};
 const std::pair<Argb, Argb> kOrange{0xFFF8733A, 0xFFFFC500};
 const std::pair<Argb, Argb> kRed{0xFFF42A26, 0xFFF37F7E};
 
+TEST(CreditBarTest, ColourOfTheRemainingShare) {
+  const std::pair<double, std::pair<Argb, Argb>> cases[] = {
+      {100, kGreen}, {70, kGreen}, {69.9, kOrange}, {20, kOrange},         {19.9, kRed},
+      {0.1, kRed},   {0, kGreen},  {-5, kGreen},    {std::nan(""), kGreen}};
+  for (const auto& [p, pair] : cases) EXPECT_EQ(getCreditColor(p), pair) << p;
+}
+
 TEST(CreditBarTest, FillTable) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -5,6 +5,35 @@
 namespace app {
 namespace {
 
+TEST(HomeTexts, ServerNameShortening) {
+  EXPECT_EQ(makeVpnServiceForShowWith25Length("Frankfurt 2 :premium"), "Frankfurt 2 :premium");
+  EXPECT_EQ(makeVpnServiceForShowWith25Length("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"),
+            "ABCDEFGHIJKLMNOPQRSTUVWXY...");
+  EXPECT_EQ(makeVpnServiceForShowWith25Length("A very long server name :vip in Frankfurt"),
+            "A very long server name i...");
+  // A character outside the BMP at the cut is kept whole or not at all.
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  EXPECT_EQ(makeVpnServiceForShowWith25Length(std::string(24, 'x') + emoji + "tail"),
+            std::string(24, 'x') + "...");
+  EXPECT_EQ(makeVpnServiceForShowWith25Length(std::string(23, 'x') + emoji + "tail"),
+            std::string(23, 'x') + emoji + "...");
+}
+
+TEST(HomeTexts, BackgroundPatternPictures) {
+  const std::pair<std::optional<std::string>, const char*> cases[] = {
+      {"Dotted", "assets/images/back1.png"},
+      {"Squared", "assets/images/back2.png"},
+      {"Circle Tunnel", "assets/images/back3.png"},
+      {"World", "assets/images/back4.png"},
+      {"Wave", "assets/images/back5.png"},
+      {"wave", ""},
+      {"", ""},
+      {std::nullopt, ""}};
+  for (const auto& [pattern, picture] : cases) {
+    EXPECT_EQ(getHomeBackgroundImage(pattern), picture) << pattern.value_or("none");
+  }
+}
+
 TEST(ConnectButtonLookTest, IconAndCircleTable) {
   const VpnIcon power{"assets/images/ic_power.svg", VpnIcon::Fit::square, 40};
   const VpnIcon shield{"assets/images/shield.svg", VpnIcon::Fit::height, 62};
