@@ -39,16 +39,6 @@ constexpr Argb kWhite = 0xFFFFFFFF;
 constexpr Argb kSecondaryText = 0x99FFFFFF;
 constexpr Argb kStatusYellow = 0xFFFFEB3B;
 
-// The overlay layers of the root that holds the widget. (OverlayHost::of matches any direct
-// child object, since the host class carries no meta-object of its own.)
-OverlayHost* overlayHostOf(QWidget& widget) {
-  for (QWidget* w = &widget; w; w = w->parentWidget())
-    for (QObject* child : w->children())
-      if (child->objectName() == QLatin1String("overlayHost"))
-        if (auto* host = dynamic_cast<OverlayHost*>(child)) return host;
-  return nullptr;
-}
-
 QWidget* space(int height) {
   auto* box = new QWidget;
   box->setFixedHeight(height);
@@ -199,7 +189,7 @@ void ShareVpnScreen::refresh() {
 }
 
 ModalRoute* ShareVpnScreen::showEditHotspotDialog() {
-  auto* host = overlayHostOf(*this);
+  auto* host = OverlayHost::of(*this);
   if (!host) return nullptr;
   auto route = std::make_shared<QPointer<ModalRoute>>();
   auto* panel = new HotspotEditPanel(context_, [route] {
