@@ -17,11 +17,16 @@ AppArrow::AppArrow(Context& context, QWidget* parent)
   setFixedSize(side, side);
 }
 
+void AppArrow::setTurn(double degrees) {
+  turn_ = degrees;
+  update();
+}
+
 void AppArrow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.translate(width() / 2.0, height() / 2.0);
-  p.rotate(rotation_);
+  p.rotate(rotation_ == 180 ? rotation_ - turn_ : turn_);
   const double s = std::min(width(), height()) / 2.0;
   QPainterPath chevron;
   chevron.moveTo(-s * 0.3, -s * 0.6);

@@ -21,6 +21,7 @@
 #include "app/view/screens/servers/server_views.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
@@ -30,38 +31,6 @@ namespace app {
 namespace {
 
 int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
-
-// The group's forward arrow, a quarter turn further while the group is open.
-class TurningArrow : public QWidget {
- public:
-  TurningArrow(Context& context, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("groupArrow"));
-    base_ = isLanguageRTL(context) ? 180 : 0;
-    const int side = px(kit::units(context).r(15));
-    setFixedSize(side, side);
-  }
-  void setTurn(double turn) {
-    turn_ = turn;
-    setProperty("turn", turn);
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    // Right to left the arrow points left and turns the other way, still towards the bottom.
-    p.rotate(base_ == 180 ? base_ - turn_ : turn_);
-    p.translate(-width() / 2.0, -height() / 2.0);
-    GlyphPicture::paintAsset(p, QStringLiteral("assets/images/ic_move.svg"), QRectF(rect()),
-                             std::nullopt);
-  }
-
- private:
-  double base_ = 0;
-  double turn_ = 0;
-};
 
 CountryServices withoutServers(const CountryServices& group) {
   CountryServices header;
@@ -119,7 +88,8 @@ ServerGroupHeader::ServerGroupHeader(Context& context, CountryServices group, bo
                     (ping->height() - pingPicture->height()) / 2);
   connect(ping, &QToolButton::clicked, this, [onPing = std::move(onPing)] { onPing(); });
   headerRow->addWidget(ping);
-  auto* arrow = new TurningArrow(context, header);
+  auto* arrow = new AppArrow(context, header);
+  arrow->setObjectName(QStringLiteral("groupArrow"));
   arrow_ = arrow;
   headerRow->addWidget(arrow);
   auto* headerTap = new AppCardRipple(context, {.child = header, .onTap = std::move(onTap)});
@@ -135,7 +105,7 @@ ServerGroupHeader::ServerGroupHeader(Context& context, CountryServices group, bo
   arrow->setTurn(expanded ? 90 : 0);
 }
 
-double ServerGroupHeader::arrowTurn() const { return arrow_->property("turn").toDouble(); }
+double ServerGroupHeader::arrowTurn() const { return arrow_->turn(); }
 
 void ServerGroupHeader::turnTo(bool expanded) {
   turn_->stop();

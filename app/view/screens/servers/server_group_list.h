@@ -12,6 +12,7 @@ class QVariantAnimation;
 
 namespace app {
 
+class AppArrow;
 class Context;
 class ServerRow;
 
@@ -30,7 +31,7 @@ class ServerGroupHeader : public QWidget {
 
  private:
   CountryServices group_;
-  QWidget* arrow_;
+  AppArrow* arrow_;
   QVariantAnimation* turn_;
 };
 
