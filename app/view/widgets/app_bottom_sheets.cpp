@@ -94,6 +94,15 @@ QString noticeSheetTitle(const QString& title) {
   return title;
 }
 
+QWidget* makeSheetHandleBar(Context& context, QWidget* parent) {
+  auto& units = kit::units(context);
+  const Argb text = kit::colors(context).sheetTextColor;
+  auto* bar = new RoundedPanel((text & 0x00FFFFFF) | (Argb(51) << 24), 15, 15, 15, 15, parent);
+  bar->setObjectName(QStringLiteral("sheetHandle"));
+  bar->setFixedSize(std::max(1, px(units.w(55))), std::max(1, px(units.h(5))));
+  return bar;
+}
+
 ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
                                       const InAppNotification& notice) {
   if (!notice.title && !notice.body) return nullptr;
@@ -108,10 +117,8 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
   column->setContentsMargins(px(units.w(30)), px(units.h(5)), px(units.w(30)), px(units.h(5)));
   column->setSpacing(0);
 
-  auto* handleBar = new RoundedPanel((schema.sheetTextColor & 0x00FFFFFF) | (Argb(51) << 24), 15,
-                                     15, 15, 15, panel);
+  auto* handleBar = makeSheetHandleBar(context, panel);
   handleBar->setObjectName(QStringLiteral("inAppNotifHandle"));
-  handleBar->setFixedSize(std::max(1, px(units.w(55))), std::max(1, px(units.h(5))));
   column->addWidget(handleBar, 0, Qt::AlignHCenter);
 
   auto handle = std::make_shared<ModalHandle>(nullptr);

@@ -17,6 +17,10 @@ class ModalRoute;
 // "..."; characters are counted as code points, so a cut never splits a surrogate pair.
 QString noticeSheetTitle(const QString& title);
 
+// The handle bar at the top of a bottom sheet's panel: 55 w by 5 h, rounded, in the sheet's
+// text colour at 20 %.
+QWidget* makeSheetHandleBar(Context& context, QWidget* parent);
+
 // The in-app notification sheet (blurred backdrop, closes on a tap outside, on a drag down and
 // on "close"); null when the notice has neither a title nor a body.
 ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,

@@ -10,6 +10,7 @@
 
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/app_bottom_sheets.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/overlay_host.h"
 #include "app/view/widgets/square_check_box.h"
@@ -23,12 +24,7 @@ BlurredSheet::BlurredSheet(Context& context, QWidget& anchor, int height) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(int(u.w(30)), int(u.h(5)), int(u.w(30)), int(u.h(5)));
   column->setSpacing(0);
-  auto* handle = new QWidget(this);
-  handle->setObjectName("sheetHandle");
-  handle->setAttribute(Qt::WA_StyledBackground, true);
-  handle->setFixedSize(int(u.w(55)), std::max(1, int(u.h(5))));
-  handle->setStyleSheet("#sheetHandle { background: rgba(0, 0, 0, 20%); border-radius: 2px; }");
-  column->addWidget(handle, 0, Qt::AlignHCenter);
+  column->addWidget(makeSheetHandleBar(context, this), 0, Qt::AlignHCenter);
   content_ = new QVBoxLayout;
   content_->setSpacing(0);
   column->addLayout(content_);
