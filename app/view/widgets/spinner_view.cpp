@@ -28,7 +28,7 @@ void SpinnerView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const double pen = std::max(2.0, width() / 10.0);
   p.setPen(QPen(color_, pen, Qt::SolidLine, Qt::RoundCap));
-  const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+  const QRectF r = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
   const int start = static_cast<int>(-turn_->currentValue().toDouble() * 16);
   p.drawArc(r, start, 270 * 16);
 }

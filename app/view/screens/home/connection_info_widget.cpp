@@ -16,6 +16,7 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/spinner_view.h"
 
 namespace app {
 
@@ -34,6 +35,8 @@ QLabel* label(QWidget* parent, const char* name, const QFont& font, Argb color) 
 }
 
 int px(double v) { return static_cast<int>(std::lround(v)); }
+// A spinner's side for a size in scaled units: whole pixels, rounded up.
+int side(double size) { return static_cast<int>(std::ceil(size)); }
 
 }  // namespace
 
@@ -45,7 +48,7 @@ IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(px(su.w(4)));
-  bigSpinner_ = new SmallSpinner(su.w(16), 0xFFFFFFFF, this);
+  bigSpinner_ = new SpinnerView(side(su.w(16)), QColor::fromRgba(0xFFFFFFFF), this);
   dots_ = label(this, "ipDots", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
   dots_->setText(QStringLiteral("\u2026"));
   retryIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(16), this);
@@ -53,7 +56,7 @@ IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
   address_ = label(this, "ipAddress", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
   address_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   address_->setLayoutDirection(Qt::LeftToRight);
-  smallSpinner_ = new SmallSpinner(su.w(12), kDim, this);
+  smallSpinner_ = new SpinnerView(side(su.w(12)), QColor::fromRgba(kDim), this);
   refreshIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(14), this);
   refreshIcon_->setColors({kDim});
   for (QWidget* w : std::initializer_list<QWidget*>{bigSpinner_, dots_, retryIcon_, retryText_,
@@ -115,7 +118,7 @@ PingLine::PingLine(Context& context, QWidget* parent) : QWidget(parent), context
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  spinner_ = new SmallSpinner(su.w(12), kDim, this);
+  spinner_ = new SpinnerView(side(su.w(12)), QColor::fromRgba(kDim), this);
   icon_ = new HomeIconView(HomeIcon::speed, su.sp(14), this);
   icon_->setColors({kDim});
   dot_ = new QWidget(this);

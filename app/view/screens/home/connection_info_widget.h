@@ -8,7 +8,7 @@ namespace app {
 class Context;
 class MainController;
 class HomeIconView;
-class SmallSpinner;
+class SpinnerView;
 
 // The public address seen through the tunnel, with its own retry where the lookup can be
 // started again; elsewhere a tap falls through to the card.
@@ -28,12 +28,12 @@ class IpValue : public QWidget {
 
   Context& context_;
   MainController& controller_;
-  SmallSpinner* bigSpinner_;
+  SpinnerView* bigSpinner_;
   QLabel* dots_;
   HomeIconView* retryIcon_;
   QLabel* retryText_;
   QLabel* address_;
-  SmallSpinner* smallSpinner_;
+  SpinnerView* smallSpinner_;
   HomeIconView* refreshIcon_;
   QString fullAddress_;
   bool tappable_ = false;
@@ -48,7 +48,7 @@ class PingLine : public QWidget {
 
  private:
   Context& context_;
-  SmallSpinner* spinner_;
+  SpinnerView* spinner_;
   HomeIconView* icon_;
   QWidget* dot_;
   QLabel* text_;

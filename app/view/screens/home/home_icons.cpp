@@ -2,7 +2,6 @@
 
 #include <QLinearGradient>
 #include <QPainterPath>
-#include <QTimerEvent>
 #include <cmath>
 
 #include "app/view/widgets/kit_style.h"
@@ -210,34 +209,6 @@ void HomeIconView::paintEvent(QPaintEvent*) {
     brush = QBrush(g);
   }
   paintHomeIcon(p, icon_, QRectF(rect()), brush);
-}
-
-SmallSpinner::SmallSpinner(double size, Argb color, QWidget* parent)
-    : QWidget(parent), color_(color) {
-  setObjectName(QStringLiteral("spinner"));
-  setFixedSize(static_cast<int>(std::ceil(size)), static_cast<int>(std::ceil(size)));
-}
-
-void SmallSpinner::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(strokePen(QColor::fromRgba(color_), 2));
-  p.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), -angle_ * 16, 270 * 16);
-}
-
-void SmallSpinner::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != timer_) return;
-  angle_ = (angle_ + 30) % 360;
-  update();
-}
-
-void SmallSpinner::showEvent(QShowEvent*) {
-  if (!timer_) timer_ = startTimer(80);
-}
-
-void SmallSpinner::hideEvent(QHideEvent*) {
-  if (timer_) killTimer(timer_);
-  timer_ = 0;
 }
 
 }  // namespace app

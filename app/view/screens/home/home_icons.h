@@ -52,21 +52,4 @@ class HomeIconView : public QWidget {
   std::vector<Argb> colors_{0xFFFFFFFF};
 };
 
-// A small turning arc: the progress mark of lookups and measurements.
-class SmallSpinner : public QWidget {
- public:
-  SmallSpinner(double size, Argb color, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
- private:
-  Argb color_;
-  int angle_ = 0;
-  int timer_ = 0;
-};
-
 }  // namespace app
