@@ -6,7 +6,8 @@
 
 namespace app {
 
-// Stands for a screen that is not built yet: says which screen and route it is.
+// Stands in for a screen in the route table of the screen tests: says which screen and route
+// it is.
 class PlaceholderScreen : public QWidget {
  public:
   PlaceholderScreen(const std::string& screen, const std::string& route);
