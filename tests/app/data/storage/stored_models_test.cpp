@@ -196,17 +196,19 @@ TEST_F(StoredModels, ReadingOnTheWorkerGivesWhatReadingHereGives) {
   testing::RecordingEnv r;
   LoginRp read;
   read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
-  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())));
+  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())).dashboard);
   ASSERT_TRUE(setDashboard(context(), read));
   fixture.restart();
-  const auto back = QCoro::waitFor(readStoredDashboard(context()));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(json::dump(back->toJson()), json::dump(read.toJson()));
-  // The reading's effects are made here, through the store, afterwards.
+  const StoredDashboardRead back = QCoro::waitFor(readStoredDashboard(context()));
+  ASSERT_TRUE(back.dashboard);
+  EXPECT_EQ(json::dump(back.dashboard->toJson()), json::dump(read.toJson()));
+  // The reading noted its effects; the caller makes them, through the store.
+  EXPECT_FALSE(store().get(storage_keys::kAppName));
+  applyReadEffects(context(), back.effects);
   EXPECT_EQ(store().getAppName(), "Orvanta Pro");
   EXPECT_EQ(store().getSendTrafficTime(), 30);
   store().set(storage_keys::kLoginRp, "zz-not-hex");
-  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())));
+  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())).dashboard);
 }
 
 TEST_F(StoredModels, MissingOrDamagedValuesReadAsNone) {
