@@ -34,17 +34,20 @@ void dropEmptyGroups(std::vector<Protocols>& groups) {
 }  // namespace
 
 template <class V>
-static Data readData(const V& object, ModelReading& reading, const Data::TokenCallback& onGetToken) {
+static Data readData(const V& object, ModelReading& reading,
+                     const Data::TokenCallback& onGetToken) {
   json::requireObject(object, "dashboard");
   Data d;
   if (json::member(object, "token") && onGetToken) {
     onGetToken(*json::optString(object, "token"));
   }
-  d.services = json::optObjectList<Protocols>(
-      object, "Services", [&reading](const auto& item) { return json::readModel<Protocols>(item, reading); });
+  d.services = json::optObjectList<Protocols>(object, "Services", [&reading](const auto& item) {
+    return json::readModel<Protocols>(item, reading);
+  });
   if (d.services) dropEmptyGroups(*d.services);
 
-  if (const auto user = json::objectMember(object, "User")) d.user = json::readModel<User>(*user, reading);
+  if (const auto user = json::objectMember(object, "User"))
+    d.user = json::readModel<User>(*user, reading);
   d.appColors = optModel<AppColors>(object, "appColors");
   d.activePlan = optModel<ActivePlan>(object, "activePlan");
   d.plans = json::optObjectList<Plans>(object, "Plans",
@@ -116,7 +119,8 @@ static LoginRp readLoginRp(const V& object, ModelReading& reading) {
     return rp;
   }
   rp.error = false;
-  if (const auto data = json::objectMember(object, "data")) rp.data = json::readModel<Data>(*data, reading);
+  if (const auto data = json::objectMember(object, "data"))
+    rp.data = json::readModel<Data>(*data, reading);
   rp.token = json::optString(object, "token");
   return rp;
 }
@@ -127,13 +131,18 @@ Json LoginRp::toJson() const {
   return out;
 }
 
-Data Data::fromJson(const Json& object, ModelReading& reading, const TokenCallback& onGetToken) { return readData(object, reading, onGetToken); }
-
-Data Data::fromFast(const json::FastValue& object, ModelReading& reading, const TokenCallback& onGetToken) {
+Data Data::fromJson(const Json& object, ModelReading& reading, const TokenCallback& onGetToken) {
   return readData(object, reading, onGetToken);
 }
 
-LoginRp LoginRp::fromJson(const Json& object, ModelReading& reading) { return readLoginRp(object, reading); }
+Data Data::fromFast(const json::FastValue& object, ModelReading& reading,
+                    const TokenCallback& onGetToken) {
+  return readData(object, reading, onGetToken);
+}
+
+LoginRp LoginRp::fromJson(const Json& object, ModelReading& reading) {
+  return readLoginRp(object, reading);
+}
 
 LoginRp LoginRp::fromFast(const json::FastValue& object, ModelReading& reading) {
   return readLoginRp(object, reading);

@@ -46,7 +46,8 @@ struct Data {
   // and groups are filtered out), the user, the colours, the plans, "appData" (an "App Name"
   // item is noted as the app name), the rest, the ping test link and the traffic-report interval.
   // What the rest of the process is to do about it is noted in `reading`, nothing else.
-  static Data fromJson(const Json& object, ModelReading& reading, const TokenCallback& onGetToken = {});
+  static Data fromJson(const Json& object, ModelReading& reading,
+                       const TokenCallback& onGetToken = {});
   static Data fromFast(const json::FastValue& object, ModelReading& reading,
                        const TokenCallback& onGetToken = {});
   // From a parsed document, whichever way it was parsed.

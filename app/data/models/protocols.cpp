@@ -61,9 +61,9 @@ static Protocols readProtocols(const V& object, ModelReading& reading) {
   p.index = json::optInt(object, "index");
   p.icon = json::optString(object, "icon");
   p.iconPath = json::optString(object, "icon_path");
-  p.countries = json::optObjectList<CountryServices>(object, "countries", [&reading](const auto& item) {
-    return json::readModel<CountryServices>(item, reading);
-  });
+  p.countries = json::optObjectList<CountryServices>(
+      object, "countries",
+      [&reading](const auto& item) { return json::readModel<CountryServices>(item, reading); });
   if (p.iconPath) reading.effects.preCacheImages.push_back(*p.iconPath);
   return p;
 }

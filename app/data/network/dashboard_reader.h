@@ -16,8 +16,7 @@ class Context;
 // (payload_codec) and read into the dashboard. Pure: what the read asks of the process is noted
 // in `reading`. A body, payload or dashboard that cannot be read gives a generic failure. Any
 // thread.
-LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key,
-                              ModelReading& reading);
+LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelReading& reading);
 
 // The same on the Context's Worker: the UI thread keeps running meanwhile, and what the read
 // noted (the process-wide values, the app name and traffic interval writes, the image pre-cache,

@@ -8,7 +8,8 @@ namespace app {
 
 ModelReading modelReading(const Context& context) {
   ModelReading reading;
-  if (const auto* values = context.find<DashboardValues>()) reading.usernameEmpty = values->usernameEmpty;
+  if (const auto* values = context.find<DashboardValues>())
+    reading.usernameEmpty = values->usernameEmpty;
   return reading;
 }
 

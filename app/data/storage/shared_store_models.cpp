@@ -6,9 +6,9 @@
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
-#include "app/data/storage/read_effects.h"
 #include "app/data/storage/stored_value_cipher.h"
 
 namespace app {
@@ -116,12 +116,11 @@ QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context) {
   std::string hex = store(context).get(storage_keys::kLoginRp, "");
   if (hex.empty()) co_return StoredDashboardRead{};
   const KeyProvider keys;
-  std::function<StoredDashboardRead()> work = [hex = std::move(hex),
-                                               usernameEmpty = modelReading(context).usernameEmpty,
-                                               key = keys.ENCRYPT_KEY(),
-                                               iv = keys.ENCRYPT_KEY_IV()]() mutable {
-    return readStoredDashboardText(std::move(hex), usernameEmpty, key, iv);
-  };
+  std::function<StoredDashboardRead()> work =
+      [hex = std::move(hex), usernameEmpty = modelReading(context).usernameEmpty,
+       key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()]() mutable {
+        return readStoredDashboardText(std::move(hex), usernameEmpty, key, iv);
+      };
   // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
   QCoro::Task<StoredDashboardRead> reading =
       context.get<Worker>().run<StoredDashboardRead>(std::move(work));

@@ -3,9 +3,9 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_ports.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_hooks.h"
-#include "app/data/storage/read_effects.h"
 #include "app/logic/controllers/main_controller.h"
 
 namespace app {

@@ -36,8 +36,7 @@ std::optional<Dns> presetDns(std::size_t index) {
     case 1:
       return preset({address("1.1.1.2"), address("1.0.0.2")});
     case 2:
-      return preset({DnsServer{"1.1.1.3", true, DnsServerType::ITEM}, address("1.0.0.3")},
-                    "UseIP");
+      return preset({DnsServer{"1.1.1.3", true, DnsServerType::ITEM}, address("1.0.0.3")}, "UseIP");
     case 3:
       return preset({address("178.22.122.100")});
     case 4:
@@ -76,7 +75,8 @@ std::vector<DnsPreset> getDns(Context& ctx) {
   const char* titles[kPresetCount] = {"none", "blockMalware", "blockAdultContent", "developerDns",
                                       "blockAds"};
   std::vector<DnsPreset> presets;
-  for (std::size_t i = 0; i < kPresetCount; ++i) presets.push_back({translate(titles[i]), presetDns(i)});
+  for (std::size_t i = 0; i < kPresetCount; ++i)
+    presets.push_back({translate(titles[i]), presetDns(i)});
   return presets;
 }
 

@@ -35,7 +35,8 @@ bool WarpRegistrar::needsWarpKeysText(std::string_view text) {
 bool WarpRegistrar::needsWarpKeys(const OrderedJson& map) {
   if (!map.is_object()) return false;
   for (const auto& [key, value] : map.items())
-    if (value.is_string() && needsWarpKeysText(std::string_view(value.get_ref<const std::string&>())))
+    if (value.is_string() &&
+        needsWarpKeysText(std::string_view(value.get_ref<const std::string&>())))
       return true;
   return false;
 }
@@ -58,7 +59,8 @@ QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : map.items()) {
     // A text without a placeholder stays as it is.
-    if (value.is_string() && needsWarpKeysText(std::string_view(value.get_ref<const std::string&>())))
+    if (value.is_string() &&
+        needsWarpKeysText(std::string_view(value.get_ref<const std::string&>())))
       out[key] = fill(QString::fromStdString(value.get<std::string>()), identity).toStdString();
     else
       out[key] = value;

@@ -48,12 +48,14 @@ void expectSameRead(const std::string& text) {
   ASSERT_EQ(document.parse(text), ordered.has_value());
   if (!ordered) return;
   for (const bool usernameEmpty : {false, true}) {
-    const Result slow = readWith(usernameEmpty, [&](ModelReading& env, const Data::TokenCallback& cb) {
-      return Data::fromJson(*ordered, env, cb);
-    });
-    const Result fast = readWith(usernameEmpty, [&](ModelReading& env, const Data::TokenCallback& cb) {
-      return Data::fromDocument(document, env, cb);
-    });
+    const Result slow =
+        readWith(usernameEmpty, [&](ModelReading& env, const Data::TokenCallback& cb) {
+          return Data::fromJson(*ordered, env, cb);
+        });
+    const Result fast =
+        readWith(usernameEmpty, [&](ModelReading& env, const Data::TokenCallback& cb) {
+          return Data::fromDocument(document, env, cb);
+        });
     EXPECT_EQ(fast.outcome, slow.outcome);
     EXPECT_EQ(fast.written, slow.written);
     EXPECT_TRUE(fast.data == slow.data);

@@ -8,10 +8,10 @@
 
 #include "app/core/context.h"
 #include "app/data/models/dashboard_values.h"
+#include "app/data/network/api_session.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
-#include "app/data/network/api_session.h"
 #include "tests/app/data/models/recording_env.h"
 #include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/data/storage/storage_fixture.h"

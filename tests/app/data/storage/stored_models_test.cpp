@@ -5,13 +5,13 @@
 #include <functional>
 #include <future>
 
+#include "app/core/config/key_provider.h"
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
-#include "app/data/storage/shared_store_models.h"
-#include "app/data/storage/storage_keys.h"
-#include "app/core/config/key_provider.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/read_effects.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/storage_keys.h"
 #include "tests/app/data/models/recording_env.h"
 #include "tests/app/data/storage/storage_fixture.h"
 

@@ -75,10 +75,15 @@ TEST_F(Envelope, XrayWithDomainRulesGolden) {
   cacheWarpIdentity();
   selectDns("2");
   store().setShareVpnKey("0");
-  const std::vector<std::string> rules = {
-      "www.example.org", "https://example.net",   "http://www.shop.example.com/path",
-      "10.0.0.1",        "192.168.0.0/16",        "https://2001:db8::1",
-      "mail.example.io", "https://www.sub.domain.example.test", "fd00::/8"};
+  const std::vector<std::string> rules = {"www.example.org",
+                                          "https://example.net",
+                                          "http://www.shop.example.com/path",
+                                          "10.0.0.1",
+                                          "192.168.0.0/16",
+                                          "https://2001:db8::1",
+                                          "mail.example.io",
+                                          "https://www.sub.domain.example.test",
+                                          "fd00::/8"};
   constexpr auto kOutbounds =
       R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"de1.example.net","port":443,"users":[{"id":"u","flow":"xtls-rprx-vision"}]}]},"streamSettings":{"network":"tcp","security":"reality"}},{"protocol":"wireguard","tag":"warp","settings":{"secretKey":"$private_key","peers":[{"publicKey":"$public_key"}]}},{"protocol":"freedom","tag":"dns-out","settings":{"redirect":"LOCAL_DNS_IP:53"}}])";
   constexpr auto kRouting =

@@ -1,3 +1,5 @@
+#include "app/view/widgets/network_image_cache.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -10,7 +12,6 @@
 #include "app/data/storage/read_effects.h"
 #include "app/view/widgets/cached_network_image.h"
 #include "app/view/widgets/cached_network_svg_image.h"
-#include "app/view/widgets/network_image_cache.h"
 #include "app/view/widgets/show_image_by_type.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"

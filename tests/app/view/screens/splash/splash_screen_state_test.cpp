@@ -216,7 +216,6 @@ TEST_F(SplashDecision, AClosedSplashDecidesNothing) {
   EXPECT_TRUE(navigation().empty());
 }
 
-
 // Keeps the Worker's one thread busy until the gate opens.
 QCoro::Task<> holdWorker(Worker& worker, test_support::Gate& busy) {
   std::function<int()> work = [&busy] {
