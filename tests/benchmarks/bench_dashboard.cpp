@@ -120,10 +120,8 @@ QByteArray answerBody() {
 void BM_ReadDashboardAnswer(benchmark::State& state) {
   const QByteArray body = answerBody();
   app::Context context;
-  app::NoDashboardHooks hooks;
-  app::NoCrashReporterUser crash;
-  app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
   for (auto _ : state) {
+    app::ModelReading env;  // each read notes afresh
     app::LoginRp read = app::decodeDashboardAnswer(body, kKey, env);
     if (read.error || !read.data) state.SkipWithError("not read");
     benchmark::DoNotOptimize(read);
@@ -164,9 +162,7 @@ BENCHMARK(BM_DecodeAndParseFloor)
 void BM_ReadLargeDashboard(benchmark::State& state) {
   const std::string text = paddedText(largeDashboard());
   app::Context context;
-  app::NoDashboardHooks hooks;
-  app::NoCrashReporterUser crash;
-  app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
+  app::ModelReading env;
   std::size_t servers = 0;
   for (auto _ : state) {
     app::json::FastDocument document;
@@ -205,10 +201,8 @@ BENCHMARK(BM_SimdjsonParseFloor)
 void BM_ReadThroughNlohmann(benchmark::State& state) {
   const std::string text = largeDashboard();
   app::Context context;
-  app::NoDashboardHooks hooks;
-  app::NoCrashReporterUser crash;
-  app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
   for (auto _ : state) {
+    app::ModelReading env;  // each read notes afresh
     Json document = app::json::parse(text);
     app::Data data = app::Data::fromJson(document, env, [](const std::string&) {});
     benchmark::DoNotOptimize(data);
@@ -264,9 +258,7 @@ void reportPeakMemory() {
   const std::string text = largeDashboard();
   const double full = peakGrowthMegabytes(text, [](const std::string& t) {
     app::Context context;
-    app::NoDashboardHooks hooks;
-    app::NoCrashReporterUser crash;
-    app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
+    app::ModelReading env;
     app::json::FastDocument document;
     if (document.parse(t)) benchmark::DoNotOptimize(app::Data::fromDocument(document, env));
   });
@@ -277,9 +269,7 @@ void reportPeakMemory() {
   });
   const double earlier = peakGrowthMegabytes(text, [](const std::string& t) {
     app::Context context;
-    app::NoDashboardHooks hooks;
-    app::NoCrashReporterUser crash;
-    app::ModelEnv env{context.get<app::DashboardValues>(), hooks, crash};
+    app::ModelReading env;
     Json document = app::json::parse(t);
     benchmark::DoNotOptimize(app::Data::fromJson(document, env));
   });

@@ -38,8 +38,6 @@ void same(bool same) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  app::NoDashboardHooks hooks;
-  app::NoCrashReporterUser crash;
 
   const auto ordered = app::json::parseBounded(text);
   app::json::FastDocument document;
@@ -58,10 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::runtime_error&) {
   }
   for (const bool usernameEmpty : {false, true}) {
-    app::DashboardValues slowValues{usernameEmpty, {}, {}};
-    app::DashboardValues fastValues{usernameEmpty, {}, {}};
-    app::ModelEnv slowEnv{slowValues, hooks, crash};
-    app::ModelEnv fastEnv{fastValues, hooks, crash};
+    app::ModelReading slowEnv{.usernameEmpty = usernameEmpty};
+    app::ModelReading fastEnv{.usernameEmpty = usernameEmpty};
     same(attempt([&] { return app::LoginRp::fromJson(*ordered, slowEnv).toJson(); }) ==
          attempt([&] { return app::LoginRp::fromDocument(document, fastEnv).toJson(); }));
     same(attempt([&] { return app::Data::fromJson(*ordered, slowEnv).toJson(); }) ==

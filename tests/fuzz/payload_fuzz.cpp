@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/core/utils/json_limits.h"
-#include "app/data/models/model_env.h"
+#include "app/data/models/model_reading.h"
 #include "app/data/network/dashboard_reader.h"
 #include "app/data/network/payload_codec.h"
 
@@ -46,10 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::json::parseBounded(app::utf8WithReplacement(*inflated).toStdString());
 
   // A whole answer body.
-  app::DashboardValues values;
-  app::NoDashboardHooks hooks;
-  app::NoCrashReporterUser crash;
-  app::ModelEnv env{values, hooks, crash};
+  app::ModelReading env;
   app::decodeDashboardAnswer(bytes, key, env);
   return 0;
 }

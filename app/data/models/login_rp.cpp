@@ -34,29 +34,31 @@ void dropEmptyGroups(std::vector<Protocols>& groups) {
 }  // namespace
 
 template <class V>
-static Data readData(const V& object, ModelEnv& env, const Data::TokenCallback& onGetToken) {
+static Data readData(const V& object, ModelReading& reading,
+                     const Data::TokenCallback& onGetToken) {
   json::requireObject(object, "dashboard");
   Data d;
   if (json::member(object, "token") && onGetToken) {
     onGetToken(*json::optString(object, "token"));
   }
-  d.services = json::optObjectList<Protocols>(
-      object, "Services", [&env](const auto& item) { return json::readModel<Protocols>(item, env); });
+  d.services = json::optObjectList<Protocols>(object, "Services", [&reading](const auto& item) {
+    return json::readModel<Protocols>(item, reading);
+  });
   if (d.services) dropEmptyGroups(*d.services);
 
-  if (const auto user = json::objectMember(object, "User")) d.user = json::readModel<User>(*user, env);
+  if (const auto user = json::objectMember(object, "User"))
+    d.user = json::readModel<User>(*user, reading);
   d.appColors = optModel<AppColors>(object, "appColors");
   d.activePlan = optModel<ActivePlan>(object, "activePlan");
   d.plans = json::optObjectList<Plans>(object, "Plans",
       [](const auto& item) { return json::readModel<Plans>(item); });
 
-  d.appData = json::optObjectList<AppData>(object, "appData", [&env](const auto& item) {
+  d.appData = json::optObjectList<AppData>(object, "appData", [&reading](const auto& item) {
     AppData entry = json::readModel<AppData>(item);
     if (!entry.name) throw JsonTypeError("an \"appData\" item has no name");
     if (*entry.name == "App Name") {
       if (!entry.value) throw JsonTypeError("the \"App Name\" item has no value");
-      env.values.currentAppName = *entry.value;
-      env.hooks.setAppName(*entry.value);
+      reading.effects.appNames.push_back(*entry.value);
     }
     return entry;
   });
@@ -75,11 +77,11 @@ static Data readData(const V& object, ModelEnv& env, const Data::TokenCallback& 
       [](const auto& item) { return json::readModel<InQueuePlan>(item); });
 
   if (auto link = json::optString(object, "v2ray_ping_test_link")) {
-    env.values.v2rayPingTestLink = *link;
+    reading.effects.v2rayPingTestLink = *link;
     d.v2rayPingTestLink = *link;
   }
   if (auto minutes = json::optInt(object, "send_external_config_traffic_in_minutes")) {
-    env.hooks.setSendTrafficTime(*minutes);
+    reading.effects.sendTrafficMinutes = *minutes;
     d.sendExternalConfigTrafficInMinutes = *minutes;
   }
   d.backgroundPattren = json::optString(object, "backgroundPattren");
@@ -108,7 +110,7 @@ Json Data::toJson() const {
 }
 
 template <class V>
-static LoginRp readLoginRp(const V& object, ModelEnv& env) {
+static LoginRp readLoginRp(const V& object, ModelReading& reading) {
   json::requireObject(object, "LoginRp");
   LoginRp rp;
   if (json::member(object, "error")) {
@@ -117,7 +119,8 @@ static LoginRp readLoginRp(const V& object, ModelEnv& env) {
     return rp;
   }
   rp.error = false;
-  if (const auto data = json::objectMember(object, "data")) rp.data = json::readModel<Data>(*data, env);
+  if (const auto data = json::objectMember(object, "data"))
+    rp.data = json::readModel<Data>(*data, reading);
   rp.token = json::optString(object, "token");
   return rp;
 }
@@ -128,27 +131,32 @@ Json LoginRp::toJson() const {
   return out;
 }
 
-Data Data::fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGetToken) { return readData(object, env, onGetToken); }
-
-Data Data::fromFast(const json::FastValue& object, ModelEnv& env, const TokenCallback& onGetToken) {
-  return readData(object, env, onGetToken);
+Data Data::fromJson(const Json& object, ModelReading& reading, const TokenCallback& onGetToken) {
+  return readData(object, reading, onGetToken);
 }
 
-LoginRp LoginRp::fromJson(const Json& object, ModelEnv& env) { return readLoginRp(object, env); }
-
-LoginRp LoginRp::fromFast(const json::FastValue& object, ModelEnv& env) {
-  return readLoginRp(object, env);
+Data Data::fromFast(const json::FastValue& object, ModelReading& reading,
+                    const TokenCallback& onGetToken) {
+  return readData(object, reading, onGetToken);
 }
 
-Data Data::fromDocument(const json::FastDocument& document, ModelEnv& env,
+LoginRp LoginRp::fromJson(const Json& object, ModelReading& reading) {
+  return readLoginRp(object, reading);
+}
+
+LoginRp LoginRp::fromFast(const json::FastValue& object, ModelReading& reading) {
+  return readLoginRp(object, reading);
+}
+
+Data Data::fromDocument(const json::FastDocument& document, ModelReading& reading,
                         const TokenCallback& onGetToken) {
-  if (document.root()) return fromFast(json::FastValue::root(document), env, onGetToken);
-  return fromJson(document.ordered(), env, onGetToken);
+  if (document.root()) return fromFast(json::FastValue::root(document), reading, onGetToken);
+  return fromJson(document.ordered(), reading, onGetToken);
 }
 
-LoginRp LoginRp::fromDocument(const json::FastDocument& document, ModelEnv& env) {
-  if (document.root()) return fromFast(json::FastValue::root(document), env);
-  return fromJson(document.ordered(), env);
+LoginRp LoginRp::fromDocument(const json::FastDocument& document, ModelReading& reading) {
+  if (document.root()) return fromFast(json::FastValue::root(document), reading);
+  return fromJson(document.ordered(), reading);
 }
 
 }  // namespace app

@@ -10,7 +10,7 @@
 #include "app/data/models/base_model.h"
 #include "app/data/models/dashboard_items.h"
 #include "app/data/models/json_access.h"
-#include "app/data/models/model_env.h"
+#include "app/data/models/model_reading.h"
 #include "app/data/models/plans.h"
 #include "app/data/models/protocols.h"
 #include "app/data/models/user.h"
@@ -44,12 +44,14 @@ struct Data {
 
   // Reads in a fixed order: the token (handed to onGetToken), the groups (then empty countries
   // and groups are filtered out), the user, the colours, the plans, "appData" (an "App Name"
-  // item sets the app name), the rest, the ping test link and the traffic-report interval.
-  static Data fromJson(const Json& object, ModelEnv& env, const TokenCallback& onGetToken = {});
-  static Data fromFast(const json::FastValue& object, ModelEnv& env,
+  // item is noted as the app name), the rest, the ping test link and the traffic-report interval.
+  // What the rest of the process is to do about it is noted in `reading`, nothing else.
+  static Data fromJson(const Json& object, ModelReading& reading,
+                       const TokenCallback& onGetToken = {});
+  static Data fromFast(const json::FastValue& object, ModelReading& reading,
                        const TokenCallback& onGetToken = {});
   // From a parsed document, whichever way it was parsed.
-  static Data fromDocument(const json::FastDocument& document, ModelEnv& env,
+  static Data fromDocument(const json::FastDocument& document, ModelReading& reading,
                            const TokenCallback& onGetToken = {});
   Json toJson() const;
   bool operator==(const Data&) const = default;
@@ -61,9 +63,9 @@ struct LoginRp : BaseModel {
   std::optional<std::string> token;
 
   // The stored form: a non-null "error" makes an error result with "message" as its message.
-  static LoginRp fromJson(const Json& object, ModelEnv& env);
-  static LoginRp fromFast(const json::FastValue& object, ModelEnv& env);
-  static LoginRp fromDocument(const json::FastDocument& document, ModelEnv& env);
+  static LoginRp fromJson(const Json& object, ModelReading& reading);
+  static LoginRp fromFast(const json::FastValue& object, ModelReading& reading);
+  static LoginRp fromDocument(const json::FastDocument& document, ModelReading& reading);
   // {"data": ...} when there is a dashboard, else {}.
   Json toJson() const;
 };

@@ -5,7 +5,7 @@
 namespace app {
 
 template <class V>
-static CountryServices readCountryServices(const V& object, ModelEnv& env) {
+static CountryServices readCountryServices(const V& object, ModelReading& reading) {
   json::requireObject(object, "country");
   CountryServices c;
   c.id = json::optString(object, "id");
@@ -27,14 +27,14 @@ static CountryServices readCountryServices(const V& object, ModelEnv& env) {
       }
       try {
         servers.emplace_back(
-            MadeInPlace{[&] { return json::readModel<VpnService>(server, env, values); }});
+            MadeInPlace{[&] { return json::readModel<VpnService>(server, reading, values); }});
       } catch (const std::exception&) {
         // A server that cannot be read is left out; the rest of the country stays.
       }
     }
     c.servers = std::move(servers);
   }
-  if (c.iconPath) env.hooks.preCacheImage(*c.iconPath);
+  if (c.iconPath) reading.effects.preCacheImages.push_back(*c.iconPath);
   return c;
 }
 
@@ -53,7 +53,7 @@ Json CountryServices::toJson() const {
 }
 
 template <class V>
-static Protocols readProtocols(const V& object, ModelEnv& env) {
+static Protocols readProtocols(const V& object, ModelReading& reading) {
   json::requireObject(object, "protocol group");
   Protocols p;
   p.id = json::optString(object, "id");
@@ -61,10 +61,10 @@ static Protocols readProtocols(const V& object, ModelEnv& env) {
   p.index = json::optInt(object, "index");
   p.icon = json::optString(object, "icon");
   p.iconPath = json::optString(object, "icon_path");
-  p.countries = json::optObjectList<CountryServices>(object, "countries", [&env](const auto& item) {
-    return json::readModel<CountryServices>(item, env);
-  });
-  if (p.iconPath) env.hooks.preCacheImage(*p.iconPath);
+  p.countries = json::optObjectList<CountryServices>(
+      object, "countries",
+      [&reading](const auto& item) { return json::readModel<CountryServices>(item, reading); });
+  if (p.iconPath) reading.effects.preCacheImages.push_back(*p.iconPath);
   return p;
 }
 
@@ -82,20 +82,20 @@ Json Protocols::toJson() const {
   return out;
 }
 
-CountryServices CountryServices::fromJson(const Json& object, ModelEnv& env) {
-  return readCountryServices(object, env);
+CountryServices CountryServices::fromJson(const Json& object, ModelReading& reading) {
+  return readCountryServices(object, reading);
 }
 
-CountryServices CountryServices::fromFast(const json::FastValue& object, ModelEnv& env) {
-  return readCountryServices(object, env);
+CountryServices CountryServices::fromFast(const json::FastValue& object, ModelReading& reading) {
+  return readCountryServices(object, reading);
 }
 
-Protocols Protocols::fromJson(const Json& object, ModelEnv& env) {
-  return readProtocols(object, env);
+Protocols Protocols::fromJson(const Json& object, ModelReading& reading) {
+  return readProtocols(object, reading);
 }
 
-Protocols Protocols::fromFast(const json::FastValue& object, ModelEnv& env) {
-  return readProtocols(object, env);
+Protocols Protocols::fromFast(const json::FastValue& object, ModelReading& reading) {
+  return readProtocols(object, reading);
 }
 
 }  // namespace app

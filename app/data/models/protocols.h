@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/data/models/json_access.h"
-#include "app/data/models/model_env.h"
+#include "app/data/models/model_reading.h"
 #include "app/data/models/vpn_service.h"
 
 namespace app {
@@ -22,9 +22,9 @@ struct CountryServices {
   std::optional<std::vector<VpnService>> servers;
 
   // Skips servers without "authorization_string" or "protocol_type", and servers that fail to
-  // read; starts the image pre-cache of "icon_path".
-  static CountryServices fromJson(const Json& object, ModelEnv& env);
-  static CountryServices fromFast(const json::FastValue& object, ModelEnv& env);
+  // read; notes "icon_path" in the reading for the image pre-cache.
+  static CountryServices fromJson(const Json& object, ModelReading& reading);
+  static CountryServices fromFast(const json::FastValue& object, ModelReading& reading);
   Json toJson() const;
   bool operator==(const CountryServices&) const = default;
 };
@@ -38,8 +38,8 @@ struct Protocols {
   std::optional<std::string> iconPath;
   std::optional<std::vector<CountryServices>> countries;
 
-  static Protocols fromJson(const Json& object, ModelEnv& env);
-  static Protocols fromFast(const json::FastValue& object, ModelEnv& env);
+  static Protocols fromJson(const Json& object, ModelReading& reading);
+  static Protocols fromFast(const json::FastValue& object, ModelReading& reading);
   Json toJson() const;
   bool operator==(const Protocols&) const = default;
 };

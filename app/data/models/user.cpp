@@ -33,7 +33,7 @@ Json Devices::toJson() const {
 }
 
 template <class V>
-static User readUser(const V& object, ModelEnv& env) {
+static User readUser(const V& object, ModelReading& reading) {
   json::requireObject(object, "User");
   User u;
   u.id = json::optString(object, "id");
@@ -46,9 +46,8 @@ static User readUser(const V& object, ModelEnv& env) {
   u.isChildProtectionEnabled = json::optBool(object, "is_child_protection_enabled");
   u.devices = json::optObjectList<Devices>(object, "devices",
       [](const auto& item) { return json::readModel<Devices>(item); });
-  if (u.username && u.username->empty()) env.values.usernameEmpty = true;
-  // At every read, so that a later sign-in as someone else re-tags the reports.
-  env.crashReporter.setUser(u.id, u.username);
+  if (u.username && u.username->empty()) reading.effects.usernameEmpty = true;
+  reading.effects.crashUsers.push_back(CrashReportUser{u.id, u.username});
   return u;
 }
 
@@ -93,10 +92,10 @@ Devices Devices::fromFast(const json::FastValue& object) {
   return readDevices(object);
 }
 
-User User::fromJson(const Json& object, ModelEnv& env) { return readUser(object, env); }
+User User::fromJson(const Json& object, ModelReading& reading) { return readUser(object, reading); }
 
-User User::fromFast(const json::FastValue& object, ModelEnv& env) {
-  return readUser(object, env);
+User User::fromFast(const json::FastValue& object, ModelReading& reading) {
+  return readUser(object, reading);
 }
 
 }  // namespace app

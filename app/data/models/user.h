@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/data/models/json_access.h"
-#include "app/data/models/model_env.h"
+#include "app/data/models/model_reading.h"
 
 namespace app {
 
@@ -36,9 +36,10 @@ struct User {
   std::optional<bool> isChildProtectionEnabled;
   std::optional<std::vector<Devices>> devices;
 
-  // An empty user name sets usernameEmpty; every read sets the crash reporter's user.
-  static User fromJson(const Json& object, ModelEnv& env);
-  static User fromFast(const json::FastValue& object, ModelEnv& env);
+  // Notes in the reading an empty user name (usernameEmpty) and, at every read, the crash
+  // reporter's user.
+  static User fromJson(const Json& object, ModelReading& reading);
+  static User fromFast(const json::FastValue& object, ModelReading& reading);
   Json toJson() const;
   bool operator==(const User&) const = default;
 };

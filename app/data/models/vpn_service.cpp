@@ -56,7 +56,7 @@ Json Config::toJson() const {
 }
 
 template <class V>
-static VpnService readVpnService(const V& object, const ModelEnv& env,
+static VpnService readVpnService(const V& object, const ModelReading& reading,
                                  const CountryValues& country) {
   json::requireObject(object, "server");
   // Each field is read straight into its place, in the order the fields are declared. Where the
@@ -66,7 +66,7 @@ static VpnService readVpnService(const V& object, const ModelEnv& env,
       .name =
           [&] {
             auto name = json::optString(object, "name");
-            if (name && env.values.usernameEmpty) {
+            if (name && reading.cutsServerNames()) {
               if (auto colon = name->find(':'); colon != std::string::npos) name->resize(colon);
             }
             return name;
@@ -159,14 +159,14 @@ Config Config::fromFast(const json::FastValue& object) {
   return readConfig(json::FastObject(object));
 }
 
-VpnService VpnService::fromJson(const Json& object, const ModelEnv& env,
+VpnService VpnService::fromJson(const Json& object, const ModelReading& reading,
                                 const CountryValues& country) {
-  return readVpnService(object, env, country);
+  return readVpnService(object, reading, country);
 }
 
-VpnService VpnService::fromFast(const json::FastObject& object, const ModelEnv& env,
+VpnService VpnService::fromFast(const json::FastObject& object, const ModelReading& reading,
                                 const CountryValues& country) {
-  return readVpnService(object, env, country);
+  return readVpnService(object, reading, country);
 }
 
 }  // namespace app

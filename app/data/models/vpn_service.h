@@ -6,7 +6,7 @@
 
 #include "app/core/constant/enums.h"
 #include "app/data/models/json_access.h"
-#include "app/data/models/model_env.h"
+#include "app/data/models/model_reading.h"
 #include "app/data/models/v2ray_core_config.h"
 
 namespace app {
@@ -65,11 +65,11 @@ struct VpnService {
   std::optional<RawJson> testIsps;
   std::optional<RawJson> tags;
 
-  // The name is cut before its first ":" once a user without a user name has been read. A V2Ray
+  // The name is cut before its first ":" when the reading says so (cutsServerNames). A V2Ray
   // server gets its Xray configuration from "authorization_string" and the routing text.
-  static VpnService fromJson(const Json& object, const ModelEnv& env,
+  static VpnService fromJson(const Json& object, const ModelReading& reading,
                              const CountryValues& country = {});
-  static VpnService fromFast(const json::FastObject& object, const ModelEnv& env,
+  static VpnService fromFast(const json::FastObject& object, const ModelReading& reading,
                              const CountryValues& country = {});
   Json toJson() const;
   bool operator==(const VpnService&) const = default;

@@ -13,7 +13,6 @@
 #include "app/data/network/dashboard_reader.h"
 #include "app/data/network/end_points.h"
 #include "app/data/network/payload_codec.h"
-#include "app/data/storage/stored_model_env.h"
 
 namespace app {
 

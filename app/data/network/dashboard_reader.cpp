@@ -5,9 +5,8 @@
 #include "app/core/context.h"
 #include "app/core/utils/fast_json.h"
 #include "app/core/utils/worker.h"
-#include "app/data/models/deferred_env.h"
 #include "app/data/network/api_session.h"
-#include "app/data/storage/stored_model_env.h"
+#include "app/data/storage/read_effects.h"
 
 namespace app {
 
@@ -44,7 +43,8 @@ std::optional<std::string> dataMember(const QByteArray& body) {
 
 }  // namespace
 
-LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelEnv& env) {
+LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key,
+                              ModelReading& reading) {
   try {
     std::optional<QByteArray> text;
     {
@@ -65,7 +65,7 @@ LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, Mod
     LoginRp result;
     result.error = false;
     result.message = "";
-    result.data = Data::fromDocument(document, env,
+    result.data = Data::fromDocument(document, reading,
                                      [&result](const std::string& token) { result.token = token; });
     return result;
   } catch (const std::exception&) {
@@ -80,21 +80,23 @@ QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body) {
   } catch (const std::exception&) {
     co_return failure();
   }
-  auto deferred = std::make_shared<DeferredModelEnv>(ctx.get<DashboardValues>());
+  struct Read {
+    LoginRp answer;
+    ReadEffects effects;
+  };
   // Named, not temporaries of the co_await expression: GCC 12 ends those too early.
-  std::function<LoginRp()> work = [deferred, key, body = std::move(body)]() mutable {
-    ModelEnv env = deferred->env();
-    LoginRp read = decodeDashboardAnswer(body, key, env);
+  std::function<Read()> work = [reading = modelReading(ctx), key,
+                                body = std::move(body)]() mutable {
+    Read read{decodeDashboardAnswer(body, key, reading), {}};
     body.clear();
+    read.effects = std::move(reading.effects);
     return read;
   };
-  QCoro::Task<LoginRp> reading = ctx.get<Worker>().run<LoginRp>(std::move(work));
-  LoginRp result = co_await std::move(reading);
-  // What the reading did outside the models, as a reading on this thread would have done it
-  // (also when it failed part way).
-  ModelEnv real = modelEnv(ctx);
-  deferred->apply(real);
-  co_return result;
+  QCoro::Task<Read> decoding = ctx.get<Worker>().run<Read>(std::move(work));
+  Read read = co_await std::move(decoding);
+  // What the read noted, also when it failed part way, made here on the awaiting thread.
+  applyReadEffects(ctx, read.effects);
+  co_return std::move(read.answer);
 }
 
 }  // namespace app

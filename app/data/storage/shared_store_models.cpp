@@ -6,10 +6,9 @@
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
-#include "app/data/models/deferred_env.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
-#include "app/data/storage/stored_model_env.h"
 #include "app/data/storage/stored_value_cipher.h"
 
 namespace app {
@@ -30,12 +29,27 @@ auto readStored(const std::optional<Json>& stored, Read read)
 
 SharedStore& store(Context& context) { return context.get<SharedStore>(); }
 
-std::optional<LoginRp> readDashboardText(std::string text, ModelEnv& env) {
+// Reads with a reading of the context, then makes what it noted (also when the read throws part
+// way, as far as it got).
+template <class Read>
+auto readApplying(Context& context, Read read) {
+  ModelReading reading = modelReading(context);
+  try {
+    auto result = read(reading);
+    applyReadEffects(context, reading.effects);
+    return result;
+  } catch (...) {
+    applyReadEffects(context, reading.effects);
+    throw;
+  }
+}
+
+std::optional<LoginRp> readDashboardText(std::string text, ModelReading& reading) {
   json::FastDocument document;
   if (!document.parse(text)) return std::nullopt;
   text = std::string();  // the document holds what it needs
   try {
-    return LoginRp::fromDocument(document, env);
+    return LoginRp::fromDocument(document, reading);
   } catch (const JsonFormatError&) {
     return std::nullopt;
   }
@@ -76,36 +90,41 @@ bool storePrepared(SharedStore& store, PreparedDashboard prepared) {
 
 }  // namespace
 
-std::optional<LoginRp> getDashboard(Context& context) {
-  ModelEnv env = modelEnv(context);
-  return readDashboardText(store(context).getEncrypted(storage_keys::kLoginRp), env);
+StoredDashboardRead readStoredDashboardText(std::string hex, bool usernameEmpty,
+                                            const std::string& key, const std::string& iv) {
+  StoredDashboardRead out;
+  if (hex.empty()) return out;
+  std::string text = stored_value_cipher::decrypt(hex, key, iv).value_or("");
+  hex = std::string();
+  ModelReading reading{.usernameEmpty = usernameEmpty};
+  try {
+    out.dashboard = readDashboardText(std::move(text), reading);
+  } catch (const std::exception&) {
+    out.dashboard.reset();
+  }
+  out.effects = std::move(reading.effects);
+  return out;
 }
 
-QCoro::Task<std::optional<LoginRp>> readStoredDashboard(Context& context) {
+std::optional<LoginRp> getDashboard(Context& context) {
+  return readApplying(context, [&context](ModelReading& reading) {
+    return readDashboardText(store(context).getEncrypted(storage_keys::kLoginRp), reading);
+  });
+}
+
+QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context) {
   std::string hex = store(context).get(storage_keys::kLoginRp, "");
-  if (hex.empty()) co_return std::nullopt;
+  if (hex.empty()) co_return StoredDashboardRead{};
   const KeyProvider keys;
-  auto deferred = std::make_shared<DeferredModelEnv>(context.get<DashboardValues>());
-  std::function<std::optional<LoginRp>()> work = [deferred, hex = std::move(hex),
-                                                  key = keys.ENCRYPT_KEY(),
-                                                  iv = keys.ENCRYPT_KEY_IV()]() mutable {
-    ModelEnv env = deferred->env();
-    std::string text = stored_value_cipher::decrypt(hex, key, iv).value_or("");
-    hex.clear();
-    try {
-      return readDashboardText(std::move(text), env);
-    } catch (const std::exception&) {
-      return std::optional<LoginRp>();
-    }
-  };
+  std::function<StoredDashboardRead()> work =
+      [hex = std::move(hex), usernameEmpty = modelReading(context).usernameEmpty,
+       key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()]() mutable {
+        return readStoredDashboardText(std::move(hex), usernameEmpty, key, iv);
+      };
   // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
-  QCoro::Task<std::optional<LoginRp>> reading =
-      context.get<Worker>().run<std::optional<LoginRp>>(std::move(work));
-  std::optional<LoginRp> result = co_await std::move(reading);
-  // What the reading did outside the models, as a reading on this thread would have done it.
-  ModelEnv real = modelEnv(context);
-  deferred->apply(real);
-  co_return result;
+  QCoro::Task<StoredDashboardRead> reading =
+      context.get<Worker>().run<StoredDashboardRead>(std::move(work));
+  co_return co_await std::move(reading);
 }
 
 bool setDashboard(Context& context, const LoginRp& dashboard) {
@@ -131,9 +150,9 @@ QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
 }
 
 std::optional<VpnService> getSelectedVpnService(Context& context) {
-  ModelEnv env = modelEnv(context);
+  const ModelReading reading = modelReading(context);  // a server notes nothing
   return readStored(store(context).getEncryptedJson(storage_keys::kSelectedVpnService),
-                    [&env](const Json& j) { return VpnService::fromJson(j, env); });
+                    [&reading](const Json& j) { return VpnService::fromJson(j, reading); });
 }
 
 bool setSelectedVpnService(Context& context, const VpnService& server) {
@@ -141,9 +160,10 @@ bool setSelectedVpnService(Context& context, const VpnService& server) {
 }
 
 std::optional<Protocols> getSelectedProtocol(Context& context) {
-  ModelEnv env = modelEnv(context);
-  return readStored(store(context).getEncryptedJson(storage_keys::kSelectedProtocol),
-                    [&env](const Json& j) { return Protocols::fromJson(j, env); });
+  return readApplying(context, [&context](ModelReading& reading) {
+    return readStored(store(context).getEncryptedJson(storage_keys::kSelectedProtocol),
+                      [&reading](const Json& j) { return Protocols::fromJson(j, reading); });
+  });
 }
 
 bool setSelectedProtocol(Context& context, const Protocols& protocol) {

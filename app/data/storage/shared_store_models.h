@@ -17,14 +17,24 @@ class Context;
 // The models kept in the settings store of the context. A setter stores the model's toJson text
 // (encrypted, except the colour set) and returns true once the file is written. A getter returns
 // none when nothing is stored or the value is damaged, not JSON or holds an unreadable number or
-// colour; a value of the wrong kind throws JsonTypeError to the caller. Reading repeats the
-// side effects of reading the model (see Data::fromJson).
+// colour; a value of the wrong kind throws JsonTypeError to the caller. The getters make what the
+// read of the model noted (applyReadEffects) before they return.
 // The dashboard is stored only when its JSON text is within json_limits' size bound, which is
 // the bound it is read back with; a larger one is not stored and the one stored before goes.
 std::optional<LoginRp> getDashboard(Context& context);
-// The same as getDashboard, with the decryption, the parse and the models on the Context's
-// Worker; the reading's effects outside the models are made on the calling thread afterwards.
-QCoro::Task<std::optional<LoginRp>> readStoredDashboard(Context& context);
+// A stored dashboard read without touching anything: the model (none when nothing usable is
+// stored) and what the read noted, for the caller to make (applyReadEffects).
+struct StoredDashboardRead {
+  std::optional<LoginRp> dashboard;
+  ReadEffects effects;
+};
+// Decrypts and reads the stored text `hex` (the dashboard member of the settings) with the
+// general key pair, starting from `usernameEmpty`. Pure; any thread.
+StoredDashboardRead readStoredDashboardText(std::string hex, bool usernameEmpty,
+                                            const std::string& key, const std::string& iv);
+// The same for the dashboard stored in the context, with the decryption, the parse and the models
+// on the Context's Worker. The caller makes the effects.
+QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context);
 bool setDashboard(Context& context, const LoginRp& dashboard);
 // The same bytes as setDashboard, with the writing out, the encryption and the member's text
 // made on the Context's Worker and the file written on the store's writer thread; only the

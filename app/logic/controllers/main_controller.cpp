@@ -6,6 +6,7 @@
 #include "app/core/utils/country/countries.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/process_values.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/stored_settings_helpers.h"
@@ -179,15 +180,19 @@ void MainController::onInit() {
 QCoro::Task<> MainController::readCachedDashboard() {
   QPointer<MainController> self(this);
   const std::uint64_t changesBefore = ctx_.get<SharedStore>().dashboardChanges();
-  std::optional<LoginRp> cached;
+  StoredDashboardRead read;
   // A stored value of the wrong kind reads as nothing stored.
   try {
     // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
-    QCoro::Task<std::optional<LoginRp>> reading = readStoredDashboard(ctx_);
-    cached = co_await std::move(reading);
+    QCoro::Task<StoredDashboardRead> reading = readStoredDashboard(ctx_);
+    read = co_await std::move(reading);
   } catch (const std::exception&) {
   }
   if (!self) co_return;
+  // What the read noted (the app name, the crash reporter's user, the image pre-cache), made
+  // also when its dashboard is not taken.
+  applyReadEffects(ctx_, read.effects);
+  std::optional<LoginRp>& cached = read.dashboard;
   readingCachedDashboard_ = false;
   // Cleared or stored anew meanwhile, or a dashboard already came: the cached one is older.
   if (cached && !dashboard() && ctx_.get<SharedStore>().dashboardChanges() == changesBefore) {

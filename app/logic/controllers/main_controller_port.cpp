@@ -3,9 +3,9 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_ports.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_hooks.h"
-#include "app/data/storage/stored_model_env.h"
 #include "app/logic/controllers/main_controller.h"
 
 namespace app {
@@ -37,7 +37,7 @@ class SessionExpiryAdapter : public SessionExpiry {
 
   void sessionExpired() override {
     startDetached(ctx_.get<MainController>().stopTunnelAndClearCache());
-    modelEnv(ctx_).crashReporter.clearUser();
+    if (auto* crashReporter = ctx_.find<CrashReporterUser>()) crashReporter->clearUser();
     ctx_.get<NavigationPort>().offAllNamed("/");
   }
 

@@ -28,11 +28,28 @@ std::optional<std::size_t> presetIndex(const std::string& text, std::size_t coun
   return index;
 }
 
+constexpr std::size_t kPresetCount = 5;
+
+// The servers of each preset, in the order of getDns; the first is none.
+std::optional<Dns> presetDns(std::size_t index) {
+  switch (index) {
+    case 1:
+      return preset({address("1.1.1.2"), address("1.0.0.2")});
+    case 2:
+      return preset({DnsServer{"1.1.1.3", true, DnsServerType::ITEM}, address("1.0.0.3")}, "UseIP");
+    case 3:
+      return preset({address("178.22.122.100")});
+    case 4:
+      return preset({address("94.140.14.14"), address("94.140.15.15")});
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<Dns> selectedPreset(Context& ctx) {
-  auto presets = getDns(ctx);
-  const auto index = presetIndex(ctx.get<ProcessValues>().selectedDns(), presets.size());
+  const auto index = presetIndex(ctx.get<ProcessValues>().selectedDns(), kPresetCount);
   if (!index) return std::nullopt;
-  return std::move(presets[*index].dns);
+  return presetDns(*index);
 }
 
 }  // namespace
@@ -55,15 +72,11 @@ Json Dns::toJson() const {
 
 std::vector<DnsPreset> getDns(Context& ctx) {
   const auto& translate = ctx.get<UtilServices>().translate;
-  DnsServer filtering{"1.1.1.3", true, DnsServerType::ITEM};
+  const char* titles[kPresetCount] = {"none", "blockMalware", "blockAdultContent", "developerDns",
+                                      "blockAds"};
   std::vector<DnsPreset> presets;
-  presets.push_back({translate("none"), std::nullopt});
-  presets.push_back({translate("blockMalware"), preset({address("1.1.1.2"), address("1.0.0.2")})});
-  presets.push_back(
-      {translate("blockAdultContent"), preset({filtering, address("1.0.0.3")}, "UseIP")});
-  presets.push_back({translate("developerDns"), preset({address("178.22.122.100")})});
-  presets.push_back(
-      {translate("blockAds"), preset({address("94.140.14.14"), address("94.140.15.15")})});
+  for (std::size_t i = 0; i < kPresetCount; ++i)
+    presets.push_back({translate(titles[i]), presetDns(i)});
   return presets;
 }
 

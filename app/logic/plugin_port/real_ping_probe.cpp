@@ -8,6 +8,7 @@
 #include "app/core/utils/util_services.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/network/warp/warp_registrar.h"
+#include "app/data/storage/read_effects.h"
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
@@ -49,11 +50,8 @@ int64_t RealPingProbe::reportedDelay(std::optional<int64_t> answer) {
 }
 
 VpnService RealPingProbe::strippedCopy(const VpnService& service) {
-  NoDashboardHooks hooks;
-  NoCrashReporterUser crashReporter;
-  ModelEnv env{ctx_.get<DashboardValues>(), hooks, crashReporter};
   VpnService copy = VpnService::fromJson(
-      service.toJson(), env,
+      service.toJson(), modelReading(ctx_),
       CountryValues{service.iconPath, service.code, service.countryNameTranslations});
   if (copy.config.coreConfig) {
     try {

@@ -1,9 +1,12 @@
 #include "app/logic/plugin_port/v2_config_injector.h"
 
+#include <simdjson.h>
+
 #include <QHostAddress>
 #include <QtGlobal>
 
 #include "app/core/context.h"
+#include "app/core/utils/json_limits.h"
 #include "app/data/models/domain_rule.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
@@ -27,11 +30,13 @@ std::string secondPiece(std::string_view text, std::string_view separator) {
   return std::string(text.substr(start, next == std::string_view::npos ? next : next - start));
 }
 
-Json fieldRule(const char* outboundTag, const char* member, const std::vector<std::string>& list) {
+Json fieldRule(const char* outboundTag, const char* member, std::vector<std::string> list) {
   Json rule = Json::object();
   rule["type"] = "field";
   rule["outboundTag"] = outboundTag;
-  rule[member] = list;
+  Json& items = rule[member] = Json::array();
+  items.get_ref<Json::array_t&>().reserve(list.size());
+  for (std::string& item : list) items.push_back(std::move(item));
   return rule;
 }
 
@@ -76,26 +81,72 @@ Json logMember() {
   return log;
 }
 
+// The value json::parse gives for a text the server sent, taken from the model that holds it
+// without reading its text again: the text is still made and checked against both bounds, so
+// what parseBounded refuses is refused the same way.
+Json boundedValue(const RawJson& raw) {
+  const std::string text = raw.dump();
+  requireWithinBounds(text);
+  if (const auto why = json_limits::exceeded(text)) throw JsonFormatError(*why);
+  return raw.value();
+}
+
+// The last member named `key` of `object`, as nlohmann keeps it for repeated names.
+std::optional<simdjson::dom::element> lastMember(simdjson::dom::object object,
+                                                 std::string_view key) {
+  std::optional<simdjson::dom::element> found;
+  for (const auto field : object)
+    if (field.key == key) found = field.value;
+  return found;
+}
+
+// A stored rule's domain, read as DomainRule::fromStringJson reads it, or none when this
+// reader cannot tell (the caller then reads it that way). Throws for a rule that is not usable.
+std::optional<std::string_view> fastRuleDomain(simdjson::dom::parser& parser,
+                                               const std::string& text) {
+  simdjson::dom::element root;
+  if (parser.parse(text).get(root) != simdjson::SUCCESS) return std::nullopt;
+  simdjson::dom::object object;
+  if (root.get_object().get(object) != simdjson::SUCCESS)
+    throw JsonTypeError("a stored domain rule is not an object");
+  const auto domain = lastMember(object, "domain");
+  const auto direct = lastMember(object, "direct");
+  const auto block = lastMember(object, "block");
+  if (!domain || !direct || !block || !domain->is_string() || !direct->is_bool() ||
+      !block->is_bool())
+    return std::nullopt;
+  return domain->get_string().value_unsafe();
+}
+
 }  // namespace
 
 bool isIpAddressText(std::string_view text) {
   // Only the forms the core reads as addresses: no zone, no leading zeros, no short forms.
-  const QString candidate = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (candidate.contains(':')) {
+  if (text.find(':') != std::string_view::npos) {
+    const QString candidate = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     QHostAddress address;
     return !candidate.contains('%') && address.setAddress(candidate) &&
            address.protocol() == QAbstractSocket::IPv6Protocol;
   }
-  const QStringList parts = candidate.split('.');
-  if (parts.size() != 4) return false;
-  for (const QString& part : parts) {
-    if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith('0')))
-      return false;
-    for (const QChar c : part)
+  // Four parts of one to three digits, without leading zeros, each at most 255.
+  int parts = 0;
+  std::size_t start = 0;
+  while (true) {
+    const auto dot = text.find('.', start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (++parts > 4) return false;
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == '0')) return false;
+    int value = 0;
+    for (const char c : part) {
       if (c < '0' || c > '9') return false;
-    if (part.toInt() > 255) return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
   }
-  return true;
+  return parts == 4;
 }
 
 std::string V2ConfigInjector::_normalizeDomain(std::string_view text) {
@@ -135,10 +186,10 @@ V2rayCoreConfig V2ConfigInjector::applyStyles(VpnService& server) {
 }
 
 Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
-  // Written out and read back under the bounds for outside text: it is the server's own.
-  Json decoded = parseBounded(cfg.customOutbounds.dump());
+  // Under the bounds for outside text: it is the server's own.
+  Json decoded = boundedValue(cfg.customOutbounds);
   auto defaultRouting = [&] {
-    return cfg.customRouting ? parseBounded(cfg.customRouting->dump()) : v2Routing();
+    return cfg.customRouting ? boundedValue(*cfg.customRouting) : v2Routing();
   };
   Json doc = Json::object();
   if (!decoded.is_object()) {
@@ -164,14 +215,14 @@ Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
       inbounds.push_back(dnsInbound(address));
   }
 
-  const Json outbounds = doc.contains("outbounds") ? doc["outbounds"] : Json(nullptr);
+  Json outbounds = doc.contains("outbounds") ? std::move(doc["outbounds"]) : Json(nullptr);
   if (!outbounds.is_null() && !outbounds.is_array())
     throw JsonTypeError("\"outbounds\" is not a list");
-  doc["outbounds"] = injectV2rayBlockOutboundRule(outbounds);
-  const Json routing = doc["routing"];
+  doc["outbounds"] = injectV2rayBlockOutboundRule(std::move(outbounds));
+  Json routing = std::move(doc["routing"]);
   if (!routing.is_null() && !routing.is_object())
     throw JsonTypeError("\"routing\" is not an object");
-  doc["routing"] = injectV2rayDomainRuleSet(routing);
+  doc["routing"] = injectV2rayDomainRuleSet(std::move(routing));
   doc["api"] = apiMember();
   doc["policy"] = policyMember();
   doc["stats"] = Json::object();
@@ -201,7 +252,7 @@ Json V2ConfigInjector::injectV2rayBlockOutboundRule(Json outbounds) {
 
 Json V2ConfigInjector::injectV2rayDomainRuleSet(Json routing) {
   if (!ctx_.get<SharedStore>().isDirectDomain()) return routing;
-  const RuleTargets targets = storedRuleTargets();
+  RuleTargets targets = storedRuleTargets();
   if (targets.domains.empty() && targets.ips.empty()) return routing;
 
   if (routing.is_null()) routing = Json::object();
@@ -214,8 +265,9 @@ Json V2ConfigInjector::injectV2rayDomainRuleSet(Json routing) {
   const bool inclusive = ctx_.get<SharedStore>().getDomainRoutingMode() == kInclusive;
   const char* tag = inclusive ? "proxy" : "direct";
   Json front = Json::array();
-  if (!targets.domains.empty()) front.push_back(fieldRule(tag, "domain", targets.domains));
-  if (!targets.ips.empty()) front.push_back(fieldRule(tag, "ip", targets.ips));
+  if (!targets.domains.empty())
+    front.push_back(fieldRule(tag, "domain", std::move(targets.domains)));
+  if (!targets.ips.empty()) front.push_back(fieldRule(tag, "ip", std::move(targets.ips)));
   if (inclusive) {
     Json catchAll = Json::object();
     catchAll["type"] = "field";
@@ -223,7 +275,9 @@ Json V2ConfigInjector::injectV2rayDomainRuleSet(Json routing) {
     catchAll["outboundTag"] = "direct";
     front.push_back(std::move(catchAll));
   }
-  rules.insert(rules.begin(), front.begin(), front.end());
+  auto& list = rules.get_ref<Json::array_t&>();
+  list.insert(list.begin(), std::make_move_iterator(front.begin()),
+              std::make_move_iterator(front.end()));
   return routing;
 }
 
@@ -245,12 +299,17 @@ bool isIpRangeText(std::string_view text) {
 
 V2ConfigInjector::RuleTargets V2ConfigInjector::storedRuleTargets() {
   RuleTargets targets;
+  simdjson::dom::parser parser;  // one for all the rules: each read reuses its buffers
   for (const BoxValue& value : ctx_.get<LocalStorageProvider>().directedDomainBox().values()) {
     try {
       const auto* text = std::get_if<std::string>(&value);
       if (!text) throw JsonTypeError("a stored domain rule is not a text");
       requireWithinBounds(*text);
-      const std::string host = _normalizeDomain(DomainRule::fromStringJson(*text).domain);
+      if (const auto why = json_limits::exceeded(*text)) throw JsonFormatError(*why);
+      // The usual rule is read in place; anything unusual the way the model reads it.
+      const auto fast = fastRuleDomain(parser, *text);
+      const std::string host =
+          _normalizeDomain(fast ? *fast : DomainRule::fromStringJson(*text).domain);
       if (isIpAddressText(host) || isIpRangeText(host)) {
         targets.ips.push_back(host);
       } else {

@@ -1,9 +1,12 @@
 #include "app/logic/plugin_port/v2ray_channel.h"
 
+#include <simdjson.h>
+
 #include <QString>
 
 #include "app/core/context.h"
 #include "app/core/utils/common_util.h"
+#include "app/core/utils/fast_json.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/shared_store.h"
@@ -50,6 +53,82 @@ bool isProxyOutbound(const Json& outbound) {
   return tag != outbound.end() && tag->is_string() && *tag == "proxy";
 }
 
+// The same three over the parsed text in place. An object's member is its last one of the
+// name, as nlohmann's reading keeps it.
+using Element = simdjson::dom::element;
+
+std::optional<Element> member(Element object, std::string_view key) {
+  std::optional<Element> found;
+  // Named: a range over the temporary result would end with it.
+  const simdjson::dom::object fields = object.get_object().value_unsafe();
+  for (const auto field : fields)
+    if (field.key == key) found = field.value;
+  return found;
+}
+
+std::optional<std::string> addressText(Element server) {
+  if (!server.is_object()) return std::nullopt;
+  const auto address = member(server, "address");
+  if (!address || address->is_null()) return std::nullopt;
+  std::string text = trimmed(address->is_string() ? address->get_string().value_unsafe()
+                                                  : std::string_view(json::dumpCompact(*address)));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> outboundHost(Element outbound) {
+  const auto settings = member(outbound, "settings");
+  if (!settings || !settings->is_object()) return std::nullopt;
+  for (const char* key : {"vnext", "servers"}) {
+    const auto list = member(*settings, key);
+    if (!list || !list->is_array()) continue;
+    const simdjson::dom::array items = list->get_array().value_unsafe();
+    if (items.begin() == items.end()) continue;
+    if (auto host = addressText(*items.begin())) return host;
+  }
+  return std::nullopt;
+}
+
+bool isProxyOutbound(Element outbound) {
+  const auto tag = member(outbound, "tag");
+  return tag && tag->is_string() && tag->get_string().value_unsafe() == "proxy";
+}
+
+// _extractServerHost over the parsed text in place.
+std::string serverHost(Element config) {
+  if (!config.is_object()) return {};
+  const auto outbounds = member(config, "outbounds");
+  if (!outbounds || !outbounds->is_array()) return {};
+  const simdjson::dom::array list = outbounds->get_array().value_unsafe();
+  for (const bool proxyOnly : {true, false}) {
+    for (const Element outbound : list) {
+      if (!outbound.is_object() || (proxyOnly && !isProxyOutbound(outbound))) continue;
+      if (auto host = outboundHost(outbound)) return *host;
+    }
+  }
+  return {};
+}
+
+// The host of the configuration text as _extractServerHost(parseBounded(text)) finds it; throws
+// where that parse throws.
+std::string serverHostOfText(const std::string& text) {
+  requireWithinBounds(text);
+  json::FastDocument document;
+  if (!document.parse(text)) throw JsonFormatError("not a JSON document");
+  if (const auto root = document.root()) return serverHost(*root);
+  return V2rayChannel::_extractServerHost(document.ordered());
+}
+
+// Whether the configuration text is an object that has both members: then writing it out again
+// after reading it (as _buildConfig does) gives the same text.
+bool isCompleted(const std::string& text) {
+  requireWithinBounds(text);
+  json::FastDocument document;
+  if (!document.parse(text)) return false;
+  const auto root = document.root();
+  return root && root->is_object() && member(*root, "inbounds") && member(*root, "routing");
+}
+
 }  // namespace
 
 V2rayChannel::V2rayChannel(Context& ctx) : ctx_(ctx) {}
@@ -66,7 +145,10 @@ ConnectionStateStream& V2rayChannel::pressureConnectionStream() {
 }
 
 std::string V2rayChannel::_buildConfig(const V2rayCoreConfig& config) {
-  Json decoded = parseBounded(config.customOutbounds.dump());
+  std::string text = config.customOutbounds.dump();
+  // A completed configuration, the usual case, is written as it is.
+  if (config.customOutbounds.isObject() && isCompleted(text)) return text;
+  Json decoded = parseBounded(text);
   auto routing = [&] {
     return config.customRouting ? parseBounded(config.customRouting->dump()) : v2Routing();
   };
@@ -100,7 +182,7 @@ ConnectEnvelope V2rayChannel::_buildAmneziaEnvelope(const std::string& label,
                                                     const std::string& configText) {
   std::string host;
   try {
-    host = _extractServerHost(parseBounded(configText));
+    host = serverHostOfText(configText);
   } catch (const std::exception&) {
     host.clear();
   }
@@ -119,7 +201,7 @@ QCoro::Task<std::string> V2rayChannel::prepareConfigText(V2rayCoreConfig config,
                                                          bool needToSendTrafficUsage) {
   const std::string localAddress = getDeviceLocalIp(ctx_.get<UtilServices>());
   std::string text = replaceAll(_buildConfig(config), kLocalDnsPlaceholder, localAddress);
-  if (WarpRegistrar::needsWarpKeysText(QString::fromStdString(text))) {
+  if (WarpRegistrar::needsWarpKeysText(std::string_view(text))) {
     WarpRegistrar registrar(ctx_);
     text = (co_await registrar.resolveText(QString::fromStdString(text))).toStdString();
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/models/model_env.h"
+#include "app/data/storage/read_effects.h"
 
 namespace app {
 
@@ -80,7 +80,7 @@ class CrashReporting {
   std::optional<std::string> username_;
 };
 
-// The model layer's view of the reporter (the user that reports are tagged with).
+// The settings layer's view of the reporter (the user that reports are tagged with).
 class CrashReporterUserOf final : public CrashReporterUser {
  public:
   explicit CrashReporterUserOf(Context& context) : context_(context) {}

@@ -22,7 +22,7 @@ class CachedNetworkSVGImage : public QWidget {
   CachedNetworkSVGImage(Context& context, QString url, QWidget* parent = nullptr);
   ~CachedNetworkSVGImage() override;
 
-  // Starts the load of the URL's picture into the cache (the dashboard readers' hook too).
+  // Starts the load of the URL's picture into the cache (also what a dashboard read asks for).
   static void preCache(Context& context, const QString& url);
   // The process-wide bytes of the loaded SVG pictures, by key.
   static const QByteArray* fileByes(Context& context, const QString& key);

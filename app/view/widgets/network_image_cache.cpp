@@ -8,7 +8,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/http_transport.h"
-#include "app/data/storage/stored_model_env.h"
+#include "app/data/storage/read_effects.h"
 
 namespace app {
 
@@ -119,7 +119,7 @@ void NetworkImageCache::finish(const QString& key, bool ok) {
 
 void installImagePreCacheHook(Context& context) {
   NetworkImageCache* cache = &context.get<NetworkImageCache>();
-  context.get<StoreDashboardHooks>().preCache = [cache](const std::string& url) {
+  context.get<ImagePreCache>().preCache = [cache](const std::string& url) {
     const QString address = QString::fromStdString(url);
     QMetaObject::invokeMethod(cache, [cache, address] { cache->preCache(address); },
                               Qt::AutoConnection);

@@ -83,8 +83,8 @@ class NetworkImageCache : public QObject {
   QHash<QString, ScheduledCall> backOff_;
 };
 
-// Points the dashboard readers' image pre-cache at the cache. Whatever thread reads the
-// dashboard, the load runs on the cache's thread.
+// Points the image pre-cache that reads of the dashboard ask for (ImagePreCache) at the cache.
+// Whatever thread asks, the load runs on the cache's thread.
 void installImagePreCacheHook(Context& context);
 
 }  // namespace app

@@ -27,10 +27,16 @@ bool WarpRegistrar::needsWarpKeysText(const QString& text) {
          text.contains(QLatin1String(kPublicPlaceholder));
 }
 
+bool WarpRegistrar::needsWarpKeysText(std::string_view text) {
+  return text.find(kPrivatePlaceholder) != std::string_view::npos ||
+         text.find(kPublicPlaceholder) != std::string_view::npos;
+}
+
 bool WarpRegistrar::needsWarpKeys(const OrderedJson& map) {
   if (!map.is_object()) return false;
   for (const auto& [key, value] : map.items())
-    if (value.is_string() && needsWarpKeysText(QString::fromStdString(value.get<std::string>())))
+    if (value.is_string() &&
+        needsWarpKeysText(std::string_view(value.get_ref<const std::string&>())))
       return true;
   return false;
 }
@@ -52,7 +58,9 @@ QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
   const WarpIdentity identity = co_await ensureIdentity();
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : map.items()) {
-    if (value.is_string())
+    // A text without a placeholder stays as it is.
+    if (value.is_string() &&
+        needsWarpKeysText(std::string_view(value.get_ref<const std::string&>())))
       out[key] = fill(QString::fromStdString(value.get<std::string>()), identity).toStdString();
     else
       out[key] = value;

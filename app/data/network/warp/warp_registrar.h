@@ -5,6 +5,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/data/network/warp/warp_identity.h"
 
@@ -30,6 +31,7 @@ class WarpRegistrar {
   explicit WarpRegistrar(Context& ctx) : ctx_(ctx) {}
 
   static bool needsWarpKeysText(const QString& text);
+  static bool needsWarpKeysText(std::string_view text);
   // Only the map's own text values are looked at, not nested ones.
   static bool needsWarpKeys(const nlohmann::ordered_json& map);
 

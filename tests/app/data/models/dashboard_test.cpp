@@ -73,15 +73,14 @@ TEST_F(DashboardFixture, ReadsServersFlagsProtocolsAndCoreConfig) {
 TEST_F(DashboardFixture, SideEffectsOfReading) {
   read();
   EXPECT_EQ(tokens, (std::vector<std::string>{"tok-123"}));
-  EXPECT_TRUE(r.values.usernameEmpty);
-  EXPECT_EQ(r.values.currentAppName, "Orvanta Pro");
-  EXPECT_EQ(r.hooks.appNames, (std::vector<std::string>{"Orvanta Pro"}));
-  EXPECT_EQ(r.values.v2rayPingTestLink, "https://ping-test.example.test/generate_204");
-  EXPECT_EQ(r.hooks.sendTrafficTimes, (std::vector<std::int64_t>{30}));
-  ASSERT_EQ(r.crash.users.size(), 1u);
-  EXPECT_EQ(r.crash.users[0].first, "u-7");
-  EXPECT_EQ(r.crash.users[0].second, "");
-  EXPECT_EQ(r.hooks.preCached,
+  EXPECT_TRUE(r.effects.usernameEmpty);
+  EXPECT_EQ(r.effects.appNames, (std::vector<std::string>{"Orvanta Pro"}));
+  EXPECT_EQ(r.effects.v2rayPingTestLink, "https://ping-test.example.test/generate_204");
+  EXPECT_EQ(r.effects.sendTrafficMinutes, 30);
+  ASSERT_EQ(r.effects.crashUsers.size(), 1u);
+  EXPECT_EQ(r.effects.crashUsers[0].id, "u-7");
+  EXPECT_EQ(r.effects.crashUsers[0].username, "");
+  EXPECT_EQ(r.effects.preCacheImages,
             (std::vector<std::string>{"https://img.test/de.svg", "https://img.test/g1.svg"}));
 }
 
@@ -89,7 +88,7 @@ TEST_F(DashboardFixture, ServerNamesAreCutOnceAUserWithoutUserNameWasRead) {
   read();
   Data again = read();
   EXPECT_EQ(again.services->at(0).countries->at(0).servers->at(0).name, "DE-1");
-  EXPECT_EQ(r.crash.users.size(), 2u);  // the crash reporter's user is set at every read
+  EXPECT_EQ(r.effects.crashUsers.size(), 2u);  // the crash reporter's user is noted at every read
 }
 
 TEST_F(DashboardFixture, PlansColoursAndDates) {
@@ -124,7 +123,7 @@ TEST_F(DashboardFixture, WrittenFormReadsBackToTheSameText) {
                       "send_external_config_traffic_in_minutes"}));
 
   RecordingEnv second;
-  second.values.usernameEmpty = false;
+  second.env.usernameEmpty = false;
   Json rewritten = Data::fromJson(written, second.env).toJson();
   EXPECT_EQ(json::dump(rewritten), json::dump(written));
 }
@@ -226,9 +225,9 @@ TEST(DataRead, TrafficIntervalDefaultsTo60WithoutStoringIt) {
   RecordingEnv r;
   Data d = Data::fromJson(json::parse("{}"), r.env);
   EXPECT_EQ(d.sendExternalConfigTrafficInMinutes, 60);
-  EXPECT_TRUE(r.hooks.sendTrafficTimes.empty());
+  EXPECT_FALSE(r.effects.sendTrafficMinutes);
   Data::fromJson(d.toJson(), r.env);
-  EXPECT_EQ(r.hooks.sendTrafficTimes, (std::vector<std::int64_t>{60}));
+  EXPECT_EQ(r.effects.sendTrafficMinutes, 60);
 }
 
 TEST(DataRead, TrafficAmountFromTextOrNumber) {

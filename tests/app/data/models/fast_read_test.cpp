@@ -20,19 +20,13 @@ struct Result {
   std::optional<Data> data;  // with what is never written, such as a server's Xray texts
   std::string written;
   std::vector<std::string> tokens;
-  std::vector<std::string> appNames;
-  std::vector<std::int64_t> sendTrafficTimes;
-  std::vector<std::string> preCached;
-  std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> users;
-  bool usernameEmpty = false;
-  std::string pingLink;
-  std::string appName;
+  ReadEffects effects;
 };
 
 template <class Read>
 Result readWith(bool usernameEmptyBefore, Read read) {
   RecordingEnv r;
-  r.values.usernameEmpty = usernameEmptyBefore;
+  r.env.usernameEmpty = usernameEmptyBefore;
   Result out;
   try {
     Data d = read(r.env, [&out](const std::string& t) { out.tokens.push_back(t); });
@@ -43,13 +37,7 @@ Result readWith(bool usernameEmptyBefore, Read read) {
   } catch (const JsonFormatError&) {
     out.outcome = Outcome::kFormatError;
   }
-  out.appNames = r.hooks.appNames;
-  out.sendTrafficTimes = r.hooks.sendTrafficTimes;
-  out.preCached = r.hooks.preCached;
-  out.users = r.crash.users;
-  out.usernameEmpty = r.values.usernameEmpty;
-  out.pingLink = r.values.v2rayPingTestLink;
-  out.appName = r.values.currentAppName;
+  out.effects = r.effects;
   return out;
 }
 
@@ -60,23 +48,19 @@ void expectSameRead(const std::string& text) {
   ASSERT_EQ(document.parse(text), ordered.has_value());
   if (!ordered) return;
   for (const bool usernameEmpty : {false, true}) {
-    const Result slow = readWith(usernameEmpty, [&](ModelEnv& env, const Data::TokenCallback& cb) {
-      return Data::fromJson(*ordered, env, cb);
-    });
-    const Result fast = readWith(usernameEmpty, [&](ModelEnv& env, const Data::TokenCallback& cb) {
-      return Data::fromDocument(document, env, cb);
-    });
+    const Result slow =
+        readWith(usernameEmpty, [&](ModelReading& env, const Data::TokenCallback& cb) {
+          return Data::fromJson(*ordered, env, cb);
+        });
+    const Result fast =
+        readWith(usernameEmpty, [&](ModelReading& env, const Data::TokenCallback& cb) {
+          return Data::fromDocument(document, env, cb);
+        });
     EXPECT_EQ(fast.outcome, slow.outcome);
     EXPECT_EQ(fast.written, slow.written);
     EXPECT_TRUE(fast.data == slow.data);
     EXPECT_EQ(fast.tokens, slow.tokens);
-    EXPECT_EQ(fast.appNames, slow.appNames);
-    EXPECT_EQ(fast.sendTrafficTimes, slow.sendTrafficTimes);
-    EXPECT_EQ(fast.preCached, slow.preCached);
-    EXPECT_EQ(fast.users, slow.users);
-    EXPECT_EQ(fast.usernameEmpty, slow.usernameEmpty);
-    EXPECT_EQ(fast.pingLink, slow.pingLink);
-    EXPECT_EQ(fast.appName, slow.appName);
+    EXPECT_TRUE(fast.effects == slow.effects);
   }
 }
 

@@ -9,19 +9,12 @@
 
 #include "app/core/context.h"
 #include "app/data/models/json_access.h"
-#include "app/data/models/model_env.h"
+#include "app/data/models/model_reading.h"
+#include "app/data/storage/read_effects.h"
 
 namespace app::testing {
 
-struct RecordingHooks : DashboardHooks {
-  std::vector<std::string> appNames;
-  std::vector<std::int64_t> sendTrafficTimes;
-  std::vector<std::string> preCached;
-  void setAppName(const std::string& name) override { appNames.push_back(name); }
-  void setSendTrafficTime(std::int64_t minutes) override { sendTrafficTimes.push_back(minutes); }
-  void preCacheImage(const std::string& url) override { preCached.push_back(url); }
-};
-
+// The user that crash reports are tagged with, as the reporter got it.
 struct RecordingCrashReporter : CrashReporterUser {
   std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> users;
   int clears = 0;
@@ -32,13 +25,11 @@ struct RecordingCrashReporter : CrashReporterUser {
   void clearUser() override { ++clears; }
 };
 
-// A fresh process-wide state and recording hooks per test.
+// A fresh reading per test: reads start from `env.usernameEmpty` and note into `effects`.
 struct RecordingEnv {
   Context context;
-  DashboardValues values;
-  RecordingHooks hooks;
-  RecordingCrashReporter crash;
-  ModelEnv env{values, hooks, crash};
+  ModelReading env;
+  ReadEffects& effects = env.effects;
 };
 
 inline std::string readDataFile(const std::string& name) {

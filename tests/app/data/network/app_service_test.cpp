@@ -2,7 +2,7 @@
 
 #include <QTcpServer>
 
-#include "app/data/models/model_env.h"
+#include "app/data/models/model_reading.h"
 #include "app/data/network/repository/app_repository.h"
 #include "app/data/network/repository/notification_repository.h"
 #include "app/data/storage/shared_store.h"

@@ -7,16 +7,19 @@
 #include <QTimer>
 
 #include "app/core/context.h"
-#include "app/data/models/deferred_env.h"
+#include "app/data/models/dashboard_values.h"
 #include "app/data/network/api_session.h"
+#include "app/data/storage/read_effects.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/storage_keys.h"
 #include "tests/app/data/models/recording_env.h"
 #include "tests/app/data/network/payload_sealing.h"
+#include "tests/app/data/storage/storage_fixture.h"
 
 namespace app {
 namespace {
 
 using testing::RecordingCrashReporter;
-using testing::RecordingHooks;
 
 const PayloadKey kKey{"OrvantaTestPayloadKey0123456789!", "OrvantaTestIV123"};
 
@@ -59,15 +62,6 @@ QByteArray answerBody(const QByteArray& json) {
          test::sealPayload(json, kKey.key.toUtf8(), kKey.iv.toUtf8()) + R"("})";
 }
 
-// Hooks that also note the thread of each call.
-struct ThreadNotingHooks : RecordingHooks {
-  std::vector<QThread*> threads;
-  void setAppName(const std::string& name) override {
-    threads.push_back(QThread::currentThread());
-    RecordingHooks::setAppName(name);
-  }
-};
-
 QCoro::Task<> readInto(Context& ctx, QByteArray body, LoginRp& out, bool& done) {
   out = co_await readDashboardAnswer(ctx, std::move(body));
   done = true;
@@ -75,16 +69,21 @@ QCoro::Task<> readInto(Context& ctx, QByteArray body, LoginRp& out, bool& done) 
 
 class DashboardReaderTest : public ::testing::Test {
  protected:
-  DashboardReaderTest() {
+  DashboardReaderTest() : ctx((storage.start(), *storage.ctx)) {
     ctx.put(std::make_unique<PayloadKeySource>(PayloadKeySource{[] { return kKey; }}));
-    hooks = &static_cast<ThreadNotingHooks&>(
-        ctx.put<DashboardHooks>(std::make_unique<ThreadNotingHooks>()));
     crash = &static_cast<RecordingCrashReporter&>(
         ctx.put<CrashReporterUser>(std::make_unique<RecordingCrashReporter>()));
+    // The image pre-cache, noting the thread it is asked on.
+    ctx.get<ImagePreCache>().preCache = [this](const std::string& url) {
+      preCached.push_back(url);
+      threads.push_back(QThread::currentThread());
+    };
   }
-  Context ctx;
-  ThreadNotingHooks* hooks = nullptr;
+  test::StorageFixture storage;
+  Context& ctx;
   RecordingCrashReporter* crash = nullptr;
+  std::vector<std::string> preCached;
+  std::vector<QThread*> threads;
 };
 
 TEST_F(DashboardReaderTest, TheUiThreadKeepsItsFramesWhileATenMegabyteDashboardIsRead) {
@@ -101,7 +100,7 @@ TEST_F(DashboardReaderTest, TheUiThreadKeepsItsFramesWhileATenMegabyteDashboardI
   frame.setInterval(16);
   QObject::connect(&frame, &QTimer::timeout, [&] {
     ++frames;
-    if (!done && !hooks->appNames.empty()) ++framesAfterEffects;
+    if (!done && !crash->users.empty()) ++framesAfterEffects;
   });
   frame.start();
 
@@ -123,10 +122,10 @@ TEST_F(DashboardReaderTest, TheUiThreadKeepsItsFramesWhileATenMegabyteDashboardI
   EXPECT_EQ(read, static_cast<std::size_t>(servers));
   EXPECT_EQ(result.token, "tok");
   // The side effects, made on the UI thread.
-  EXPECT_EQ(hooks->appNames, std::vector<std::string>{"Orvanta"});
-  EXPECT_EQ(hooks->threads, std::vector<QThread*>{QThread::currentThread()});
-  EXPECT_EQ(hooks->sendTrafficTimes, std::vector<std::int64_t>{30});
-  EXPECT_EQ(hooks->preCached.size(), 1u + result.data->services->front().countries->size());
+  EXPECT_EQ(ctx.get<SharedStore>().getAppName(), "Orvanta");
+  EXPECT_EQ(ctx.get<SharedStore>().getSendTrafficTime(), 30);
+  EXPECT_EQ(preCached.size(), 1u + result.data->services->front().countries->size());
+  EXPECT_EQ(threads, std::vector<QThread*>(preCached.size(), QThread::currentThread()));
   EXPECT_EQ(crash->users.size(), 1u);
   const auto& values = ctx.get<DashboardValues>();
   EXPECT_TRUE(values.usernameEmpty);
@@ -166,37 +165,37 @@ TEST_F(DashboardReaderTest, WhatCannotBeReadIsAFailureAndKeepsTheEffectsMadeBefo
     EXPECT_TRUE(result.error);
     EXPECT_FALSE(result.data);
   }
-  EXPECT_EQ(hooks->appNames, std::vector<std::string>{"X"});
+  EXPECT_EQ(ctx.get<SharedStore>().getAppName(), "X");
   EXPECT_EQ(ctx.get<DashboardValues>().currentAppName, "X");
 }
 
-TEST(DeferredModelEnv, MakesTheRecordedCallsInTheirOrderOnlyWhenApplied) {
-  testing::RecordingEnv real;
-  real.values.v2rayPingTestLink = "kept";
-  DeferredModelEnv deferred(real.values);
-  ModelEnv env = deferred.env();
-  env.hooks.preCacheImage("a");
-  env.crashReporter.setUser(std::string("u"), std::nullopt);
-  env.hooks.setAppName("N");
-  env.values.usernameEmpty = true;
-  env.values.currentAppName = "N";
-  env.hooks.setSendTrafficTime(5);
-  env.crashReporter.clearUser();
-  EXPECT_TRUE(real.hooks.preCached.empty());
-  EXPECT_FALSE(real.values.usernameEmpty);
+TEST_F(DashboardReaderTest, AReadIsPureAndItsEffectsAreMadeOnlyWhenApplied) {
+  int servers = 0;
+  const QByteArray body = answerBody(dashboardOf(3, &servers));
+  ModelReading first = modelReading(ctx);
+  ModelReading second = modelReading(ctx);
+  const LoginRp a = decodeDashboardAnswer(body, kKey, first);
+  const LoginRp b = decodeDashboardAnswer(body, kKey, second);
+  ASSERT_FALSE(a.error);
+  EXPECT_EQ(json::dump(a.toJson()), json::dump(b.toJson()));
+  EXPECT_TRUE(first.effects == second.effects);
+  // Nothing outside the readings changed.
+  EXPECT_TRUE(crash->users.empty());
+  EXPECT_TRUE(preCached.empty());
+  EXPECT_FALSE(ctx.get<DashboardValues>().usernameEmpty);
+  EXPECT_EQ(ctx.get<DashboardValues>().currentAppName, "Orvanta");
+  EXPECT_FALSE(ctx.get<SharedStore>().get(storage_keys::kSendTrafficTime).has_value());
+  EXPECT_FALSE(ctx.get<SharedStore>().get(storage_keys::kAppName).has_value());
 
-  // Changed meanwhile on the owning thread and not touched by the read: stays.
-  real.values.v2rayPingTestLink = "changed meanwhile";
-  deferred.apply(real.env);
-  EXPECT_EQ(real.hooks.preCached, std::vector<std::string>{"a"});
-  EXPECT_EQ(real.hooks.appNames, std::vector<std::string>{"N"});
-  EXPECT_EQ(real.hooks.sendTrafficTimes, std::vector<std::int64_t>{5});
-  ASSERT_EQ(real.crash.users.size(), 1u);
-  EXPECT_EQ(real.crash.users[0].first, "u");
-  EXPECT_EQ(real.crash.clears, 1);
-  EXPECT_TRUE(real.values.usernameEmpty);
-  EXPECT_EQ(real.values.currentAppName, "N");
-  EXPECT_EQ(real.values.v2rayPingTestLink, "changed meanwhile");
+  // Changed meanwhile on the owning thread and not noted by the read: stays.
+  ctx.get<DashboardValues>().v2rayPingTestLink = "changed meanwhile";
+  first.effects.v2rayPingTestLink.reset();
+  applyReadEffects(ctx, first.effects);
+  EXPECT_EQ(crash->users.size(), 1u);
+  EXPECT_EQ(preCached, first.effects.preCacheImages);
+  EXPECT_TRUE(ctx.get<DashboardValues>().usernameEmpty);
+  EXPECT_EQ(ctx.get<DashboardValues>().v2rayPingTestLink, "changed meanwhile");
+  EXPECT_EQ(ctx.get<SharedStore>().getSendTrafficTime(), 30);
 }
 
 }  // namespace

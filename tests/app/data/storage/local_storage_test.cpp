@@ -10,7 +10,7 @@
 #include "app/core/config/key_provider.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/process_values.h"
-#include "app/data/storage/stored_model_env.h"
+#include "app/data/storage/read_effects.h"
 #include "tests/app/data/storage/storage_fixture.h"
 
 namespace app {
@@ -254,7 +254,9 @@ TEST_F(LocalStorageTest, ABoxFolderThatCannotBeWrittenStillStarts) {
 
 TEST_F(LocalStorageTest, TrafficReportIntervalIsKeptWhole) {
   start();
-  StoreDashboardHooks(*ctx).setSendTrafficTime(3'000'000'000);
+  ReadEffects effects;
+  effects.sendTrafficMinutes = 3'000'000'000;
+  applyReadEffects(*ctx, effects);
   EXPECT_EQ(store().getSendTrafficTime(), 3'000'000'000);
 }
 

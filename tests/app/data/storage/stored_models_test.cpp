@@ -5,11 +5,13 @@
 #include <functional>
 #include <future>
 
+#include "app/core/config/key_provider.h"
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
+#include "app/data/models/dashboard_values.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
-#include "app/data/storage/stored_model_env.h"
 #include "tests/app/data/models/recording_env.h"
 #include "tests/app/data/storage/storage_fixture.h"
 
@@ -46,6 +48,44 @@ TEST_F(StoredModels, DashboardRoundTripIsByteIdentical) {
   EXPECT_EQ(store().getSendTrafficTime(), 30);
   EXPECT_EQ(context().get<DashboardValues>().v2rayPingTestLink,
             "https://ping-test.example.test/generate_204");
+}
+
+// The start's read of the stored dashboard runs on the Worker: it reads the same every time and
+// changes nothing until the caller makes what it noted.
+TEST_F(StoredModels, AStoredDashboardReadsTheSameTwiceAndTouchesNothing) {
+  testing::RecordingEnv r;
+  LoginRp read;
+  read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  ASSERT_TRUE(setDashboard(context(), read));
+  auto& crash = static_cast<testing::RecordingCrashReporter&>(
+      context().put<CrashReporterUser>(std::make_unique<testing::RecordingCrashReporter>()));
+  std::vector<std::string> preCached;
+  context().get<ImagePreCache>().preCache = [&](const std::string& url) {
+    preCached.push_back(url);
+  };
+  const std::string hex = store().get(storage_keys::kLoginRp, "");
+  const KeyProvider keys;
+  const StoredDashboardRead first =
+      readStoredDashboardText(hex, false, keys.ENCRYPT_KEY(), keys.ENCRYPT_KEY_IV());
+  const StoredDashboardRead second =
+      readStoredDashboardText(hex, false, keys.ENCRYPT_KEY(), keys.ENCRYPT_KEY_IV());
+  ASSERT_TRUE(first.dashboard && second.dashboard);
+  EXPECT_EQ(json::dump(first.dashboard->toJson()), json::dump(second.dashboard->toJson()));
+  EXPECT_EQ(json::dump(first.dashboard->toJson()), json::dump(read.toJson()));
+  EXPECT_TRUE(first.effects == second.effects);
+  EXPECT_EQ(first.effects.crashUsers.size(), 1u);
+  EXPECT_FALSE(store().get(storage_keys::kAppName));
+  EXPECT_FALSE(context().get<DashboardValues>().usernameEmpty);
+  EXPECT_TRUE(crash.users.empty());
+  EXPECT_TRUE(preCached.empty());
+
+  applyReadEffects(context(), first.effects);
+  EXPECT_EQ(store().getAppName(), "Orvanta Pro");
+  EXPECT_EQ(store().getSendTrafficTime(), 30);
+  EXPECT_TRUE(context().get<DashboardValues>().usernameEmpty);
+  EXPECT_EQ(crash.users.size(), 1u);
+  EXPECT_EQ(preCached, first.effects.preCacheImages);
+  EXPECT_FALSE(preCached.empty());
 }
 
 TEST_F(StoredModels, StoringOnTheWorkerWritesTheSameBytes) {
@@ -156,17 +196,19 @@ TEST_F(StoredModels, ReadingOnTheWorkerGivesWhatReadingHereGives) {
   testing::RecordingEnv r;
   LoginRp read;
   read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
-  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())));
+  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())).dashboard);
   ASSERT_TRUE(setDashboard(context(), read));
   fixture.restart();
-  const auto back = QCoro::waitFor(readStoredDashboard(context()));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(json::dump(back->toJson()), json::dump(read.toJson()));
-  // The reading's effects are made here, through the store, afterwards.
+  const StoredDashboardRead back = QCoro::waitFor(readStoredDashboard(context()));
+  ASSERT_TRUE(back.dashboard);
+  EXPECT_EQ(json::dump(back.dashboard->toJson()), json::dump(read.toJson()));
+  // The reading noted its effects; the caller makes them, through the store.
+  EXPECT_FALSE(store().get(storage_keys::kAppName));
+  applyReadEffects(context(), back.effects);
   EXPECT_EQ(store().getAppName(), "Orvanta Pro");
   EXPECT_EQ(store().getSendTrafficTime(), 30);
   store().set(storage_keys::kLoginRp, "zz-not-hex");
-  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())));
+  EXPECT_FALSE(QCoro::waitFor(readStoredDashboard(context())).dashboard);
 }
 
 TEST_F(StoredModels, MissingOrDamagedValuesReadAsNone) {
@@ -227,14 +269,19 @@ TEST(CrashReporterUserTest, SetAtEveryAccountReadAndClearedThroughTheContext) {
   Context context;
   auto& crash = static_cast<testing::RecordingCrashReporter&>(
       context.put<CrashReporterUser>(std::make_unique<testing::RecordingCrashReporter>()));
-  context.put<DashboardHooks>(std::make_unique<NoDashboardHooks>());
-  ModelEnv env = modelEnv(context);
-  Data::fromJson(json::parse(R"({"User": {"id": "1", "username": "a"}})"), env);
-  Data::fromJson(json::parse(R"({"User": {"id": "2", "username": "b"}})"), env);
+  context.get<ImagePreCache>();  // no storage here: the effects below reach no store
+  const char* docs[] = {R"({"User": {"id": "1", "username": "a"}})",
+                        R"({"User": {"id": "2", "username": "b"}})"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    ModelReading reading = modelReading(context);
+    Data::fromJson(json::parse(docs[i]), reading);
+    EXPECT_EQ(crash.users.size(), i) << "set while reading";
+    applyReadEffects(context, reading.effects);
+  }
   ASSERT_EQ(crash.users.size(), 2u);
   EXPECT_EQ(crash.users[1].first, "2");
   EXPECT_EQ(crash.users[1].second, "b");
-  modelEnv(context).crashReporter.clearUser();  // what sign-out does
+  context.find<CrashReporterUser>()->clearUser();  // what sign-out does
   EXPECT_EQ(crash.clears, 1);
 }
 

@@ -8,8 +8,8 @@
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
 #include "app/data/storage/process_values.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
-#include "app/data/storage/stored_model_env.h"
 #include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/settings/app_theme.h"
 #include "tests/app/data/network/api_fixture.h"
@@ -27,7 +27,8 @@ struct RecordingThemeShell : ThemeShellPort {
 // pointed at the loopback HTTPS test backend, on virtual time.
 class AccountFixture : public ControllerFixture {
  protected:
-  AccountFixture() : peer(bridge.host()) {
+  // `initialise`: whether the controller's onInit runs here (else the test runs it).
+  explicit AccountFixture(bool initialise = true) : peer(bridge.host()) {
     started = backend.start() != 0;
     Context& c = ctx();
     pointAtTestBackend(c, backend);
@@ -41,7 +42,7 @@ class AccountFixture : public ControllerFixture {
         c.put<ThemeShellPort>(std::make_unique<RecordingThemeShell>()));
     registerMainControllerPort(c);
     registerMainControllerAccountPorts(c);
-    controller().onInit();
+    if (initialise) controller().onInit();
   }
   // No request may outlive the fixture: its answer would land in a destroyed context.
   ~AccountFixture() override {
@@ -95,8 +96,10 @@ class AccountFixture : public ControllerFixture {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
     if (edit) edit(json);
-    ModelEnv env = modelEnv(ctx());
-    return LoginRp::fromJson(nlohmann::ordered_json{{"data", json}}, env);
+    ModelReading reading = modelReading(ctx());
+    LoginRp read = LoginRp::fromJson(nlohmann::ordered_json{{"data", json}}, reading);
+    applyReadEffects(ctx(), reading.effects);
+    return read;
   }
 
   testing::TestBackend backend;

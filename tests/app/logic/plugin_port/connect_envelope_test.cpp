@@ -6,6 +6,7 @@
 #include "app/data/storage/local_storage_provider.h"
 #include "app/logic/plugin_port/amnezia_channel.h"
 #include "app/logic/plugin_port/split_tunnel.h"
+#include "app/logic/plugin_port/v2_config_injector.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "tests/app/logic/logic_fixture.h"
 
@@ -65,6 +66,39 @@ TEST_F(Envelope, XrayGolden) {
   EXPECT_EQ(config.find("LOCAL_DNS_IP"), std::string::npos);
   EXPECT_NE(config.find(R"("redirect":"192.168.1.7:53","alt":"192.168.1.7")"), std::string::npos);
   EXPECT_TRUE(ctx().get<ConnectionValues>().needSendTraffic);
+}
+
+// The whole Xray connect as the channel makes it: the server's configuration completed with
+// the stored domain rules (names, addresses, ranges, an unreadable entry), the DNS, the local
+// address and the WARP keys filled in, then the envelope. Both modes.
+TEST_F(Envelope, XrayWithDomainRulesGolden) {
+  cacheWarpIdentity();
+  selectDns("2");
+  store().setShareVpnKey("0");
+  const std::vector<std::string> rules = {"www.example.org",
+                                          "https://example.net",
+                                          "http://www.shop.example.com/path",
+                                          "10.0.0.1",
+                                          "192.168.0.0/16",
+                                          "https://2001:db8::1",
+                                          "mail.example.io",
+                                          "https://www.sub.domain.example.test",
+                                          "fd00::/8"};
+  constexpr auto kOutbounds =
+      R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"de1.example.net","port":443,"users":[{"id":"u","flow":"xtls-rprx-vision"}]}]},"streamSettings":{"network":"tcp","security":"reality"}},{"protocol":"wireguard","tag":"warp","settings":{"secretKey":"$private_key","peers":[{"publicKey":"$public_key"}]}},{"protocol":"freedom","tag":"dns-out","settings":{"redirect":"LOCAL_DNS_IP:53"}}])";
+  constexpr auto kRouting =
+      R"({"domainStrategy":"IPIfNonMatch","rules":[{"type":"field","ip":["geoip:private"],"outboundTag":"direct"}]})";
+  for (const char* mode : {"Exclusive", "Inclusive"}) {
+    SCOPED_TRACE(mode);
+    storeDomainRules(rules, mode);
+    storage.storage().directedDomainBox().put(std::string("broken"), std::string("{not json"));
+    VpnService server = v2rayServer(kOutbounds, kRouting);
+    server.address = "fallback.example";
+    const V2rayCoreConfig completed = V2ConfigInjector(ctx()).applyStyles(server);
+    const std::string envelope = xrayEnvelope("Germany", server.address, completed, true);
+    const std::string name = std::string("envelope_xray_rules_") + mode + ".json";
+    EXPECT_EQ(envelope, test::golden(name));
+  }
 }
 
 TEST_F(Envelope, AwgGoldenWithWarpKeysFilled) {

@@ -1,3 +1,5 @@
+#include "app/view/widgets/network_image_cache.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -7,10 +9,9 @@
 
 #include "app/data/network/api_session.h"
 #include "app/data/network/http_transport.h"
-#include "app/data/storage/stored_model_env.h"
+#include "app/data/storage/read_effects.h"
 #include "app/view/widgets/cached_network_image.h"
 #include "app/view/widgets/cached_network_svg_image.h"
-#include "app/view/widgets/network_image_cache.h"
 #include "app/view/widgets/show_image_by_type.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
@@ -270,9 +271,9 @@ TEST_F(NetworkImageCacheTest, ShowImageByTypeChoosesItsViewByTheUrl) {
 TEST_F(NetworkImageCacheTest, ThePreCacheHookLoadsOnTheUiThreadWhateverThreadCallsIt) {
   backend.answer("/protocols/xray.svg", svgAnswer(kSvg));
   installImagePreCacheHook(ctx());
-  DashboardHooks& hooks = ctx().get<StoreDashboardHooks>();
+  const auto& preCache = ctx().get<ImagePreCache>().preCache;
   const std::string address = url("/protocols/xray.svg?v=9").toStdString();
-  std::thread reader([&] { hooks.preCacheImage(address); });
+  std::thread reader([&] { preCache(address); });
   reader.join();
   ASSERT_TRUE(waitFor([&] { return cache().holds(url("/protocols/xray.svg")); }));
   ASSERT_EQ(recorder.threads.size(), 1u);

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/core/utils/exts.h"
-#include "app/data/storage/stored_model_env.h"
+#include "app/data/storage/read_effects.h"
 #include "app/view/screens/plans/plans_data_table.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/settings/screens_fixture.h"
@@ -36,8 +36,9 @@ class PlanScreenTest : public test::ScreensFixture {
     document.replace(document.find("%RENEW%"), 7,
                      renewal ? R"({"name": "Account renewal", "value": "https://pay.test/r"})"
                              : "");
-    ModelEnv env = modelEnv(ctx());
-    arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(document), env);
+    ModelReading reading = modelReading(ctx());
+    arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(document), reading);
+    applyReadEffects(ctx(), reading.effects);
   }
   PlanScreen* open() {
     navigate({route<PlanScreen>(routes::kPlan)}, routes::kPlan);

@@ -1,7 +1,7 @@
 // Renders the screens of this folder in the six languages when ORVANTA_SCREENSHOT_DIR is set.
 #include <QTest>
 
-#include "app/data/storage/stored_model_env.h"
+#include "app/data/storage/read_effects.h"
 #include "app/view/screens/about/about_screen.h"
 #include "app/view/screens/plans/plan_screen.h"
 #include "app/view/screens/plans/plans_data_table.h"
@@ -30,7 +30,7 @@ class Screenshots : public test::ScreensFixture {
 
 TEST_F(Screenshots, SixLanguages) {
   if (qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) GTEST_SKIP() << "no screenshot folder";
-  ModelEnv env = modelEnv(ctx());
+  ModelReading env = modelReading(ctx());
   for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     setLanguage(language);
     arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(R"({"data": {

@@ -54,7 +54,7 @@ class ScriptedTrayDesktop final : public TrayDesktop {
 // virtual time, with the real translation tables and a recording tray and desktop.
 class EntryFixture : public AccountFixture {
  protected:
-  EntryFixture() {
+  explicit EntryFixture(bool initialise = true) : AccountFixture(initialise) {
     auto& translations = ctx().get<Translations>();
     translations.setAssetsFolder(APP_ASSETS_DIR "/..");
     translations.load("en", "en");

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "app/core/utils/worker.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/view/screens/splash/splash_decision.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
+#include "tests/support/gate.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app::test {
@@ -211,6 +214,59 @@ TEST_F(SplashDecision, AClosedSplashDecidesNothing) {
   EXPECT_EQ(time->pendingCount(), pending);
   time->advance(20s);
   EXPECT_TRUE(navigation().empty());
+}
+
+// Keeps the Worker's one thread busy until the gate opens.
+QCoro::Task<> holdWorker(Worker& worker, test_support::Gate& busy) {
+  std::function<int()> work = [&busy] {
+    busy.Pass();
+    return 0;
+  };
+  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  QCoro::Task<int> running = worker.run<int>(std::move(work));
+  co_await std::move(running);
+}
+
+// The start as the program makes it: the controller's onInit begins the one read of the cached
+// dashboard on the Worker, and the splash opens meanwhile.
+class SplashAtStart : public EntryFixture {
+ protected:
+  SplashAtStart() : EntryFixture(/*initialise=*/false) {}
+};
+
+TEST_F(SplashAtStart, TheDecisionWaitsForTheCachedDashboardRead) {
+  answerPayload("/dashboard", "demo_dashboard.payload");
+  signIn();
+  store().setCacheVersion();
+  ASSERT_TRUE(setDashboard(ctx(), demoDashboard()));
+  // The Worker is busy with work of its own (say a dashboard being stored): the read waits
+  // behind it.
+  test_support::Gate busy;
+  startDetached(holdWorker(ctx().get<Worker>(), busy));
+  ASSERT_TRUE(busy.WaitForArrivals(1));
+  controller().onInit();
+  ASSERT_TRUE(controller().readingCachedDashboard());
+
+  QWidget screen;
+  auto state = std::make_unique<SplashScreenState>(ctx(), &screen);
+  state->firstBuild();
+  time->advance(5s);
+  state->tapEnterCard();
+  time->advance(5s);
+  drain();
+  EXPECT_TRUE(navigation().empty()) << "decided before the cached dashboard was read";
+  EXPECT_EQ(requests("/dashboard"), 0u);
+
+  busy.Open();
+  ASSERT_TRUE(runUntil([&] { return !controller().readingCachedDashboard(); }));
+  ASSERT_TRUE(runUntil([&] { return !navigation().empty(); }));
+  settle();
+  ASSERT_TRUE(runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
+  settle();
+  // One decision, with the cached dashboard: home at once, fetched again behind it.
+  EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/HOME_ROUTE"});
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "loading"), 0);
+  EXPECT_EQ(requests("/dashboard"), 1u);
 }
 
 }  // namespace
