@@ -29,6 +29,7 @@ cleanup() {
   rm -rf "$pki"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 ip netns add "$client_ns"
 ip link add "$veth_server" type veth peer name "$veth_client"
 ip link set "$veth_server" netns "$server_ns"
@@ -53,5 +54,6 @@ for who in server client; do
 done
 cd - >/dev/null
 
+# Bounded below ctest's own limit, so that the clean-up always runs.
 ORVANTA_OPENVPN_PKI="$pki" ORVANTA_OPENVPN_SERVER_NETNS="$server_ns" \
-  ip netns exec "$client_ns" "$test_program" --gtest_filter='RealOpenVpn*'
+  timeout -k 5 220 ip netns exec "$client_ns" "$test_program" --gtest_filter='RealOpenVpn*'

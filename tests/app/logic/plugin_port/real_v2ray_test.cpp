@@ -1,0 +1,267 @@
+// The Xray road against Debian's real v2ray. The application completes a VLESS or VMess
+// server's configuration and builds the connect envelope; the Windows program's Xray engine
+// reads it and completes it for its core (engine functions, as its Connect calls them). The
+// production core is libxray.dll, which has no Linux build, so v2ray runs that configuration as
+// the client core in this test's network namespace; the server core and a TCP echo on the
+// server's own loopback run in another (see run_v2ray_netns.sh). Bytes sent through the SOCKS
+// inbound come back from the echo.
+//
+// What v2ray 4.34 does not know is taken out first, and only that: the TUN inbound (Xray's own,
+// on Wintun) and "fakedns" among the sniffing overrides.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <qcoro/qcorotask.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/logic/plugin_port/v2_config_injector.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+#include "host/xray/bounded_json.h"
+#include "host/xray/json_text_member.h"
+#include "host/xray/xray_config.h"
+#include "tests/app/logic/logic_fixture.h"
+
+extern char** environ;
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using host::XrayJson;
+
+constexpr std::uint16_t kEchoPort = 7007;
+
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A TCP connection to this namespace's loopback, closed when it goes.
+class Connection {
+ public:
+  explicit Connection(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Connection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+  bool Send(const std::string& bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  // Exactly `count` bytes, or what came before the peer closed or the time ran out.
+  std::string Receive(std::size_t count, std::chrono::milliseconds timeout) {
+    std::string bytes;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (bytes.size() < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms) break;
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+      char chunk[16384];
+      const ssize_t got = recv(fd_, chunk, std::min(sizeof chunk, count - bytes.size()), 0);
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+// The client core, ended (repeatedly asked, then killed) when it goes.
+class CoreProcess {
+ public:
+  CoreProcess(const std::string& config, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const char* argv[] = {"v2ray", "-config", config.c_str(), nullptr};
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CoreProcess() {
+    if (pid_ <= 0) return;
+    for (int attempt = 0; attempt < 10 && !ended_; ++attempt) {
+      kill(pid_, SIGTERM);
+      WaitUntil([&] { return Ended(); }, 500ms);
+    }
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      int status;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  CoreProcess(const CoreProcess&) = delete;
+  CoreProcess& operator=(const CoreProcess&) = delete;
+  bool started() const { return pid_ > 0; }
+  bool Ended() {
+    int status;
+    if (!ended_ && waitpid(pid_, &status, WNOHANG) == pid_) ended_ = true;
+    return ended_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// SOCKS5 without authentication to an IPv4 destination; true when the proxy says it connected.
+bool SocksConnect(Connection& proxy, std::uint16_t port) {
+  if (!proxy.Send(std::string("\x05\x01\x00", 3))) return false;
+  if (proxy.Receive(2, 5s) != std::string("\x05\x00", 2)) return false;
+  std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
+  request.push_back(static_cast<char>(port >> 8));
+  request.push_back(static_cast<char>(port & 0xff));
+  if (!proxy.Send(request)) return false;
+  const std::string reply = proxy.Receive(10, 10s);
+  return reply.size() == 10 && reply[0] == 0x05 && reply[1] == 0x00;
+}
+
+// The configuration for v2ray 4.34: the engine's, without what only Xray knows.
+XrayJson ForV2ray(XrayJson config) {
+  auto& inbounds = config["inbounds"];
+  for (auto it = inbounds.begin(); it != inbounds.end();) {
+    it = host::JsonTextMember(*it, "protocol") == "tun" ? inbounds.erase(it) : it + 1;
+  }
+  for (auto& inbound : inbounds) {
+    auto sniffing = inbound.find("sniffing");
+    if (sniffing == inbound.end() || !sniffing->contains("destOverride")) continue;
+    auto& overrides = (*sniffing)["destOverride"];
+    for (auto it = overrides.begin(); it != overrides.end();)
+      it = *it == "fakedns" ? overrides.erase(it) : it + 1;
+  }
+  return config;
+}
+
+class RealV2ray : public test::LogicFixture, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    const char* uuid_env = std::getenv("ORVANTA_V2RAY_UUID");
+    const char* server_env = std::getenv("ORVANTA_V2RAY_SERVER");
+    const char* folder_env = std::getenv("ORVANTA_V2RAY_FOLDER");
+    if (!uuid_env || !server_env || !folder_env)
+      GTEST_SKIP() << "needs root, network namespaces and v2ray: run through "
+                      "tests/app/logic/plugin_port/run_v2ray_netns.sh";
+    uuid = uuid_env;
+    server = server_env;
+    folder = folder_env;
+  }
+
+  // The server as the dashboard gives it: its outbounds, the first one the proxy.
+  std::string Outbounds(const std::string& protocol) const {
+    XrayJson user{{"id", uuid}};
+    int port = 10443;
+    if (protocol == "vless") {
+      user["encryption"] = "none";
+    } else {
+      user["alterId"] = 0;
+      user["security"] = "auto";
+      port = 10444;
+    }
+    XrayJson outbound{
+        {"protocol", protocol},
+        {"tag", "proxy"},
+        {"settings",
+         {{"vnext",
+           XrayJson::array(
+               {{{"address", server}, {"port", port}, {"users", XrayJson::array({user})}}})}}}};
+    return XrayJson::array({outbound}).dump();
+  }
+
+  // What the application sends for a connect to that server.
+  std::string Envelope(const std::string& protocol) {
+    VpnService target = v2rayServer(Outbounds(protocol));
+    target.address = server;
+    V2rayCoreConfig config = V2ConfigInjector(ctx()).applyStyles(target);
+    V2rayChannel channel(ctx());
+    const std::string text = QCoro::waitFor(channel.prepareConfigText(std::move(config), false));
+    return json::dump(channel._buildAmneziaEnvelope("Germany", target.address, text).toJson());
+  }
+
+  std::string uuid, server, folder;
+};
+
+TEST_P(RealV2ray, BytesThroughTheSocksInboundComeBackFromTheEchoBehindTheServer) {
+  const std::string protocol = GetParam();
+  // The engine's reading of the envelope and its completion, as its Connect does them.
+  const XrayJson envelope = host::ParseBoundedJson(Envelope(protocol));
+  ASSERT_TRUE(envelope.is_object() && envelope.contains("xray_config_data"));
+  const auto config_text = host::JsonTextMember(envelope.at("xray_config_data"), "config");
+  ASSERT_TRUE(config_text);
+  const XrayJson config = host::ParseBoundedJson(*config_text);
+  ASSERT_TRUE(config.is_object());
+  const std::int64_t socks_port = host::FindSocksInboundPort(config);
+  ASSERT_GT(socks_port, 0);
+  ASSERT_LE(socks_port, 65535);
+  const XrayJson completed = host::CompleteForTun(config, host::JsonTextMember(envelope, "dns1"),
+                                                  host::JsonTextMember(envelope, "dns2"), "eth0");
+
+  const std::string path = folder + "/client-" + protocol + ".json";
+  const std::string log = folder + "/client-" + protocol + ".log";
+  std::ofstream(path) << ForV2ray(completed).dump(2);
+  CoreProcess core(path, log);
+  ASSERT_TRUE(core.started()) << "v2ray could not be started";
+  const auto port = static_cast<std::uint16_t>(socks_port);
+  ASSERT_TRUE(WaitUntil([&] { return core.Ended() || Connection(port).ok(); }, 10s) &&
+              !core.Ended())
+      << "the client core never opened its SOCKS inbound:\n"
+      << ReadFile(log) << "\nconfiguration:\n"
+      << ReadFile(path);
+
+  Connection proxy(port);
+  ASSERT_TRUE(proxy.ok());
+  ASSERT_TRUE(SocksConnect(proxy, kEchoPort)) << ReadFile(log);
+  // Large enough to take several frames of either protocol, each byte value in it.
+  std::string payload;
+  for (int i = 0; i < 70000; ++i) payload.push_back(static_cast<char>((i * 131 + i / 256) & 0xff));
+  ASSERT_TRUE(proxy.Send(payload));
+  const std::string echoed = proxy.Receive(payload.size(), 15s);
+  EXPECT_EQ(echoed.size(), payload.size()) << ReadFile(log);
+  EXPECT_TRUE(echoed == payload) << "the echo came back changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, RealV2ray, ::testing::Values("vless", "vmess"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace app
