@@ -74,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::runtime_error&) {
     }
     same(slowData == fastData);
-    same(slowValues.usernameEmpty == fastValues.usernameEmpty &&
-         slowValues.v2rayPingTestLink == fastValues.v2rayPingTestLink &&
-         slowValues.currentAppName == fastValues.currentAppName);
+    same(slowEnv.effects == fastEnv.effects);
   }
   return 0;
 }
