@@ -81,7 +81,7 @@ QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body) {
     co_return failure();
   }
   auto deferred = std::make_shared<DeferredModelEnv>(ctx.get<DashboardValues>());
-  // Named, not temporaries of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   std::function<LoginRp()> work = [deferred, key, body = std::move(body)]() mutable {
     ModelEnv env = deferred->env();
     LoginRp read = decodeDashboardAnswer(body, key, env);

@@ -98,7 +98,7 @@ QCoro::Task<std::optional<LoginRp>> readStoredDashboard(Context& context) {
       return std::optional<LoginRp>();
     }
   };
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<std::optional<LoginRp>> reading =
       context.get<Worker>().run<std::optional<LoginRp>>(std::move(work));
   std::optional<LoginRp> result = co_await std::move(reading);
@@ -121,7 +121,7 @@ QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
                                              key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()] {
     return prepareDashboard(dashboard, key, iv);
   };
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<PreparedDashboard> preparing =
       context.get<Worker>().run<PreparedDashboard>(std::move(work));
   PreparedDashboard prepared = co_await std::move(preparing);

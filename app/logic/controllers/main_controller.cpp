@@ -182,7 +182,7 @@ QCoro::Task<> MainController::readCachedDashboard() {
   std::optional<LoginRp> cached;
   // A stored value of the wrong kind reads as nothing stored.
   try {
-    // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+    // Coroutine rule: see the README, "Developers".
     QCoro::Task<std::optional<LoginRp>> reading = readStoredDashboard(ctx_);
     cached = co_await std::move(reading);
   } catch (const std::exception&) {

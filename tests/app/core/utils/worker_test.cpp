@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 QCoro::Task<> resultInto(Worker& worker, std::function<int()> work, std::optional<int>* out) {
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<int> running = worker.run<int>(std::move(work));
   *out = co_await std::move(running);
 }
