@@ -1,3 +1,4 @@
+#include "tests/support/event_loop.h"
 #include "app/core/utils/worker.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,7 @@ QCoro::Task<> resultInto(Worker& worker, std::function<int()> work, std::optiona
   *out = co_await std::move(running);
 }
 
-void drain() {
-  for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void drain() { test_support::drainEvents(); }
 
 TEST(WorkerTest, TheResultReachesTheAwaitingCoroutineOnItsThread) {
   Worker worker;

@@ -25,9 +25,9 @@ struct RecordingThemeShell : ThemeShellPort {
 
 // The connection controller with the Windows program's real tunnel channel over the messenger,
 // pointed at the loopback HTTPS test backend, on virtual time.
-class AccountFixture : public ControllerFixture {
+class AccountFixture : public WithTunnelPeer<ControllerFixture> {
  protected:
-  AccountFixture() : peer(bridge.host()) {
+  AccountFixture() {
     started = backend.start() != 0;
     Context& c = ctx();
     pointAtTestBackend(c, backend);
@@ -64,17 +64,6 @@ class AccountFixture : public ControllerFixture {
   }
   std::size_t requests(const char* path) { return backend.requestsTo(api(path)).size(); }
 
-  void settle() {
-    for (int i = 0; i < 4; ++i) {
-      peer.channel->WaitForWorkers(std::chrono::seconds(10));
-      drain();
-    }
-  }
-  void advance(std::chrono::milliseconds step) {
-    time->advance(step);
-    settle();
-  }
-  int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
   void signIn() {
     store().setEncryptedToken("session-token");
     ctx().get<ProcessValues>().setToken("session-token");
@@ -101,7 +90,6 @@ class AccountFixture : public ControllerFixture {
 
   testing::TestBackend backend;
   bool started = false;
-  TunnelPeer peer;
   RecordingThemeShell* theme = nullptr;
 };
 
