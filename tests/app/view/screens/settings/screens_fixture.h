@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <functional>
@@ -12,14 +11,12 @@
 #include "app/core/config/api_environment.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/settings/settings_controller.h"
-#include "app/view/l10n/translations.h"
 #include "app/view/navigation/stack_navigator.h"
 #include "app/view/routes/placeholder_screen.h"
-#include "app/view/theme/app_appearance.h"
-#include "app/view/theme/app_fonts.h"
-#include "app/view/theme/app_theme.h"
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/screen_setup.h"
 
 namespace app::test {
 
@@ -117,13 +114,8 @@ class ScreensFixture : public ChannelFixture {
   }
 
   void setLanguage(const std::string& code) {
-    store().setLanguage(code);
-    auto& t = ctx().get<Translations>();
-    t.setAssetsFolder(APP_ASSETS_DIR "/..");
-    t.load(code, "en");
-    ctx().get<UtilServices>().translate = [&t](std::string_view key) { return t.tr(key); };
-    ctx().get<AppFonts>().toggleFonts();
-    applyAppearance(ctx(), window);
+    test_support::translateControllers(ctx());
+    test_support::showInLanguage(ctx(), window, code);
   }
 
   // A navigator over the window's stack with these routes, opened at `first`.
@@ -178,21 +170,12 @@ class ScreensFixture : public ChannelFixture {
   SettingsController& settings() { return ctx().get<SettingsController>(); }
 
   // Delivers everything already posted to the application thread.
-  static void drain() {
-    for (int i = 0; i < 8; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  static void drain() { test_support::drainEventsAndDeletes(); }
 
   // With ORVANTA_SCREENSHOT_DIR set, the window as "<name>_<language>.png" there.
   void shoot(const std::string& name) {
-    const QByteArray dir = qgetenv("ORVANTA_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromUtf8(dir));
     drain();
-    window.grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + "_" +
-                       QString::fromStdString(store().getLanguage()) + ".png");
+    test_support::saveShot(window, name + "_" + store().getLanguage());
   }
 
   test_support::VirtualTime* time = nullptr;
