@@ -78,9 +78,9 @@ struct HookedDialogs : test_support::RecordingDialogs {
 // The real controllers on virtual time (the tunnel channel over a real messenger, recording
 // toasts and dialogs), the repository's translation tables, and a real navigation stack in a
 // 360 x 690 window whose routes are the given screens; other routes open a placeholder.
-class ScreensFixture : public ChannelFixture {
+class NavigatedScreensFixture : public ChannelFixture {
  protected:
-  ScreensFixture() {
+  NavigatedScreensFixture() {
     time = &static_cast<test_support::VirtualTime&>(
         ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
     ctx().get<UtilServices>().now = [t = time] { return t->now(); };
@@ -106,7 +106,7 @@ class ScreensFixture : public ChannelFixture {
     // The root's overlay layers, where the sheets open.
     new OverlayHost(ctx(), window);
   }
-  ~ScreensFixture() override {
+  ~NavigatedScreensFixture() override {
     nav->stack = nullptr;
     navigator.reset();
     delete stack;
@@ -120,8 +120,8 @@ class ScreensFixture : public ChannelFixture {
 
   // A navigator over the window's stack with these routes, opened at `first`.
   StackNavigator& navigate(std::vector<AppRoute> routes, const std::string& first) {
-    for (const char* name : {routes::kHome, routes::kDevices, routes::kShareVpn,
-                             routes::kDomainRuleSet, routes::kDns})
+    for (const char* name :
+         {routes::kHome, routes::kDevices, routes::kShareVpn, routes::kDomainRuleSet, routes::kDns})
       routes.push_back(AppRoute{name, "Placeholder", [name](Context&) -> QWidget* {
                                   return new PlaceholderScreen("Placeholder", name);
                                 }});

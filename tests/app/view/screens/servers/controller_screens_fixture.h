@@ -10,10 +10,10 @@ namespace app::test {
 
 // The real connection controller over the Windows program's real tunnel channel (scripted
 // engines) on the messenger, on virtual time, with recording toasts, dialogs and navigation.
-class ScreensFixture : public WithTunnelPeer<ControllerFixture> {
+class ControllerScreensFixture : public WithTunnelPeer<ControllerFixture> {
  protected:
-  ScreensFixture() { controller().onInit(); }
-  ~ScreensFixture() override {
+  ControllerScreensFixture() { controller().onInit(); }
+  ~ControllerScreensFixture() override {
     // Nothing the controller started may answer into a destroyed context.
     runUntil([&] {
       settle();

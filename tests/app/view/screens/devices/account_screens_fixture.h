@@ -16,15 +16,15 @@ namespace app::test {
 // Windows program's tunnel channel (engines scripted), on virtual time, with recording toasts,
 // dialogs and navigation, the repository's translation tables and a 360 x 690 root that holds
 // one screen over the kit's overlay layers.
-class ScreensFixture : public AccountFixture {
+class AccountScreensFixture : public AccountFixture {
  protected:
-  ScreensFixture() {
+  AccountScreensFixture() {
     root = std::make_unique<QWidget>();
     root->resize(360, 690);
     overlays = new OverlayHost(ctx(), *root);
     setLanguage("en");
   }
-  ~ScreensFixture() override {
+  ~AccountScreensFixture() override {
     screen = nullptr;
     root.reset();
   }
