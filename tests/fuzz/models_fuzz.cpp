@@ -38,11 +38,13 @@ void same(bool same) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  app::NoDashboardHooks hooks;
-  app::NoCrashReporterUser crash;
+  // Set up once: the model hooks hold nothing, and the document's parser keeps its buffers
+  // from one input to the next.
+  static app::NoDashboardHooks hooks;
+  static app::NoCrashReporterUser crash;
+  static app::json::FastDocument document;
 
   const auto ordered = app::json::parseBounded(text);
-  app::json::FastDocument document;
   same(document.parse(text) == ordered.has_value());
   const auto fast = app::json::parseFast(text);
   same(fast.has_value() == ordered.has_value());
