@@ -17,17 +17,33 @@ namespace {
 
 enum class Outcome { kRead, kTypeError, kFormatError, kOther };
 
+// A model read once: how it ended, the model and its written form.
+template <class Model>
+struct Attempt {
+  Outcome outcome = Outcome::kRead;
+  std::optional<Model> model;
+  std::string written;
+};
+
 template <class Read>
-std::pair<Outcome, std::string> attempt(Read read) {
+auto attempt(Read read) {
+  Attempt<decltype(read())> out;
   try {
-    return {Outcome::kRead, app::json::dump(read())};
+    out.model = read();
+    out.written = app::json::dump(out.model->toJson());
   } catch (const app::JsonTypeError&) {
-    return {Outcome::kTypeError, {}};
+    out = {Outcome::kTypeError};
   } catch (const app::JsonFormatError&) {
-    return {Outcome::kFormatError, {}};
+    out = {Outcome::kFormatError};
   } catch (const std::runtime_error&) {
-    return {Outcome::kOther, {}};
+    out = {Outcome::kOther};
   }
+  return out;
+}
+
+template <class Model>
+bool sameWritten(const Attempt<Model>& a, const Attempt<Model>& b) {
+  return a.outcome == b.outcome && a.written == b.written;
 }
 
 void same(bool same) {
@@ -64,22 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::DashboardValues fastValues{usernameEmpty, {}, {}};
     app::ModelEnv slowEnv{slowValues, hooks, crash};
     app::ModelEnv fastEnv{fastValues, hooks, crash};
-    same(attempt([&] { return app::LoginRp::fromJson(*ordered, slowEnv).toJson(); }) ==
-         attempt([&] { return app::LoginRp::fromDocument(document, fastEnv).toJson(); }));
-    same(attempt([&] { return app::Data::fromJson(*ordered, slowEnv).toJson(); }) ==
-         attempt([&] { return app::Data::fromDocument(document, fastEnv).toJson(); }));
-    // Also what is never written: a server's Xray texts, made straight from the document.
-    std::optional<app::Data> slowData;
-    std::optional<app::Data> fastData;
-    try {
-      slowData = app::Data::fromJson(*ordered, slowEnv);
-    } catch (const std::runtime_error&) {
-    }
-    try {
-      fastData = app::Data::fromDocument(document, fastEnv);
-    } catch (const std::runtime_error&) {
-    }
-    same(slowData == fastData);
+    same(sameWritten(attempt([&] { return app::LoginRp::fromJson(*ordered, slowEnv); }),
+                     attempt([&] { return app::LoginRp::fromDocument(document, fastEnv); })));
+    // Each server list read once; also what is never written (a server's Xray texts, made
+    // straight from the document) must be the same.
+    const auto slowData = attempt([&] { return app::Data::fromJson(*ordered, slowEnv); });
+    const auto fastData = attempt([&] { return app::Data::fromDocument(document, fastEnv); });
+    same(sameWritten(slowData, fastData) && slowData.model == fastData.model);
     same(slowValues.usernameEmpty == fastValues.usernameEmpty &&
          slowValues.v2rayPingTestLink == fastValues.v2rayPingTestLink &&
          slowValues.currentAppName == fastValues.currentAppName);
