@@ -86,7 +86,6 @@ class FastConnect : public test::WithTunnelPeer<test::ControllerFixture> {
     settle();
   }
 
-  test::TunnelPeer peer;
   std::vector<int32_t> delays;
 };
 
