@@ -1,4 +1,3 @@
-#include "tests/support/event_loop.h"
 #include "app/core/utils/worker.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include <atomic>
 #include <optional>
 #include <vector>
+
+#include "tests/support/event_loop.h"
 
 namespace app {
 namespace {

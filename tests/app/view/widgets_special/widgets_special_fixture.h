@@ -32,9 +32,7 @@ class WidgetsSpecialTest : public ::testing::Test {
 
   Context& ctx() { return *storage.ctx; }
 
-  void setLanguage(const std::string& code) {
-    test_support::useLanguage(ctx(), code);
-  }
+  void setLanguage(const std::string& code) { test_support::useLanguage(ctx(), code); }
 
   static void drain() { test_support::drainEvents(); }
 
