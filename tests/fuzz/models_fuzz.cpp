@@ -17,17 +17,33 @@ namespace {
 
 enum class Outcome { kRead, kTypeError, kFormatError, kOther };
 
+// A model read once: how it ended, the model and its written form.
+template <class Model>
+struct Attempt {
+  Outcome outcome = Outcome::kRead;
+  std::optional<Model> model;
+  std::string written;
+};
+
 template <class Read>
-std::pair<Outcome, std::string> attempt(Read read) {
+auto attempt(Read read) {
+  Attempt<decltype(read())> out;
   try {
-    return {Outcome::kRead, app::json::dump(read())};
+    out.model = read();
+    out.written = app::json::dump(out.model->toJson());
   } catch (const app::JsonTypeError&) {
-    return {Outcome::kTypeError, {}};
+    out = {Outcome::kTypeError};
   } catch (const app::JsonFormatError&) {
-    return {Outcome::kFormatError, {}};
+    out = {Outcome::kFormatError};
   } catch (const std::runtime_error&) {
-    return {Outcome::kOther, {}};
+    out = {Outcome::kOther};
   }
+  return out;
+}
+
+template <class Model>
+bool sameWritten(const Attempt<Model>& a, const Attempt<Model>& b) {
+  return a.outcome == b.outcome && a.written == b.written;
 }
 
 void same(bool same) {
@@ -38,9 +54,10 @@ void same(bool same) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Set up once: the document's parser keeps its buffers from one input to the next.
+  static app::json::FastDocument document;
 
   const auto ordered = app::json::parseBounded(text);
-  app::json::FastDocument document;
   same(document.parse(text) == ordered.has_value());
   const auto fast = app::json::parseFast(text);
   same(fast.has_value() == ordered.has_value());
@@ -58,22 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const bool usernameEmpty : {false, true}) {
     app::ModelReading slowEnv{.usernameEmpty = usernameEmpty};
     app::ModelReading fastEnv{.usernameEmpty = usernameEmpty};
-    same(attempt([&] { return app::LoginRp::fromJson(*ordered, slowEnv).toJson(); }) ==
-         attempt([&] { return app::LoginRp::fromDocument(document, fastEnv).toJson(); }));
-    same(attempt([&] { return app::Data::fromJson(*ordered, slowEnv).toJson(); }) ==
-         attempt([&] { return app::Data::fromDocument(document, fastEnv).toJson(); }));
-    // Also what is never written: a server's Xray texts, made straight from the document.
-    std::optional<app::Data> slowData;
-    std::optional<app::Data> fastData;
-    try {
-      slowData = app::Data::fromJson(*ordered, slowEnv);
-    } catch (const std::runtime_error&) {
-    }
-    try {
-      fastData = app::Data::fromDocument(document, fastEnv);
-    } catch (const std::runtime_error&) {
-    }
-    same(slowData == fastData);
+    same(sameWritten(attempt([&] { return app::LoginRp::fromJson(*ordered, slowEnv); }),
+                     attempt([&] { return app::LoginRp::fromDocument(document, fastEnv); })));
+    // Each server list read once; also what is never written (a server's Xray texts, made
+    // straight from the document) must be the same.
+    const auto slowData = attempt([&] { return app::Data::fromJson(*ordered, slowEnv); });
+    const auto fastData = attempt([&] { return app::Data::fromDocument(document, fastEnv); });
+    same(sameWritten(slowData, fastData) && slowData.model == fastData.model);
     same(slowEnv.effects == fastEnv.effects);
   }
   return 0;

@@ -54,7 +54,7 @@ std::optional<std::string> readMessageMember(const QByteArray& body) {
 
 template <class T>
 QCoro::Task<T> readOffThread(Context& ctx, QByteArray body, T (*read)(const QByteArray&)) {
-  // Named, not temporaries of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   std::function<T()> work = [body = std::move(body), read] { return read(body); };
   QCoro::Task<T> reading = ctx.get<Worker>().run<T>(std::move(work));
   co_return co_await std::move(reading);

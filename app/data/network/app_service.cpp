@@ -18,7 +18,7 @@ namespace app {
 
 namespace {
 
-// Method names as pointers: GCC 12 cannot keep a string-literal array across a co_await.
+// Method names as pointers. Coroutine rule: see the README, "Developers".
 constexpr const char* kGet = "GET";
 constexpr const char* kPost = "POST";
 

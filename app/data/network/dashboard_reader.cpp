@@ -84,7 +84,7 @@ QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body) {
     LoginRp answer;
     ReadEffects effects;
   };
-  // Named, not temporaries of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   std::function<Read()> work = [reading = modelReading(ctx), key,
                                 body = std::move(body)]() mutable {
     Read read{decodeDashboardAnswer(body, key, reading), {}};

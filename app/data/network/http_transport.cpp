@@ -235,7 +235,7 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
     connectTimer.start(static_cast<int>(request.connectTimeout.count()));
 
   ExchangeEnd end(reply.get());
-  // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+  // Coroutine rule: see the README, "Developers".
   auto ended = qCoro(&end, &ExchangeEnd::ended);
   if (!reply->isFinished()) co_await ended;
   connectTimer.stop();

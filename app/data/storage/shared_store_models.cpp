@@ -121,7 +121,7 @@ QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context) {
        key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()]() mutable {
         return readStoredDashboardText(std::move(hex), usernameEmpty, key, iv);
       };
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<StoredDashboardRead> reading =
       context.get<Worker>().run<StoredDashboardRead>(std::move(work));
   co_return co_await std::move(reading);
@@ -140,7 +140,7 @@ QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
                                              key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()] {
     return prepareDashboard(dashboard, key, iv);
   };
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<PreparedDashboard> preparing =
       context.get<Worker>().run<PreparedDashboard>(std::move(work));
   PreparedDashboard prepared = co_await std::move(preparing);

@@ -23,8 +23,7 @@ QCoro::Task<> CommandsDesktop::killing() {
   if (!tasklist || !taskkill) co_return;
   const ProcessOutcome listing = co_await services.runner->run(*tasklist, {}, std::nullopt);
   if (!listing.started) co_return;
-  // The argument lists are made before any wait: GCC 12 cannot keep a string literal's array
-  // across a suspension.
+  // Coroutine rule: see the README, "Developers".
   std::vector<QStringList> kills;
   for (const QString& id : helperProcessIds(QString::fromLocal8Bit(listing.standardOutput)))
     kills.push_back({QString::fromLatin1("/PID"), id, QString::fromLatin1("/F")});

@@ -183,7 +183,7 @@ QCoro::Task<> MainController::readCachedDashboard() {
   StoredDashboardRead read;
   // A stored value of the wrong kind reads as nothing stored.
   try {
-    // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+    // Coroutine rule: see the README, "Developers".
     QCoro::Task<StoredDashboardRead> reading = readStoredDashboard(ctx_);
     read = co_await std::move(reading);
   } catch (const std::exception&) {

@@ -22,8 +22,7 @@
 
 namespace app {
 
-// Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
-// callback temporaries of an awaited full-expression twice.
+// Coroutine rule: see the README, "Developers".
 
 namespace {
 
@@ -50,7 +49,7 @@ bool configChanged(const std::optional<RawJson>& a, const std::optional<RawJson>
 }
 
 QCoro::Task<> storeInBackground(Context& context, LoginRp dashboard) {
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<bool> storing = storeDashboard(context, std::move(dashboard));
   co_await std::move(storing);
 }

@@ -12,8 +12,7 @@
 
 namespace app {
 
-// Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
-// callback temporaries of an awaited full-expression twice.
+// Coroutine rule: see the README, "Developers".
 
 QCoro::Task<> MainController::login() {
   if (loginStatus_ == ReqStatus::LOADING) co_return;

@@ -57,7 +57,7 @@ QCoro::Task<> MainController::pingConnectedServer() {
     if (connectivity && !connectivity->empty()) url = QUrl(QString::fromStdString(*connectivity));
   }
   auto transport = lookupTransports_.open(ctx_.get<TrustedAuthorities>().trust);
-  // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+  // Coroutine rule: see the README, "Developers".
   std::function<bool()> stillConnected = [self] {
     return self && self->vpnStatus_ == ReqStatus::SUCCESS;
   };

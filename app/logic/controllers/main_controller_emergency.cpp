@@ -48,7 +48,7 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
   bool failed = false;
   try {
     // Downloaded text, read under the bounds for outside text; unreadable, the connect fails.
-    // Named values, not temporaries of the awaiting expression (GCC 12 destroys those twice).
+    // Coroutine rule: see the README, "Developers".
     V2rayCoreConfig config{parseBounded(*text), std::nullopt};
     std::string label = "VPN";
     auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(std::move(label), std::move(config),

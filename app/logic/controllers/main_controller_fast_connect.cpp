@@ -24,8 +24,7 @@
 
 namespace app {
 
-// Each request task is made in a statement of its own and then awaited: GCC 12 destroys the
-// callback temporaries of an awaited full-expression twice.
+// Coroutine rule: see the README, "Developers".
 
 namespace {
 
@@ -315,7 +314,7 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
                  finished](const std::shared_ptr<CountrySlots>& slotsHeld) mutable {
     startDetached(probe(self, std::move(server), id, finished, slotsHeld));
   });
-  // Named: GCC 12 destroys an awaited temporary twice, and this one holds a shared pointer.
+  // Coroutine rule: see the README, "Developers".
   Countdown::Awaiter wait{finished};
   co_await wait;
   bound.cancel();

@@ -85,7 +85,7 @@ QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
                   qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
           });
   const ScheduledCall timeout = ctx_.get<Scheduler>().callAfter(bound, [shot] { shot->fire(); });
-  // Named: GCC 12 destroys an awaited temporary twice, and this one holds a shared pointer.
+  // Coroutine rule: see the README, "Developers".
   OneShotAwaiter wait{shot};
   co_await wait;
   timeout.cancel();

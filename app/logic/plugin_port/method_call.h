@@ -25,8 +25,7 @@ class ChannelError : public std::runtime_error {
 };
 
 // Calls a method and waits for its reply on the application thread, where the messenger
-// delivers replies. Method names are plain pointers: GCC 12 cannot keep a string literal's array
-// across a suspension.
+// delivers replies. Coroutine rule: see the README, "Developers".
 QCoro::Task<engine::MethodReply> invokeMethod(engine::MethodChannel channel, const char* method,
                                               engine::EncodableValue arguments = {});
 
@@ -39,8 +38,7 @@ QCoro::Task<engine::EncodableValue> invokeMethodValue(engine::MethodChannel chan
 void invokeMethodUnanswered(const engine::MethodChannel& channel, const std::string& method,
                             engine::EncodableValue arguments = {});
 
-// The argument [text]. Argument lists are built by plain functions: GCC 12 cannot keep an
-// initializer list's array across a suspension.
+// The argument [text]. Coroutine rule: see the README, "Developers".
 engine::EncodableValue textArgument(std::string text);
 
 // An integer of the codec (32- or 64-bit), else none.

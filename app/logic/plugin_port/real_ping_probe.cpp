@@ -32,8 +32,7 @@ const char* failureKind(const std::exception& failure) {
   return "an unexpected failure";
 }
 
-// ["v2", the configuration, the test address]; built outside the coroutine (GCC 12 cannot keep
-// an initializer list's array across a suspension).
+// ["v2", the configuration, the test address]. Coroutine rule: see the README, "Developers".
 engine::EncodableValue pingArguments(const std::string& config, const std::string& testUrl) {
   engine::EncodableList list;
   list.emplace_back("v2");

@@ -122,7 +122,7 @@ void TrafficSender::storeTotals() { ctx_.get<SharedStore>().setUsageTraffic(upBy
 QCoro::Task<> TrafficSender::send() {
   QPointer<TrafficSender> self(this);
   bool succeeded = false;
-  // Named first: GCC 12 destroys a temporary of a co_await expression twice.
+  // Coroutine rule: see the README, "Developers".
   OnError onError = [](const BaseModel&) {};
   OnSuccess<JustMessageRp> onSuccess = [&succeeded](const JustMessageRp&) { succeeded = true; };
   co_await repository.sendTrafficToServer(upBytes, downBytes, std::move(onError),

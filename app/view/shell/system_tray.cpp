@@ -105,7 +105,7 @@ QCoro::Task<> SystemTray::clearCache() {
     clearing_ = false;
     co_return;
   }
-  // Named, not a temporary of the awaiting expression (GCC 12 destroys those twice).
+  // Coroutine rule: see the README, "Developers".
   auto signOut = ctx_.get<MainController>().clearCacheAndSignOut();
   co_await std::move(signOut);
   clearing_ = false;
@@ -127,7 +127,7 @@ QCoro::Task<> SystemTray::hide() {
 
 QCoro::Task<> SystemTray::exit() {
   Context* ctx = &ctx_;
-  // Named, not a temporary of the awaiting expression (GCC 12 destroys those twice).
+  // Coroutine rule: see the README, "Developers".
   auto quit = ctx_.get<AppQuit>().quit(0, [ctx](int code) {
     if (auto* desktop = ctx->find<TrayDesktop>()) desktop->exitProcess(code);
   });

@@ -28,7 +28,7 @@ QCoro::Task<std::optional<int>> appMain(Context& context, std::vector<std::strin
                                         StartHooks hooks) {
   std::string failure;
   try {
-    // Named before the await (GCC 12 may destroy a co_await expression's temporaries twice).
+    // Coroutine rule: see the README, "Developers".
     auto start = runBlock(context, std::move(args), std::move(hooks));
     const StartOutcome outcome = co_await std::move(start);
     if (outcome == StartOutcome::otherInstanceRuns) co_return 0;

@@ -24,36 +24,37 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
                                    StartHooks hooks) {
   auto& env = context.get<ApiEnvironment>();
   auto& values = context.get<StartValues>();
-  // 1. The API flavour: the first built-in host.
+  // The API flavour first: every request address is made from its first built-in host.
   env.currentAppFlavor = Flavor::production;
-  // 2. Nothing to initialise: the channels work before the first view.
-  // 3. The package version.
+  // The package version, before any request sends it (the "app-version" header) or a screen
+  // shows it.
   env.currentAppVersion = QString::fromStdString(context.get<PackageInfo>().version());
-  // 4.
+  // The Windows generation, from the device name alone (nothing stored is needed): the settings
+  // screen hides its DNS row on Windows older than 10.
   values.isWindowsOlderThan10 = checkWindowsIsOlderThan10(context.get<UtilServices>());
-  // 5.
+  // The window manager is set up before any other call on the window.
   auto& wm = context.get<WindowManager>();
   wm.ensureInitialized();
-  // 6. The fixed window size from the desktop's logical height.
+  // The window's fixed size, from the desktop's logical height; awaited before the window is
+  // shown, so that it never appears at another size.
   const QSizeF size = co_await context.get<DesktopScreenSize>().desktopScreenSize();
   const QSize s = size.toSize();
-  // 7.
+  // That size as the initial, smallest and largest size, centred and in the taskbar: the
+  // window can be minimised but not maximised or resized.
   const WindowOptions options{s, true, s, s, false};
   wm.setMaximizable(false);
   wm.setMinimizable(true);
-  // 8. Ready to show: the window is not shown before it has its size and place.
+  // Shown only now that it has its size and place.
   wm.applyOptions(options);
   wm.show();
   wm.focus();
-  // 9. Localisation: its tables are read once the stored language can be (step 11).
-  // 10.
+  // The orientation of the shown window's view, which the root view reads for its design size.
   const QSize view = wm.viewSize();
   values.isLandscape = view.width() > view.height();
-  // 16, before the storage of step 11: a second start hands over its arguments and ends
-  // without touching the storage the first one holds. A later instance brings this window to
-  // the front.
-  // GCC 12 may destroy a temporary of a co_await expression twice: the listener and the
-  // task are named before the await.
+  // Only one instance runs, and this is checked before the storage opens: a second start hands
+  // over its arguments and ends without touching the storage the first one holds. A later
+  // instance brings this window to the front.
+  // Coroutine rule: see the README, "Developers".
   std::function<void()> raise = [&context] {
     auto& w = context.get<WindowManager>();
     if (w.isMinimized()) w.restore();
@@ -64,7 +65,8 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
       args, QStringLiteral("instance_checker"), std::move(raise));
   const bool first = co_await std::move(guard);
   if (!first) co_return StartOutcome::otherInstanceRuns;
-  // 11.
+  // The local storage, then the translation tables of the stored language, which can be read
+  // only once the storage is open.
   if (hooks.openStorage) hooks.openStorage(context);
   else context.get<LocalStorageProvider>().init();
   {
@@ -72,19 +74,22 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
     const std::string locale = lngToLocale(context);
     context.get<Translations>().load(locale, locale);
   }
-  // 12. Started: its failure does not stop the sequence.
+  // The controllers, registered once the storage they read is open. A failure here does not
+  // stop the sequence: the window still starts.
   try {
     if (hooks.initControllers) hooks.initControllers(context);
     else AppBinding::initControllers(context);
   } catch (...) {
     qWarning("[orvanta/start] the controller registration failed");
   }
-  // 13.
+  // The application name the dashboard reads use, from the store, before the root view reads
+  // its first dashboard.
   auto& store = context.get<SharedStore>();
   auto& dashboardValues = context.get<DashboardValues>();
   dashboardValues.currentAppName =
       appNameAfterGate(store.getAppName(), dashboardValues.currentAppName);
-  // 14. Stale caches go; the session and the user's identity stay.
+  // Caches stored by another cache version go before the root view can read them; the session
+  // and the user's identity stay.
   if (cacheNeedsClearing(store.getCacheVersion())) {
     try {
       store.clearCache(/*withoutIdentities=*/true);
@@ -92,9 +97,8 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
       qWarning("[orvanta/start] clearing the stale caches failed");
     }
   }
-  // 15.
-  values.isWindowsOlderThan10 = checkWindowsIsOlderThan10(context.get<UtilServices>());
-  // 17.
+  // Crash reporting, then the root view last: it runs on everything set up above, and its
+  // failures are reported.
   context.get<CrashReporting>().init(0.1);
   if (hooks.runApp) hooks.runApp(context);
   co_return StartOutcome::rootStarted;

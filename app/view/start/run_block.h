@@ -17,11 +17,12 @@ enum class StartOutcome {
 };
 
 struct StartHooks {
-  // Opens the local storage (step 11); by default LocalStorageProvider::init.
+  // Opens the local storage, after the single-instance check; by default
+  // LocalStorageProvider::init.
   std::function<void(Context&)> openStorage;
-  // Runs the root view (step 17).
+  // Runs the root view, the last step.
   std::function<void(Context&)> runApp;
-  // The controller registrations of step 12; by default AppBinding's.
+  // The controller registrations, after the storage opens; by default AppBinding's.
   std::function<void(Context&)> initControllers;
 };
 

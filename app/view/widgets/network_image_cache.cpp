@@ -82,7 +82,7 @@ QCoro::Task<> NetworkImageCache::download(QString key, NetworkImageKind kind) {
   request.timeout = kFetchTimeout;
   const qint64 limit = kind == NetworkImageKind::svg ? kMaxSvgBytes : kMaxRasterBytes;
   request.maxResponseBytes = limit;
-  // Not a conditional expression: GCC 12 destroys a co_await's result twice in one.
+  // Coroutine rule: see the README, "Developers".
   HttpResponse response;
   if (fetch_) {
     response = co_await fetch_(std::move(request));

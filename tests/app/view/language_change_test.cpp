@@ -27,6 +27,7 @@
 #include "tests/app/view/app_root_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/main_controller_access.h"
 #include "tests/support/virtual_time.h"
 
@@ -114,12 +115,7 @@ class LanguageChangeTest : public test::AppRootFixture {
     ctx().get<Navigator>().toNamed(routes::kSettings);
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      QApplication::processEvents();
-    }
-  }
+  void settle() { test_support::drainEventsAndDeletes(); }
   // The settings screen, then home with its drawer under it.
   std::pair<QString, QString> pictures() {
     const QString settings = treeOf(root.get(), root.get());

@@ -18,8 +18,7 @@ namespace {
 
 QCoro::Task<> run(app::Context& c, QString name, int raises, std::vector<std::string> args) {
   // The listener outlives this coroutine's frame.
-  // GCC 12 may destroy a temporary of a co_await expression twice: the listener is built
-  // before the await.
+  // Coroutine rule: see the README, "Developers".
   auto seen = std::make_shared<int>(0);
   std::function<void()> onRaise = [seen, raises] {
     QTextStream(stdout) << "raised\n" << Qt::flush;

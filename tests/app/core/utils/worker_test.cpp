@@ -9,20 +9,20 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/event_loop.h"
+
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
 
 QCoro::Task<> resultInto(Worker& worker, std::function<int()> work, std::optional<int>* out) {
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<int> running = worker.run<int>(std::move(work));
   *out = co_await std::move(running);
 }
 
-void drain() {
-  for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void drain() { test_support::drainEvents(); }
 
 TEST(WorkerTest, TheResultReachesTheAwaitingCoroutineOnItsThread) {
   Worker worker;

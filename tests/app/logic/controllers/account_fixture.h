@@ -25,10 +25,10 @@ struct RecordingThemeShell : ThemeShellPort {
 
 // The connection controller with the Windows program's real tunnel channel over the messenger,
 // pointed at the loopback HTTPS test backend, on virtual time.
-class AccountFixture : public ControllerFixture {
+class AccountFixture : public WithTunnelPeer<ControllerFixture> {
  protected:
   // `initialise`: whether the controller's onInit runs here (else the test runs it).
-  explicit AccountFixture(bool initialise = true) : peer(bridge.host()) {
+  explicit AccountFixture(bool initialise = true) {
     started = backend.start() != 0;
     Context& c = ctx();
     pointAtTestBackend(c, backend);
@@ -65,17 +65,6 @@ class AccountFixture : public ControllerFixture {
   }
   std::size_t requests(const char* path) { return backend.requestsTo(api(path)).size(); }
 
-  void settle() {
-    for (int i = 0; i < 4; ++i) {
-      peer.channel->WaitForWorkers(std::chrono::seconds(10));
-      drain();
-    }
-  }
-  void advance(std::chrono::milliseconds step) {
-    time->advance(step);
-    settle();
-  }
-  int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
   void signIn() {
     store().setEncryptedToken("session-token");
     ctx().get<ProcessValues>().setToken("session-token");
@@ -104,7 +93,6 @@ class AccountFixture : public ControllerFixture {
 
   testing::TestBackend backend;
   bool started = false;
-  TunnelPeer peer;
   RecordingThemeShell* theme = nullptr;
 };
 

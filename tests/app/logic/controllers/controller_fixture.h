@@ -72,9 +72,7 @@ class ControllerFixture : public ChannelFixture {
   TrafficSender& traffic() { return ctx().get<TrafficSender>(); }
 
   // Delivers everything already posted to the application thread.
-  static void drain() {
-    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
+  static void drain() { test_support::drainEvents(); }
 
   // A state code from the Windows program's side of the messenger.
   void sendState(int32_t code) {

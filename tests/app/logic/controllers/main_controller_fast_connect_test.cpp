@@ -24,9 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FastConnect : public test::ControllerFixture {
+class FastConnect : public test::WithTunnelPeer<test::ControllerFixture> {
  protected:
-  FastConnect() : peer(bridge.host()) {
+  FastConnect() {
     controller().onInit();
     // Each configuration's delay by the server's address; unknown servers fail (10000).
     peer.engines.xray.during_ping = [this] {
@@ -41,17 +41,6 @@ class FastConnect : public test::ControllerFixture {
       settle();
       return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
     });
-    settle();
-  }
-
-  void settle() {
-    for (int i = 0; i < 4; ++i) {
-      peer.channel->WaitForWorkers(10s);
-      drain();
-    }
-  }
-  void advance(std::chrono::milliseconds step) {
-    time->advance(step);
     settle();
   }
 
@@ -97,7 +86,6 @@ class FastConnect : public test::ControllerFixture {
     settle();
   }
 
-  test::TunnelPeer peer;
   std::vector<int32_t> delays;
 };
 

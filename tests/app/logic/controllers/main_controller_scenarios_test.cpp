@@ -23,9 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Scenario : public test::ControllerFixture {
+class Scenario : public test::WithTunnelPeer<test::ControllerFixture> {
  protected:
-  Scenario() : peer(bridge.host()) {
+  Scenario() {
     // Connected ahead of the controller: at each arrival it sees the controller's announcements
     // up to the code before.
     QObject::connect(&ctx().get<V2rayChannel>().pressureConnectionStream(),
@@ -51,21 +51,10 @@ class Scenario : public test::ControllerFixture {
     startDetached(controller().toggleVpn(std::move(args)));
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 4; ++i) {
-      peer.channel->WaitForWorkers(10s);
-      drain();
-    }
-  }
-  void advance(std::chrono::milliseconds step) {
-    time->advance(step);
-    settle();
-  }
   void expectState(ReqStatus status, int lastCode) {
     EXPECT_EQ(controller().vpnStatus(), status);
     EXPECT_EQ(controller().lastConnectionState(), lastCode);
   }
-  int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
   // Connects to the selected Xray server and waits for its address lookup and delay probe.
   void connect() {
     tap();
@@ -79,7 +68,6 @@ class Scenario : public test::ControllerFixture {
     qint64 code;
     int changesBefore;
   };
-  test::TunnelPeer peer;
   std::vector<Arrival> arrivals;
   int changes = 0;
   QObject receiver;  // ends the test's connections before the fields above go

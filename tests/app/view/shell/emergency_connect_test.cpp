@@ -22,6 +22,7 @@
 #include "engine/method_channel.h"
 #include "engine/standard_codec.h"
 #include "tests/app/view/widgets/kit_fixture.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
@@ -30,19 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 using Content = EmergencyLook::Content;
 
-void postToQt(std::function<void()> task) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-}
-
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  bool expired = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&] { expired = true; });
-  guard.start(timeout);
-  while (!done() && !expired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
-}
+using test_support::postToQt;
+using test_support::runUntil;
 
 // The Windows program's side of the tunnel channel, answered by the test.
 class ScriptedPeer {
@@ -95,9 +85,7 @@ class Emergency : public test::KitFixture {
   void setConfig(const QByteArray& raw) {
     ctx().get<ApiSession>().forceConfig = QString::fromLatin1(raw.toBase64());
   }
-  void settle() {
-    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
+  void settle() { test_support::drainEvents(); }
   void press() {
     QTest::mouseClick(&button(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return !ctx().get<EmergencyConnect>().busy(); }));

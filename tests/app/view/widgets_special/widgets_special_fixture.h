@@ -11,7 +11,9 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/screen_util.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/screen_setup.h"
 #include "tests/support/virtual_time.h"
 
 namespace app::test {
@@ -30,16 +32,9 @@ class WidgetsSpecialTest : public ::testing::Test {
 
   Context& ctx() { return *storage.ctx; }
 
-  void setLanguage(const std::string& code) {
-    storage.store().setLanguage(code);
-    auto& t = ctx().get<Translations>();
-    t.setAssetsFolder(APP_ASSETS_DIR "/..");
-    t.load(code, "en");
-  }
+  void setLanguage(const std::string& code) { test_support::useLanguage(ctx(), code); }
 
-  static void drain() {
-    for (int i = 0; i < 8; ++i) QApplication::processEvents(QEventLoop::AllEvents);
-  }
+  static void drain() { test_support::drainEvents(); }
 
   StorageFixture storage;
   test_support::VirtualTime* time = nullptr;

@@ -4,12 +4,12 @@
 #include <QTest>
 
 #include "app/view/screens/about/about_links.h"
-#include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/app/view/screens/settings/navigated_screens_fixture.h"
 
 namespace app {
 namespace {
 
-class AboutScreenTest : public test::ScreensFixture {};
+class AboutScreenTest : public test::NavigatedScreensFixture {};
 
 TEST_F(AboutScreenTest, VersionAndLinks) {
   for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {

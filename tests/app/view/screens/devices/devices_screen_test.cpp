@@ -9,7 +9,7 @@
 #include "app/view/screens/devices/device_widget.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/inverse_elevated_button.h"
-#include "tests/app/view/screens/devices/screens_fixture.h"
+#include "tests/app/view/screens/devices/account_screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
@@ -37,7 +37,7 @@ Devices device(const char* id, const char* name, const char* os, bool active = f
   return d;
 }
 
-class DeviceScreens : public test::ScreensFixture {
+class DeviceScreens : public test::AccountScreensFixture {
  protected:
   void useDashboardList(std::vector<Devices> devices) {
     arrange(controller()).dashboard() = demoDashboard();

@@ -12,12 +12,12 @@
 #include "app/logic/domain_rules/domain_rule_controller.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/elided_label.h"
-#include "tests/app/view/screens/devices/screens_fixture.h"
+#include "tests/app/view/screens/devices/account_screens_fixture.h"
 
 namespace app {
 namespace {
 
-class DomainRuleScreen : public test::ScreensFixture {
+class DomainRuleScreen : public test::AccountScreensFixture {
  protected:
   DomainRuleSetScreen* open() { return show(new DomainRuleSetScreen(ctx())); }
   void type(const QString& text) {

@@ -3,12 +3,11 @@
 #include <QApplication>
 #include <deque>
 
-#include "app/data/storage/shared_store.h"
-#include "app/view/l10n/translations.h"
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/screens/home/home_screen.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/support/main_controller_access.h"
+#include "tests/support/screen_setup.h"
 
 namespace app::test {
 
@@ -27,15 +26,13 @@ class HomeFixture : public ControllerFixture {
   }
 
   void useLanguage(const std::string& language) {
-    store().set("currentLanguage", language);
-    auto& tr = ctx().get<Translations>();
-    tr.setAssetsFolder(APP_ASSETS_DIR);
-    tr.load(language, language);
-    ctx().get<UtilServices>().translate = [&tr](std::string_view key) { return tr.tr(key); };
+    test_support::useLanguage(ctx(), language, language);
+    test_support::translateControllers(ctx());
   }
 
   HomeScreen& build() {
     screen = std::make_unique<HomeScreen>(ctx());
+    applyAppearance(ctx(), *screen);
     screen->resize(360, 690);
     screen->show();
     settleView();

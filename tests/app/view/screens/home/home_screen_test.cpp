@@ -36,19 +36,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HomePeerTest : public test::HomeFixture {
+class HomePeerTest : public test::WithTunnelPeer<test::HomeFixture> {
  protected:
-  HomePeerTest() : peer(bridge.host()) {
+  HomePeerTest() {
     controller().onInit();
     controller().setVpnService(xrayServer("de-1", "de1.example"));
   }
   ~HomePeerTest() override { settle(); }
 
-  void settle() {
-    for (int i = 0; i < 4; ++i) {
-      peer.channel->WaitForWorkers(10s);
-      drain();
-    }
+  void settle() override {
+    WithTunnelPeer::settle();
     if (screen) screen->finishAnimations();
   }
   void tapConnect() {
@@ -59,8 +56,6 @@ class HomePeerTest : public test::HomeFixture {
   }
   QString statusText() { return find<QLabel>("connectionStatusText")->text(); }
   QString iconAsset() { return find<ConnectCircle>("connectButton")->property("iconAsset").toString(); }
-
-  test::TunnelPeer peer;
 };
 
 TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {

@@ -9,13 +9,13 @@
 #include "app/data/storage/read_effects.h"
 #include "app/view/screens/plans/plans_data_table.h"
 #include "app/view/widgets/inverse_elevated_button.h"
-#include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/app/view/screens/settings/navigated_screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
 
-class PlanScreenTest : public test::ScreensFixture {
+class PlanScreenTest : public test::NavigatedScreensFixture {
  protected:
   // Plans with user counts 3, 1, 2 and 1, in this dashboard order.
   void setDashboard(bool renewal) {

@@ -16,7 +16,8 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "tests/app/data/network/api_fixture.h"
-#include "tests/app/view/screens/servers/screens_fixture.h"
+#include "tests/app/view/screens/servers/controller_screens_fixture.h"
+#include "tests/support/screen_setup.h"
 
 namespace app::test {
 
@@ -29,7 +30,7 @@ class SystemClipboard : public Clipboard {
 // Screens over the real controllers: the connection controller on the Windows program's real
 // tunnel channel, the notification controller on the loopback test backend; the real
 // translation tables; toasts, dialogs and navigation recorded.
-class ScreenWidgets : public ScreensFixture {
+class ScreenWidgets : public ControllerScreensFixture {
  protected:
   ScreenWidgets() {
     EXPECT_NE(backend.start(), 0);
@@ -53,13 +54,8 @@ class ScreenWidgets : public ScreensFixture {
   }
 
   void setLanguage(const std::string& language) {
-    store().setLanguage(language);
-    auto& translations = ctx().get<Translations>();
-    translations.setAssetsFolder(APP_ASSETS_DIR "/..");
-    translations.load(language, language);
-    ctx().get<UtilServices>().translate = [&translations](std::string_view key) {
-      return translations.tr(key);
-    };
+    test_support::useLanguage(ctx(), language, language);
+    test_support::translateControllers(ctx());
   }
   std::string tr(const char* key) { return ctx().get<Translations>().tr(key); }
 

@@ -8,7 +8,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
-#include "tests/app/view/screens/servers/screens_fixture.h"
+#include "tests/app/view/screens/servers/controller_screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
@@ -97,7 +97,7 @@ TEST(CountryGroups, OpenWhenHoldingTheSelectedServer) {
 }
 
 // The selection rule: a tap on a row, by the connection state and the row.
-class SelectionRule : public test::ScreensFixture {
+class SelectionRule : public test::ControllerScreensFixture {
  protected:
   SelectionRule() {
     applyDashboard({xrayServer("de-1", "de1.example"), xrayServer("nl-1", "nl1.example")});

@@ -11,13 +11,13 @@
 #include "app/view/screens/settings/settings_screen.h"
 #include "app/view/screens/update/update_screen.h"
 #include "app/view/widgets/modal_route.h"
-#include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/app/view/screens/settings/navigated_screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
 
-class Screenshots : public test::ScreensFixture {
+class Screenshots : public test::NavigatedScreensFixture {
  protected:
   void press(const char* name) {
     auto* w = window.findChild<QWidget*>(name);

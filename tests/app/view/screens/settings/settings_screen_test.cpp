@@ -9,13 +9,13 @@
 #include "app/view/screens/settings/dns_screen.h"
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/square_check_box.h"
-#include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/app/view/screens/settings/navigated_screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
 
-class SettingsScreenTest : public test::ScreensFixture {
+class SettingsScreenTest : public test::NavigatedScreensFixture {
  protected:
   void SetUp() override {
     arrange(controller()).dashboard() =

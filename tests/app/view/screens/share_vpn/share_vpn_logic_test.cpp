@@ -77,24 +77,16 @@ TEST(SharePolling, SkipsTicksWhileAQueryIsOnItsWay) {
   EXPECT_FALSE(polling.queryInFlight());
 }
 
-class SharePollingWithController : public test::ControllerFixture {
+class SharePollingWithController : public test::WithTunnelPeer<test::ControllerFixture> {
  protected:
-  SharePollingWithController() : peer(bridge.host()) {
+  SharePollingWithController() {
     store().setShareVpnKey("1");
     arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
     peer.engines.hotspot.status = 2;
   }
   ~SharePollingWithController() override { arrange(controller()).vpnStatus() = ReqStatus::INITIAL; }
   SettingsController& settings() { return ctx().get<SettingsController>(); }
-  int queries() { return peer.countOf("[orvanta/chan] >> getHotspotStatus"); }
-  void advance(std::chrono::milliseconds step) {
-    time->advance(step);
-    for (int i = 0; i < 4; ++i) {
-      peer.channel->WaitForWorkers(10s);
-      drain();
-    }
-  }
-  test::TunnelPeer peer;
+  int queries() { return calls("getHotspotStatus"); }
 };
 
 TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {

@@ -12,7 +12,7 @@
 #include "app/view/screens/share_vpn/share_vpn_polling.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/modal_route.h"
-#include "tests/app/view/screens/devices/screens_fixture.h"
+#include "tests/app/view/screens/devices/account_screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ShareScreen : public test::ScreensFixture {
+class ShareScreen : public test::AccountScreensFixture {
  protected:
   ~ShareScreen() override {
     delete screen;

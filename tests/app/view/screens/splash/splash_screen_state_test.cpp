@@ -222,7 +222,7 @@ QCoro::Task<> holdWorker(Worker& worker, test_support::Gate& busy) {
     busy.Pass();
     return 0;
   };
-  // Named, not a temporary of the co_await expression: GCC 12 ends those too early.
+  // Coroutine rule: see the README, "Developers".
   QCoro::Task<int> running = worker.run<int>(std::move(work));
   co_await std::move(running);
 }

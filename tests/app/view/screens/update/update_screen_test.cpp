@@ -8,13 +8,13 @@
 #include "app/view/screens/update/update_screen_closed.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/inverse_elevated_button.h"
-#include "tests/app/view/screens/settings/screens_fixture.h"
+#include "tests/app/view/screens/settings/navigated_screens_fixture.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
 
-class UpdateScreenTest : public test::ScreensFixture {
+class UpdateScreenTest : public test::NavigatedScreensFixture {
  protected:
   UpdateScreen* open(const std::string& data) {
     arrange(controller()).availableUpdate() =

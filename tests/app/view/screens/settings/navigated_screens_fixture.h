@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <functional>
@@ -12,14 +11,12 @@
 #include "app/core/config/api_environment.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/settings/settings_controller.h"
-#include "app/view/l10n/translations.h"
 #include "app/view/navigation/stack_navigator.h"
-#include "app/view/theme/app_appearance.h"
-#include "app/view/theme/app_fonts.h"
-#include "app/view/theme/app_theme.h"
+#include "tests/app/view/screens/settings/placeholder_screen.h"
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/app/view/screens/settings/placeholder_screen.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/screen_setup.h"
 
 namespace app::test {
 
@@ -81,9 +78,9 @@ struct HookedDialogs : test_support::RecordingDialogs {
 // The real controllers on virtual time (the tunnel channel over a real messenger, recording
 // toasts and dialogs), the repository's translation tables, and a real navigation stack in a
 // 360 x 690 window whose routes are the given screens; other routes open a placeholder.
-class ScreensFixture : public ChannelFixture {
+class NavigatedScreensFixture : public ChannelFixture {
  protected:
-  ScreensFixture() {
+  NavigatedScreensFixture() {
     time = &static_cast<test_support::VirtualTime&>(
         ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
     ctx().get<UtilServices>().now = [t = time] { return t->now(); };
@@ -109,7 +106,7 @@ class ScreensFixture : public ChannelFixture {
     // The root's overlay layers, where the sheets open.
     new OverlayHost(ctx(), window);
   }
-  ~ScreensFixture() override {
+  ~NavigatedScreensFixture() override {
     nav->stack = nullptr;
     navigator.reset();
     delete stack;
@@ -117,19 +114,14 @@ class ScreensFixture : public ChannelFixture {
   }
 
   void setLanguage(const std::string& code) {
-    store().setLanguage(code);
-    auto& t = ctx().get<Translations>();
-    t.setAssetsFolder(APP_ASSETS_DIR "/..");
-    t.load(code, "en");
-    ctx().get<UtilServices>().translate = [&t](std::string_view key) { return t.tr(key); };
-    ctx().get<AppFonts>().toggleFonts();
-    applyAppearance(ctx(), window);
+    test_support::translateControllers(ctx());
+    test_support::showInLanguage(ctx(), window, code);
   }
 
   // A navigator over the window's stack with these routes, opened at `first`.
   StackNavigator& navigate(std::vector<AppRoute> routes, const std::string& first) {
-    for (const char* name : {routes::kHome, routes::kDevices, routes::kShareVpn,
-                             routes::kDomainRuleSet, routes::kDns})
+    for (const char* name :
+         {routes::kHome, routes::kDevices, routes::kShareVpn, routes::kDomainRuleSet, routes::kDns})
       routes.push_back(AppRoute{name, "Placeholder", [name](Context&) -> QWidget* {
                                   return new PlaceholderScreen("Placeholder", name);
                                 }});
@@ -178,21 +170,12 @@ class ScreensFixture : public ChannelFixture {
   SettingsController& settings() { return ctx().get<SettingsController>(); }
 
   // Delivers everything already posted to the application thread.
-  static void drain() {
-    for (int i = 0; i < 8; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  static void drain() { test_support::drainEventsAndDeletes(); }
 
   // With ORVANTA_SCREENSHOT_DIR set, the window as "<name>_<language>.png" there.
   void shoot(const std::string& name) {
-    const QByteArray dir = qgetenv("ORVANTA_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromUtf8(dir));
     drain();
-    window.grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + "_" +
-                       QString::fromStdString(store().getLanguage()) + ".png");
+    test_support::saveShot(window, name + "_" + store().getLanguage());
   }
 
   test_support::VirtualTime* time = nullptr;

@@ -10,10 +10,10 @@ namespace app::test {
 
 // The real connection controller over the Windows program's real tunnel channel (scripted
 // engines) on the messenger, on virtual time, with recording toasts, dialogs and navigation.
-class ScreensFixture : public ControllerFixture {
+class ControllerScreensFixture : public WithTunnelPeer<ControllerFixture> {
  protected:
-  ScreensFixture() : peer(bridge.host()) { controller().onInit(); }
-  ~ScreensFixture() override {
+  ControllerScreensFixture() { controller().onInit(); }
+  ~ControllerScreensFixture() override {
     // Nothing the controller started may answer into a destroyed context.
     runUntil([&] {
       settle();
@@ -21,18 +21,6 @@ class ScreensFixture : public ControllerFixture {
     });
     settle();
   }
-
-  void settle() {
-    for (int i = 0; i < 4; ++i) {
-      peer.channel->WaitForWorkers(std::chrono::seconds(10));
-      drain();
-    }
-  }
-  void advance(std::chrono::milliseconds step) {
-    time->advance(step);
-    settle();
-  }
-  int calls(const std::string& method) { return peer.countOf("[orvanta/chan] >> " + method); }
 
   // One v2ray group "g1" with a country "DE" of the given servers; selects the group and its
   // first server.
@@ -55,8 +43,6 @@ class ScreensFixture : public ControllerFixture {
       controller().setVpnService(group.countries->front().servers->front());
     return group;
   }
-
-  test::TunnelPeer peer;
 };
 
 }  // namespace app::test

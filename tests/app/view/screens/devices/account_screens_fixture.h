@@ -1,18 +1,14 @@
 #pragma once
 
 #include <QApplication>
-#include <QDir>
 #include <QWidget>
 #include <memory>
 
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
-#include "app/view/l10n/translations.h"
-#include "app/view/theme/app_appearance.h"
-#include "app/view/theme/app_fonts.h"
-#include "app/view/theme/app_theme.h"
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/account_fixture.h"
+#include "tests/support/screen_setup.h"
 
 namespace app::test {
 
@@ -20,27 +16,20 @@ namespace app::test {
 // Windows program's tunnel channel (engines scripted), on virtual time, with recording toasts,
 // dialogs and navigation, the repository's translation tables and a 360 x 690 root that holds
 // one screen over the kit's overlay layers.
-class ScreensFixture : public AccountFixture {
+class AccountScreensFixture : public AccountFixture {
  protected:
-  ScreensFixture() {
+  AccountScreensFixture() {
     root = std::make_unique<QWidget>();
     root->resize(360, 690);
     overlays = new OverlayHost(ctx(), *root);
     setLanguage("en");
   }
-  ~ScreensFixture() override {
+  ~AccountScreensFixture() override {
     screen = nullptr;
     root.reset();
   }
 
-  void setLanguage(const std::string& code) {
-    store().setLanguage(code);
-    auto& t = ctx().get<Translations>();
-    t.setAssetsFolder(APP_ASSETS_DIR "/..");
-    t.load(code, "en");
-    ctx().get<AppFonts>().toggleFonts();
-    applyAppearance(ctx(), *root);
-  }
+  void setLanguage(const std::string& code) { test_support::showInLanguage(ctx(), *root, code); }
 
   // Places a screen in the root, replacing the one before.
   template <class S>
@@ -62,19 +51,12 @@ class ScreensFixture : public AccountFixture {
   }
 
   // The controllers' texts from the translation tables too (the tests' own marker otherwise).
-  void translateControllersForReal() {
-    ctx().get<UtilServices>().translate = [c = &ctx()](std::string_view key) {
-      return c->get<Translations>().tr(key);
-    };
-  }
+  void translateControllersForReal() { test_support::translateControllers(ctx()); }
 
   // The root as a picture, when a folder for them is given.
   void shot(const std::string& name) {
-    const QByteArray folder = qgetenv("ORVANTA_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(QString::fromUtf8(folder));
     drain();
-    root->grab().save(QString::fromUtf8(folder) + "/" + QString::fromStdString(name) + ".png");
+    test_support::saveShot(*root, name);
   }
 
   std::unique_ptr<QWidget> root;
