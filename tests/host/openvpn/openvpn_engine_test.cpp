@@ -220,6 +220,13 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
        true},
       {"openvpn.exe not started", [](SimWindows& w) { w.RemoveFile(kOpenVpnExe); },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
+      // Without a job nothing ends ck-client.exe for it: the engine does.
+      {"no job, and openvpn.exe not started",
+       [](SimWindows& w) {
+         w.InjectJobFault(SimJobFault::kCreateJob, 8);
+         w.RemoveFile(kOpenVpnExe);
+       },
+       OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
