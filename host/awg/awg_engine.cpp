@@ -3,8 +3,10 @@
 #include <mutex>
 
 #include "host/awg/awg_config.h"
+#include "host/awg/awg_failure.h"
 #include "host/awg/awg_service.h"
 #include "host/awg/awg_uapi.h"
+#include "host/owned/owned_file.h"
 #include "host/protected_config_file.h"
 
 namespace host {
@@ -15,16 +17,8 @@ bool AwgEngine::BuildAwgConfig(const std::string& envelope, std::string* config,
 }
 
 bool AwgEngine::Connect(const std::string& config, ConnectionStateCallback on_state) {
-  std::string failure;
-  const std::u16string path = WriteProtectedConfigFile(platform_, config, &failure);
-  if (path.empty()) {
-    log_.Enqueue("[orvanta/chan] AWG could not write its config: " + failure);
-    return false;
-  }
-  ChannelLog(log_, "AWG config written; starting the tunnel service");
-  if (!InstallAndStartTunnelService(platform_, path, &failure)) {
-    log_.Enqueue("[orvanta/chan] AWG tunnel failed: " + failure);
-    platform_.RemoveFile(path);
+  if (const AwgOutcome failed = TryConnect(config)) {
+    log_.Enqueue("[orvanta/chan] " + AwgFailureText(*failed));
     return false;
   }
   ChannelLog(log_, "AWG connected (adapter up)");
@@ -35,6 +29,19 @@ bool AwgEngine::Connect(const std::string& config, ConnectionStateCallback on_st
           [this, on_state, generation] { AwgHandshakeWatchdog(on_state, generation); }))
     ChannelLog(log_, "could not start the AWG handshake watchdog");
   return true;
+}
+
+AwgOutcome AwgEngine::TryConnect(const std::string& config) {
+  std::string failure;
+  OwnedFile config_file(platform_, WriteProtectedConfigFile(platform_, config, &failure));
+  if (!config_file) return Failed(AwgFailure::kConfigNotWritten, failure);
+  ChannelLog(log_, "AWG config written; starting the tunnel service");
+  // The service removes what it does not leave behind itself on a failure.
+  if (!InstallAndStartTunnelService(platform_, config_file.path(), &failure))
+    return Failed(AwgFailure::kTunnelNotStarted, failure);
+  // The running service reads the file and deletes it.
+  config_file.Release();
+  return std::nullopt;
 }
 
 bool AwgEngine::IsCurrent(std::uint64_t generation) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/awg/awg_failure.h"
 #include "host/native_log.h"
 #include "host/platform/platform.h"
 #include "host/routes.h"
@@ -38,6 +39,7 @@ class AwgEngine final : public AwgTunnel {
   }
 
  private:
+  AwgOutcome TryConnect(const std::string& config);
   void AwgHandshakeWatchdog(ConnectionStateCallback on_state, std::uint64_t generation);
   bool IsCurrent(std::uint64_t generation) const;
 

@@ -2,6 +2,7 @@
 
 #include "host/executable_path.h"
 #include "host/failure_text.h"
+#include "host/owned/owned_service_handle.h"
 #include "host/product_names.h"
 #include "host/text.h"
 #include "host/tunnel_adapter_name.h"
@@ -18,20 +19,22 @@ bool Fail(std::string* failure, const char* message, std::uint32_t error) {
   return false;
 }
 
-// Closes the handle when it goes.
-class ServiceHandle {
+// A tunnel service this program created: stopped and deleted when the owner goes, unless it
+// was kept.
+class CreatedService {
  public:
-  ServiceHandle(Platform& platform, Platform::ServiceHandle handle)
-      : platform_(platform), handle_(handle) {}
-  ~ServiceHandle() { platform_.ServiceClose(handle_); }
-  ServiceHandle(const ServiceHandle&) = delete;
-  ServiceHandle& operator=(const ServiceHandle&) = delete;
-  Platform::ServiceHandle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
+  CreatedService(Platform& platform, Platform::ServiceHandle service)
+      : platform_(platform), service_(service) {}
+  CreatedService(const CreatedService&) = delete;
+  CreatedService& operator=(const CreatedService&) = delete;
+  ~CreatedService() {
+    if (service_) StopAndDeleteService(platform_, service_);
+  }
+  void Keep() { service_ = nullptr; }
 
  private:
   Platform& platform_;
-  Platform::ServiceHandle handle_;
+  Platform::ServiceHandle service_;
 };
 
 bool WaitForAdapter(Platform& platform) {
@@ -53,12 +56,12 @@ std::u16string TunnelServiceCommandLine(const std::u16string& program,
 
 bool InstallAndStartTunnelService(Platform& platform, const std::u16string& config_path,
                                   std::string* failure) {
-  ServiceHandle manager(platform, platform.ServiceManagerOpen(ws::kManagerAllAccess));
+  OwnedServiceHandle manager(platform, platform.ServiceManagerOpen(ws::kManagerAllAccess));
   if (!manager) return Fail(failure, "could not open the service manager", platform.LastError());
 
   {
-    ServiceHandle old(platform,
-                      platform.ServiceOpen(manager.get(), kTunnelServiceName, ws::kAllAccess));
+    OwnedServiceHandle old(platform,
+                           platform.ServiceOpen(manager.get(), kTunnelServiceName, ws::kAllAccess));
     if (old) StopAndDeleteService(platform, old.get());
   }
 
@@ -75,27 +78,24 @@ bool InstallAndStartTunnelService(Platform& platform, const std::u16string& conf
   definition.error_control = ws::kErrorNormal;
   definition.command_line = TunnelServiceCommandLine(program, config_path);
   definition.dependencies = {u"Nsi", u"TcpIp"};
-  ServiceHandle service(platform, platform.ServiceCreate(manager.get(), definition));
+  OwnedServiceHandle service(platform, platform.ServiceCreate(manager.get(), definition));
   if (!service) return Fail(failure, "could not create the tunnel service", platform.LastError());
 
+  // From here on a failure stops and deletes the service again, before its handle closes.
+  CreatedService created(platform, service.get());
   platform.ServiceSetDescription(service.get(), kTunnelServiceDescription);
   platform.ServiceSetSidType(service.get(), ws::kSidTypeUnrestricted);
 
-  if (!platform.ServiceStart(service.get())) {
-    const std::uint32_t error = platform.LastError();
-    StopAndDeleteService(platform, service.get());
-    return Fail(failure, "could not start the tunnel service", error);
-  }
-  if (!WaitForServiceState(platform, service.get(), ws::kRunning, kServiceRunningTimeoutMs)) {
-    StopAndDeleteService(platform, service.get());
+  if (!platform.ServiceStart(service.get()))
+    return Fail(failure, "could not start the tunnel service", platform.LastError());
+  if (!WaitForServiceState(platform, service.get(), ws::kRunning, kServiceRunningTimeoutMs))
     return Fail(failure, "the tunnel service did not come up");
-  }
   if (!WaitForAdapter(platform)) {
-    StopAndDeleteService(platform, service.get());
     return Fail(failure,
                 "the tunnel service started but never created its adapter -- see awg.log "
                 "next to the config");
   }
+  created.Keep();
   return true;
 }
 
@@ -125,10 +125,10 @@ bool StopAndDeleteService(Platform& platform, Platform::ServiceHandle service) {
 }
 
 bool RemoveTunnelService(Platform& platform, std::string* failure) {
-  ServiceHandle manager(platform, platform.ServiceManagerOpen(ws::kManagerAllAccess));
+  OwnedServiceHandle manager(platform, platform.ServiceManagerOpen(ws::kManagerAllAccess));
   if (!manager) return Fail(failure, "could not open the service manager", platform.LastError());
-  ServiceHandle service(platform,
-                        platform.ServiceOpen(manager.get(), kTunnelServiceName, ws::kAllAccess));
+  OwnedServiceHandle service(
+      platform, platform.ServiceOpen(manager.get(), kTunnelServiceName, ws::kAllAccess));
   if (!service) return true;
   if (!StopAndDeleteService(platform, service.get()))
     return Fail(failure, "could not stop the tunnel service", platform.LastError());
@@ -142,10 +142,10 @@ void RemoveLeftoverTunnel(Platform& platform) {
 }
 
 int QueryTunnelServiceState(Platform& platform) {
-  ServiceHandle manager(platform, platform.ServiceManagerOpen(ws::kManagerConnect));
+  OwnedServiceHandle manager(platform, platform.ServiceManagerOpen(ws::kManagerConnect));
   if (!manager) return 0;
-  ServiceHandle service(platform,
-                        platform.ServiceOpen(manager.get(), kTunnelServiceName, ws::kQueryStatus));
+  OwnedServiceHandle service(
+      platform, platform.ServiceOpen(manager.get(), kTunnelServiceName, ws::kQueryStatus));
   if (!service) return 0;
   const auto status = platform.ServiceQueryStatus(service.get());
   if (!status) return 0;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "host/failure_text.h"
 #include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
@@ -60,42 +59,42 @@ void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string
   });
 }
 
-bool StartCloakClient(platform::Platform& platform, Routes& routes,
-                      const nlohmann::ordered_json& cloak, std::string_view openvpn_config,
-                      const std::u16string& executable_directory, platform::Platform::JobHandle job,
-                      platform::Platform::ProcessHandle* process, std::u16string* json_path,
-                      std::string* error) {
+OpenVpnOutcome StartCloakClient(platform::Platform& platform, Routes& routes,
+                                const nlohmann::ordered_json& cloak,
+                                std::string_view openvpn_config,
+                                const std::u16string& executable_directory,
+                                platform::Platform::JobHandle job, CloakClient* client) {
+  using F = OpenVpnFailure;
   const auto encoded = JsonStringMember(cloak, "config");
-  if (!encoded || encoded->empty()) return Fail(error, "cloak_config_data.config is empty");
+  if (!encoded || encoded->empty()) return Failed(F::kCloakConfigEmpty);
   const std::string decoded = platform.DecodeBase64(*encoded);
-  if (decoded.empty()) return Fail(error, "cloak_config_data.config is not valid base64");
+  if (decoded.empty()) return Failed(F::kCloakConfigNotBase64);
   auto object = ParseBoundedJson(decoded);
-  if (!object.is_object()) return Fail(error, "cloak_config_data.config is not a JSON object");
+  if (!object.is_object()) return Failed(F::kCloakConfigNotObject);
 
   for (const char* name : {"RemoteHost", "RemotePort", "ProxyMethod"}) {
-    if (IsOversizedNumberMember(object, name))
-      return Fail(error, std::string("cloak config ") + name + " is out of range");
+    if (IsOversizedNumberMember(object, name)) return Failed(F::kCloakValueOutOfRange, name);
   }
   const std::string remote_host = JsonStringMember(object, "RemoteHost").value_or("");
   const std::string remote_port = JsonStringMember(object, "RemotePort").value_or("443");
   const std::string proxy_method = JsonStringMember(object, "ProxyMethod").value_or("openvpn");
-  if (remote_host.empty()) return Fail(error, "cloak config has no RemoteHost");
+  if (remote_host.empty()) return Failed(F::kCloakNoRemoteHost);
 
   std::string local_host;
   std::string local_port;
   FirstRemoteEndpoint(openvpn_config, &local_host, &local_port);
 
   // Each value stands unquoted on ck-client's command line.
-  if (!IsHost(remote_host)) return Fail(error, "cloak config RemoteHost is not a valid host");
-  if (!IsPort(remote_port))
-    return Fail(error, "cloak config RemotePort is not a port number (1-65535)");
-  if (!IsProxyMethod(proxy_method))
-    return Fail(error, "cloak config ProxyMethod may hold only letters, digits, _ and -");
-  if (!IsHost(local_host)) return Fail(error, "openvpn config's remote host is not a valid host");
-  if (!IsPort(local_port))
-    return Fail(error, "openvpn config's remote port is not a port number (1-65535)");
+  if (!IsHost(remote_host)) return Failed(F::kCloakRemoteHostInvalid);
+  if (!IsPort(remote_port)) return Failed(F::kCloakRemotePortInvalid);
+  if (!IsProxyMethod(proxy_method)) return Failed(F::kCloakProxyMethodInvalid);
+  if (!IsHost(local_host)) return Failed(F::kRemoteHostInvalid);
+  if (!IsPort(local_port)) return Failed(F::kRemotePortInvalid);
 
+  // Acquired in this order; on a failure each goes again as this scope ends.
+  CloakClient started;
   const std::vector<std::string> addresses = routes.ResolveIpv4Addresses(remote_host);
+  started.routes = OwnedExclusionRoutes(routes);
   for (const auto& address : addresses) routes.AddServerExclusionRoute(address);
   const std::string server = addresses.empty() ? remote_host : addresses.front();
 
@@ -105,30 +104,20 @@ bool StartCloakClient(platform::Platform& platform, Routes& routes,
       object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 
   std::string write_error;
-  const std::u16string written = WriteProtectedConfigFile(platform, text, &write_error);
-  if (written.empty()) {
-    routes.RemoveServerExclusionRoutes();
-    return Fail(error, "could not write cloak config: " + write_error);
-  }
-  const std::u16string path = written + u".cloak.json";
-  platform.MoveFileReplacing(written, path);
+  started.json = OwnedFile(platform, WriteProtectedConfigFile(platform, text, &write_error));
+  if (!started.json) return Failed(F::kCloakConfigNotWritten, std::move(write_error));
+  const std::u16string path = started.json.path() + u".cloak.json";
+  started.json.MoveTo(path);
 
   const std::u16string command_line =
       u"\"" + executable_directory + u"\\ck-client.exe\" -c \"" + path + u"\" -i " +
       Utf8ToUtf16(local_host) + u" -l " + Utf8ToUtf16(local_port) + u" -s " + Utf8ToUtf16(server) +
       u" -p " + Utf8ToUtf16(remote_port) + u" -proxy " + Utf8ToUtf16(proxy_method);
-  platform::Platform::ProcessHandle started = 0;
-  if (!LaunchHiddenInJob(platform, command_line, executable_directory, job, &started)) {
-    platform.RemoveFile(path);
-    // A move that failed leaves the written file under its first name.
-    platform.RemoveFile(written);
-    routes.RemoveServerExclusionRoutes();
-    return Fail(error, "could not start ck-client.exe");
-  }
+  started.process = LaunchHiddenInJob(platform, command_line, executable_directory, job);
+  if (!started.process) return Failed(F::kCloakNotStarted);
   platform.Sleep(kCloakStartWaitMs);
-  *process = started;
-  *json_path = path;
-  return true;
+  *client = std::move(started);
+  return std::nullopt;
 }
 
 }  // namespace host

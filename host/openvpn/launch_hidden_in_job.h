@@ -2,15 +2,16 @@
 
 #include <string>
 
+#include "host/owned/owned_process.h"
 #include "host/platform/platform.h"
 
 namespace host {
 
 // Starts a program hidden and suspended, puts it into `job` (when given; a failed assignment
-// is ignored and the program still runs), then lets it run. False when it could not be
-// started; otherwise `process` receives its handle.
-bool LaunchHiddenInJob(platform::Platform& platform, const std::u16string& command_line,
-                       const std::u16string& working_directory, platform::Platform::JobHandle job,
-                       platform::Platform::ProcessHandle* process);
+// is ignored and the program still runs), then lets it run. The running program, or an empty
+// owner when it could not be started.
+OwnedProcess LaunchHiddenInJob(platform::Platform& platform, const std::u16string& command_line,
+                               const std::u16string& working_directory,
+                               platform::Platform::JobHandle job);
 
 }  // namespace host

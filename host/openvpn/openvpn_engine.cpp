@@ -10,7 +10,6 @@
 #include "host/openvpn/launch_hidden_in_job.h"
 #include "host/product_names.h"
 #include "host/protected_config_file.h"
-#include "host/secure_wipe.h"
 #include "host/text.h"
 #include "host/xray/bounded_json.h"
 
@@ -24,100 +23,76 @@ std::u16string OpenVpnTunnelEngine::PasswordFilePath() {
   return *local_app_data + kProductFolder + kManagementPasswordFile;
 }
 
-void OpenVpnTunnelEngine::UndoCloak(Platform::ProcessHandle cloak,
-                                    const std::u16string& cloak_path) {
-  if (!cloak) return;
-  platform_.TerminateProcess(cloak, 0);
-  platform_.WaitForProcess(cloak, kStopWaitMs);
-  platform_.CloseProcess(cloak);
-  platform_.RemoveFile(cloak_path);
-  routes_.RemoveServerExclusionRoutes();
-}
-
 bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
                                   ConnectionStateCallback on_state, std::string* error) {
-  if (running_) return Fail(error, "a connection is already running");
+  const OpenVpnOutcome failed = TryConnect(envelope_text, std::move(on_state));
+  if (!failed) return true;
+  return Fail(error, OpenVpnFailureText(*failed));
+}
+
+OpenVpnOutcome OpenVpnTunnelEngine::TryConnect(const std::string& envelope_text,
+                                               ConnectionStateCallback on_state) {
+  using F = OpenVpnFailure;
+  if (running_) return Failed(F::kAlreadyRunning);
   platform_.StartWinsock();
 
   const auto envelope = ParseBoundedJson(envelope_text);
-  if (!envelope.is_object()) return Fail(error, "envelope is not a valid JSON object");
+  if (!envelope.is_object()) return Failed(F::kEnvelopeNotObject);
   const auto data = envelope.find("openvpn_config_data");
-  if (data == envelope.end() || !data->is_object())
-    return Fail(error, "envelope has no openvpn_config_data object");
-  std::string config = JsonStringMember(*data, "config").value_or("");
-  if (config.empty()) return Fail(error, "openvpn_config_data.config is empty");
+  if (data == envelope.end() || !data->is_object()) return Failed(F::kNoConfigData);
+  WipedText config(JsonStringMember(*data, "config").value_or(""));
+  if (config.empty()) return Failed(F::kConfigEmpty);
   // The configuration comes from the server and this program runs elevated.
-  if (const auto refused = RefusedOpenVpnDirective(config)) {
-    SecureWipe(config);
-    return Fail(error, "openvpn config directive '" + *refused + "' is not allowed");
-  }
+  if (const auto refused = RefusedOpenVpnDirective(config.str()))
+    return Failed(F::kDirectiveRefused, *refused);
 
   const std::u16string directory = ExecutableDirectory(platform_);
-  if (directory.empty()) {
-    SecureWipe(config);
-    return Fail(error, "could not resolve executable directory");
-  }
+  if (directory.empty()) return Failed(F::kNoExecutableDirectory);
   // From here on the system changes: a new connection.
   if (connect_state_) ++connect_state_->connection_generation;
 
-  const Platform::JobHandle job = platform_.CreateJob(/*kill_on_close=*/true);
-  const auto close_job = [&] {
-    if (job) platform_.CloseJob(job);
-  };
+  // One clean-up scope: whatever is acquired below goes again, in reverse order, when a step
+  // fails; on success it moves into the running state.
+  Acquired acquired;
+  acquired.job = OwnedJob::KillOnClose(platform_);
 
-  Platform::ProcessHandle cloak = 0;
-  std::u16string cloak_path;
   const auto cloak_data = envelope.find("cloak_config_data");
   if (cloak_data != envelope.end() && cloak_data->is_object()) {
-    std::string cloak_error;
-    if (!StartCloakClient(platform_, routes_, *cloak_data, config, directory, job, &cloak,
-                          &cloak_path, &cloak_error)) {
-      close_job();
-      SecureWipe(config);
-      return Fail(error, cloak_error);
-    }
+    if (auto failed = StartCloakClient(platform_, routes_, *cloak_data, config.str(), directory,
+                                       acquired.job.get(), &acquired.cloak))
+      return failed;
   }
 
   std::string write_error;
-  const std::u16string config_path = WriteProtectedConfigFile(platform_, config, &write_error);
-  SecureWipe(config);
-  if (config_path.empty()) {
-    UndoCloak(cloak, cloak_path);
-    close_job();
-    return Fail(error, write_error);
-  }
-  const auto undo_all = [&] {
-    platform_.RemoveFile(config_path);
-    UndoCloak(cloak, cloak_path);
-    close_job();
-  };
+  acquired.config =
+      OwnedFile(platform_, WriteProtectedConfigFile(platform_, config.str(), &write_error));
+  config = WipedText();
+  if (!acquired.config) return Failed(F::kConfigNotWritten, std::move(write_error));
 
   const auto port = platform_.ReserveLoopbackPort();
-  if (!port || *port == 0) {
-    undo_all();
-    return Fail(error, "could not reserve a management port");
-  }
+  if (!port || *port == 0) return Failed(F::kNoManagementPort);
 
   // The management interface asks for a fresh password, so that nothing else on this machine
   // can steer openvpn.exe, and the engine trusts only a listener that asks for it.
-  unsigned char random[kPasswordBytes];
-  std::string password;
-  const std::u16string password_path = DirectoryOf(config_path) + kManagementPasswordFile;
-  if (!platform_.RandomBytes(random, sizeof random)) {
-    undo_all();
-    return Fail(error, "could not make a management password");
+  WipedText password;
+  {
+    WipedText random(std::string(kPasswordBytes, '\0'));
+    if (!platform_.RandomBytes(random.str().data(), kPasswordBytes))
+      return Failed(F::kNoManagementPassword);
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const char c : random.str()) {
+      const auto byte = static_cast<unsigned char>(c);
+      password.str() += kHex[byte >> 4];
+      password.str() += kHex[byte & 0x0F];
+    }
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (const unsigned char byte : random) {
-    password += kHex[byte >> 4];
-    password += kHex[byte & 0x0F];
-  }
-  for (auto& byte : random) static_cast<volatile unsigned char&>(byte) = 0;
-  if (!platform_.WriteProtectedFile(password_path, kProtectedConfigSddl, password + "\n").ok()) {
-    SecureWipe(password);
-    undo_all();
-    return Fail(error, "could not write the management password file");
-  }
+  const std::u16string password_path = PasswordFilePath();
+  if (!platform_
+           .WriteProtectedFile(password_path, kProtectedConfigSddl,
+                               WipedText(password.str() + "\n").str())
+           .ok())
+    return Failed(F::kPasswordFileNotWritten);
+  acquired.password_file = OwnedFile(platform_, password_path);
 
   // openvpn.exe runs elevated and opens its log by path: never in a folder the user can write.
   std::optional<std::u16string> log_folder = platform_.ProgramDataFolder();
@@ -126,29 +101,19 @@ bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
     if (!platform_.ProtectedFolder(*log_folder, kProtectedFolderSddl)) log_folder.reset();
   }
 
-  std::u16string command_line = u"\"" + directory + u"\\openvpn.exe\" --config \"" + config_path +
-                                u"\" --script-security 1 --management 127.0.0.1 " +
-                                Utf8ToUtf16(std::to_string(*port)) + u" \"" + password_path +
-                                u"\" --verb 3";
+  std::u16string command_line =
+      u"\"" + directory + u"\\openvpn.exe\" --config \"" + acquired.config.path() +
+      u"\" --script-security 1 --management 127.0.0.1 " + Utf8ToUtf16(std::to_string(*port)) +
+      u" \"" + password_path + u"\" --verb 3";
   if (log_folder) command_line += u" --log \"" + *log_folder + kOpenVpnLogFile + u"\"";
 
-  Platform::ProcessHandle openvpn = 0;
-  if (!LaunchHiddenInJob(platform_, command_line, directory, job, &openvpn)) {
-    SecureWipe(password);
-    platform_.RemoveFile(password_path);
-    undo_all();
-    return Fail(error, "could not start openvpn.exe");
-  }
+  acquired.openvpn = LaunchHiddenInJob(platform_, command_line, directory, acquired.job.get());
+  if (!acquired.openvpn) return Failed(F::kOpenVpnNotStarted);
 
   auto connection = std::make_shared<Connection>();
   {
     std::lock_guard lock(mutex_);
-    job_ = job;
-    openvpn_ = openvpn;
-    cloak_ = cloak;
-    config_path_ = config_path;
-    cloak_path_ = cloak_path;
-    password_path_ = password_path;
+    held_ = std::move(acquired);
     connection_ = connection;
     received_ = 0;
     sent_ = 0;
@@ -158,15 +123,16 @@ bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
   if (on_state) on_state(kStateConnecting);
 
   const std::uint16_t management_port = *port;
-  if (!management_threads_.Start(
-          [this, connection, management_port, password = std::move(password), on_state]() mutable {
-            ManagementLoop(connection, management_port, std::move(password), on_state);
-          })) {
+  // Shared, as the thread's body must be copyable; wiped when the last holder goes.
+  auto secret = std::make_shared<WipedText>(std::move(password));
+  if (!management_threads_.Start([this, connection, management_port, secret, on_state] {
+        ManagementLoop(connection, management_port, std::move(*secret), on_state);
+      })) {
     // openvpn.exe runs but cannot be followed: the monitor counts it as connected until a
     // disconnect; report the failure so that the user disconnects.
     Report(*connection, on_state, kStateFailed);
   }
-  return true;
+  return std::nullopt;
 }
 
 void OpenVpnTunnelEngine::Counters(int64_t* received, int64_t* sent) {
@@ -184,21 +150,11 @@ void OpenVpnTunnelEngine::Stop() {
       platform_.ShutdownSocket(connection_->socket);
     }
   }
-  if (openvpn_) {
-    if (!platform_.WaitForProcess(openvpn_, kStopWaitMs)) platform_.TerminateProcess(openvpn_, 0);
-    platform_.CloseProcess(openvpn_);
-    openvpn_ = 0;
-  }
-  UndoCloak(cloak_, cloak_path_);
-  cloak_ = 0;
-  cloak_path_.clear();
-  if (job_) {
-    platform_.CloseJob(job_);
-    job_ = 0;
-  }
-  for (auto* path : {&config_path_, &password_path_}) {
-    if (!path->empty()) platform_.RemoveFile(*path);
-    path->clear();
+  if (held_) {
+    // Asked to end over its management interface: it gets time to go by itself.
+    held_->openvpn.EndAfter(kStopWaitMs);
+    // The rest in reverse order of acquisition.
+    held_.reset();
   }
   routes_.RemoveServerExclusionRoutes();
   if (connection_) {

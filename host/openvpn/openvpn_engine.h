@@ -5,8 +5,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "host/openvpn/cloak_client.h"
+#include "host/openvpn/openvpn_failure.h"
+#include "host/owned/owned_file.h"
+#include "host/owned/owned_job.h"
+#include "host/owned/owned_process.h"
+#include "host/owned/wiped_text.h"
 #include "host/platform/platform.h"
 #include "host/routes.h"
 #include "host/tunnel_engines.h"
@@ -55,27 +62,32 @@ class OpenVpnTunnelEngine final : public OpenVpnEngine {
     platform::Platform::SocketHandle socket = platform::Platform::kInvalidSocket;  // engine mutex
   };
 
+  // What a connection holds, in the order Connect acquires it. It goes in reverse order: on a
+  // failed connect as Connect's scope ends, otherwise at Stop.
+  struct Acquired {
+    OwnedJob job;
+    CloakClient cloak;  // empty without Cloak
+    OwnedFile config;
+    OwnedFile password_file;
+    OwnedProcess openvpn;
+  };
+
+  OpenVpnOutcome TryConnect(const std::string& envelope, ConnectionStateCallback on_state);
   void ManagementLoop(std::shared_ptr<Connection> connection, std::uint16_t port,
-                      std::string password, ConnectionStateCallback on_state);
+                      WipedText password, ConnectionStateCallback on_state);
   bool Authenticate(platform::Platform::SocketHandle socket, const std::string& password,
                     std::string* after);
   void Report(Connection& connection, const ConnectionStateCallback& on_state,
               ConnectionStateCode code);
-  void UndoCloak(platform::Platform::ProcessHandle cloak, const std::u16string& cloak_path);
   std::u16string PasswordFilePath();
 
   platform::Platform& platform_;
   Routes& routes_;
-  std::mutex mutex_;  // handles, paths, the connection's socket and the counters' reset
-  platform::Platform::JobHandle job_ = 0;
-  platform::Platform::ProcessHandle openvpn_ = 0;
-  platform::Platform::ProcessHandle cloak_ = 0;
+  std::mutex mutex_;  // what is held, the connection's socket and the counters' reset
+  std::optional<Acquired> held_;
   std::atomic<bool> running_{false};
   std::atomic<std::int64_t> received_{0};
   std::atomic<std::int64_t> sent_{0};
-  std::u16string config_path_;
-  std::u16string cloak_path_;
-  std::u16string password_path_;
   std::shared_ptr<Connection> connection_;
   WorkerThreads management_threads_;
   TunnelState* connect_state_ = nullptr;

@@ -63,21 +63,16 @@ bool OpenVpnTunnelEngine::Authenticate(Platform::SocketHandle socket, const std:
 }
 
 void OpenVpnTunnelEngine::ManagementLoop(std::shared_ptr<Connection> connection, std::uint16_t port,
-                                         std::string password, ConnectionStateCallback on_state) {
+                                         WipedText password, ConnectionStateCallback on_state) {
   Platform::SocketHandle socket = Platform::kInvalidSocket;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kManagementAttempts) {
-      SecureWipe(password);
       Report(*connection, on_state, kStateFailed);
       return;
     }
-    if (!connection->running) {
-      SecureWipe(password);
-      return;
-    }
+    if (!connection->running) return;
     socket = platform_.OpenTcpSocket();
     if (socket == Platform::kInvalidSocket) {
-      SecureWipe(password);
       Report(*connection, on_state, kStateFailed);
       return;
     }
@@ -91,7 +86,6 @@ void OpenVpnTunnelEngine::ManagementLoop(std::shared_ptr<Connection> connection,
     if (!connection->running) {
       // Stopped while it connected: nothing to follow.
       platform_.CloseSocket(socket);
-      SecureWipe(password);
       return;
     }
     connection->socket = socket;
@@ -99,8 +93,8 @@ void OpenVpnTunnelEngine::ManagementLoop(std::shared_ptr<Connection> connection,
 
   bool connected = false;
   std::string after;
-  const bool trusted = Authenticate(socket, password, &after);
-  SecureWipe(password);
+  const bool trusted = Authenticate(socket, password.str(), &after);
+  password = WipedText();
   if (trusted && SendAll(platform_, socket, "state on\nbytecount 2\n")) {
     ManagementLineReader reader;
     const auto on_line = [&](std::string_view text) {

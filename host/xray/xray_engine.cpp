@@ -24,29 +24,37 @@ constexpr int kPingNameAttempts = 64;
 
 bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallback on_state,
                          std::string* error) {
-  if (running_) return Fail(error, "a connection is already running");
+  const XrayOutcome failed = TryConnect(envelope_text, on_state);
+  if (!failed) return true;
+  return Fail(error, XrayFailureText(*failed));
+}
+
+XrayOutcome XrayEngine::TryConnect(const std::string& envelope_text,
+                                   const ConnectionStateCallback& on_state) {
+  using F = XrayFailure;
+  if (running_) return Failed(F::kAlreadyRunning);
   platform_.StartWinsock();
 
   const auto envelope = ParseBoundedJson(envelope_text);
-  if (!envelope.is_object()) return Fail(error, "envelope is not a valid JSON object");
+  if (!envelope.is_object()) return Failed(F::kEnvelopeNotObject);
   const auto data = envelope.find("xray_config_data");
-  if (data == envelope.end() || !data->is_object())
-    return Fail(error, "envelope has no xray_config_data object");
+  if (data == envelope.end() || !data->is_object()) return Failed(F::kNoConfigData);
   const auto config_text = JsonTextMember(*data, "config");
-  if (!config_text || config_text->empty()) return Fail(error, "xray_config_data.config is empty");
+  if (!config_text || config_text->empty()) return Failed(F::kConfigEmpty);
   const auto config = ParseBoundedJson(*config_text);
-  if (!config.is_object()) return Fail(error, "xray_config_data.config is not valid JSON");
+  if (!config.is_object()) return Failed(F::kConfigNotJson);
 
   const std::int64_t socks_port = FindSocksInboundPort(config);
-  if (socks_port <= 0) return Fail(error, "xray config has no socks inbound to relay into");
-  if (socks_port > 65535) return Fail(error, "xray config's socks inbound port is outside 1-65535");
+  if (socks_port <= 0) return Failed(F::kNoSocksInbound);
+  if (socks_port > 65535) return Failed(F::kSocksPortOutOfRange);
 
   const auto share = envelope.find("shareVpn");
   const bool share_vpn = share != envelope.end() && share->is_boolean() && share->get<bool>();
   const std::vector<std::int32_t> lan_ports = LanSharePorts(config);
 
   XrayLog("loading libxray.dll");
-  if (!libxray_.LoadLibXray(error)) return false;
+  std::string load_error;
+  if (!libxray_.LoadLibXray(&load_error)) return Failed(F::kLibraryNotLoaded, load_error);
   XrayLog("libxray.dll loaded");
   const LibXray::Exports& xray = *libxray_.exports();
 
@@ -54,35 +62,35 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
   const std::string uplink_text = Utf16ToUtf8(std::u16string_view(uplink));
   XrayLog("physical interface detected: '" + uplink_text + "'");
 
+  // One clean-up scope: whatever is acquired below goes again, in reverse order, when a step
+  // fails; once the core listens it moves into the running state.
+  Acquired acquired;
   const XrayJson completed = CompleteForTun(config, JsonTextMember(envelope, "dns1"),
                                             JsonTextMember(envelope, "dns2"), uplink_text);
   std::string write_error;
-  const std::u16string path = WriteProtectedConfigFile(
-      platform_, completed.dump(-1, ' ', false, XrayJson::error_handler_t::replace), &write_error);
-  if (path.empty()) return Fail(error, write_error);
+  acquired.config = OwnedFile(
+      platform_, WriteProtectedConfigFile(
+                     platform_, completed.dump(-1, ' ', false, XrayJson::error_handler_t::replace),
+                     &write_error));
+  if (!acquired.config) return Failed(F::kConfigNotWritten, write_error);
 
   const std::string data_dir = Utf16ToUtf8(std::u16string_view(ExecutableDirectory(platform_)));
-  const std::string path_text = Utf16ToUtf8(std::u16string_view(path));
+  const std::string path_text = Utf16ToUtf8(std::u16string_view(acquired.config.path()));
   // From here on the system changes: a new connection.
   if (connect_state_) ++connect_state_->connection_generation;
   XrayLog("calling LibXrayRunXray (creates the tun adapter, parses geoip.dat)");
   const std::string started =
       libxray_.TakeLibraryString(xray.run(data_dir.c_str(), path_text.c_str(), kRunXrayMaxMemory));
-  if (!started.empty()) {
-    platform_.RemoveFile(path);
-    return Fail(error, "xray failed to start: " + started);
-  }
+  if (!started.empty()) return Failed(F::kCoreNotStarted, started);
+  acquired.core = RunningXrayCore(libxray_);
 
   XrayLog("xray started; waiting for socks inbound");
-  if (!WaitForLoopbackPort(static_cast<std::uint16_t>(socks_port), kSocksWaitMs)) {
-    libxray_.TakeLibraryString(xray.stop());
-    platform_.RemoveFile(path);
-    return Fail(error, "xray's socks inbound never started listening");
-  }
+  if (!WaitForLoopbackPort(static_cast<std::uint16_t>(socks_port), kSocksWaitMs))
+    return Failed(F::kSocksNotListening);
 
   {
     std::lock_guard lock(mutex_);
-    config_path_ = path;
+    held_ = std::move(acquired);
     running_ = true;
   }
   if (on_state) on_state(kStateConnecting);
@@ -103,13 +111,14 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
       }
       XrayLog("connected (tun adapter up, routes installed by xray)");
       if (on_state) on_state(kStateConnected);
-      return true;
+      return std::nullopt;
     }
     platform_.Sleep(kAdapterPollMs);
   }
   XrayLog("tun adapter never appeared; see xray.log");
+  // What is held now goes the way a disconnect takes it.
   Stop();
-  return Fail(error, "the tun interface could not be created");
+  return Failed(F::kNoTunInterface);
 }
 
 bool XrayEngine::WaitForLoopbackPort(std::uint16_t port, int timeout_ms) {
@@ -146,11 +155,11 @@ void XrayEngine::Stop() {
   XrayLog("stop: begin");
   hotspot_.StopHotspot();
   std::lock_guard lock(mutex_);
-  if (const LibXray::Exports* xray = libxray_.exports()) libxray_.TakeLibraryString(xray->stop());
-  XrayLog("stop: xray core stopped");
-  if (!config_path_.empty()) {
-    platform_.RemoveFile(config_path_);
-    config_path_.clear();
+  if (held_) {
+    held_->core.Stop();
+    XrayLog("stop: xray core stopped");
+    // The rest in reverse order of acquisition.
+    held_.reset();
   }
   routes_.RemoveServerExclusionRoutes();
   firewall_.CloseLanShareFirewall();

@@ -9,11 +9,14 @@
 
 #include "host/lan_share_firewall.h"
 #include "host/native_log.h"
+#include "host/owned/owned_file.h"
 #include "host/platform/platform.h"
 #include "host/routes.h"
 #include "host/tunnel_engines.h"
 #include "host/worker_threads.h"
 #include "host/xray/libxray.h"
+#include "host/xray/running_xray_core.h"
+#include "host/xray/xray_failure.h"
 
 namespace host {
 
@@ -57,6 +60,14 @@ class XrayEngine final : public XrayTunnelEngine {
   }
 
  private:
+  // What a connection holds, in the order Connect acquires it. It goes in reverse order: on a
+  // failed connect as Connect's scope ends, otherwise at Stop.
+  struct Acquired {
+    OwnedFile config;
+    RunningXrayCore core;
+  };
+
+  XrayOutcome TryConnect(const std::string& envelope, const ConnectionStateCallback& on_state);
   void XrayLog(const std::string& text) { log_.Enqueue("[orvanta/xray] " + text); }
   bool WaitForLoopbackPort(std::uint16_t port, int timeout_ms);
   void HotspotAfterXray(ConnectionStateCallback on_state, std::uint64_t generation);
@@ -66,10 +77,10 @@ class XrayEngine final : public XrayTunnelEngine {
   Routes& routes_;
   LanShareFirewall& firewall_;
   HotspotControl& hotspot_;
-  std::mutex mutex_;  // the configuration path, and every teardown
+  std::mutex mutex_;  // what is held, and every teardown
   LibXray libxray_;
   std::atomic<bool> running_{false};
-  std::u16string config_path_;
+  std::optional<Acquired> held_;
   std::atomic<std::uint32_t> ping_counter_{0};
   TunnelState* connect_state_ = nullptr;
   WorkerThreads hotspot_threads_;

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
+#include "host/awg/awg_engine.h"
 #include "host/protected_config_file.h"
+#include "host/routes.h"
 #include "host/text.h"
+#include "tests/host/capturing_log.h"
 #include "tests/host/tunnel_standin.h"
 
 namespace {
@@ -173,6 +177,58 @@ TEST_F(AwgServiceTest, FailuresCarryTheErrorOfTheFailingCall) {
   EXPECT_FALSE(Install(&failure));
   EXPECT_EQ(failure, "could not resolve executable path (win32 error 8)");
   EXPECT_EQ(windows.OpenServiceHandles(), 0);
+}
+
+// Each step of an engine's connect failing in turn: the configuration file, the service
+// manager, the service, its start, its running state and the adapter. Nothing of it is left:
+// no file, service, service handle, service program or watchdog.
+TEST_F(AwgServiceTest, EachFailingConnectStepLeavesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::string log;
+  };
+  const std::string tunnel_failed = "[orvanta/chan] AWG tunnel failed: ";
+  const std::vector<Case> cases = {
+      {"configuration file not written",
+       [&] { windows.InjectFault(host::platform::SimFault::kCreateFile, 5); },
+       "[orvanta/chan] AWG could not write its config: could not create tunnel config (win32 "
+       "error 5)"},
+      {"no service manager",
+       [&] { windows.InjectServiceFault(SimWindows::ServiceFault::kOpenManager, 5); },
+       tunnel_failed + "could not open the service manager (win32 error 5)"},
+      {"service not created",
+       [&] { windows.InjectServiceFault(SimWindows::ServiceFault::kCreate, 1073); },
+       tunnel_failed + "could not create the tunnel service (win32 error 1073)"},
+      {"service not started",
+       [&] { windows.InjectServiceFault(SimWindows::ServiceFault::kStart, 1058); },
+       tunnel_failed + "could not start the tunnel service (win32 error 1058)"},
+      {"service never runs", [&] { standin.Script("never_running", "1"); },
+       tunnel_failed + "the tunnel service did not come up"},
+      {"adapter never appears", [&] { standin.Script("adapter_after_ms", "-1"); },
+       tunnel_failed +
+           "the tunnel service started but never created its adapter -- see awg.log next to "
+           "the config"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_test::CapturingLog logs;
+    host::Routes routes(windows, logs.log);
+    host::AwgEngine engine(windows, logs.log, routes);
+    standin.Script("never_running", "0");
+    standin.Script("adapter_after_ms", "0");
+    c.setup();
+    std::vector<int32_t> states;
+    EXPECT_FALSE(
+        engine.Connect(kConfig, [&](host::ConnectionStateCode s) { states.push_back(s); }));
+    EXPECT_TRUE(logs.WaitForLine(c.log)) << c.log;
+    EXPECT_TRUE(states.empty());
+    EXPECT_TRUE(windows.WaitForServicePrograms(std::chrono::seconds(10)));
+    EXPECT_FALSE(ServiceExists());
+    EXPECT_EQ(windows.OpenServiceHandles(), 0);
+    EXPECT_FALSE(windows.Exists(kSimConfigPath));
+    EXPECT_TRUE(engine.WaitForWatchdogs(std::chrono::milliseconds(0)));
+  }
 }
 
 TEST_F(AwgServiceTest, RemovalAndState) {

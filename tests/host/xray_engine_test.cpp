@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -224,6 +225,63 @@ TEST_F(XrayEngineTest, MissingAdapterEmitsConnectingThenStopsFully) {
   EXPECT_TRUE(NetshLines().empty()) << "the firewall opens only once the adapter is up";
   EXPECT_TRUE(LogHas("[orvanta/xray] tun adapter never appeared; see xray.log"));
   EXPECT_TRUE(LogHas("[orvanta/xray] stop: begin"));
+}
+
+// Each step of a connect failing in turn: a connect takes the configuration file, then the
+// core, then waits for its SOCKS inbound and the adapter. Whatever it took before the failing
+// step is released again, and the core is stopped exactly when it had started.
+TEST_F(XrayEngineTest, EachFailingStepReleasesWhatItTook) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::string error;
+    long long runs;
+    long long stops;
+    std::vector<int32_t> states;
+  };
+  const std::vector<Case> cases = {
+      {"configuration file not written",
+       [&] { windows.InjectFault(host::platform::SimFault::kCreateFile, 5); },
+       "could not create tunnel config (win32 error 5)",
+       0,
+       0,
+       {}},
+      {"core refuses",
+       [&] { standin.Script("run_error", "failed to parse geoip.dat"); },
+       "xray failed to start: failed to parse geoip.dat",
+       1,
+       0,
+       {}},
+      {"SOCKS inbound never listens",
+       [&] { standin.Script("socks_port", "0"); },
+       "xray's socks inbound never started listening",
+       1,
+       1,
+       {}},
+      {"adapter never appears", [] {}, "the tun interface could not be created", 1, 1, {3}},
+  };
+  const std::string lan_share = R"(,{"listen":"0.0.0.0","port":10809})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin.Script("reset", "");
+    standin.Script("socks_port", std::to_string(port));
+    StateLog seen;
+    c.setup();
+    std::string error;
+    EXPECT_FALSE(engine.Connect(Envelope(SocksConfig(port, lan_share), R"({"shareVpn":true})"),
+                                seen.Callback(), &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(seen.Get(), c.states);
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_EQ(standin.Count("runs"), c.runs);
+    EXPECT_EQ(standin.Count("stops"), c.stops);
+    EXPECT_EQ(standin.Count("outstanding"), 0);
+    EXPECT_FALSE(windows.Exists(kConfigPath));
+    EXPECT_TRUE(routes.Recorded().empty());
+    EXPECT_TRUE(NetshLines().empty()) << "no firewall rule was opened";
+    EXPECT_TRUE(engine.WaitForHotspotThreads(0ms)) << "no hotspot thread was started";
+    for (const auto& call : hotspot.Calls()) EXPECT_EQ(call.rfind("start", 0), std::string::npos);
+  }
 }
 
 TEST_F(XrayEngineTest, SecondConnectWhileRunningChangesNothing) {

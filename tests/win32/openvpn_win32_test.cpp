@@ -86,8 +86,9 @@ TEST_F(OpenVpnWin32Test, ClosingAKillOnCloseJobEndsItsChildren) {
     SCOPED_TRACE(kill);
     const Platform::JobHandle job = windows.CreateJob(kill);
     ASSERT_NE(job, 0u);
-    Platform::ProcessHandle process = 0;
-    ASSERT_TRUE(host::LaunchHiddenInJob(windows, line, folder, job, &process));
+    host::OwnedProcess owned = host::LaunchHiddenInJob(windows, line, folder, job);
+    ASSERT_TRUE(owned);
+    const Platform::ProcessHandle process = owned.get();
     EXPECT_FALSE(windows.WaitForProcess(process, 200));
     EXPECT_EQ(windows.ProcessExitCode(process), host::platform::kStillActiveExitCode);
     windows.CloseJob(job);
@@ -97,7 +98,6 @@ TEST_F(OpenVpnWin32Test, ClosingAKillOnCloseJobEndsItsChildren) {
       EXPECT_TRUE(windows.WaitForProcess(process, 5000));
       EXPECT_EQ(windows.ProcessExitCode(process), 7u);
     }
-    windows.CloseProcess(process);
   }
 }
 

@@ -90,8 +90,10 @@ class CloakClientTest : public ::testing::Test {
   }
 
   bool Start(const Json& cloak, const std::string& openvpn_config, std::string* error) {
-    return host::StartCloakClient(windows, routes, cloak, openvpn_config, kProgramFolder, job,
-                                  &process, &path, error);
+    const auto failed = host::StartCloakClient(windows, routes, cloak, openvpn_config,
+                                               kProgramFolder, job, &client);
+    if (failed) *error = host::OpenVpnFailureText(*failed);
+    return !failed;
   }
   std::u16string LastLaunch() {
     const auto launches = windows.ChildLaunches();
@@ -105,8 +107,7 @@ class CloakClientTest : public ::testing::Test {
   CapturingLog logs;
   host::Routes routes{windows, logs.log};
   host::platform::Platform::JobHandle job = 0;
-  host::platform::Platform::ProcessHandle process = 0;
-  std::u16string path;
+  host::CloakClient client;
 };
 
 std::u16string Line(const std::string& tail) {
@@ -149,7 +150,7 @@ TEST_F(CloakClientTest, ReadsDefaultsAndBuildsTheCommandLine) {
     std::string error;
     ASSERT_TRUE(Start(CloakData(c.cloak), c.openvpn_config, &error)) << error;
     EXPECT_EQ(LastLaunch(), Line(c.tail));
-    EXPECT_EQ(path, kCloakPath);
+    EXPECT_EQ(client.json.path(), kCloakPath);
     EXPECT_EQ(routes.Recorded().size(), c.routes);
     EXPECT_FALSE(windows.Exists(kConfigPath));  // moved, not copied
     const auto file = windows.Entry(kCloakPath);
@@ -159,8 +160,12 @@ TEST_F(CloakClientTest, ReadsDefaultsAndBuildsTheCommandLine) {
     host::FirstRemoteEndpoint(c.openvpn_config, &host, &port);
     EXPECT_EQ(written["LocalHost"], host);
     EXPECT_EQ(written["LocalPort"], port);
-    windows.TerminateProcess(process, 0);
-    routes.RemoveServerExclusionRoutes();
+    // Letting it go ends the client and takes back its file and routes.
+    client = host::CloakClient();
+    EXPECT_EQ(windows.LiveChildren(), 0);
+    EXPECT_FALSE(windows.Exists(kCloakPath));
+    EXPECT_TRUE(routes.Recorded().empty());
+    EXPECT_EQ(Ipv4Routes(), 1u);
   }
 }
 

@@ -62,9 +62,10 @@ class OpenVpnEngineTest : public ::testing::Test {
     for (const auto& launch : windows.ChildLaunches()) lines.push_back(launch.command_line);
     return lines;
   }
-  // Nothing of a connection is left: no process, job, file or route.
+  // Nothing of a connection is left: no process, job, file, route or management thread.
   void ExpectNothingLeft() {
     EXPECT_FALSE(engine.IsRunning());
+    EXPECT_TRUE(engine.WaitForManagementThreads(10s));
     EXPECT_FALSE(windows.Exists(kConfigPath));
     EXPECT_FALSE(windows.Exists(kCloakPath));
     EXPECT_FALSE(windows.Exists(kPasswordPath));
@@ -72,6 +73,11 @@ class OpenVpnEngineTest : public ::testing::Test {
     EXPECT_EQ(windows.OpenJobHandles(), 0);
     EXPECT_EQ(windows.OpenProcessHandles(), 0);
     EXPECT_TRUE(routes.Recorded().empty());
+    EXPECT_EQ(windows.WithNetwork([](SimNetwork& n) {
+      return n.Table(host::platform::AddressFamily::kIpv4).size();
+    }),
+              1u)
+        << "only the system's own route";
     std::int64_t received = -1, sent = -1;
     engine.Counters(&received, &sent);
     EXPECT_EQ(received, 0);
@@ -164,11 +170,15 @@ struct FailureCase {
   std::function<void(SimWindows&)> setup;
   std::string envelope;
   std::string error;
-  bool cloak_started;  // ck-client ran and was ended again
+  bool cloak_started;  // ck-client was started (or its start tried) and is gone again
 };
 
 Json Cloak() { return CloakData(Json{{"RemoteHost", "203.0.113.7"}, {"UID", "u"}}); }
 
+// The checks, then each acquisition failing in turn: with Cloak a connect takes a job, the
+// Cloak server's routes, the Cloak JSON file, ck-client.exe, the configuration file, a port,
+// the password and its file, and openvpn.exe. Whatever it took before the failing step is
+// released again.
 TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
   const auto none = [](SimWindows&) {};
   const std::vector<FailureCase> cases = {
@@ -188,6 +198,13 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
        OpenVpnEnvelope(kOpenVpnConfig), "could not resolve executable directory", false},
       {"cloak failed", none, OpenVpnEnvelope(kOpenVpnConfig, CloakData(Json{{"UID", "u"}})),
        "cloak config has no RemoteHost", false},
+      {"cloak JSON file not written",
+       [](SimWindows& w) { w.InjectFault(SimFault::kCreateFile, 5); },
+       OpenVpnEnvelope(kOpenVpnConfig, Cloak()),
+       "could not write cloak config: could not create tunnel config (win32 error 5)", false},
+      {"ck-client.exe not started",
+       [](SimWindows& w) { w.InjectJobFault(SimJobFault::kCreateProcess, 2); },
+       OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start ck-client.exe", true},
       {"configuration not written",
        [](SimWindows& w) { w.InjectFaultAfter(SimFault::kCreateFile, 5, 1); },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not create tunnel config (win32 error 5)",
@@ -202,6 +219,13 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not write the management password file",
        true},
       {"openvpn.exe not started", [](SimWindows& w) { w.RemoveFile(kOpenVpnExe); },
+       OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
+      // Without a job nothing ends ck-client.exe for it: the engine does.
+      {"no job, and openvpn.exe not started",
+       [](SimWindows& w) {
+         w.InjectJobFault(SimJobFault::kCreateJob, 8);
+         w.RemoveFile(kOpenVpnExe);
+       },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
   };
   for (const auto& c : cases) {
@@ -219,13 +243,6 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
         launches.size() > launches_before &&
         launches[launches_before].command_line.find(u"ck-client.exe") != std::u16string::npos;
     EXPECT_EQ(cloak_ran, c.cloak_started);
-    if (c.cloak_started) {
-      // Its exclusion route came and went.
-      EXPECT_EQ(windows.WithNetwork([](SimNetwork& n) {
-        return n.Table(host::platform::AddressFamily::kIpv4).size();
-      }),
-                1u);
-    }
     windows.InstallJobProgram(kOpenVpnExe, [](const std::u16string&) {
       return SimChildBehaviour{0, {}};
     });

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "host/connect_failure.h"
+
+namespace host {
+
+// Why an AmneziaWG connect failed.
+enum class AwgFailure {
+  kConfigNotWritten,  // detail: the writer's message
+  kTunnelNotStarted,  // detail: the service control's message
+};
+
+using AwgError = ConnectError<AwgFailure>;
+using AwgOutcome = ConnectOutcome<AwgFailure>;
+
+// The text the channel logs.
+std::string AwgFailureText(const AwgError& error);
+
+}  // namespace host

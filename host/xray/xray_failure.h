@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "host/connect_failure.h"
+
+namespace host {
+
+// Why an Xray connect failed.
+enum class XrayFailure {
+  kAlreadyRunning,
+  kEnvelopeNotObject,
+  kNoConfigData,
+  kConfigEmpty,
+  kConfigNotJson,
+  kNoSocksInbound,
+  kSocksPortOutOfRange,
+  kLibraryNotLoaded,  // detail: the loader's message
+  kConfigNotWritten,  // detail: the writer's message
+  kCoreNotStarted,    // detail: the core's answer
+  kSocksNotListening,
+  kNoTunInterface,
+};
+
+using XrayError = ConnectError<XrayFailure>;
+using XrayOutcome = ConnectOutcome<XrayFailure>;
+
+// The text the channel logs and the tests read.
+std::string XrayFailureText(const XrayError& error);
+
+}  // namespace host
