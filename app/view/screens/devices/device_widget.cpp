@@ -109,9 +109,9 @@ DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode
                              .color = 0xFFFFFFFF});
   title->setObjectName("deviceName");
   texts->addWidget(title);
-  auto* subtitle = new AppText(
-      context_,
-      {.text = deviceSubtitle(context_, device_), .style = theme.regular14, .color = 0x61FFFFFF});
+  auto* subtitle = new AppText(context_, {.text = deviceSubtitle(context_, device_),
+                                          .style = theme.regular14,
+                                          .color = kit::colors(context_).secondaryColor});
   subtitle->setObjectName("deviceSubtitle");
   texts->addWidget(subtitle);
   texts->addStretch(1);
