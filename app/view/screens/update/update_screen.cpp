@@ -138,7 +138,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent)
     direct_->setObjectName("updateDirectButton");
     buttons->addWidget(direct_, 3);
   }
-  if (update.directUrl && update.storeUrl) buttons->addSpacing(int(u.w(10)));
+  buttons->addSpacing(int(u.w(10)));
   if (update.storeUrl) {
     InverseElevatedButtonArgs args;
     args.text = tr.qtr("appStore");
