@@ -1,16 +1,21 @@
 #include "app/view/diagnostics/ui_dump.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSaveFile>
+#include <QStringList>
 #include <QWidget>
+#include <optional>
 
 #include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/widgets/custom_emoji_text.h"
+#include "app/view/widgets/liner_gradient_text.h"
 
 namespace app {
 
@@ -25,7 +30,84 @@ QString textOf(const QWidget* widget) {
   if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->displayText();
   if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
   if (auto* emoji = qobject_cast<const CustomEmojiText*>(widget)) return emoji->text();
+  if (auto* gradient = dynamic_cast<const LinerGradientText*>(widget)) return gradient->text();
   return {};
+}
+
+// The colours the text of `widget` is drawn in ("#AARRGGBB", a gradient's separated by ","),
+// when it shows a text and takes input.
+std::optional<QString> textColorOf(const QWidget* widget, const QString& text) {
+  if (text.trimmed().isEmpty() || !widget->isEnabled()) return std::nullopt;
+  if (auto* emoji = qobject_cast<const CustomEmojiText*>(widget))
+    return emoji->textColor().name(QColor::HexArgb);
+  if (auto* gradient = dynamic_cast<const LinerGradientText*>(widget)) {
+    QStringList stops;
+    for (const Argb stop : gradient->colors())
+      stops << QColor::fromRgba(stop).name(QColor::HexArgb);
+    return stops.join(QLatin1Char(','));
+  }
+  const QPalette::ColorRole role =
+      qobject_cast<const QLineEdit*>(widget) ? QPalette::Text : widget->foregroundRole();
+  return widget->palette().color(role).name(QColor::HexArgb);
+}
+
+// The view drawn on top at `global`, a point inside `widget`: the last child there, and within it
+// its last child there, and so on. A view that takes no input, shows no text of its own and fills
+// its parent (a layer for toasts, a background picture) is looked through.
+QWidget* viewAt(QWidget* widget, const QPoint& global) {
+  const QObjectList& children = widget->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!(*it)->isWidgetType()) continue;
+    auto* child = static_cast<QWidget*>(*it);
+    if (!child->isVisible() || child->isWindow() ||
+        !child->rect().contains(child->mapFromGlobal(global)))
+      continue;
+    if (QWidget* found = viewAt(child, global)) return found;
+  }
+  const bool lookThrough = widget->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                           textOf(widget).isEmpty() && widget->parentWidget() &&
+                           widget->geometry() == widget->parentWidget()->rect();
+  return lookThrough ? nullptr : widget;
+}
+
+// Whether `top`, the view found at a point, leaves `widget` to be seen there.
+bool leavesSeen(const QWidget* top, const QWidget* widget) {
+  return top && (top == widget || widget->isAncestorOf(top) || top->isAncestorOf(widget));
+}
+
+bool seenAt(const QWidget* widget, const QPoint& global) {
+  QWidget* window = QApplication::topLevelAt(global);
+  return window && leavesSeen(viewAt(window, global), widget);
+}
+
+// The part of `area` (in `widget`) seen on the screen, or "-": from its middle, as far along
+// each axis as no other view lies over it (a toast over half of a text leaves the other half).
+QString shownPart(const QWidget* widget, const QRect& area) {
+  const QRect visible = widget->visibleRegion().boundingRect() & area;
+  if (visible.isEmpty()) return QStringLiteral("-");
+  QRect onScreen(widget->mapToGlobal(visible.topLeft()), visible.size());
+  const QPoint middle = onScreen.center();
+  if (!seenAt(widget, middle)) return QStringLiteral("-");
+  constexpr int kStep = 4;
+  int left = middle.x(), right = middle.x(), top = middle.y(), bottom = middle.y();
+  while (left - kStep >= onScreen.left() && seenAt(widget, {left - kStep, middle.y()}))
+    left -= kStep;
+  while (right + kStep <= onScreen.right() && seenAt(widget, {right + kStep, middle.y()}))
+    right += kStep;
+  while (top - kStep >= onScreen.top() && seenAt(widget, {middle.x(), top - kStep})) top -= kStep;
+  while (bottom + kStep <= onScreen.bottom() && seenAt(widget, {middle.x(), bottom + kStep}))
+    bottom += kStep;
+  // Up to the edge when the last step reached it.
+  if (left - kStep < onScreen.left()) left = onScreen.left();
+  if (right + kStep > onScreen.right()) right = onScreen.right();
+  if (top - kStep < onScreen.top()) top = onScreen.top();
+  if (bottom + kStep > onScreen.bottom()) bottom = onScreen.bottom();
+  onScreen = QRect(QPoint(left, top), QPoint(right, bottom));
+  return QStringLiteral("%1,%2,%3,%4")
+      .arg(onScreen.x())
+      .arg(onScreen.y())
+      .arg(onScreen.width())
+      .arg(onScreen.height());
 }
 
 QString oneLine(QString text) {
@@ -35,23 +117,40 @@ QString oneLine(QString text) {
   return text.left(kMaxTextChars);
 }
 
+void addLine(const QWidget* widget, const QString& name, const QRect& area, const QString& text,
+             const std::optional<QString>& color, QString& out) {
+  const QPoint at = widget->mapTo(widget->window(), area.topLeft());
+  out += QStringLiteral("%1\t%2,%3,%4,%5\t%6\t%7\t%8\n")
+             .arg(oneLine(name))
+             .arg(at.x())
+             .arg(at.y())
+             .arg(area.width())
+             .arg(area.height())
+             .arg(oneLine(text))
+             .arg(color.value_or(QStringLiteral("-")))
+             .arg(shownPart(widget, area));
+}
+
 void collect(const QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
   const QString text = textOf(widget);
-  if (!widget->objectName().isEmpty() || !text.isEmpty()) {
-    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
-    out += QStringLiteral("%1\t%2,%3,%4,%5\t%6\n")
-               .arg(oneLine(widget->objectName()))
-               .arg(at.x())
-               .arg(at.y())
-               .arg(widget->width())
-               .arg(widget->height())
-               .arg(oneLine(text));
+  if (!widget->objectName().isEmpty() || !text.isEmpty())
+    addLine(widget, widget->objectName(), widget->rect(), text, textColorOf(widget, text), out);
+  // A menu's entries are drawn by the menu: a line each, named "<menu>:entry".
+  if (auto* menu = qobject_cast<const QMenu*>(widget)) {
+    for (QAction* action : menu->actions()) {
+      if (!action->isVisible() || action->isSeparator()) continue;
+      QString entry = action->text();
+      entry.remove(QLatin1Char('&'));
+      const std::optional<QString> color =
+          action->isEnabled() ? textColorOf(widget, entry) : std::nullopt;
+      addLine(widget, widget->objectName() + QStringLiteral(":entry"), menu->actionGeometry(action),
+              entry, color, out);
+    }
   }
   for (const QObject* child : widget->children())
     if (child->isWidgetType()) collect(static_cast<const QWidget*>(child), out);
 }
-
 
 }  // namespace
 

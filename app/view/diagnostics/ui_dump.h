@@ -11,10 +11,13 @@ class Context;
 // For tests that drive the real program from outside (its window has no other way to be
 // read): while the environment names a file in ORVANTA_UI_DUMP_FILE, the visible texts of the
 // application's windows are written there, one view a line as
-// "<objectName>\t<x>,<y>,<width>,<height>\t<text>" (geometry in its window, text as displayed,
-// so a password shows its mask), then the tunnel status as the line
-// "vpnStatus\t-\t<INITIAL|LOADING|SUCCESS|FAILED>". Rewritten whole when it changes, a few times
-// a second.
+// "<objectName>\t<x>,<y>,<width>,<height>\t<text>\t<colour>\t<shown>" (geometry in its window,
+// text as displayed, so a password shows its mask), then the tunnel status as the line
+// "vpnStatus\t-\t<INITIAL|LOADING|SUCCESS|FAILED>". <colour> is the colour a text is drawn in
+// ("#AARRGGBB"; a gradient's colours separated by ","), "-" for a view without a text or a
+// disabled one; <shown> is the part of the view left to be seen on the screen,
+// "<x>,<y>,<width>,<height>" in screen coordinates, "-" when nothing of it is seen or another view
+// lies over its middle. Rewritten whole when it changes, a few times a second.
 class UiDump : public QObject {
  public:
   UiDump(Context& context, QString path, QObject* parent);

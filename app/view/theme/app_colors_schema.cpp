@@ -68,7 +68,7 @@ AppColorsSchema colorsSchemaFor(const AppColors* stored) {
   AppColorsSchema s;
   s.backgroundGradient = kDefaultBackgroundGradient;
   s.buttonShadowColor = 0xFFFFFFFF;
-  s.exitButtonColor = 0xFFF44336;
+  s.exitButtonColor = 0xFFFF8A80;
   s.homeCircleProgressIndicatorColor = 0xFFFFFFFF;
   s.homeHelpButtonColor = 0xFFFFC42D;
   if (stored) {
@@ -76,7 +76,7 @@ AppColorsSchema colorsSchemaFor(const AppColors* stored) {
     if (stored->backgroundGradient && stored->backgroundGradient->size() >= 3)
       s.backgroundGradient = *stored->backgroundGradient;
     s.buttonShadowColor = stored->button.value_or(0xFFFFFFFF);
-    s.exitButtonColor = stored->exitButton.value_or(0xFFF44336);
+    s.exitButtonColor = stored->exitButton.value_or(0xFFFF8A80);
     s.homeCircleProgressIndicatorColor = stored->homeCircleProgressIndicator.value_or(0xFFC78BFF);
     s.homeHelpButtonColor = stored->homeHelpButtonColor.value_or(0xFFFFC42D);
   }
@@ -86,7 +86,7 @@ AppColorsSchema colorsSchemaFor(const AppColors* stored) {
   s.greenGradient = {0xFF3CA55C, 0xFF70AC33};
   s.redGradient = {0xFFF42A26, 0xFFF37F7E};
   s.buttonGradient = {0xFF7300FE, 0xFFD200FE};
-  s.lilacGradient = {0xFFBB6BD9, 0xFFBB6BD9, 0xFFBB6BD9};
+  s.lilacGradient = {0xFFC98AE3, 0xFFC98AE3, 0xFFC98AE3};
   s.cardColor = 0x42000000;
   s.sheetColor = 0xFFFFFFFF;
   s.refreshIconColor = 0xFF7F27EC;

@@ -38,6 +38,7 @@ class CustomEmojiText : public QWidget {
   void setText(const QString& text, bool upperCaseImages = false);
   void setTextStyle(const QFont& font, const QColor& color);
   const QString& text() const { return text_; }
+  const QColor& textColor() const { return color_; }
   const std::vector<EmojiWord>& words() const { return words_; }
   // Where each word stands, in the order of words(), for the current width.
   std::vector<QRect> wordRects() const { return layoutFor(width()).rects; }

@@ -31,7 +31,7 @@ TEST_F(ThemeTest, NothingStoredGivesTheBuiltInColours) {
   const AppColorsSchema s = createDarkThemeColorsSchema(ctx());
   EXPECT_EQ(s.backgroundGradient, (AppColorsSchema::Gradient{0xFF23225E, 0xFF3D2096, 0xFF530D95}));
   EXPECT_EQ(s.buttonShadowColor, 0xFFFFFFFFu);
-  EXPECT_EQ(s.exitButtonColor, 0xFFF44336u);
+  EXPECT_EQ(s.exitButtonColor, 0xFFFF8A80u);
   EXPECT_EQ(s.homeCircleProgressIndicatorColor, 0xFFFFFFFFu);
   EXPECT_EQ(s.homeHelpButtonColor, 0xFFFFC42Du);
   EXPECT_EQ(s.cardColor, 0x42000000u);
@@ -57,11 +57,11 @@ TEST_F(ThemeTest, AStoredSetTakesItsMembersAndFallsBackPerMember) {
   AppColors twoColours;
   twoColours.backgroundGradient = AppColorsSchema::Gradient{0xFF000001, 0xFF000002};
   const std::vector<Case> cases = {
-      {"three colours, no button, no circle colour", noButton, three, 0xFFFFFFFF, 0xFFF44336,
+      {"three colours, no button, no circle colour", noButton, three, 0xFFFFFFFF, 0xFFFF8A80,
        0xFFC78BFF, 0xFFFFC42D},
       {"every member", full, three, 0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC},
       {"a page gradient too short for the theme", twoColours, kDefaultBackgroundGradient,
-       0xFFFFFFFF, 0xFFF44336, 0xFFC78BFF, 0xFFFFC42D},
+       0xFFFFFFFF, 0xFFFF8A80, 0xFFC78BFF, 0xFFFFC42D},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

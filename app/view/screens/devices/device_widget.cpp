@@ -24,6 +24,7 @@
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/asset_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 
@@ -131,11 +132,13 @@ DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode
                              .style = theme.bold15,
                              .color = 0xFFFFFFFF});
   title->setObjectName("deviceName");
+  alignToStart(*title);  // a device's Latin name stands where a Persian one would
   texts->addWidget(title);
-  auto* subtitle = new AppText(
-      context_,
-      {.text = deviceSubtitle(context_, device_), .style = theme.regular14, .color = 0x61FFFFFF});
+  auto* subtitle = new AppText(context_, {.text = deviceSubtitle(context_, device_),
+                                          .style = theme.regular14,
+                                          .color = kit::colors(context_).secondaryColor});
   subtitle->setObjectName("deviceSubtitle");
+  alignToStart(*subtitle);
   texts->addWidget(subtitle);
   texts->addStretch(1);
   row->addLayout(texts, 1);

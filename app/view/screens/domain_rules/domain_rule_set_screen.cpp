@@ -4,9 +4,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/context.h"
 #include "app/logic/domain_rules/domain_rule_controller.h"
@@ -55,6 +58,26 @@ void themeMenu(Context& context, QMenu& menu, const QWidget& owner) {
           .arg(int(u.h(6)))
           .arg(int(u.h(10)))
           .arg(int(u.w(20))));
+}
+
+// Opens `menu` below `button`, its start edge on the button's and kept inside the window's
+// margins. Its
+// rounded corners are cut out by a mask, which needs no compositing window manager.
+void popupBelow(Context& context, QMenu& menu, const QWidget& button) {
+  const QSize size = menu.sizeHint();
+  const QRect below(button.mapToGlobal(QPoint(0, 0)), button.size());
+  const QWidget& window = *button.window();
+  const int margin = static_cast<int>(kit::units(context).w(15));
+  const QRect inside =
+      QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).adjusted(margin, 0, -margin, 0);
+  int x =
+      menu.layoutDirection() == Qt::RightToLeft ? below.right() + 1 - size.width() : below.left();
+  x = std::clamp(x, inside.left(), std::max(inside.left(), inside.right() + 1 - size.width()));
+  QPainterPath outline;
+  const qreal radius = kit::units(context).r(12);
+  outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+  menu.setMask(QRegion(outline.toFillPolygon().toPolygon()));
+  menu.popup(QPoint(x, below.bottom() + 1));
 }
 
 }  // namespace
@@ -290,7 +313,7 @@ QMenu* DomainRuleSetScreen::openModeMenu() {
     connect(action, &QAction::triggered, this,
             [this, m = std::string(mode)] { controller_->setRoutingMode(m); });
   }
-  menu_->popup(modeButton_->mapToGlobal(QPoint(0, modeButton_->height())));
+  popupBelow(context_, *menu_, *modeButton_);
   return menu_;
 }
 
@@ -310,7 +333,7 @@ QMenu* DomainRuleSetScreen::openMoreMenu() {
   auto* clear = menu_->addAction(QIcon(bin), tr.qtr("clearSitesList"));
   connect(clear, &QAction::triggered, this, [this] { confirmClear(); });
   auto* more = findChild<QWidget*>("domainMoreButton");
-  menu_->popup(more ? more->mapToGlobal(QPoint(0, more->height())) : mapToGlobal(QPoint()));
+  popupBelow(context_, *menu_, more ? *more : *static_cast<QWidget*>(this));
   return menu_;
 }
 

@@ -48,7 +48,6 @@ BoltButton::BoltButton(Context& context, std::function<void()> onTap, bool enabl
   font.setPixelSize(std::max(1, qRound(style.size)));
   font.setWeight(static_cast<QFont::Weight>(style.weight));
   label_->setFont(font);
-  label_->setStyleSheet(QStringLiteral("color: #404040; background: transparent;"));
   row->addWidget(label_);
   row->addStretch(1);
 
@@ -62,6 +61,9 @@ void BoltButton::setOnTap(std::function<void()> onTap) { plate_->setOnTap(std::m
 void BoltButton::setLooksEnabled(bool enabled) {
   enabled_ = enabled;
   plate_->setColor(enabled ? kEnabledColor : kDisabledColor);
+  // Dark on the bright plate, white on the dimmed one: both readable.
+  label_->setStyleSheet(enabled ? QStringLiteral("color: #404040; background: transparent;")
+                                : QStringLiteral("color: white; background: transparent;"));
   if (enabled) {
     auto* glow = new QGraphicsDropShadowEffect(plate_);
     glow->setColor(QColor::fromRgba((kEnabledColor & 0x00FFFFFFu) | 0xE6000000u));

@@ -165,7 +165,7 @@ void FastConnectScreen::refresh() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const bool chosen = chosenIndex_ == i;
     rows_[i].picture->setGreyed(!chosen);
-    setColor(rows_[i].name, chosen ? QColor(0x23, 0x23, 0x23) : QColor(0x7A, 0x7A, 0x7A));
+    setColor(rows_[i].name, chosen ? QColor(0x23, 0x23, 0x23) : QColor(0x66, 0x66, 0x66));
     rows_[i].name->setProperty("chosen", chosen);
   }
   setBoltEnabledLook(bolt_, chosen_.has_value());

@@ -94,11 +94,12 @@ NotificationCard::NotificationCard(Context& context, Notifications item, QWidget
   badge_ = new QLabel(QStringLiteral("NEW"), this);
   badge_->setObjectName(QStringLiteral("newBadge"));
   badge_->setFont(textFont(context_, fonts.size(10), 700));
-  badge_->setStyleSheet(QStringLiteral("QLabel { color: white; background: #F44336; border-radius: %1px;"
-                                       " padding: %2px %3px; }")
-                            .arg(px(units.r(5)))
-                            .arg(px(units.h(3)))
-                            .arg(px(units.w(8))));
+  badge_->setStyleSheet(
+      QStringLiteral("QLabel { color: white; background: #D32F2F; border-radius: %1px;"
+                     " padding: %2px %3px; }")
+          .arg(px(units.r(5)))
+          .arg(px(units.h(3)))
+          .arg(px(units.w(8))));
   badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
   refresh();
 }

@@ -39,11 +39,13 @@ ChangeInterfaceAdapterBottomSheetBody::ChangeInterfaceAdapterBottomSheetBody(Con
   description->setObjectName("sheetDescription");
   description->setWordWrap(true);
   description->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-  description->setFixedHeight(int(u.h(65)));
+  // At least the design's height, and whole however many lines the language needs.
+  description->setMinimumHeight(int(u.h(65)));
   description->setFont(kit::font(family, u.sp(text.regular14.size), text.regular14.weight));
   description->setStyleSheet("color: rgba(0, 0, 0, 70%);");
   alignToStart(*description);
   column->addWidget(description);
+  column->addSpacing(int(u.h(10)));
 
   const InterfaceAdapterMode stored = context.get<SharedStore>().getInterfaceAdapter();
   QPointer<BlurredSheet> owner(&sheet);
@@ -66,7 +68,8 @@ ChangeInterfaceAdapterBottomSheetBody::ChangeInterfaceAdapterBottomSheetBody(Con
 }
 
 BlurredSheet* showInterfaceAdapterBottomSheet(Context& context, QWidget& anchor) {
-  auto* sheet = new BlurredSheet(context, anchor, int(kit::units(context).h(250)));
+  // Room for a four-line description above the two choices.
+  auto* sheet = new BlurredSheet(context, anchor, int(kit::units(context).h(290)));
   sheet->setObjectName("adapterSheet");
   sheet->content()->addWidget(new ChangeInterfaceAdapterBottomSheetBody(context, *sheet));
   return sheet;

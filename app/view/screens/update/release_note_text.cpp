@@ -59,6 +59,9 @@ void ReleaseNoteText::paintEvent(QPaintEvent*) {
   int y = 0;
   const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;
   for (const QString& line : linesFor(width())) {
+    // A line reads in its own direction (an English note keeps its full stop at its end); it
+    // stands at the screen's start edge.
+    p.setLayoutDirection(line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     p.drawText(QRect(0, y, width(), spacing),
                int(QStyle::visualAlignment(layoutDirection(), align)), line);
     y += spacing;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
@@ -21,6 +22,8 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/emergency_connect.h"
+#include "app/view/widgets/emergency_connect_button.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
 
@@ -164,7 +167,17 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent)
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new AppScaffold(context, std::move(args), this));
+  auto* scaffold = new AppScaffold(context, std::move(args), this);
+  layout->addWidget(scaffold);
+  // The frame floats the emergency button 16 from its bottom and end edges: the buttons end 8
+  // before it.
+  if (context.get<EmergencyConnect>().visible() && scaffold->emergencyButton()) {
+    const int clearance = std::max(
+        0, 16 + scaffold->emergencyButton()->sizeHint().width() + int(u.w(8)) - int(u.w(25)));
+    const bool rtl = kit::isRtl(*this);
+    buttons->setContentsMargins(rtl ? clearance : 0, int(u.h(30)), rtl ? 0 : clearance,
+                                int(u.h(30)));
+  }
 }
 
 UpdateScreen::~UpdateScreen() {

@@ -64,7 +64,7 @@ TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
   EXPECT_FALSE(rows[2]->property("chosen").toBool());
   EXPECT_TRUE(bolt->looksEnabled());
   EXPECT_EQ(rows[0]->palette().color(QPalette::WindowText), QColor(0x23, 0x23, 0x23));
-  EXPECT_EQ(rows[1]->palette().color(QPalette::WindowText), QColor(0x7A, 0x7A, 0x7A));
+  EXPECT_EQ(rows[1]->palette().color(QPalette::WindowText), QColor(0x66, 0x66, 0x66));
   shot("fast_connect_chosen");
 
   screen->onBolt();

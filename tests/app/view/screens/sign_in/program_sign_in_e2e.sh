@@ -66,7 +66,7 @@ click signInUsername
 xdotool type --delay 30 demo
 click signInPassword
 xdotool type --delay 30 demo
-wait_for '^signInPassword	.*	\*\*\*\*$' "the password was not typed (masked)"
+wait_for '^signInPassword	[^	]*	\*\*\*\*(	|$)' "the password was not typed (masked)"
 [ "$(text_of signInUsername)" = "demo" ] || fail "the user name was not typed"
 shot 2_sign_in_filled
 click signInButton
