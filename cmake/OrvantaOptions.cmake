@@ -92,6 +92,16 @@ if(ORVANTA_WITH_QT)
   find_package(simdjson 3 REQUIRED)
 endif()
 
+# After each link of a Windows program over Qt: the DLLs and plugins it loads, put beside it.
+function(orvanta_deploy_windows_dlls target)
+  string(REPLACE ";" "|" prefixes "${CMAKE_PREFIX_PATH}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM_DIR=$<TARGET_FILE_DIR:${target}>
+            -DPREFIXES=${prefixes} -DCOMPILER=${CMAKE_CXX_COMPILER}
+            -P ${PROJECT_SOURCE_DIR}/cmake/deploy_windows_program.cmake
+    VERBATIM)
+endfunction()
+
 # Warnings on, for our own targets only.
 function(orvanta_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)

@@ -24,31 +24,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-
 . "${0%/*}/../../../../support/program_under_xvfb.sh"
-start_backend_and_display
-start_program ORVANTA_UI_DUMP_FILE="$work/ui.txt"
-
-# Waits (at most 30 s) until a line of the dump matches the extended regular expression.
-wait_for() {
-  i=0
-  until [ -f "$work/ui.txt" ] && grep -Eq "$1" "$work/ui.txt"; do
-    i=$((i + 1)); [ $i -lt 300 ] || fail "$2"
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting: $2"
-    sleep 0.1
-  done
-}
-# The text the dump shows for a named view.
-text_of() { awk -F '\t' -v n="$1" '$1 == n { print $3; exit }' "$work/ui.txt"; }
-# Clicks the middle of a named view.
-click() {
-  geometry=$(awk -F '\t' -v n="$1" '$1 == n { print $2; exit }' "$work/ui.txt")
-  [ -n "$geometry" ] || fail "no view named $1"
-  x=$(echo "$geometry" | cut -d, -f1) y=$(echo "$geometry" | cut -d, -f2)
-  w=$(echo "$geometry" | cut -d, -f3) h=$(echo "$geometry" | cut -d, -f4)
-  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
-}
+. "${0%/*}/../../../../support/drive_program.sh"
 shot() {
   [ -n "${ORVANTA_SCREENSHOT_DIR:-}" ] || return 0
   mkdir -p "$ORVANTA_SCREENSHOT_DIR"
@@ -56,23 +33,9 @@ shot() {
     --out "$ORVANTA_SCREENSHOT_DIR/e2e_$1.png" >/dev/null || true
 }
 
-wait_for '^SignInScreen	' "the sign-in screen did not open"
-wait_for '^signInUsername	' "no user-name field"
-window=$(xdotool search --sync --name '^Orvanta$' | tail -n1)
-[ -n "$window" ] || fail "no window named Orvanta"
-shot 1_sign_in
-
-click signInUsername
-xdotool type --delay 30 demo
-click signInPassword
-xdotool type --delay 30 demo
-wait_for '^signInPassword	[^	]*	\*\*\*\*(	|$)' "the password was not typed (masked)"
-[ "$(text_of signInUsername)" = "demo" ] || fail "the user name was not typed"
-shot 2_sign_in_filled
-click signInButton
-
-wait_for '^(HomeScreen|placeholder:/HOME_ROUTE)	' "home did not open after signing in"
-shot 3_home
+start_backend_and_display
+start_program ORVANTA_UI_DUMP_FILE="$work/ui.txt"
+sign_in_by_typing
 if grep -q '^placeholder:/HOME_ROUTE	' "$work/ui.txt"; then
   echo "SKIPPED: signed in and reached home's route, but home is still a placeholder in this build"
   exit 0
