@@ -22,8 +22,8 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
-#include "app/view/widgets/emergency_connect.h"
-#include "app/view/widgets/emergency_connect_button.h"
+#include "app/view/shell/emergency_connect.h"
+#include "app/view/shell/emergency_connect_button.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
 
