@@ -19,8 +19,8 @@
 #include "app/view/platform/desktop_services.h"
 #include "app/view/platform/qt_desktop_services.h"
 #include "app/view/shell/shell_services.h"
-#include "app/view/start/crash_reporting.h"
 #include "app/view/start/app_main.h"
+#include "app/view/start/crash_reporting.h"
 #include "app/view/theme/app_fonts.h"
 #include "engine/app_entry.h"
 

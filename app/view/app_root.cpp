@@ -89,8 +89,7 @@ void AppState::onTrayEvent(TrayEvent event, const std::string& itemId) {
       if (auto* tray = context_.find<TrayIcon>()) tray->popUpContextMenu();
       break;
     case TrayEvent::menuItem:
-      if (auto it = trayActions_.find(itemId); it != trayActions_.end() && it->second)
-        it->second();
+      if (auto it = trayActions_.find(itemId); it != trayActions_.end() && it->second) it->second();
       break;
     case TrayEvent::leftUp:
     case TrayEvent::rightUp:
@@ -135,8 +134,8 @@ void App::paintEvent(QPaintEvent*) {
   }
   // The page gradient, top left to bottom right.
   QPainter painter(this);
-  const auto& page = state_ ? state_->theme().colors.backgroundGradient
-                            : kDefaultBackgroundGradient;
+  const auto& page =
+      state_ ? state_->theme().colors.backgroundGradient : kDefaultBackgroundGradient;
   QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
   kit::setEvenStops(gradient, page);
   painter.fillRect(rect(), gradient);

@@ -61,8 +61,6 @@ void ViewController::ForceRedraw() {
   if (view_) view_->update();
 }
 
-std::string ViewController::assetsFolder() const {
-  return project_.data_folder;
-}
+std::string ViewController::assetsFolder() const { return project_.data_folder; }
 
 }  // namespace engine

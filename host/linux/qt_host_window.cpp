@@ -58,7 +58,10 @@ bool QtHostWindow::CreateAndStart(int x, int y, int width, int height) {
   controller_->ForceRedraw();
   // A hidden window paints nothing: render the view once off screen for its first frame.
   QMetaObject::invokeMethod(
-      this, [this] { if (controller_ && controller_->view()) controller_->view()->grab(); },
+      this,
+      [this] {
+        if (controller_ && controller_->view()) controller_->view()->grab();
+      },
       Qt::QueuedConnection);
 
   screen_channel_ = RegisterScreenChannel(

@@ -29,28 +29,27 @@ bool HostWindow::OnWindowCreated() {
   tasks_->SetWaker([handle = GetHandle()] { PostMessageW(handle, kRunTasksMessage, 0, 0); });
   RECT frame;
   GetClientRect(GetHandle(), &frame);
-  controller_ = make_controller_ ? make_controller_(frame.right - frame.left,
-                                                   frame.bottom - frame.top, project_)
-                                 : nullptr;
+  controller_ = make_controller_
+                    ? make_controller_(frame.right - frame.left, frame.bottom - frame.top, project_)
+                    : nullptr;
   if (!controller_ || !controller_->HasEngine() || !controller_->ViewWindow()) return false;
   RegisterPlatformPlugins(controller_->Plugins());
   AttachContent(controller_->ViewWindow());
   if (register_tunnel_channel_) {
-    register_tunnel_channel_(controller_->Messenger(),
-                             [tasks = tasks_](std::function<void()> task) {
-                               tasks->Post(std::move(task));
-                             });
+    register_tunnel_channel_(
+        controller_->Messenger(),
+        [tasks = tasks_](std::function<void()> task) { tasks->Post(std::move(task)); });
   }
   controller_->SetNextFrameCallback([this] { ShowNormal(); });
   controller_->ForceRedraw();
   screen_channel_ = RegisterScreenChannel(
-      controller_->Messenger(),
-      ScreenSizeSource{[] { return GetDesktopWindow() != nullptr; },
-                       []() -> std::optional<DesktopRect> {
-                         RECT rect;
-                         if (!GetWindowRect(GetDesktopWindow(), &rect)) return std::nullopt;
-                         return DesktopRect{rect.right, rect.bottom};
-                       }});
+      controller_->Messenger(), ScreenSizeSource{[] { return GetDesktopWindow() != nullptr; },
+                                                 []() -> std::optional<DesktopRect> {
+                                                   RECT rect;
+                                                   if (!GetWindowRect(GetDesktopWindow(), &rect))
+                                                     return std::nullopt;
+                                                   return DesktopRect{rect.right, rect.bottom};
+                                                 }});
   return true;
 }
 

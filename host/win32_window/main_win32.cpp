@@ -36,8 +36,7 @@ std::vector<std::u16string> ArgumentsAfterProgramName() {
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!argv) return out;
-  for (int i = 1; i < count; ++i)
-    out.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+  for (int i = 1; i < count; ++i) out.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
   LocalFree(argv);
   return out;
 }
@@ -111,8 +110,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         tunnel_channel.Register(messenger, std::move(poster));
       });
   int code = 1;
-  if (window->CreateOrActivate(host::kWindowTitleWide,
-                               {host::kWindowOriginX, host::kWindowOriginY},
+  if (window->CreateOrActivate(host::kWindowTitleWide, {host::kWindowOriginX, host::kWindowOriginY},
                                {host::kWindowWidth, host::kWindowHeight})) {
     window->SetQuitWhenClosed(true);
 #if ORVANTA_WITH_QT

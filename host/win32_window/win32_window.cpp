@@ -56,8 +56,10 @@ bool Win32Window::CreateOrActivate(const std::wstring& title, const Point& origi
       placement.length = sizeof(placement);
       GetWindowPlacement(other, &placement);
       int show = SW_SHOWNORMAL;
-      if (placement.showCmd == SW_SHOWMINIMIZED) show = SW_RESTORE;
-      else if (placement.showCmd == SW_SHOWMAXIMIZED) show = SW_SHOWMAXIMIZED;
+      if (placement.showCmd == SW_SHOWMINIMIZED)
+        show = SW_RESTORE;
+      else if (placement.showCmd == SW_SHOWMAXIMIZED)
+        show = SW_SHOWMAXIMIZED;
       ShowWindow(other, show);
       SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
       SetForegroundWindow(other);
@@ -171,9 +173,9 @@ void Win32Window::DestroyNativeWindow() {
 void Win32Window::ApplySystemTheme(HWND window) {
   DWORD light = 1;
   DWORD size = sizeof(light);
-  const LSTATUS read =
-      RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+  const LSTATUS read = RegGetValueW(
+      HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
   if (read != ERROR_SUCCESS) return;
   HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
   if (!dwm) return;

@@ -37,8 +37,7 @@ class Win32Window {
   void ShowNormal();
   void DestroyNativeWindow();
   static void ApplySystemTheme(HWND window);
-  static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wparam,
-                                           LPARAM lparam);
+  static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   HWND GetHandle() const { return window_handle_; }
   void SetDpiQuery(DpiQuery query) { dpi_query_ = std::move(query); }

@@ -15,8 +15,15 @@ std::vector<std::string> CommandLineArgumentsUtf8(const std::vector<std::u16stri
 
 const std::vector<std::string>& PlatformPluginNames() {
   static const std::vector<std::string> names = {
-      "connectivity", "firebase_core", "native_message_box", "runtime_check",
-      "vector_animation", "screen_information", "tray", "url_launcher", "window_manager",
+      "connectivity",
+      "firebase_core",
+      "native_message_box",
+      "runtime_check",
+      "vector_animation",
+      "screen_information",
+      "tray",
+      "url_launcher",
+      "window_manager",
       "single_instance",
   };
   return names;
@@ -34,8 +41,7 @@ void RegisterPlatformPlugins(
 
 void HandleScreenChannelCall(const engine::MethodCall& call,
                              std::unique_ptr<engine::MethodResult> result,
-                             const ScreenSizeSource& source, std::ostream& out,
-                             std::ostream& err) {
+                             const ScreenSizeSource& source, std::ostream& out, std::ostream& err) {
   if (call.method != "screen_size") {
     result->NotImplemented();
     return;

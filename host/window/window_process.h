@@ -54,8 +54,7 @@ struct ScreenSizeSource {
 // when it cannot be read); any other method is not implemented.
 void HandleScreenChannelCall(const engine::MethodCall& call,
                              std::unique_ptr<engine::MethodResult> result,
-                             const ScreenSizeSource& source, std::ostream& out,
-                             std::ostream& err);
+                             const ScreenSizeSource& source, std::ostream& out, std::ostream& err);
 
 // Installs the handler on the messenger; the channel lives as long as the returned object.
 std::unique_ptr<engine::MethodChannel> RegisterScreenChannel(engine::BinaryMessenger& messenger,

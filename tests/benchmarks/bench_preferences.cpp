@@ -69,8 +69,8 @@ void BM_WriteSyncRenameFloor(benchmark::State& state) {
   const std::string temporary = path + ".tmp";
   for (auto _ : state) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const bool ok = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size() &&
-                    ::fsync(fd) == 0;
+    const bool ok =
+        fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size() && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
       state.SkipWithError("write failed");

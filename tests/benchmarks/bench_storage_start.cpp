@@ -30,8 +30,8 @@ struct Profile {
     // About 1.2 MB of dashboard JSON, 2.5 MB once encrypted as hexadecimal text.
     nlohmann::ordered_json servers = nlohmann::ordered_json::array();
     for (int i = 0; i < 2800; ++i)
-      servers.push_back({{"id", i}, {"name", "Server " + std::to_string(i)},
-                         {"config", std::string(400, 'c')}});
+      servers.push_back(
+          {{"id", i}, {"name", "Server " + std::to_string(i)}, {"config", std::string(400, 'c')}});
     store.setEncrypted(app::storage_keys::kLoginRp,
                        nlohmann::ordered_json{{"data", {{"servers", servers}}}}.dump());
     store.setEncryptedToken("token");

@@ -131,8 +131,8 @@ void connectedSeconds(benchmark::State& state, bool home) {
   }
   // Announcements that rebuild the home screen, counted over the measured seconds.
   int rebuilds = 0;
-  for (auto signal : {&app::MainController::connectionChanged,
-                      &app::MainController::dashboardChanged})
+  for (auto signal :
+       {&app::MainController::connectionChanged, &app::MainController::dashboardChanged})
     QObject::connect(&controller, signal, &receiver, [&] { ++rebuilds; });
   controller.handleConnectionState(31);
   runUntil([&] { return samples >= 1 && traffic.lastRxBytes != 0; });
@@ -262,7 +262,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         continue;
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
       g_meanMicros[run.run_name.function_name] = {run.GetAdjustedRealTime() / unit * 1e6,
-                                                   run.GetAdjustedCPUTime() / unit * 1e6};
+                                                  run.GetAdjustedCPUTime() / unit * 1e6};
     }
   }
 };

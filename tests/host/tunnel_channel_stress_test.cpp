@@ -15,8 +15,8 @@
 #include <set>
 #include <thread>
 
-#include "host/openvpn/openvpn_engine.h"
 #include "host/awg/awg_engine.h"
+#include "host/openvpn/openvpn_engine.h"
 #include "host/platform/sim/sim_windows.h"
 #include "host/xray/xray_engine.h"
 #include "tests/host/channel_harness.h"

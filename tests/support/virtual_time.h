@@ -15,8 +15,7 @@ namespace test_support {
 // call's due time while it runs.
 class VirtualTime : public app::Scheduler {
  public:
-  explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0),
-                                                   Qt::UTC))
+  explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC))
       : start_(std::move(start)) {}
 
   QDateTime now() const { return start_.addMSecs(elapsed_.count()); }

@@ -1,5 +1,3 @@
-#include "host/win32_window/host_window.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "engine/message_bridge.h"
+#include "host/win32_window/host_window.h"
 #include "host/window/window_process.h"
 
 namespace host {
@@ -231,8 +230,8 @@ TEST_F(HostWindowWin32Test, ASecondInstanceShowsTheFirstAndExitsOne) {
   ASSERT_TRUE(CreateProcessW(second.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process));
   // Our window must answer the other process's calls while it waits.
-  ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; },
-                        30s));
+  ASSERT_TRUE(
+      PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30s));
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);

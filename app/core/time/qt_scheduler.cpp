@@ -1,7 +1,7 @@
-#include "app/core/time/scheduler.h"
-
 #include <QObject>
 #include <QTimer>
+
+#include "app/core/time/scheduler.h"
 
 namespace app {
 

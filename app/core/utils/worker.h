@@ -41,8 +41,7 @@ class Worker {
   template <class T>
   class Delivery {
    public:
-    Delivery(Worker& worker, std::function<T()> work)
-        : worker_(worker), work_(std::move(work)) {}
+    Delivery(Worker& worker, std::function<T()> work) : worker_(worker), work_(std::move(work)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting) {
       // Lives in the awaiting thread; deleting it with a call still queued drops that call.

@@ -66,8 +66,6 @@ Json AppColors::toJson() const {
 
 AppColors AppColors::fromJson(const Json& object) { return readAppColors(object); }
 
-AppColors AppColors::fromFast(const json::FastValue& object) {
-  return readAppColors(object);
-}
+AppColors AppColors::fromFast(const json::FastValue& object) { return readAppColors(object); }
 
 }  // namespace app

@@ -100,7 +100,9 @@ Json GlobalV2rayServiceConfig::toJson() const {
   return out;
 }
 
-InAppNotification InAppNotification::fromJson(const Json& object) { return readInAppNotification(object); }
+InAppNotification InAppNotification::fromJson(const Json& object) {
+  return readInAppNotification(object);
+}
 
 InAppNotification InAppNotification::fromFast(const json::FastValue& object) {
   return readInAppNotification(object);
@@ -108,23 +110,23 @@ InAppNotification InAppNotification::fromFast(const json::FastValue& object) {
 
 ISP ISP::fromJson(const Json& object) { return readISP(object); }
 
-ISP ISP::fromFast(const json::FastValue& object) {
-  return readISP(object);
-}
+ISP ISP::fromFast(const json::FastValue& object) { return readISP(object); }
 
 AppData AppData::fromJson(const Json& object) { return readAppData(object); }
 
-AppData AppData::fromFast(const json::FastValue& object) {
-  return readAppData(object);
-}
+AppData AppData::fromFast(const json::FastValue& object) { return readAppData(object); }
 
-GlobalV2rayRouting GlobalV2rayRouting::fromJson(const Json& object) { return readGlobalV2rayRouting(object); }
+GlobalV2rayRouting GlobalV2rayRouting::fromJson(const Json& object) {
+  return readGlobalV2rayRouting(object);
+}
 
 GlobalV2rayRouting GlobalV2rayRouting::fromFast(const json::FastValue& object) {
   return readGlobalV2rayRouting(object);
 }
 
-GlobalV2rayServiceConfig GlobalV2rayServiceConfig::fromJson(const Json& object) { return readGlobalV2rayServiceConfig(object); }
+GlobalV2rayServiceConfig GlobalV2rayServiceConfig::fromJson(const Json& object) {
+  return readGlobalV2rayServiceConfig(object);
+}
 
 GlobalV2rayServiceConfig GlobalV2rayServiceConfig::fromFast(const json::FastValue& object) {
   return readGlobalV2rayServiceConfig(object);

@@ -50,8 +50,8 @@ static Data readData(const V& object, ModelReading& reading,
     d.user = json::readModel<User>(*user, reading);
   d.appColors = optModel<AppColors>(object, "appColors");
   d.activePlan = optModel<ActivePlan>(object, "activePlan");
-  d.plans = json::optObjectList<Plans>(object, "Plans",
-      [](const auto& item) { return json::readModel<Plans>(item); });
+  d.plans = json::optObjectList<Plans>(
+      object, "Plans", [](const auto& item) { return json::readModel<Plans>(item); });
 
   d.appData = json::optObjectList<AppData>(object, "appData", [&reading](const auto& item) {
     AppData entry = json::readModel<AppData>(item);
@@ -63,18 +63,19 @@ static Data readData(const V& object, ModelReading& reading,
     return entry;
   });
 
-  d.metaData = json::optObjectList<AppData>(object, "metaData",
-      [](const auto& item) { return json::readModel<AppData>(item); });
-  d.notifications =
-      json::optObjectList<InAppNotification>(object, "notifications",
+  d.metaData = json::optObjectList<AppData>(
+      object, "metaData", [](const auto& item) { return json::readModel<AppData>(item); });
+  d.notifications = json::optObjectList<InAppNotification>(
+      object, "notifications",
       [](const auto& item) { return json::readModel<InAppNotification>(item); });
   d.simIsps = json::optObjectList<ISP>(object, "sim_isps",
-      [](const auto& item) { return json::readModel<ISP>(item); });
-  d.globalV2rayServiceConfig = optModel<GlobalV2rayServiceConfig>(object, "global_v2ray_service_config");
+                                       [](const auto& item) { return json::readModel<ISP>(item); });
+  d.globalV2rayServiceConfig =
+      optModel<GlobalV2rayServiceConfig>(object, "global_v2ray_service_config");
   d.pingConfig = optModel<PingConfig>(object, "pingConfig");
-  d.inQueuePlans =
-      json::optObjectList<InQueuePlan>(object, "in_queue_plans",
-      [](const auto& item) { return json::readModel<InQueuePlan>(item); });
+  d.inQueuePlans = json::optObjectList<InQueuePlan>(object, "in_queue_plans", [](const auto& item) {
+    return json::readModel<InQueuePlan>(item);
+  });
 
   if (auto link = json::optString(object, "v2ray_ping_test_link")) {
     reading.effects.v2rayPingTestLink = *link;

@@ -31,10 +31,8 @@ NotificationListRp NotificationListRp::fromJson(const Json& object) {
 
 void NotificationListRp::readJson(const Json& object) {
   json::requireObject(object, "notification list");
-  notifications =
-      json::optObjectList<Notifications>(object, "notifications", [](const Json& item) {
-        return Notifications::fromJson(item);
-      });
+  notifications = json::optObjectList<Notifications>(
+      object, "notifications", [](const Json& item) { return Notifications::fromJson(item); });
   error = false;
   message.reset();
 }

@@ -1,11 +1,11 @@
 #include "app/data/models/plans.h"
 
-#include "app/data/models/json_access_fast.h"
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#include "app/data/models/json_access_fast.h"
 
 namespace app {
 
@@ -155,20 +155,14 @@ Json InQueuePlan::toJson() const {
 
 ActivePlan ActivePlan::fromJson(const Json& object) { return readActivePlan(object); }
 
-ActivePlan ActivePlan::fromFast(const json::FastValue& object) {
-  return readActivePlan(object);
-}
+ActivePlan ActivePlan::fromFast(const json::FastValue& object) { return readActivePlan(object); }
 
 Plans Plans::fromJson(const Json& object) { return readPlans(object); }
 
-Plans Plans::fromFast(const json::FastValue& object) {
-  return readPlans(object);
-}
+Plans Plans::fromFast(const json::FastValue& object) { return readPlans(object); }
 
 InQueuePlan InQueuePlan::fromJson(const Json& object) { return readInQueuePlan(object); }
 
-InQueuePlan InQueuePlan::fromFast(const json::FastValue& object) {
-  return readInQueuePlan(object);
-}
+InQueuePlan InQueuePlan::fromFast(const json::FastValue& object) { return readInQueuePlan(object); }
 
 }  // namespace app

@@ -44,8 +44,8 @@ static User readUser(const V& object, ModelReading& reading) {
   u.isExpired = json::optBool(object, "is_expired");
   u.remainsDays = json::optInt(object, "remains_days");
   u.isChildProtectionEnabled = json::optBool(object, "is_child_protection_enabled");
-  u.devices = json::optObjectList<Devices>(object, "devices",
-      [](const auto& item) { return json::readModel<Devices>(item); });
+  u.devices = json::optObjectList<Devices>(
+      object, "devices", [](const auto& item) { return json::readModel<Devices>(item); });
   if (u.username && u.username->empty()) reading.effects.usernameEmpty = true;
   reading.effects.crashUsers.push_back(CrashReportUser{u.id, u.username});
   return u;
@@ -71,9 +71,9 @@ OverflowDevices OverflowDevices::fromJson(const Json& object) {
   o.token = json::optString(object, "token");
   o.message = json::optString(object, "message");
   o.allowedDeviceCount = json::optInt(object, "allowed_device_count");
-  o.devices = json::optObjectList<Devices>(object, "devices",
-      [](const auto& item) { return json::readModel<Devices>(item); })
-                  .value_or(std::vector<Devices>{});
+  o.devices = json::optObjectList<Devices>(object, "devices", [](const auto& item) {
+                return json::readModel<Devices>(item);
+              }).value_or(std::vector<Devices>{});
   return o;
 }
 
@@ -88,9 +88,7 @@ Json OverflowDevices::toJson() const {
 
 Devices Devices::fromJson(const Json& object) { return readDevices(object); }
 
-Devices Devices::fromFast(const json::FastValue& object) {
-  return readDevices(object);
-}
+Devices Devices::fromFast(const json::FastValue& object) { return readDevices(object); }
 
 User User::fromJson(const Json& object, ModelReading& reading) { return readUser(object, reading); }
 

@@ -53,14 +53,15 @@ LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key,
       text = decodePayloadText(*data, key);
     }
     if (!text) return failure();
-    const bool padded = text->capacity() - text->size() >=
-                        static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    const bool padded =
+        text->capacity() - text->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
     json::FastDocument document;
     if (!document.parse(std::string_view(text->constData(), static_cast<std::size_t>(text->size())),
                         padded))
       return failure();
     text.reset();  // the document holds what it needs
-    if (const auto root = document.root(); root ? !root->is_object() : !document.ordered().is_object())
+    if (const auto root = document.root();
+        root ? !root->is_object() : !document.ordered().is_object())
       return failure();
     LoginRp result;
     result.error = false;

@@ -1,13 +1,13 @@
 #include "app/data/network/payload_codec.h"
 
 #include <openssl/evp.h>
+#include <simdjson.h>
 #include <zlib.h>
 
 #include <QStringDecoder>
 #include <memory>
 
 #include "app/core/utils/json_limits.h"
-#include <simdjson.h>
 
 namespace app {
 
@@ -107,8 +107,7 @@ constexpr qsizetype kPadding = static_cast<qsizetype>(simdjson::SIMDJSON_PADDING
 
 // Base64 of Latin-1 text as strictBase64 reads it, without copying the text first.
 std::optional<QByteArray> base64OfText(std::string_view text) {
-  return strictBase64(
-      QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+  return strictBase64(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace

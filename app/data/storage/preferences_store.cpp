@@ -256,7 +256,8 @@ bool PreferencesStore::write() {
   if (keepUnusableFile_) {
     // Replacing it would lose the only copy of the earlier settings: this session's changes
     // stay in memory.
-    qDebug() << "preferences: the file on disk could not be read or moved aside; not overwriting it";
+    qDebug()
+        << "preferences: the file on disk could not be read or moved aside; not overwriting it";
     refused_ = true;
     return false;
   }

@@ -60,8 +60,8 @@ std::string AccountDisplay::getTrafficUnit(const ActivePlan* plan) const {
 std::string AccountDisplay::totalTrafficStr(const ActivePlan* plan) const {
   const std::string unit = getTrafficUnit(plan);
   if (plan && plan->isPlanTrafficAmountUnlimited.value_or(false)) return " " + unit;
-  return " " + services_.translate("of") + " " +
-         (plan ? valueText(plan->planTrafficAmount) : "") + " " + unit;
+  return " " + services_.translate("of") + " " + (plan ? valueText(plan->planTrafficAmount) : "") +
+         " " + unit;
 }
 
 std::string AccountDisplay::usedTrafficStr(const ActivePlan* plan) {

@@ -4,16 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/data/storage/local_storage_provider.h"
 #include "app/core/context.h"
 #include "app/core/utils/common_util.h"
+#include "app/data/storage/local_storage_provider.h"
 
 namespace app {
 
 LogController::LogController(Context& ctx) : debug(isDebugApi()), ctx_(ctx) {}
 
 void LogController::onInit() {
-  const QString folder = QFileInfo(ctx_.get<LocalStorageProvider>().paths().preferencesFile).absolutePath();
+  const QString folder =
+      QFileInfo(ctx_.get<LocalStorageProvider>().paths().preferencesFile).absolutePath();
   logFile = QDir(folder).filePath(QStringLiteral("log.txt"));
 }
 

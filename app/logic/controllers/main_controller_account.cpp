@@ -375,7 +375,8 @@ std::optional<std::vector<InAppNotification>> MainController::handleInAppNotific
                                        store.get(storage_keys::kReceivedNotification, ""));
   if (!unseen.notices.empty()) store.set(storage_keys::kReceivedNotification, unseen.received);
   if (auto* dialogs = ctx_.find<Dialogs>())
-    for (const InAppNotification& notice : unseen.notices) dialogs->showInAppNotifBottomSheet(notice);
+    for (const InAppNotification& notice : unseen.notices)
+      dialogs->showInAppNotifBottomSheet(notice);
   return std::move(unseen.notices);
 }
 

@@ -44,8 +44,8 @@ QCoro::Task<> MainController::login() {
         const std::optional<int> code = result.code;
         if (!code) {
           // No answer (the network's own text) or an answer that cannot be read.
-          if (feedback) feedback->showError(result.message ? result.message
-                                                           : texts.translate("serverError"));
+          if (feedback)
+            feedback->showError(result.message ? result.message : texts.translate("serverError"));
         } else if (*code == 422 || *code == 401) {
           if (feedback) feedback->showError(texts.translate("emailOrPassInvalid"));
         } else if (*code == 500) {

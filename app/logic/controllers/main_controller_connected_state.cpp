@@ -88,8 +88,8 @@ void MainController::timer(std::optional<std::uint64_t> loopId,
     timerLoopId_ = *newId;
     identity = *newId;
   }
-  const std::int64_t elapsed = elapsedSeconds(ctx_.get<SharedStore>().getVpnStartTime(),
-                                              ctx_.get<UtilServices>().now());
+  const std::int64_t elapsed =
+      elapsedSeconds(ctx_.get<SharedStore>().getVpnStartTime(), ctx_.get<UtilServices>().now());
   if (!isTimerRunning_) {
     resetConnectedTime();
     return;

@@ -151,8 +151,9 @@ void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
 QCoro::Task<std::optional<std::int64_t>> MainController::measure(VpnService server) {
   auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
   auto task = ctx_.get<RealPingProbe>().getRealPingAService(
-      std::move(server),
-      [reported](const std::string& id, std::int64_t delay) { *reported = {id, delay}; });
+      std::move(server), [reported](const std::string& id, std::int64_t delay) {
+        *reported = {id, delay};
+      });
   co_await std::move(task);
   if (!*reported) co_return std::nullopt;
   co_return (*reported)->second;
@@ -169,13 +170,14 @@ QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnSer
     std::string id;
     auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
     auto task = ctx_.get<RealPingProbe>().getRealPingAService(
-        *vpnService,
-        [reported](const std::string& sid, std::int64_t delay) { *reported = {sid, delay}; });
+        *vpnService, [reported](const std::string& sid, std::int64_t delay) {
+          *reported = {sid, delay};
+        });
     co_await std::move(task);
     if (!self) co_return;
     // A measurement that fails inside the application shows as failed, not as measuring.
-    const std::string key = *reported && !(*reported)->first.empty() ? (*reported)->first
-                                                                     : vpnService->id.value_or("");
+    const std::string key =
+        *reported && !(*reported)->first.empty() ? (*reported)->first : vpnService->id.value_or("");
     if (!key.empty()) servicePings_[key] = *reported ? static_cast<int>((*reported)->second) : -1;
     emit delaysChanged();
     co_return;
@@ -281,7 +283,7 @@ struct MainController::CountrySlots : std::enable_shared_from_this<CountrySlots>
 };
 
 QCoro::Task<> MainController::pingOneService(VpnService server,
-                                              std::shared_ptr<CountrySlots> pool) {
+                                             std::shared_ptr<CountrySlots> pool) {
   QPointer<MainController> self(this);
   const std::string id = server.id.value_or("");
   auto finished = std::make_shared<Countdown>(Countdown{1, {}});
@@ -298,8 +300,9 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
     if (self) {
       auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
       auto task = self->ctx_.get<RealPingProbe>().getRealPingAService(
-          std::move(server),
-          [reported](const std::string& sid, std::int64_t delay) { *reported = {sid, delay}; });
+          std::move(server), [reported](const std::string& sid, std::int64_t delay) {
+            *reported = {sid, delay};
+          });
       co_await std::move(task);
       if (self && *reported) {
         const std::string key = (*reported)->first.empty() ? id : (*reported)->first;

@@ -10,8 +10,8 @@ class Context;
 // request.
 void registerMainControllerPort(Context& ctx);
 
-// Makes the dashboard and fast-connect ports reach the context's MainController and installs the storage hook
-// that resets the controller after the cache has been cleared. Call once at start-up.
+// Makes the dashboard and fast-connect ports reach the context's MainController and installs the
+// storage hook that resets the controller after the cache has been cleared. Call once at start-up.
 void registerMainControllerAccountPorts(Context& ctx);
 
 }  // namespace app

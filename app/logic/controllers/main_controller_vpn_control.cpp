@@ -36,7 +36,9 @@ bool isTunnelProtocol(const std::optional<ProtocolType>& protocol) {
   return protocol && *protocol != ProtocolType::unknown;
 }
 
-bool isIdle(ReqStatus status) { return status == ReqStatus::FAILED || status == ReqStatus::INITIAL; }
+bool isIdle(ReqStatus status) {
+  return status == ReqStatus::FAILED || status == ReqStatus::INITIAL;
+}
 
 int codeOf(ReqStatus status) {
   switch (status) {

@@ -14,9 +14,7 @@ NotificationController::NotificationController(Context& ctx) : ctx_(ctx), reposi
 
 void NotificationController::onInit() { getNotification(); }
 
-bool NotificationController::signedIn() const {
-  return !ctx_.get<ProcessValues>().token().empty();
-}
+bool NotificationController::signedIn() const { return !ctx_.get<ProcessValues>().token().empty(); }
 
 void NotificationController::getNotification() {
   if (notificationListStatus == ReqStatus::LOADING) return;

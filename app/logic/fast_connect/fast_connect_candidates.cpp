@@ -17,8 +17,7 @@ std::vector<VpnService> collectFastConnectCandidates(const Data& dashboard,
         if (!server.testIsps || !server.testIsps->isObject()) continue;
         const Json marks = server.testIsps->value();
         const auto mark = marks.find(providerIconCode);
-        if (mark != marks.end() && mark->is_boolean() && mark->get<bool>())
-          found.push_back(server);
+        if (mark != marks.end() && mark->is_boolean() && mark->get<bool>()) found.push_back(server);
       }
     }
   }

@@ -12,9 +12,8 @@ namespace app {
 // the Context; tests point them at loopback servers.
 struct ConnectedEndpoints {
   // Each answers the caller's address as plain text.
-  std::array<QUrl, 3> publicIpServices{QUrl("https://api.ipify.org"),
-                                       QUrl("https://ifconfig.me/ip"),
-                                       QUrl("https://icanhazip.com")};
+  std::array<QUrl, 3> publicIpServices{
+      QUrl("https://api.ipify.org"), QUrl("https://ifconfig.me/ip"), QUrl("https://icanhazip.com")};
   QUrl connectivityCheckUrl{"https://www.gstatic.com/generate_204"};
   // A monotonic clock in milliseconds for timing the delay probe.
   std::function<qint64()> monotonicMs = [] {

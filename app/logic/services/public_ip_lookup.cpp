@@ -4,9 +4,9 @@
 
 #include <QObject>
 
-#include "app/logic/plugin_port/text_replace.h"
 #include "app/data/network/cancel_token.h"
 #include "app/data/network/http_transport.h"
+#include "app/logic/plugin_port/text_replace.h"
 
 namespace app {
 
@@ -30,15 +30,15 @@ class Race : public QObject {
     if (done) return;
     done = true;
     cancel->cancel(QStringLiteral("public address found"));
-    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(); }, Qt::QueuedConnection);
   }
 
  signals:
   void finished();
 };
 
-QCoro::Task<> ask(std::shared_ptr<Race> race, std::shared_ptr<HttpTransport> transport,
-                  QUrl url) {
+QCoro::Task<> ask(std::shared_ptr<Race> race, std::shared_ptr<HttpTransport> transport, QUrl url) {
   HttpRequest request;
   request.url = std::move(url);
   request.connectTimeout = 4s;

@@ -55,7 +55,8 @@ void SettingsController::updateInterfaceAdapterMode(InterfaceAdapterMode mode) {
   const auto& services = ctx_.get<UtilServices>();
   QPointer<SettingsController> self(this);
   dialogs->showConfirmationDialog(
-      translateWithArgument(services, "changeVpnMessage", services.translate("adapterInterfaceTitle")),
+      translateWithArgument(services, "changeVpnMessage",
+                            services.translate("adapterInterfaceTitle")),
       services.translate("disconnect"),
       [self, mode, &main](DialogHandle& dialog) {
         if (!self) return;

@@ -25,14 +25,14 @@ std::int64_t clampedDelta(std::int64_t now, std::int64_t before) {
   // Written so that it cannot overflow: before >= 0 is not guaranteed for outside input.
   const auto delta = static_cast<unsigned long long>(now) - static_cast<unsigned long long>(before);
   return delta > static_cast<unsigned long long>(kMaxDelta) ? kMaxDelta
-                                                             : static_cast<std::int64_t>(delta);
+                                                            : static_cast<std::int64_t>(delta);
 }
 
 // An integer, or a real taken as an integer; none for anything else.
 std::optional<std::int64_t> counterValue(const engine::EncodableValue& value) {
   if (auto integer = integerValue(value)) return integer;
-  if (const double* real = value.As<double>(); real && std::isfinite(*real) &&
-                                               std::fabs(*real) < 9.2e18)
+  if (const double* real = value.As<double>();
+      real && std::isfinite(*real) && std::fabs(*real) < 9.2e18)
     return static_cast<std::int64_t>(*real);
   return std::nullopt;
 }

@@ -31,9 +31,10 @@ std::map<std::string, std::string, std::less<>> Translations::parseTable(std::st
 
 std::map<std::string, std::string, std::less<>> Translations::readTable(
     const std::string& language) const {
-  QFile file(QDir(QString::fromStdString(assetsFolder_))
-                 .filePath(QStringLiteral("assets/languages/%1.json")
-                               .arg(QString::fromStdString(language))));
+  QFile file(
+      QDir(QString::fromStdString(assetsFolder_))
+          .filePath(
+              QStringLiteral("assets/languages/%1.json").arg(QString::fromStdString(language))));
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTableBytes) return {};
   const QByteArray bytes = file.read(kMaxTableBytes);
   return parseTable(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));

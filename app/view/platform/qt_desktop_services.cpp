@@ -68,8 +68,8 @@ class QtWindowManager final : public WindowManager, public QObject {
   void applyOptions(const WindowOptions& o) override {
     QWidget* w = window();
     if (!w) return;
-    w->setWindowState(w->windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized |
-                                           Qt::WindowMinimized));
+    w->setWindowState(w->windowState() &
+                      ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     w->setMinimumSize(o.minimumSize);
     w->setMaximumSize(o.maximumSize);
     w->resize(o.size);
@@ -212,8 +212,10 @@ class QtSingleInstance final : public SingleInstance {
     QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
       while (QLocalSocket* socket = server_->nextPendingConnection()) {
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-          if (socket->bytesAvailable() > kMaxHandOverBytes) socket->abort();
-          else socket->readAll();  // the arguments themselves are not used
+          if (socket->bytesAvailable() > kMaxHandOverBytes)
+            socket->abort();
+          else
+            socket->readAll();  // the arguments themselves are not used
         });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (onSecondInstance_) onSecondInstance_();

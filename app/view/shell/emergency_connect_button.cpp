@@ -31,11 +31,10 @@ EmergencyConnectButton::EmergencyConnectButton(Context& context, QWidget* parent
 
 void EmergencyConnectButton::refresh() {
   look_ = context_.get<EmergencyConnect>().look();
-  const char* picture = look_.content == EmergencyLook::Content::stop
-                            ? "assets/images/stop_connect.svg"
-                            : look_.content == EmergencyLook::Content::connect
-                                  ? "assets/images/telegram_connect.svg"
-                                  : "";
+  const char* picture =
+      look_.content == EmergencyLook::Content::stop      ? "assets/images/stop_connect.svg"
+      : look_.content == EmergencyLook::Content::connect ? "assets/images/telegram_connect.svg"
+                                                         : "";
   setProperty("picture", QString::fromLatin1(picture));
   if (look_.content == EmergencyLook::Content::progress) {
     if (spinner_->state() != QAbstractAnimation::Running) spinner_->start();

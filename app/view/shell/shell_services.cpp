@@ -1,10 +1,9 @@
 #include "app/view/shell/shell_services.h"
 
-#include "app/view/shell/settings_shell_ports.h"
-
 #include <QtGlobal>
 
 #include "app/core/context.h"
+#include "app/view/shell/settings_shell_ports.h"
 
 namespace app {
 

@@ -9,8 +9,8 @@
 namespace app {
 
 QCoro::Task<bool> QtTrayDesktop::confirm(QString text, QString positive, QString negative) {
-  QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, QString(), text,
-                                              QMessageBox::NoButton, window_);
+  QPointer<QMessageBox> box =
+      new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::NoButton, window_);
   box->setAttribute(Qt::WA_DeleteOnClose);
   QPushButton* yes = box->addButton(positive, QMessageBox::AcceptRole);
   box->addButton(negative, QMessageBox::RejectRole);

@@ -21,9 +21,8 @@ class AppBinding {
 
   // Makes one AppService for this call, runs the registrations in order (they exist when this
   // returns), then builds the shared API client.
-  static void initControllers(Context& context,
-                              const std::vector<Registration>& registrations =
-                                  controllerRegistrations());
+  static void initControllers(
+      Context& context, const std::vector<Registration>& registrations = controllerRegistrations());
 };
 
 }  // namespace app

@@ -140,11 +140,11 @@ void CrashReporting::send(const Event& event) {
   QNetworkRequest request(dsn_->envelopeUrl);
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QStringLiteral("application/x-sentry-envelope"));
-  request.setRawHeader("X-Sentry-Auth",
-                       QStringLiteral("Sentry sentry_version=7, sentry_key=%1, sentry_client=%2")
-                           .arg(dsn_->publicKey, QStringLiteral("orvanta/") +
-                                                     QString::fromStdString(release_))
-                           .toUtf8());
+  request.setRawHeader(
+      "X-Sentry-Auth",
+      QStringLiteral("Sentry sentry_version=7, sentry_key=%1, sentry_client=%2")
+          .arg(dsn_->publicKey, QStringLiteral("orvanta/") + QString::fromStdString(release_))
+          .toUtf8());
   request.setTransferTimeout(10000);
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.addCaCertificates(context_.get<TrustedAuthorities>().trust.extraAuthorities);

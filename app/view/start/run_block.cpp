@@ -67,8 +67,10 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
   if (!first) co_return StartOutcome::otherInstanceRuns;
   // The local storage, then the translation tables of the stored language, which can be read
   // only once the storage is open.
-  if (hooks.openStorage) hooks.openStorage(context);
-  else context.get<LocalStorageProvider>().init();
+  if (hooks.openStorage)
+    hooks.openStorage(context);
+  else
+    context.get<LocalStorageProvider>().init();
   {
     // The start and the fallback language are both the stored locale.
     const std::string locale = lngToLocale(context);
@@ -77,8 +79,10 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
   // The controllers, registered once the storage they read is open. A failure here does not
   // stop the sequence: the window still starts.
   try {
-    if (hooks.initControllers) hooks.initControllers(context);
-    else AppBinding::initControllers(context);
+    if (hooks.initControllers)
+      hooks.initControllers(context);
+    else
+      AppBinding::initControllers(context);
   } catch (...) {
     qWarning("[orvanta/start] the controller registration failed");
   }

@@ -12,7 +12,7 @@ class Context;
 
 // What ends the start-up early.
 enum class StartOutcome {
-  rootStarted,      // the root view runs
+  rootStarted,       // the root view runs
   otherInstanceRuns  // the arguments went to the running instance: exit with code 0
 };
 

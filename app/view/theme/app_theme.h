@@ -28,10 +28,9 @@ struct AppColorss {
 struct AppTheme {
   std::string fontFamily;
   // The standard dark colour scheme.
-  Argb primary = 0xFFBB86FC, secondary = 0xFF03DAC6, surface = 0xFF121212,
-       background = 0xFF121212, error = 0xFFCF6679, onPrimary = 0xFF000000,
-       onSecondary = 0xFF000000, onError = 0xFF000000, onSurface = 0xFFFFFFFF,
-       onBackground = 0xFFFFFFFF;
+  Argb primary = 0xFFBB86FC, secondary = 0xFF03DAC6, surface = 0xFF121212, background = 0xFF121212,
+       error = 0xFFCF6679, onPrimary = 0xFF000000, onSecondary = 0xFF000000, onError = 0xFF000000,
+       onSurface = 0xFFFFFFFF, onBackground = 0xFFFFFFFF;
   Argb drawerBackground = 0;
   Argb tabIndicator = 0;
   double tabIndicatorRadius = 0;  // scaled

@@ -20,11 +20,24 @@ AppTextStyle lerpStyle(const AppTextStyle& a, const AppTextStyle& b, double t) {
 CustomTextTheme CustomTextTheme::lerp(const CustomTextTheme& o, double t) const {
   CustomTextTheme r;
 #define ORVANTA_LERP(f) r.f = lerpStyle(f, o.f, t)
-  ORVANTA_LERP(bold18); ORVANTA_LERP(medium15); ORVANTA_LERP(semiBold25); ORVANTA_LERP(bold16);
-  ORVANTA_LERP(regular16); ORVANTA_LERP(bold14); ORVANTA_LERP(bold15); ORVANTA_LERP(regular14);
-  ORVANTA_LERP(light12); ORVANTA_LERP(heavy11); ORVANTA_LERP(bold11); ORVANTA_LERP(bold9);
-  ORVANTA_LERP(medium15Alt); ORVANTA_LERP(extraBold14); ORVANTA_LERP(bold16Alt);
-  ORVANTA_LERP(heavy10); ORVANTA_LERP(regular17); ORVANTA_LERP(regular15);
+  ORVANTA_LERP(bold18);
+  ORVANTA_LERP(medium15);
+  ORVANTA_LERP(semiBold25);
+  ORVANTA_LERP(bold16);
+  ORVANTA_LERP(regular16);
+  ORVANTA_LERP(bold14);
+  ORVANTA_LERP(bold15);
+  ORVANTA_LERP(regular14);
+  ORVANTA_LERP(light12);
+  ORVANTA_LERP(heavy11);
+  ORVANTA_LERP(bold11);
+  ORVANTA_LERP(bold9);
+  ORVANTA_LERP(medium15Alt);
+  ORVANTA_LERP(extraBold14);
+  ORVANTA_LERP(bold16Alt);
+  ORVANTA_LERP(heavy10);
+  ORVANTA_LERP(regular17);
+  ORVANTA_LERP(regular15);
   ORVANTA_LERP(semiBold12);
 #undef ORVANTA_LERP
   return r;

@@ -126,8 +126,8 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
   header->setFixedHeight(std::max(1, px(units.h(60))));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(px(units.w(20)), 0, px(units.w(20)), 0);
-  auto* title = new ElidedLabel(noticeSheetTitle(QString::fromStdString(notice.title.value_or(""))),
-                                header);
+  auto* title =
+      new ElidedLabel(noticeSheetTitle(QString::fromStdString(notice.title.value_or(""))), header);
   title->setObjectName(QStringLiteral("inAppNotifTitle"));
   title->setMinimumWidth(1);
   title->setFont(kit::font(fonts.appFont(), fonts.s16(), 700));
@@ -135,8 +135,8 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
   titlePalette.setColor(QPalette::WindowText, kit::color(schema.sheetTextColor));
   title->setPalette(titlePalette);
   row->addWidget(title, 1);
-  auto* close = new TappableLabel(context.get<Translations>().qtr("close"),
-                                  [handle] { handle->close(); }, header);
+  auto* close = new TappableLabel(
+      context.get<Translations>().qtr("close"), [handle] { handle->close(); }, header);
   close->setObjectName(QStringLiteral("inAppNotifClose"));
   close->setFont(kit::font(fonts.appFont(), fonts.s16(), 700));
   QPalette closePalette = close->palette();

@@ -84,8 +84,8 @@ ModalRoute* showPhone(Context& context, QWidget& from, const QString& text) {
   auto handle = std::make_shared<ModalHandle>(nullptr);
   auto* row = new QHBoxLayout();
   row->addStretch(1);
-  row->addWidget(makeDialogNegativeButton(context, QStringLiteral("OK"),
-                                          [handle] { handle->close(); }));
+  row->addWidget(
+      makeDialogNegativeButton(context, QStringLiteral("OK"), [handle] { handle->close(); }));
   row->addStretch(1);
   column->addLayout(row);
   ModalRouteArgs routeArgs;

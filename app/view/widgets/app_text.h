@@ -15,9 +15,9 @@ struct AppTextArgs {
   QString text{};
   std::optional<AppTextStyle> style{};
   std::optional<std::string> fontFamily{};  // none: AppFonts.appFont
-  std::optional<double> fontSize{};          // pixels (already scaled)
-  std::optional<int> fontWeight{};           // 100..900
-  std::optional<Argb> color{};               // none: the inherited text colour
+  std::optional<double> fontSize{};         // pixels (already scaled)
+  std::optional<int> fontWeight{};          // 100..900
+  std::optional<Argb> color{};              // none: the inherited text colour
   Qt::Alignment textAlign = Qt::AlignLeading | Qt::AlignVCenter;
 };
 

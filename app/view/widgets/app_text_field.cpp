@@ -59,8 +59,8 @@ Qt::LayoutDirection directionFor(const QString& text) {
     if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
         (cp >= 0xFE70 && cp <= 0xFEFF))
       return Qt::RightToLeft;
-    if ((cp >= 0x41 && cp <= 0x5A) || (cp >= 0x61 && cp <= 0x7A) ||
-        (cp >= 0xC0 && cp <= 0x2AF) || (cp >= 0x370 && cp <= 0x4FF))
+    if ((cp >= 0x41 && cp <= 0x5A) || (cp >= 0x61 && cp <= 0x7A) || (cp >= 0xC0 && cp <= 0x2AF) ||
+        (cp >= 0x370 && cp <= 0x4FF))
       return Qt::LeftToRight;
   }
   return Qt::LeftToRight;
@@ -119,7 +119,8 @@ void AppTextField::followDirection() {
 void AppTextField::setDecoration(const AppTextFieldDecoration& decoration) {
   decoration_ = decoration;
   setPlaceholderText(decoration.hintText);
-  const QColor fill = decoration.fillColor ? QColor::fromRgba(*decoration.fillColor) : QColor(Qt::transparent);
+  const QColor fill =
+      decoration.fillColor ? QColor::fromRgba(*decoration.fillColor) : QColor(Qt::transparent);
   const QColor hint = QColor::fromRgba(decoration.hintColor.value_or(0x61FFFFFF));
   const int radius = qRound(context_.get<ScreenUtil>().r(decoration.borderRadius));
   setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: %2px; "

@@ -76,8 +76,8 @@ void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
     if (natural.isEmpty()) natural = box.size();
     const double scale = std::max(box.width() / natural.width(), box.height() / natural.height());
     const QSizeF drawn = natural * scale;
-    renderer_->render(&painter, QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2),
-                                       drawn));
+    renderer_->render(&painter,
+                      QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
     return;
   }
   // The progress circle, 20 by 20 in the middle of 30 by 30, in proportion in another box.

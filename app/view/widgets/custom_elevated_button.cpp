@@ -45,7 +45,8 @@ void CustomElevatedButton::paintEvent(QPaintEvent*) {
   }
   p.setPen(palette().color(QPalette::WindowText));
   p.setFont(font());
-  p.drawText(surface.adjusted(padW_, padH_, -padW_, -padH_), Qt::AlignCenter | Qt::TextSingleLine, text());
+  p.drawText(surface.adjusted(padW_, padH_, -padW_, -padH_), Qt::AlignCenter | Qt::TextSingleLine,
+             text());
 }
 
 }  // namespace app

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QFont>
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -13,8 +13,8 @@ class Context;
 // One word of an emoji text: a text in the caller's style, or a picture chip.
 struct EmojiWord {
   bool isChip = false;
-  QString text;            // the word as written (a text word)
-  QString picture;         // "assets/images/<name>.png" (a chip)
+  QString text;              // the word as written (a text word)
+  QString picture;           // "assets/images/<name>.png" (a chip)
   bool transparent = false;  // a chip without its white box
   bool operator==(const EmojiWord&) const = default;
 };

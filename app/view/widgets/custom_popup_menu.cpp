@@ -17,7 +17,8 @@ namespace {
 // The 20 by 20 arrow, turned by 180 degrees for the one under the menu.
 class MenuArrow : public QWidget {
  public:
-  MenuArrow(QWidget* parent, Argb color, bool turned) : QWidget(parent), color_(color), turned_(turned) {
+  MenuArrow(QWidget* parent, Argb color, bool turned)
+      : QWidget(parent), color_(color), turned_(turned) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(CustomPopupMenu::kArrowSize, CustomPopupMenu::kArrowSize);
   }
@@ -149,8 +150,8 @@ void CustomPopupMenu::performLayout() {
   // Loose constraints: at most the layout's width.
   const QSize hint = content_->sizeHint();
   const int contentWidth = std::min(hint.width(), static_cast<int>(width));
-  const int contentHeight = content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth)
-                                                         : hint.height();
+  const int contentHeight =
+      content_->hasHeightForWidth() ? content_->heightForWidth(contentWidth) : hint.height();
   in.contentSize = QSizeF(contentWidth, std::min<double>(contentHeight, overlay_->height()));
   in.arrowSize = showArrow ? QSizeF(kArrowSize, kArrowSize) : QSizeF();
   in.rightToLeft = isLanguageRTL(context_);
@@ -167,7 +168,8 @@ void CustomPopupMenu::performLayout() {
 }
 
 bool CustomPopupMenu::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == overlay_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+  if (watched == overlay_ &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     performLayout();
     return false;
   }

@@ -69,8 +69,8 @@ void GlyphPicture::setGreyed(bool greyed) {
 void GlyphPicture::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  paintAsset(p, asset_, QRectF(rect()), greyed_ ? std::optional<QColor>(QColor(0x95, 0x95, 0x95))
-                                                 : tint_);
+  paintAsset(p, asset_, QRectF(rect()),
+             greyed_ ? std::optional<QColor>(QColor(0x95, 0x95, 0x95)) : tint_);
 }
 
 void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& box,
@@ -137,8 +137,8 @@ void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& b
     QPainterPath bell;
     bell.moveTo(b.left() + s * 0.2, b.top() + s * 0.72);
     bell.quadTo(b.left() + s * 0.28, b.top() + s * 0.6, b.left() + s * 0.28, b.top() + s * 0.45);
-    bell.cubicTo(b.left() + s * 0.28, b.top() + s * 0.12, b.left() + s * 0.72,
-                 b.top() + s * 0.12, b.left() + s * 0.72, b.top() + s * 0.45);
+    bell.cubicTo(b.left() + s * 0.28, b.top() + s * 0.12, b.left() + s * 0.72, b.top() + s * 0.12,
+                 b.left() + s * 0.72, b.top() + s * 0.45);
     bell.quadTo(b.left() + s * 0.72, b.top() + s * 0.6, b.left() + s * 0.8, b.top() + s * 0.72);
     bell.closeSubpath();
     p.drawPath(bell);
@@ -221,7 +221,8 @@ void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& b
     p.drawRoundedRect(b.adjusted(s * 0.28, s * 0.08, -s * 0.28, -s * 0.08), 3, 3);
     p.drawPoint(QPointF(b.center().x(), b.bottom() - s * 0.18));
   } else if (name == "update") {
-    p.drawLine(QPointF(b.center().x(), b.top() + s * 0.1), QPointF(b.center().x(), b.top() + s * 0.65));
+    p.drawLine(QPointF(b.center().x(), b.top() + s * 0.1),
+               QPointF(b.center().x(), b.top() + s * 0.65));
     QPainterPath head;
     head.moveTo(b.center().x() - s * 0.22, b.top() + s * 0.45);
     head.lineTo(b.center().x(), b.top() + s * 0.67);

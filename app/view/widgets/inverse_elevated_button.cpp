@@ -20,8 +20,10 @@ InverseElevatedButton::InverseElevatedButton(Context& context, InverseElevatedBu
   height_ = static_cast<int>(args.height.value_or(kit::units(context).w(48)) + 0.5);
   setText(args.text);
   setFixedHeight(height_);
-  if (args.width) setFixedWidth(static_cast<int>(*args.width + 0.5));
-  else setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  if (args.width)
+    setFixedWidth(static_cast<int>(*args.width + 0.5));
+  else
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFont(kit::font(kit::fonts(context).appFont(), kit::fonts(context).s17(),
                     kit::textTheme(context).bold16.weight));
   setCursor(Qt::PointingHandCursor);

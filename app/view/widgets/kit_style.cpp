@@ -53,8 +53,7 @@ void paintShadow(QPainter& painter, const QRectF& rect, double radius, double el
     c.setAlphaF(shadow.alphaF() * 0.06);
     painter.setBrush(c);
     const double grow = i * 0.6;
-    painter.drawRoundedRect(rect.adjusted(-grow, -grow + elevation / 4, grow,
-                                          grow + elevation / 4),
+    painter.drawRoundedRect(rect.adjusted(-grow, -grow + elevation / 4, grow, grow + elevation / 4),
                             radius + grow, radius + grow);
   }
   painter.restore();

@@ -12,8 +12,7 @@ namespace app {
 // bounds; only the text's pixels show, in the widget's reading direction.
 class LinerGradientText : public QWidget {
  public:
-  LinerGradientText(QString text, QFont font, std::vector<Argb> colors,
-                    QWidget* parent = nullptr);
+  LinerGradientText(QString text, QFont font, std::vector<Argb> colors, QWidget* parent = nullptr);
 
   void setText(const QString& text);
   const QString& text() const { return text_; }

@@ -33,9 +33,9 @@ QRect ModalRoute::panelRest() const {
   if (args_.placement == ModalRouteArgs::Placement::bottom) {
     QWidget* panel = args_.panel;
     const bool fixed = panel->minimumHeight() == panel->maximumHeight();
-    const int h = std::min(height(), fixed ? panel->maximumHeight()
-                                           : std::max(panel->minimumHeight(),
-                                                      panel->sizeHint().height()));
+    const int h =
+        std::min(height(), fixed ? panel->maximumHeight()
+                                 : std::max(panel->minimumHeight(), panel->sizeHint().height()));
     return {0, height() - h, width(), h};
   }
   const int w = std::max(0, width() - 2 * args_.inset);

@@ -90,8 +90,7 @@ QCoro::Task<> NetworkImageCache::download(QString key, NetworkImageKind kind) {
     response = co_await sendHttp(transport(), std::move(request));
   }
   if (!self) co_return;
-  const bool ok = response.isSuccess() && !response.body.isEmpty() &&
-                  response.body.size() <= limit;
+  const bool ok = response.isSuccess() && !response.body.isEmpty() && response.body.size() <= limit;
   if (ok) {
     files_->write(key, response.body);
     bytes_.insert(key, response.body);
@@ -121,8 +120,8 @@ void installImagePreCacheHook(Context& context) {
   NetworkImageCache* cache = &context.get<NetworkImageCache>();
   context.get<ImagePreCache>().preCache = [cache](const std::string& url) {
     const QString address = QString::fromStdString(url);
-    QMetaObject::invokeMethod(cache, [cache, address] { cache->preCache(address); },
-                              Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        cache, [cache, address] { cache->preCache(address); }, Qt::AutoConnection);
   };
 }
 

@@ -61,8 +61,7 @@ OverlayHost::~OverlayHost() {
 
 OverlayHost* OverlayHost::of(const QWidget& widget) {
   for (const QWidget* w = &widget; w; w = w->parentWidget())
-    if (auto* host = w->findChild<OverlayHost*>(QString(), Qt::FindDirectChildrenOnly))
-      return host;
+    if (auto* host = w->findChild<OverlayHost*>(QString(), Qt::FindDirectChildrenOnly)) return host;
   return nullptr;
 }
 

@@ -13,12 +13,12 @@ enum class MenuPosition { bottomLeft, bottomCenter, bottomRight, topLeft, topCen
 // The input of one layout of an open menu, in the coordinates of the menu layout (its left edge
 // `horizontalMargin` from the window's left edge, its top the window's top).
 struct MenuLayoutInput {
-  QSizeF size;          // the layout: the window width less both margins, the window height
-  QSizeF anchorSize;    // the child's size
-  QPointF anchorOffset; // the child's top-left corner
+  QSizeF size;           // the layout: the window width less both margins, the window height
+  QSizeF anchorSize;     // the child's size
+  QPointF anchorOffset;  // the child's top-left corner
   double verticalMargin = 0;
-  QSizeF contentSize;   // as laid out within `size`
-  QSizeF arrowSize;     // zero when there is no arrow
+  QSizeF contentSize;        // as laid out within `size`
+  QSizeF arrowSize;          // zero when there is no arrow
   bool rightToLeft = false;  // the interface language
   double windowWidth = 0;    // the window's logical width as the scaling knows it
   double scaleWidth = 1;     // one scaled width unit
@@ -26,9 +26,9 @@ struct MenuLayoutInput {
 
 struct MenuLayoutResult {
   MenuPosition position = MenuPosition::topCenter;
-  QRectF content;      // also the menu's rectangle
-  QPointF arrow;       // the upward arrow, out of sight for a menu above its child
-  QPointF downArrow;   // the arrow under the menu, pointing at the child
+  QRectF content;     // also the menu's rectangle
+  QPointF arrow;      // the upward arrow, out of sight for a menu above its child
+  QPointF downArrow;  // the arrow under the menu, pointing at the child
 };
 
 // Places the menu above the child: centred on the child's centre when it fits, else against

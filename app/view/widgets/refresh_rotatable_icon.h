@@ -21,8 +21,8 @@ class RefreshRotatableIcon : public QWidget {
  public:
   struct Options {
     bool isRotating = false;
-    std::optional<QColor> color;        // none: the palette's text colour
-    std::optional<QMargins> padding;    // none: 5 w left and right
+    std::optional<QColor> color;      // none: the palette's text colour
+    std::optional<QMargins> padding;  // none: 5 w left and right
     bool isClickable = true;
     bool isBoxed = false;
   };

@@ -9,11 +9,10 @@ namespace {
 
 void apply(QLabel& label) {
   const Qt::Alignment vertical = label.alignment() & Qt::AlignVertical_Mask;
-  const Qt::Alignment horizontal = label.alignment() & Qt::AlignJustify
-                                       ? Qt::AlignJustify
-                                       : (label.layoutDirection() == Qt::RightToLeft
-                                              ? Qt::AlignRight
-                                              : Qt::AlignLeft);
+  const Qt::Alignment horizontal =
+      label.alignment() & Qt::AlignJustify
+          ? Qt::AlignJustify
+          : (label.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
   label.setAlignment(horizontal | Qt::AlignAbsolute | vertical);
 }
 

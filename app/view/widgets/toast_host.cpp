@@ -14,7 +14,7 @@ namespace app {
 Toast::Toast(Context& context, const QString& text, Argb background, QWidget* parent)
     : QWidget(parent), background_(background) {
   setObjectName(background == kErrorToastColor ? QStringLiteral("errorToast")
-                                                : QStringLiteral("successToast"));
+                                               : QStringLiteral("successToast"));
   setLayoutDirection(Qt::RightToLeft);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QVBoxLayout(this);

@@ -167,9 +167,8 @@ Platform::ServiceHandle SimWindows::ServiceCreate(ServiceHandle manager,
   return AsHandle(id);
 }
 
-
 SimServicesState::Handle* SimWindows::ServiceHandleLocked(ServiceHandle handle,
-                                                         std::uint32_t access) {
+                                                          std::uint32_t access) {
   const auto h = services_.handles.find(Id(handle));
   if (h == services_.handles.end() || h->second.manager) {
     SetErrorLocked(kErrorInvalidHandle);

@@ -15,8 +15,8 @@
 #include "host/platform/sim/sim_file_system.h"
 #include "host/platform/sim/sim_jobs.h"
 #include "host/platform/sim/sim_network.h"
-#include "host/platform/sim/sim_tethering.h"
 #include "host/platform/sim/sim_services.h"
+#include "host/platform/sim/sim_tethering.h"
 
 namespace host::platform {
 

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "host/platform/win32/win32_loader.h"
+
+#include <windows.h>
 
 namespace host::platform::win32 {
 

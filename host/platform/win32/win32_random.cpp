@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "host/platform/win32/win32_random.h"
+
+#include <windows.h>
 
 // RtlGenRandom, exported by advapi32 as SystemFunction036.
 extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);

@@ -90,8 +90,8 @@ TEST_F(AppRootTest, PushBackAndReplaceAll) {
   nav().toNamed(routes::kSettings);
   nav().toNamed(routes::kDns);
   nav().toNamed(routes::kDns);
-  EXPECT_EQ(n.stackNames(), (std::vector<std::string>{"/", routes::kSettings, routes::kDns,
-                                                      routes::kDns}));
+  EXPECT_EQ(n.stackNames(),
+            (std::vector<std::string>{"/", routes::kSettings, routes::kDns, routes::kDns}));
   nav().back();
   EXPECT_EQ(nav().currentRoute(), routes::kDns);
   QWidget* first = n.currentScreen();

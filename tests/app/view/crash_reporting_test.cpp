@@ -21,12 +21,12 @@ TEST(CrashDsnTest, OnlyWellFormedAddresses) {
   ASSERT_TRUE(dsn);
   EXPECT_EQ(dsn->publicKey, key);
   EXPECT_EQ(dsn->envelopeUrl.toString(), "https://crash.example.com/api/42/envelope/");
-  for (const QString& bad : {QString("http://" + key + "@crash.example.com/42"),
-                             QString("https://short@crash.example.com/42"),
-                             QString("https://" + key.toUpper() + "@crash.example.com/42"),
-                             QString("https://" + key + "@crash.example.com/"),
-                             QString("https://" + key + "@crash.example.com/4/2"), QString(""),
-                             QString("not a url")})
+  for (const QString& bad :
+       {QString("http://" + key + "@crash.example.com/42"),
+        QString("https://short@crash.example.com/42"),
+        QString("https://" + key.toUpper() + "@crash.example.com/42"),
+        QString("https://" + key + "@crash.example.com/"),
+        QString("https://" + key + "@crash.example.com/4/2"), QString(""), QString("not a url")})
     EXPECT_FALSE(CrashDsn::parse(bad)) << bad.toStdString();
 }
 
@@ -44,8 +44,8 @@ TEST(CrashReportingTest, AFatalErrorReachesTheServerAsAnEnvelope) {
   crash.init(0.1);
   CrashReporterUserOf(c).setUser(std::string("u-1"), std::string("demo"));
   crash.captureFatal("start-up failed: boom");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.requestsTo("/api/7/envelope/").empty(); },
-                              10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !backend.requestsTo("/api/7/envelope/").empty(); }, 10000));
   const auto requests = backend.requestsTo("/api/7/envelope/");
   ASSERT_EQ(requests.size(), 1u);
   const auto& r = requests.front();

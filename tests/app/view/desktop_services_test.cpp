@@ -1,3 +1,5 @@
+#include "app/view/platform/desktop_services.h"
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -5,7 +7,6 @@
 #include "app/core/context.h"
 #include "app/core/utils/util_services.h"
 #include "app/logic/controllers/app_lifecycle.h"
-#include "app/view/platform/desktop_services.h"
 #include "app/view/platform/qt_desktop_services.h"
 
 namespace app {
@@ -68,7 +69,7 @@ TEST(QtDesktopServicesTest, ForegroundChangesReachTheControllersLifecycle) {
   desktop.report(false);
   desktop.report(true);
   EXPECT_EQ(heard, (std::vector<AppLifecycleState>{AppLifecycleState::inactive,
-                                                    AppLifecycleState::resumed}));
+                                                   AppLifecycleState::resumed}));
 }
 
 }  // namespace

@@ -98,8 +98,10 @@ TEST_F(RunBlockTest, TheCacheGateClearsEverythingButTheIdentity) {
   for (const auto& [stored, clears] : cases) {
     SCOPED_TRACE(stored.value_or("<none>"));
     auto& store = storage.store();
-    if (stored) store.set("cacheVersionKey", *stored);
-    else store.remove("cacheVersionKey");
+    if (stored)
+      store.set("cacheVersionKey", *stored);
+    else
+      store.remove("cacheVersionKey");
     store.set("selectedCountry", "DEU");
     store.set("username", "demo");
     run();

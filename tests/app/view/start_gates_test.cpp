@@ -9,9 +9,9 @@ namespace app {
 namespace {
 
 TEST(CacheGate, OnlyTheExactVersionKeepsTheCaches) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"2.4.0", false}, {"", true}, {"2.4.0 ", true}, {"2.3.9", true}, {" 2.4.0", true},
-      {"2.4", true}};
+  const std::vector<std::pair<std::string, bool>> cases = {{"2.4.0", false}, {"", true},
+                                                           {"2.4.0 ", true}, {"2.3.9", true},
+                                                           {" 2.4.0", true}, {"2.4", true}};
   for (const auto& [stored, clears] : cases)
     EXPECT_EQ(cacheNeedsClearing(stored), clears) << "\"" << stored << "\"";
 }

@@ -219,10 +219,11 @@ TEST(FontSubstitutionTest, PersianAndLatinTextHaveFaces) {
   const QFont persian(QStringLiteral("shabnam"));
   const QFontInfo info(persian);
   if (!info.family().contains(QStringLiteral("Arabic")))
-    GTEST_SKIP() << "the Noto Arabic faces are not installed (scripts/setup): " 
+    GTEST_SKIP() << "the Noto Arabic faces are not installed (scripts/setup): "
                  << info.family().toStdString();
   const QFontMetrics metrics(persian);
-  for (char32_t c : {U'\u0627', U'\u062A', U'\u0635', U'\u06CC'}) EXPECT_TRUE(metrics.inFontUcs4(c));
+  for (char32_t c : {U'\u0627', U'\u062A', U'\u0635', U'\u06CC'})
+    EXPECT_TRUE(metrics.inFontUcs4(c));
   const QFontMetrics latin{QFont(QStringLiteral("nunito_regular"))};
   EXPECT_TRUE(latin.inFontUcs4(U'A'));
 }

@@ -87,8 +87,8 @@ TEST(LngToLocale, KnownLanguagesStayAndTheRestIsEnglish) {
 std::map<std::string, std::map<std::string, std::string, std::less<>>> shippedTables() {
   std::map<std::string, std::map<std::string, std::string, std::less<>>> tables;
   for (const auto& language : Translations::supportedLanguages()) {
-    QFile file(QStringLiteral(APP_ASSETS_DIR "/languages/%1.json")
-                   .arg(QString::fromStdString(language)));
+    QFile file(
+        QStringLiteral(APP_ASSETS_DIR "/languages/%1.json").arg(QString::fromStdString(language)));
     if (file.open(QIODevice::ReadOnly))
       tables[language] = Translations::parseTable(file.readAll().toStdString());
   }

@@ -31,8 +31,9 @@ TEST(PluginRegistrationTest, TenPluginsInTheirOrder) {
     return [&registered](engine::PluginRegistrar& r) { registered.push_back(r.name()); };
   });
   const std::vector<std::string> order = {
-      "connectivity", "firebase_core",      "native_message_box", "runtime_check",
-      "vector_animation", "screen_information", "tray", "url_launcher", "window_manager",
+      "connectivity",   "firebase_core",    "native_message_box",
+      "runtime_check",  "vector_animation", "screen_information",
+      "tray",           "url_launcher",     "window_manager",
       "single_instance"};
   EXPECT_EQ(registry.order(), order);
   std::vector<std::string> withoutCore = order;
@@ -71,12 +72,21 @@ TEST_F(ScreenChannelTest, AnswersTheDesktopSizeOrTheDefault) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"full HD", {[] { return true; }, [] { return std::optional<DesktopRect>({1920, 1080}); }},
-       "1920,1080", ""},
-      {"no desktop window", {[] { return false; }, {}}, "400,760",
+      {"full HD",
+       {[] { return true; },
+        [] {
+          return std::optional<DesktopRect>({1920, 1080});
+        }},
+       "1920,1080",
+       ""},
+      {"no desktop window",
+       {[] { return false; }, {}},
+       "400,760",
        "GetDesktopWindow returned nullptr, using default screen size.\n"},
-      {"unreadable rectangle", {[] { return true; }, [] { return std::optional<DesktopRect>(); }},
-       "400,760", "GetWindowRect failed, using default screen size.\n"},
+      {"unreadable rectangle",
+       {[] { return true; }, [] { return std::optional<DesktopRect>(); }},
+       "400,760",
+       "GetWindowRect failed, using default screen size.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,10 +109,8 @@ TEST(DpiScalingTest, OriginAndSizeTimesTheMonitorScaleTruncated) {
     PixelRect rect;
   };
   const std::vector<Case> cases = {
-      {96, {10, 10, 360, 690}},
-      {120, {12, 12, 450, 862}},  // 862.5 truncated
-      {144, {15, 15, 540, 1035}},
-      {192, {20, 20, 720, 1380}},
+      {96, {10, 10, 360, 690}},   {120, {12, 12, 450, 862}},  // 862.5 truncated
+      {144, {15, 15, 540, 1035}}, {192, {20, 20, 720, 1380}},
       {168, {17, 17, 630, 1207}},  // 17.5 and 1207.5 truncated
   };
   for (const auto& c : cases) {

@@ -60,7 +60,8 @@ bool BoxStore::boxExists(const std::string& name) const {
 
 bool BoxStore::hasFiles(const std::string& name) const {
   const QString base = folder_ + QLatin1Char('/') + QString::fromStdString(boxFileName(name));
-  return QFile::exists(base + QStringLiteral(".box")) || QFile::exists(base + QStringLiteral(".boxc"));
+  return QFile::exists(base + QStringLiteral(".box")) ||
+         QFile::exists(base + QStringLiteral(".boxc"));
 }
 
 void BoxStore::deleteFromDisk(const std::string& name) {

@@ -136,8 +136,9 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   divider->setObjectName("aboutDivider");
   divider->setAttribute(Qt::WA_StyledBackground, true);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;")
-                             .arg(kit::color(kit::colors(context).dividerColor).name(QColor::HexArgb)));
+  divider->setStyleSheet(
+      QStringLiteral("background: %1;")
+          .arg(kit::color(kit::colors(context).dividerColor).name(QColor::HexArgb)));
   dividerRow->addWidget(divider);
   column->addLayout(dividerRow);
   column->addSpacing(int(u.h(17)));

@@ -50,10 +50,11 @@ std::vector<DrawerRow> drawerRows(const Data* data, bool updateAvailable) {
   using Icon = DrawerIcon::Kind;
   std::vector<DrawerRow> rows;
   if (AccountDisplay::showPlans(data))
-    rows.push_back({Kind::renewAccount, {Icon::asset, "assets/images/renew_account.svg"},
+    rows.push_back({Kind::renewAccount,
+                    {Icon::asset, "assets/images/renew_account.svg"},
                     "drawerRenewAccount"});
-  rows.push_back({Kind::changePassword, {Icon::asset, "assets/images/changepassword.svg"},
-                  "changePassword"});
+  rows.push_back(
+      {Kind::changePassword, {Icon::asset, "assets/images/changepassword.svg"}, "changePassword"});
   rows.push_back({Kind::settings, {Icon::asset, "assets/images/settings.svg"}, "settings"});
   for (const AppData& item : listDrawerMenuItems(data)) {
     DrawerRow row{Kind::link, getDrawerMenuIcon(item.icon), lower(item.icon.value_or("")), item};

@@ -38,9 +38,9 @@ struct DrawerRow {
   enum class Kind { renewAccount, changePassword, settings, link, update, about, logout };
   Kind kind;
   DrawerIcon icon;
-  std::string titleKey;            // a translation key
-  std::optional<AppData> item;     // a link's item
-  bool opensPhoneDialog = false;   // a link item named "phone" in any letter case
+  std::string titleKey;           // a translation key
+  std::optional<AppData> item;    // a link's item
+  bool opensPhoneDialog = false;  // a link item named "phone" in any letter case
   bool operator==(const DrawerRow&) const = default;
 };
 

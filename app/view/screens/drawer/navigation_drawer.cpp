@@ -102,7 +102,8 @@ DrawerListTile::DrawerListTile(Context& context, const DrawerRow& row, std::func
   box->setFixedSize(25, 25);
   const bool update = row_.kind == DrawerRow::Kind::update;
   const int side = update ? px(units.r(25)) : px(units.w(20));
-  auto* icon = new GlyphPicture(glyphOf(row_.icon), QSize(std::min(side, 25), std::min(side, 25)), box);
+  auto* icon =
+      new GlyphPicture(glyphOf(row_.icon), QSize(std::min(side, 25), std::min(side, 25)), box);
   icon->setObjectName(QStringLiteral("drawerIcon"));
   icon->move((25 - icon->width()) / 2, (25 - icon->height()) / 2);
   QColor tint = kit::color(colors.foregroundColor);
@@ -147,8 +148,8 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   QPalette pal = palette();
   const Argb background = createDarkTheme(context_, fonts.appFont()).drawerBackground;
   pal.setColor(QPalette::Window, kit::color(background ? background : 0xFF1E1E2A));
-  pal.setColor(QPalette::WindowText, kit::color(colors.foregroundColor ? colors.foregroundColor
-                                                                       : 0xFFFFFFFF));
+  pal.setColor(QPalette::WindowText,
+               kit::color(colors.foregroundColor ? colors.foregroundColor : 0xFFFFFFFF));
   setPalette(pal);
 
   auto* content = new QWidget;
@@ -227,8 +228,8 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral(
-      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(content);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -388,14 +389,16 @@ void NotificationButton::paintEvent(QPaintEvent*) {
   const double icon = units.r(25);
   const QPointF c = QRectF(rect()).center();
   GlyphPicture::paintAsset(p, QStringLiteral("assets/images/notification_icon.svg"),
-                           QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon), QColor(Qt::white));
+                           QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon),
+                           QColor(Qt::white));
   if (!badge_) return;
   const double side = units.r(15);
   QFont f = p.font();
   f.setPixelSize(std::max(6, int(side * 0.65)));
   f.setBold(true);
   p.setFont(f);
-  const double w = std::max(side, QFontMetricsF(f).horizontalAdvance(QString::fromStdString(*badge_)) + 6);
+  const double w =
+      std::max(side, QFontMetricsF(f).horizontalAdvance(QString::fromStdString(*badge_)) + 6);
   const QRectF box(c.x() - w / 2, c.y() - units.h(9) - side / 2, w, side);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xF4, 0x43, 0x36));

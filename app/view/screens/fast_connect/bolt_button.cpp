@@ -15,8 +15,7 @@
 
 namespace app {
 
-BoltButton::BoltButton(Context& context, std::function<void()> onTap, bool enabled,
-                       QWidget* parent)
+BoltButton::BoltButton(Context& context, std::function<void()> onTap, bool enabled, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("BoltButton"));
   auto& su = context_.get<ScreenUtil>();

@@ -86,7 +86,8 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   auto& units = kit::units(context_);
   const auto text = kit::textTheme(context_);
   const auto& dashboard = context_.get<MainController>().loginRp();
-  if (dashboard && dashboard->data && dashboard->data->simIsps) providers_ = *dashboard->data->simIsps;
+  if (dashboard && dashboard->data && dashboard->data->simIsps)
+    providers_ = *dashboard->data->simIsps;
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -124,7 +125,8 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   scroll->setObjectName(QStringLiteral("providerList"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(list);
   const int rowsHeight = list->sizeHint().height();
   scroll->setFixedHeight(std::min(px(units.h(350)), std::max(px(units.h(20)), rowsHeight)));
@@ -132,11 +134,13 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   card->setObjectName(QStringLiteral("providerCard"));
   column->addWidget(card);
   column->addStretch(1);
-  bolt_ = makeBoltButton(context_, [this] { onBolt(); }, body);
+  bolt_ = makeBoltButton(
+      context_, [this] { onBolt(); }, body);
   column->addWidget(bolt_);
 
   auto* scaffold = new AppScaffold(
-      context_, {.title = trKey(context_, "fastestConnection"), .body = body, .hasBackButton = true});
+      context_,
+      {.title = trKey(context_, "fastestConnection"), .body = body, .hasBackButton = true});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
@@ -212,8 +216,9 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   frame->setObjectName(QStringLiteral("providerFrame"));
   const int side = px(units.r(102));
   frame->setFixedSize(side + 4, side + 4);
-  frame->setStyleSheet(QStringLiteral("#providerFrame { border: 2px solid white; border-radius: %1px; }")
-                           .arg(px(units.r(10))));
+  frame->setStyleSheet(
+      QStringLiteral("#providerFrame { border: 2px solid white; border-radius: %1px; }")
+          .arg(px(units.r(10))));
   picture_ = new RoundedPicture(QString(), QSize(side, side), units.r(9), frame);
   picture_->move(2, 2);
   column->addWidget(frame, 0, Qt::AlignHCenter);
@@ -272,8 +277,9 @@ void FastConnectScreen2::refresh() {
   const auto& controller = context_.get<MainController>();
   const auto& provider = controller.internetProviderType();
   picture_->setAsset(provider ? QString::fromStdString(providerPicture(*provider)) : QString());
-  name_->setText(provider ? QString::fromStdString(providerName(context_.get<SharedStore>(), *provider))
-                          : QString());
+  name_->setText(provider
+                     ? QString::fromStdString(providerName(context_.get<SharedStore>(), *provider))
+                     : QString());
   bar_->setProgress(controller.pingProgress());
   const ProgressLine line = progressLine(controller.pingProgress(), context_.get<UtilServices>(),
                                          context_.get<SharedStore>().getLanguage());

@@ -185,17 +185,17 @@ void AccountPlanInformation::refresh() {
   const AccountDisplay display(store, services);
   const std::string language = store.getLanguage();
   const auto& rp = controller_.loginRp();
-  const ActivePlan* plan = rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
+  const ActivePlan* plan =
+      rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
   const Argb secondary = kit::colors(context_).secondaryColor;
   const double dateProgress = AccountDisplay::calculateDateProgress(plan, services.now());
   time_->set(QString::fromStdString(tr.tr("homeTimeCredit")),
-             textSpanDetail(AccountDisplay::usedDaysStr(plan), display.totalDaysStr(plan),
-                            language, secondary),
+             textSpanDetail(AccountDisplay::usedDaysStr(plan), display.totalDaysStr(plan), language,
+                            secondary),
              dateProgress, std::nullopt);
   const std::optional<bool> unlimited = plan ? plan->isPlanTrafficAmountUnlimited : std::nullopt;
-  traffic_->set(QString::fromStdString(tr.tr(unlimited.value_or(false)
-                                                 ? "homeTrafficCreditUltimate"
-                                                 : "homeTrafficCredit")),
+  traffic_->set(QString::fromStdString(tr.tr(unlimited.value_or(false) ? "homeTrafficCreditUltimate"
+                                                                       : "homeTrafficCredit")),
                 textSpanDetail(AccountDisplay::usedTrafficStr(plan), display.totalTrafficStr(plan),
                                language, secondary),
                 AccountDisplay::calculateTrafficProgress(plan), unlimited);
@@ -243,8 +243,9 @@ QWidget* AccountPlanInformation::buildPlanCard() {
                                0xFFFFFFFF));
   current->addSpacing(5);
   const std::string activeTitle =
-      data && data->activePlan ? display.getCurrentActivePlanTitle(data->activePlan->titleTranslations)
-                               : "";
+      data && data->activePlan
+          ? display.getCurrentActivePlanTitle(data->activePlan->titleTranslations)
+          : "";
   current->addWidget(textLabel(card, QStringLiteral("activePlanTitle"),
                                QString::fromStdString(activeTitle), small, kDimWhite));
 
@@ -297,10 +298,10 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   if (data && data->inQueuePlans) {
     int i = 0;
     for (const auto& queued : *data->inQueuePlans)
-      next->addWidget(textLabel(card, QStringLiteral("queuedPlan%1").arg(i++),
-                                QString::fromStdString(
-                                    display.getCurrentActivePlanTitle(queued.titleTranslations)),
-                                small, kDimWhite));
+      next->addWidget(textLabel(
+          card, QStringLiteral("queuedPlan%1").arg(i++),
+          QString::fromStdString(display.getCurrentActivePlanTitle(queued.titleTranslations)),
+          small, kDimWhite));
   }
   return card;
 }

@@ -71,8 +71,8 @@ void ConnectCircle::timerEvent(QTimerEvent* event) {
 void ConnectCircle::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF outer = QRectF(rect()).adjusted(border_ / 2, border_ / 2, -border_ / 2,
-                                               -border_ / 2);
+  const QRectF outer =
+      QRectF(rect()).adjusted(border_ / 2, border_ / 2, -border_ / 2, -border_ / 2);
   const QColor translucent = QColor::fromRgba(0x33FFFFFF);
   p.setPen(QPen(translucent, border_));
   p.setBrush(look_.circle == CircleLook::connected ? QColor::fromRgba(0xFF4CAF50) : translucent);

@@ -126,8 +126,8 @@ ConnectVpnButton::ConnectVpnButton(Context& context, MainController& controller,
   expired->setContentsMargins(0, px(su.h(15)), 0, 0);
   expired->setSpacing(px(su.h(15)));
   AppTextArgs descriptionArgs;
-  descriptionArgs.text = QString::fromStdString(
-      context.get<Translations>().tr("homePlanExpiredDescription"));
+  descriptionArgs.text =
+      QString::fromStdString(context.get<Translations>().tr("homePlanExpiredDescription"));
   descriptionArgs.fontFamily = fonts.appFont_nunito_bold;
   descriptionArgs.fontSize = 17.25;
   descriptionArgs.fontWeight = 500;
@@ -139,8 +139,7 @@ ConnectVpnButton::ConnectVpnButton(Context& context, MainController& controller,
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10 - RefreshTile::kGlow);
   auto* renewButton = new CustomElevatedButton(
-      context,
-      QString::fromStdString(context.get<Translations>().tr("renew")).toUpper(),
+      context, QString::fromStdString(context.get<Translations>().tr("renew")).toUpper(),
       [this] { renew(); }, expiredBox_);
   renewButton->setObjectName(QStringLiteral("renewButton"));
   refreshTile_ = new RefreshTile(
@@ -176,8 +175,8 @@ void ConnectVpnButton::refresh() {
   const auto look = connectButtonLook(controller_.vpnStatus(), expired, force);
   double iconPixels = 40;
   if (look.icon)
-    iconPixels = look.icon->fit == VpnIcon::Fit::height ? su.h(look.icon->size)
-                                                        : su.w(look.icon->size);
+    iconPixels =
+        look.icon->fit == VpnIcon::Fit::height ? su.h(look.icon->size) : su.w(look.icon->size);
   circle_->setLook(look, su.w(160), su.w(3), iconPixels);
 
   const auto lastUpdate = generateLastUpdateServersText(context_);

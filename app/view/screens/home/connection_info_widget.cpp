@@ -107,8 +107,7 @@ void IpValue::mouseReleaseEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  if (rect().contains(event->position().toPoint()))
-    startDetached(controller_.fetchPublicIp());
+  if (rect().contains(event->position().toPoint())) startDetached(controller_.fetchPublicIp());
 }
 
 PingLine::PingLine(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
@@ -185,9 +184,9 @@ ConnectionInfoWidget::ConnectionInfoWidget(Context& context, MainController& con
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(px(su.w(12)), px(su.w(8)), px(su.w(12)), px(su.w(8)));
   column->setSpacing(0);
-  auto* title = label(this, "yourIpLabel",
-                      kit::font(kit::fonts(context).families().appFont, su.sp(10), 900),
-                      kit::colors(context).labelColor);
+  auto* title =
+      label(this, "yourIpLabel", kit::font(kit::fonts(context).families().appFont, su.sp(10), 900),
+            kit::colors(context).labelColor);
   title->setText(QString::fromStdString(context.get<Translations>().tr("yourIp")));
   title->setAttribute(Qt::WA_TransparentForMouseEvents);
   ip_ = new IpValue(context, controller, this);

@@ -64,8 +64,8 @@ void ConnectionStatusIcons::refresh() {
                   const char* label) {
     view->setColors(active ? gradient : std::vector<Argb>{kInactive});
     view->setProperty("active", active);
-    view->setToolTip(QString::fromStdString(tr.tr(label) + " \u2014 " +
-                                            tr.tr(active ? "active" : "inActive")));
+    view->setToolTip(
+        QString::fromStdString(tr.tr(label) + " \u2014 " + tr.tr(active ? "active" : "inActive")));
   };
   show(gps_, store.isGpsSpoofingOn(), schema.blueGradient, "gpsSpoofing");
   show(split_, store.getSplitTunnelMode() != 0, schema.orangeGradient, "splitTunneling");

@@ -27,8 +27,7 @@ ConnectButtonLook connectButtonLook(ReqStatus status, bool accountExpired,
     look.circle = CircleLook::connected;
   }
   look.icon = getVpnIcon(status, accountExpired, connectedToForceVpn);
-  look.showConnectedTexts =
-      !accountExpired && status == ReqStatus::SUCCESS && !connectedToForceVpn;
+  look.showConnectedTexts = !accountExpired && status == ReqStatus::SUCCESS && !connectedToForceVpn;
   return look;
 }
 
@@ -80,9 +79,9 @@ std::string modeTileSubtitle(const std::string& presetTitle) {
 
 bool modeTileShown(const std::optional<ProtocolType>& type, std::optional<bool> childProtection,
                    std::optional<bool> readyToApply) {
-  const bool known = type && (*type == ProtocolType::v2ray_protocol ||
-                              *type == ProtocolType::amneziawg_protocol ||
-                              *type == ProtocolType::openvpn_protocol);
+  const bool known =
+      type && (*type == ProtocolType::v2ray_protocol || *type == ProtocolType::amneziawg_protocol ||
+               *type == ProtocolType::openvpn_protocol);
   return known && !childProtection.value_or(false) && !readyToApply.value_or(false);
 }
 

@@ -60,8 +60,7 @@ QIcon menuIcon() {
 // The traffic row of a normal connection: the speed card and the connection card side by side.
 class TrafficRow : public QWidget {
  public:
-  TrafficRow(Context& context, MainController& controller, QWidget* parent)
-      : QWidget(parent) {
+  TrafficRow(Context& context, MainController& controller, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("trafficRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -136,8 +135,7 @@ void AnimatedSlot::apply(double t) {
       // (−1, −0.3): 35 % of the free height from the top.
       y = box_.top() + static_cast<int>(std::lround((box_.height() - size.height()) * 0.35));
     }
-    w->setGeometry(x + static_cast<int>(dx), y + static_cast<int>(dy), size.width(),
-                   size.height());
+    w->setGeometry(x + static_cast<int>(dx), y + static_cast<int>(dy), size.width(), size.height());
   };
   auto opacity = [](QWidget* w, double value) {
     if (value >= 1) {
@@ -155,8 +153,10 @@ void AnimatedSlot::apply(double t) {
     const double in = easeOutCubic(t);
     double dx = 0, dy = 0;
     QSize size = current_->size();
-    if (motion_ == Motion::slideFromLeft) dx = -(1 - in) * std::max(size.width(), 1);
-    else dy = (1 - in) * 0.18 * std::max(current_->height(), 1);
+    if (motion_ == Motion::slideFromLeft)
+      dx = -(1 - in) * std::max(size.width(), 1);
+    else
+      dy = (1 - in) * 0.18 * std::max(current_->height(), 1);
     placeIn(current_, dx, dy);
     opacity(current_, in);
     current_->raise();
@@ -208,8 +208,8 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent)
   version_ = new QLabel(body_);
   version_->setObjectName(QStringLiteral("versionText"));
   version_->setAlignment(Qt::AlignCenter);
-  version_->setFont(kit::font(kit::fonts(context).families().appFont,
-                              kit::units(context).sp(10), 400));
+  version_->setFont(
+      kit::font(kit::fonts(context).families().appFont, kit::units(context).sp(10), 400));
   QPalette palette = version_->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   version_->setPalette(palette);
@@ -299,9 +299,8 @@ void HomeScreen::layoutBody() {
   if (!backgroundPixmap_.isNull() && !backgroundBox.isEmpty() &&
       background_->size() != background_->pixmap().deviceIndependentSize().toSize()) {
     // Cover the box: scale to fill it and crop what stands out, centred.
-    const QPixmap scaled = backgroundPixmap_.scaled(backgroundBox.size(),
-                                                    Qt::KeepAspectRatioByExpanding,
-                                                    Qt::SmoothTransformation);
+    const QPixmap scaled = backgroundPixmap_.scaled(
+        backgroundBox.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     background_->setPixmap(scaled.copy((scaled.width() - backgroundBox.width()) / 2,
                                        (scaled.height() - backgroundBox.height()) / 2,
                                        backgroundBox.width(), backgroundBox.height()));
@@ -346,8 +345,8 @@ void HomeScreen::afterFrame() {
   switch (afterFrameStep(flags, controller_.availableUpdate().has_value())) {
     case AfterFrameStep::startUpdateCheck: {
       MainController* controller = &controller_;
-      startDetached(controller_.checkAppUpdate(
-          [controller](bool, std::optional<AppUpdateRp> update) {
+      startDetached(
+          controller_.checkAppUpdate([controller](bool, std::optional<AppUpdateRp> update) {
             if (!update) controller->handleInAppNotification();
           }));
       break;

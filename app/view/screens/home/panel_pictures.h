@@ -15,7 +15,6 @@ class Context;
 // ":name" words are picture chips, and a server's round picture from its address.
 QWidget* makePanelEmojiText(Context& context, const QString& text, const QFont& font,
                             bool upperCaseImages, QWidget* parent);
-QWidget* makePanelPicture(Context& context, const std::optional<std::string>& url,
-                          QWidget* parent);
+QWidget* makePanelPicture(Context& context, const std::optional<std::string>& url, QWidget* parent);
 
 }  // namespace app

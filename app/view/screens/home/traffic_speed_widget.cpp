@@ -117,8 +117,7 @@ TrafficSpeedWidget::Texts TrafficSpeedWidget::makeTexts(QWidget* row, const char
   Texts t{};
   t.speedValue = styledLabel(row, p + "SpeedValue", fonts.appFont_nunito_bold, su.sp(11), 700, 1);
   t.speedUnit = styledLabel(row, p + "SpeedUnit", fonts.appFont_nunito_extra, su.sp(9), 600, 0.6);
-  t.totalValue =
-      styledLabel(row, p + "TotalValue", fonts.appFont_nunito_extra, su.sp(9), 500, 0.5);
+  t.totalValue = styledLabel(row, p + "TotalValue", fonts.appFont_nunito_extra, su.sp(9), 500, 0.5);
   t.totalUnit = styledLabel(row, p + "TotalUnit", fonts.appFont_nunito_extra, su.sp(8), 500, 0.4);
   auto* column = new QVBoxLayout(row);
   column->setContentsMargins(0, 0, 0, 0);
@@ -185,8 +184,7 @@ void TrafficSpeedWidget::paintCharts(QPainter& p, const QRectF& card) {
   paintChart(p, QRectF(0, 0, card.width(), half), upSamples_, t_, prevMaxUp_, maxUp_, kUpColor);
   paintChart(p, QRectF(0, half, card.width(), half), downSamples_, t_, prevMaxDown_, maxDown_,
              kDownColor);
-  p.fillRect(QRectF(0, half - 0.5, card.width(), 1),
-             QColor::fromRgba(colors_.dividerColor));
+  p.fillRect(QRectF(0, half - 0.5, card.width(), 1), QColor::fromRgba(colors_.dividerColor));
 }
 
 void TrafficSpeedWidget::paintEvent(QPaintEvent*) {

@@ -34,8 +34,7 @@ int px(double v) { return static_cast<int>(std::lround(v)); }
 
 // A picture drawn by the home icons (the flash of balancer mode, the tinted shield of the mode
 // tile), filling the picture box.
-QWidget* drawnPicture(HomeIcon icon, double size, Argb color, const char* asset,
-                      QWidget* parent) {
+QWidget* drawnPicture(HomeIcon icon, double size, Argb color, const char* asset, QWidget* parent) {
   auto* view = new HomeIconView(icon, size, parent);
   view->setColors({color});
   view->setProperty("picture", QString::fromLatin1(asset));
@@ -126,12 +125,12 @@ VpnControlPanel::VpnControlPanel(Context& context, MainController& controller, Q
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  protocol_ = new PanelListTile(context, QStringLiteral("protocolTile"), false, true,
-                                [this] { onProtocolTap(); }, this);
-  connection_ = new PanelListTile(context, QStringLiteral("connectionTile"), false, true,
-                                  [this] { onConnectionTap(); }, this);
-  mode_ = new PanelListTile(context, QStringLiteral("modeTile"), true, false,
-                            [this] { onModeTap(); }, this);
+  protocol_ = new PanelListTile(
+      context, QStringLiteral("protocolTile"), false, true, [this] { onProtocolTap(); }, this);
+  connection_ = new PanelListTile(
+      context, QStringLiteral("connectionTile"), false, true, [this] { onConnectionTap(); }, this);
+  mode_ = new PanelListTile(
+      context, QStringLiteral("modeTile"), true, false, [this] { onModeTap(); }, this);
   column->addWidget(protocol_);
   column->addWidget(connection_);
   column->addWidget(mode_);
@@ -171,9 +170,9 @@ void VpnControlPanel::refresh() {
   in.serverName = server && server->name ? *server->name : "";
   in.language = store.getLanguage();
   QWidget* leading =
-      balancer ? drawnPicture(HomeIcon::flash, box, 0xFFFFC736, "assets/images/ic_flash.png",
-                              nullptr)
-               : makePanelPicture(context_, server ? server->iconPath : std::nullopt, nullptr);
+      balancer
+          ? drawnPicture(HomeIcon::flash, box, 0xFFFFC736, "assets/images/ic_flash.png", nullptr)
+          : makePanelPicture(context_, server ? server->iconPath : std::nullopt, nullptr);
   connection_->setContent(leading, QString::fromStdString(tr.tr("homeConnection")),
                           QString::fromStdString(connectionText(in)),
                           QStringLiteral("selectedServerName"), balancer);
@@ -181,9 +180,8 @@ void VpnControlPanel::refresh() {
   const auto& rp = controller_.loginRp();
   std::optional<bool> child;
   if (rp && rp->data && rp->data->user) child = rp->data->user->isChildProtectionEnabled;
-  const bool showMode =
-      modeTileShown(server ? server->protocolType : std::nullopt, child,
-                    server ? server->isReadyToApply : std::nullopt);
+  const bool showMode = modeTileShown(server ? server->protocolType : std::nullopt, child,
+                                      server ? server->isReadyToApply : std::nullopt);
   mode_->setVisible(showMode);
   if (showMode) {
     const auto presets = getDns(context_);

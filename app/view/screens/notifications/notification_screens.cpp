@@ -49,8 +49,8 @@ QWidget* scrolling(QWidget* content) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral(
-      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(content);
   return scroll;
 }
@@ -165,9 +165,9 @@ NotificationScreen::NotificationScreen(Context& context, QWidget* parent)
   empty_->setObjectName(QStringLiteral("inboxEmpty"));
   auto* emptyLayout = new QVBoxLayout(empty_);
   emptyLayout->addStretch(1);
-  emptyLayout->addWidget(new GlyphPicture(QStringLiteral("assets/images/empty_inbox.png"),
-                                          QSize(120, 120)),
-                         0, Qt::AlignHCenter);
+  emptyLayout->addWidget(
+      new GlyphPicture(QStringLiteral("assets/images/empty_inbox.png"), QSize(120, 120)), 0,
+      Qt::AlignHCenter);
   emptyLayout->addSpacing(px(units.h(30)));
   auto* emptyText = new QLabel(trKey(context_, "yourInboxIsEmpty"));
   emptyText->setObjectName(QStringLiteral("yourInboxIsEmpty"));
@@ -200,7 +200,8 @@ NotificationScreen::NotificationScreen(Context& context, QWidget* parent)
 
 void NotificationScreen::refresh() {
   const auto& controller = context_.get<NotificationController>();
-  const InboxBody body = inboxBodyFor(controller.notificationListStatus, controller.notificationList);
+  const InboxBody body =
+      inboxBodyFor(controller.notificationListStatus, controller.notificationList);
   states_->setCurrentWidget(body == InboxBody::spinner ? spinner_
                             : body == InboxBody::empty ? empty_
                                                        : list_);

@@ -40,18 +40,17 @@ PlanScreen::PlanScreen(Context& context, QWidget* parent) : QWidget(parent), con
   tabs_->setDrawBase(false);
   const auto style = kit::textTheme(context).bold14;
   tabs_->setFont(kit::font(kit::fonts(context).appFont(), u.sp(style.size), style.weight));
-  const QString selectedText = kit::color(schema.backgroundGradient.empty()
-                                              ? 0xFF000000
-                                              : schema.backgroundGradient[0])
-                                   .name(QColor::HexArgb);
-  tabs_->setStyleSheet(QStringLiteral(
-                           "QTabBar::tab { background: transparent; color: white; border: none; "
-                           "padding: 8px %1px; border-radius: %2px; }"
-                           "QTabBar::tab:selected { background: %3; color: %4; }")
-                           .arg(int(u.w(5)))
-                           .arg(int(u.r(10)))
-                           .arg(kit::color(schema.sheetColor).name(QColor::HexArgb))
-                           .arg(selectedText));
+  const QString selectedText =
+      kit::color(schema.backgroundGradient.empty() ? 0xFF000000 : schema.backgroundGradient[0])
+          .name(QColor::HexArgb);
+  tabs_->setStyleSheet(
+      QStringLiteral("QTabBar::tab { background: transparent; color: white; border: none; "
+                     "padding: 8px %1px; border-radius: %2px; }"
+                     "QTabBar::tab:selected { background: %3; color: %4; }")
+          .arg(int(u.w(5)))
+          .arg(int(u.r(10)))
+          .arg(kit::color(schema.sheetColor).name(QColor::HexArgb))
+          .arg(selectedText));
   pages_ = new QStackedWidget;
   pages_->setObjectName("planPages");
   for (const auto& [users, plans] : groups) {

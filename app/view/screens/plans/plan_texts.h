@@ -19,8 +19,7 @@ std::string planTrafficText(const Plans& plan, std::string_view ultimate,
                             std::string_view language);
 
 // The time cell: the period, a blank and the plan's period unit.
-std::string planTimeText(const Plans& plan, std::string_view periodUnit,
-                         std::string_view language);
+std::string planTimeText(const Plans& plan, std::string_view periodUnit, std::string_view language);
 
 // The price cell: the price with a fraction of exactly "0" dropped.
 std::string planPriceText(const Plans& plan, std::string_view language);

@@ -34,8 +34,8 @@ QLabel* cell(Context& context, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setFont(kit::font(kit::fonts(context).families().appFont_nunito_bold,
-                           u.sp(style.size), style.weight));
+  label->setFont(kit::font(kit::fonts(context).families().appFont_nunito_bold, u.sp(style.size),
+                           style.weight));
   label->setStyleSheet("color: white;");
   return label;
 }
@@ -83,8 +83,7 @@ PlansDataTableItem::PlansDataTableItem(Context& context, const Plans& plan, bool
   row->addWidget(box_);
   const std::string texts[] = {
       planTrafficText(plan, context.get<Translations>().tr("ultimate"), language),
-      planTimeText(plan, display.getPlanPeriodUnit(plan), language),
-      planPriceText(plan, language)};
+      planTimeText(plan, display.getPlanPeriodUnit(plan), language), planPriceText(plan, language)};
   for (const auto& text : texts) {
     cells_.push_back(cell(context, QString::fromStdString(text), this));
     row->addWidget(cells_.back(), 1);
@@ -106,9 +105,8 @@ void PlansDataTableItem::mouseReleaseEvent(QMouseEvent* event) {
     onSelect_();
 }
 
-PlansDataTable::PlansDataTable(Context& context, const std::vector<Plans>& plans,
-                               int selectedIndex, std::function<void(int)> onSelect,
-                               QWidget* parent)
+PlansDataTable::PlansDataTable(Context& context, const std::vector<Plans>& plans, int selectedIndex,
+                               std::function<void(int)> onSelect, QWidget* parent)
     : QWidget(parent) {
   setObjectName("PlansDataTable");
   auto& u = kit::units(context);
@@ -136,8 +134,8 @@ PlansDataTable::PlansDataTable(Context& context, const std::vector<Plans>& plans
       rows->addWidget(line);
     }
     const int index = int(i);
-    auto* item = new PlansDataTableItem(context, plans[i], index == selectedIndex,
-                                        [onSelect, index] { onSelect(index); }, list);
+    auto* item = new PlansDataTableItem(
+        context, plans[i], index == selectedIndex, [onSelect, index] { onSelect(index); }, list);
     rows->addWidget(item);
     items_.push_back(item);
   }

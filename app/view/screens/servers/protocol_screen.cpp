@@ -40,9 +40,8 @@ QWidget* protocolWidget(Context& context, const Protocols& group, QWidget* paren
   auto* move = new GlyphPicture(QStringLiteral("assets/images/ic_move.svg"),
                                 QSize(px(units.r(15)), px(units.r(15))), content);
   row->addWidget(move);
-  auto* ripple = new AppCardRipple(context, {.child = content, .onTap = [&context, group] {
-                                               selectProtocol(context, group);
-                                             }});
+  auto* ripple = new AppCardRipple(
+      context, {.child = content, .onTap = [&context, group] { selectProtocol(context, group); }});
   auto* card = new AppCard(context, {.child = ripple}, parent);
   card->setObjectName(QStringLiteral("ProtocolWidget"));
   card->setLayoutDirection(Qt::LeftToRight);

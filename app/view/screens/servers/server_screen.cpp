@@ -50,9 +50,7 @@ class TagChip : public QLabel {
     setContentsMargins(8, 0, 8, 0);
     setFixedHeight(25);
   }
-  QSize sizeHint() const override {
-    return {fontMetrics().horizontalAdvance(text()) + 16, 25};
-  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 16, 25}; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -173,8 +171,8 @@ ServerRow::ServerRow(Context& context, VpnService server, QWidget* parent)
   auto* middle = new QVBoxLayout;
   middle->setSpacing(4);
   const std::string name = toSpecificLanguage(context_, server_.name.value_or(""));
-  QWidget* label = makeEmojiText(context_, QString::fromStdString(name),
-                                 kit::fonts(context_).s13(), this);
+  QWidget* label =
+      makeEmojiText(context_, QString::fromStdString(name), kit::fonts(context_).s13(), this);
   label->setObjectName(QStringLiteral("serverName"));
   middle->addWidget(label);
   const Json tags = server_.tags ? server_.tags->value() : Json();
@@ -205,8 +203,7 @@ void ServerRow::mouseReleaseEvent(QMouseEvent* event) {
   if (rect().contains(event->position().toPoint())) selectServer(context_, server_);
 }
 
-ServerScreen::ServerScreen(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+ServerScreen::ServerScreen(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("ServerScreen"));
   auto& units = kit::units(context_);
   auto& fonts = kit::fonts(context_);
@@ -217,9 +214,11 @@ ServerScreen::ServerScreen(Context& context, QWidget* parent)
 
   auto* tileRow = new QWidget;
   auto* tileLayout = new QHBoxLayout(tileRow);
-  tileLayout->setContentsMargins(px(units.w(12)), px(units.h(12)), px(units.w(12)), px(units.h(12)));
+  tileLayout->setContentsMargins(px(units.w(12)), px(units.h(12)), px(units.w(12)),
+                                 px(units.h(12)));
   tileLayout->setSpacing(px(units.w(10)));
-  tileLayout->addWidget(new GlyphPicture(QStringLiteral("assets/images/ic_flash.png"), QSize(30, 30)));
+  tileLayout->addWidget(
+      new GlyphPicture(QStringLiteral("assets/images/ic_flash.png"), QSize(30, 30)));
   auto* tileTitle = new QLabel(trKey(context_, "fastestConnection"));
   tileTitle->setObjectName(QStringLiteral("fastestTitle"));
   tileTitle->setFont(kit::font(fonts.families().appFont_sora_regular, fonts.s17(), 600));

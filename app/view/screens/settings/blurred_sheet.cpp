@@ -77,12 +77,12 @@ CheckListTile::CheckListTile(Context& context, const QString& label, std::functi
   row->setContentsMargins(0, 0, 0, 0);
   label_ = new QLabel(label, this);
   label_->setObjectName("checkListLabel");
-  label_->setFont(kit::font(kit::fonts(context).appFont(), u.sp(text.regular15.size),
-                            text.regular15.weight));
-  label_->setStyleSheet(QStringLiteral("color: %1;")
-                            .arg(kit::color(schema.sheetTextColor ? schema.sheetTextColor
-                                                                  : 0xFF000000)
-                                     .name(QColor::HexArgb)));
+  label_->setFont(
+      kit::font(kit::fonts(context).appFont(), u.sp(text.regular15.size), text.regular15.weight));
+  label_->setStyleSheet(
+      QStringLiteral("color: %1;")
+          .arg(kit::color(schema.sheetTextColor ? schema.sheetTextColor : 0xFF000000)
+                   .name(QColor::HexArgb)));
   alignToStart(*label_);
   row->addWidget(label_, 1);
   SquareCheckBox::Look look;
@@ -102,8 +102,7 @@ bool CheckListTile::ticked() const { return box_->ticked(); }
 QString CheckListTile::label() const { return label_->text(); }
 
 void CheckListTile::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-      action_)
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_)
     action_();
 }
 

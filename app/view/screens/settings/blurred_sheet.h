@@ -49,8 +49,8 @@ class CheckListTile : public QWidget {
   Q_OBJECT
 
  public:
-  CheckListTile(Context& context, const QString& label, std::function<void()> action,
-                bool ticked, QWidget* parent = nullptr);
+  CheckListTile(Context& context, const QString& label, std::function<void()> action, bool ticked,
+                QWidget* parent = nullptr);
   bool ticked() const;
   QString label() const;
 

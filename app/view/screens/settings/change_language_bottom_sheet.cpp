@@ -25,7 +25,8 @@ QLabel* sheetTitle(Context& context, const char* key, QWidget* parent) {
   const auto text = kit::textTheme(context);
   auto* title = new QLabel(context.get<Translations>().qtr(key), parent);
   title->setObjectName("sheetTitle");
-  title->setFont(kit::font(kit::fonts(context).appFont(), u.sp(text.bold16.size), text.bold16.weight));
+  title->setFont(
+      kit::font(kit::fonts(context).appFont(), u.sp(text.bold16.size), text.bold16.weight));
   title->setStyleSheet("color: black;");
   alignToStart(*title);
   return title;

@@ -46,8 +46,8 @@ class CustomListTilePopupMenu : public CustomListTile {
 
  public:
   CustomListTilePopupMenu(Context& context, std::optional<bool> checkbox,
-                          std::function<void(bool)> onChecked,
-                          std::function<void(QPoint)> onPress, QWidget* parent = nullptr);
+                          std::function<void(bool)> onChecked, std::function<void(QPoint)> onPress,
+                          QWidget* parent = nullptr);
   void setChecked(bool value);
   SquareCheckBox* checkBox() const { return checkBox_; }
 

@@ -112,7 +112,8 @@ void DnsScreen::select(std::size_t index) {
 
 void DnsScreen::refresh() {
   const std::string selected = context_.get<ProcessValues>().selectedDns();
-  for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->setTicked(selected == std::to_string(i));
+  for (std::size_t i = 0; i < tiles_.size(); ++i)
+    tiles_[i]->setTicked(selected == std::to_string(i));
 }
 
 }  // namespace app

@@ -17,8 +17,8 @@ class DnsCheckTile : public QWidget {
   Q_OBJECT
 
  public:
-  DnsCheckTile(Context& context, std::function<void()> action, const QString& title,
-               bool ticked, QWidget* parent = nullptr);
+  DnsCheckTile(Context& context, std::function<void()> action, const QString& title, bool ticked,
+               QWidget* parent = nullptr);
   void setTicked(bool ticked);
   bool ticked() const;
   QString title() const;

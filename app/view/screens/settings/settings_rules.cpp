@@ -10,8 +10,7 @@ bool isDnsRowShown(const LoginRp* dashboard, bool isWindowsOlderThan10,
                                dashboard->data->user->isChildProtectionEnabled.value_or(false);
   if (childProtection) return false;
   if (isWindowsOlderThan10) return false;
-  if (!selectedServer || selectedServer->protocolType != ProtocolType::v2ray_protocol)
-    return false;
+  if (!selectedServer || selectedServer->protocolType != ProtocolType::v2ray_protocol) return false;
   return !selectedServer->isReadyToApply.value_or(false);
 }
 
@@ -19,8 +18,7 @@ std::optional<std::size_t> dnsPresetIndex(std::string_view selectedDns, std::siz
   std::size_t index = 0;
   const char* end = selectedDns.data() + selectedDns.size();
   const auto [ptr, ec] = std::from_chars(selectedDns.data(), end, index);
-  if (selectedDns.empty() || ec != std::errc() || ptr != end || index >= count)
-    return std::nullopt;
+  if (selectedDns.empty() || ec != std::errc() || ptr != end || index >= count) return std::nullopt;
   return index;
 }
 

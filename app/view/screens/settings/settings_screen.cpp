@@ -31,7 +31,8 @@ SettingsScreen::SettingsScreen(Context& context, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  devices_ = new CustomListTile(context, [this] { openDevices(); }, list);
+  devices_ = new CustomListTile(
+      context, [this] { openDevices(); }, list);
   devices_->setObjectName("settingsDevicesRow");
   shareVpn_ = new CustomListTile(
       context, [&context] { context.get<Navigator>().toNamed(routes::kShareVpn); }, list);
@@ -40,16 +41,16 @@ SettingsScreen::SettingsScreen(Context& context, QWidget* parent)
       context, [this] { showChangeLanguageBottomSheet(context_, *this); }, list);
   language_->setObjectName("settingsLanguageRow");
   adapter_ = new CustomListTilePopupMenu(
-      context, std::nullopt, {}, [this](QPoint) { showInterfaceAdapterBottomSheet(context_, *this); },
-      list);
+      context, std::nullopt, {},
+      [this](QPoint) { showInterfaceAdapterBottomSheet(context_, *this); }, list);
   adapter_->setObjectName("settingsAdapterRow");
   // The checkbox only shows the switch; both the press and a click on it open the rule sets.
   domainRules_ = new CustomListTilePopupMenu(
       context, context.get<SharedStore>().isDirectDomain(), [this](bool) { openDomainRules(); },
       [this](QPoint) { openDomainRules(); }, list);
   domainRules_->setObjectName("settingsDomainRulesRow");
-  dns_ = new CustomListTile(context, [&context] { context.get<Navigator>().toNamed(routes::kDns); },
-                            list);
+  dns_ = new CustomListTile(
+      context, [&context] { context.get<Navigator>().toNamed(routes::kDns); }, list);
   dns_->setObjectName("settingsDnsRow");
   for (QWidget* row : {static_cast<QWidget*>(devices_), static_cast<QWidget*>(shareVpn_),
                        static_cast<QWidget*>(language_), static_cast<QWidget*>(adapter_),
@@ -88,10 +89,9 @@ void SettingsScreen::refresh() {
   devices_->setTexts(tr.qtr("settingsManageDevices"), tr.qtr("settingsManageDevicesDescription"));
   shareVpn_->setTexts(tr.qtr("shareVpnSwitchTxt"), tr.qtr("shareVpnDescriptionNormal1"));
   language_->setTexts(tr.qtr("settingsAppLanguage"), tr.qtr("settingsLanguageName"));
-  adapter_->setTexts(tr.qtr("adapterInterfaceTitle"),
-                     tr.qtr(store.getInterfaceAdapter() == InterfaceAdapterMode::TUNNEL
-                                ? "tunnel"
-                                : "proxy"));
+  adapter_->setTexts(
+      tr.qtr("adapterInterfaceTitle"),
+      tr.qtr(store.getInterfaceAdapter() == InterfaceAdapterMode::TUNNEL ? "tunnel" : "proxy"));
   domainRules_->setTexts(tr.qtr("domainRuleSet"), tr.qtr("domainRuleSetDes"));
   domainRules_->setChecked(store.isDirectDomain());
 

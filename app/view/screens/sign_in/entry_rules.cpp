@@ -11,9 +11,7 @@ bool signInButtonLit(const std::string& username, const std::string& password) {
 bool changePasswordButtonLit(const std::optional<std::string>& current,
                              const std::optional<std::string>& fresh,
                              const std::optional<std::string>& repeat) {
-  const auto filled = [](const std::optional<std::string>& text) {
-    return text && !text->empty();
-  };
+  const auto filled = [](const std::optional<std::string>& text) { return text && !text->empty(); };
   return filled(current) && filled(fresh) && filled(repeat);
 }
 

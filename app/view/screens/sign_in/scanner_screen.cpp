@@ -72,8 +72,8 @@ ScannerScreen::ScannerScreen(Context& ctx, QWidget* parent) : QWidget(parent), c
   captionColumn->setContentsMargins(0, 0, 0, 0);
   captionColumn->setSpacing(qRound(units.h(5)));
   auto* icon = new QLabel;
-  icon->setPixmap(entry::svgPixmap(ctx_, QStringLiteral("assets/images/qr_code.svg"),
-                                   qRound(units.r(24))));
+  icon->setPixmap(
+      entry::svgPixmap(ctx_, QStringLiteral("assets/images/qr_code.svg"), qRound(units.r(24))));
   icon->setAlignment(Qt::AlignCenter);
   captionColumn->addWidget(icon);
   AppTextArgs caption;

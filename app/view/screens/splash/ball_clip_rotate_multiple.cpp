@@ -43,14 +43,12 @@ void BallClipRotateMultiple::paintEvent(QPaintEvent*) {
   const double outer = side / 2 * scale;
   const QRectF outerBox(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
   // Two opposite arcs of 90 degrees each, turning clockwise.
-  for (int k = 0; k < 2; ++k)
-    p.drawArc(outerBox, qRound((-angle + 45 + 180 * k) * 16), 90 * 16);
+  for (int k = 0; k < 2; ++k) p.drawArc(outerBox, qRound((-angle + 45 + 180 * k) * 16), 90 * 16);
 
   const double inner = outer / 2;
   const QRectF innerBox(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
   // Two opposite arcs turning the other way.
-  for (int k = 0; k < 2; ++k)
-    p.drawArc(innerBox, qRound((angle + 135 + 180 * k) * 16), 90 * 16);
+  for (int k = 0; k < 2; ++k) p.drawArc(innerBox, qRound((angle + 135 + 180 * k) * 16), 90 * 16);
 }
 
 }  // namespace app

@@ -58,11 +58,10 @@ SplashScreen::SplashScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   enterCard_->setObjectName(QStringLiteral("splashEnterCard"));
 
   indicator_ = new BallClipRotateMultiple(kit::color(colors.secondaryColor), 2, body_);
-  clearCache_ = new ClearCacheButton(kit::color(colors.foregroundColor),
-                                     kit::color(colors.backgroundGradient.size() > 1
-                                                    ? colors.backgroundGradient[1]
-                                                    : 0xFF3D2096),
-                                     body_);
+  clearCache_ = new ClearCacheButton(
+      kit::color(colors.foregroundColor),
+      kit::color(colors.backgroundGradient.size() > 1 ? colors.backgroundGradient[1] : 0xFF3D2096),
+      body_);
   connect(clearCache_, &QAbstractButton::clicked, this, [this] { state_->pressClearCache(); });
 
   AppScaffoldArgs frame;

@@ -17,8 +17,7 @@ constexpr auto kClearCacheButtonAfter = 13s;
 
 }  // namespace
 
-SplashScreenState::SplashScreenState(Context& ctx, QWidget* screen)
-    : ctx_(ctx), screen_(screen) {
+SplashScreenState::SplashScreenState(Context& ctx, QWidget* screen) : ctx_(ctx), screen_(screen) {
   clearCacheTimer_ = ctx_.get<Scheduler>().callAfter(kClearCacheButtonAfter, [this] {
     showClearCacheButton_ = true;
     emit changed();

@@ -19,11 +19,11 @@
 #include "app/view/screens/update/release_note_text.h"
 #include "app/view/screens/update/update_rules.h"
 #include "app/view/screens/update/update_screen_closed.h"
+#include "app/view/shell/emergency_connect.h"
+#include "app/view/shell/emergency_connect_button.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
-#include "app/view/shell/emergency_connect.h"
-#include "app/view/shell/emergency_connect_button.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
 
@@ -41,8 +41,7 @@ void openAddress(Context& context, const std::string& address) {
 
 }  // namespace
 
-UpdateScreen::UpdateScreen(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName("UpdateScreen");
   auto& u = kit::units(context);
   const auto text = kit::textTheme(context);
@@ -68,10 +67,10 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent)
   column->addSpacing(int(u.h(30)));
 
   const std::string running = context.get<ApiEnvironment>().currentAppVersion.toStdString();
-  auto* description = new QLabel(
-      QString::fromStdString(tr.tr(optional_ ? "optionalUpdateDes" : "requiredUpdateDes",
-                                   {running, update.version.value_or("")})),
-      body);
+  auto* description =
+      new QLabel(QString::fromStdString(tr.tr(optional_ ? "optionalUpdateDes" : "requiredUpdateDes",
+                                              {running, update.version.value_or("")})),
+                 body);
   description->setObjectName("updateDescription");
   description->setAlignment(Qt::AlignCenter);
   description->setWordWrap(true);
@@ -123,8 +122,9 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent)
   divider->setObjectName("updateDivider");
   divider->setAttribute(Qt::WA_StyledBackground, true);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;")
-                             .arg(kit::color(kit::colors(context).dividerColor).name(QColor::HexArgb)));
+  divider->setStyleSheet(
+      QStringLiteral("background: %1;")
+          .arg(kit::color(kit::colors(context).dividerColor).name(QColor::HexArgb)));
   column->addWidget(divider);
 
   auto* buttons = new QHBoxLayout;

@@ -1,11 +1,11 @@
 #include "app/core/time/scheduler.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <qcoro/qcorotask.h>
 #include <string>
 #include <vector>
 

@@ -75,10 +75,7 @@ TEST(FastJson, ReadsWhatTheBoundedParseReads) {
 TEST(FastJson, RefusesWhatFollowsTheValueAfterANulByte) {
   using namespace std::string_literals;
   const std::string cases[] = {
-      "{\"a\":1}\0garbage{["s,
-      "{\"a\":1}\0"s,
-      "[1]\0 "s,
-      "\0{}"s,
+      "{\"a\":1}\0garbage{["s, "{\"a\":1}\0"s, "[1]\0 "s, "\0{}"s,
       "[\"a\0b\"]"s,  // a raw NUL inside a text
   };
   for (const std::string& text : cases) {

@@ -27,7 +27,8 @@ std::string server(int id) {
   const std::string n = std::to_string(id);
   return R"({"id":"s)" + n + R"(","name":"Server )" + n +
          R"(:premium","type":"vip","ip_type":"v4","status_color":"#00ff00","is_recommended":0,)"
-         R"("index":)" + n + R"(,"ping":40,"address":"s)" + n +
+         R"("index":)" +
+         n + R"(,"ping":40,"address":"s)" + n +
          R"(.example.test","icon_path":"https://img.example.test/s.svg","code":"DEU",)"
          R"("protocol_type":"v2ray_protocol","config":{"required_pfs":false,"sni":"cdn.example.test",)"
          R"("routing":{"domainStrategy":"AsIs","rules":[{"type":"field","outboundTag":"direct",)"
@@ -52,14 +53,14 @@ QByteArray dashboardOf(std::size_t bytes, int* servers) {
   *servers = id;
   return QByteArray::fromStdString(
       R"({"token":"tok","Services":[{"id":"g","icon_path":"https://img.example.test/g.svg",)"
-      R"("countries":[)" + countries +
+      R"("countries":[)" +
+      countries +
       R"(]}],"User":{"id":"u1","username":""},"appData":[{"name":"App Name","value":"Orvanta"}],)"
       R"("v2ray_ping_test_link":"https://ping.example.test","send_external_config_traffic_in_minutes":30})");
 }
 
 QByteArray answerBody(const QByteArray& json) {
-  return R"({"data":")" +
-         test::sealPayload(json, kKey.key.toUtf8(), kKey.iv.toUtf8()) + R"("})";
+  return R"({"data":")" + test::sealPayload(json, kKey.key.toUtf8(), kKey.iv.toUtf8()) + R"("})";
 }
 
 QCoro::Task<> readInto(Context& ctx, QByteArray body, LoginRp& out, bool& done) {

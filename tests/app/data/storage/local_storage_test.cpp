@@ -176,7 +176,8 @@ TEST_F(LocalStorageTest, AStartWithNothingToMigrateLeavesThePreferencesFileAlone
 
 TEST_F(LocalStorageTest, AnOlderBoxLeftMidCompactionIsStillMigrated) {
   writeOlderBox({{std::string("currentLanguage"), "tr"}});
-  ASSERT_TRUE(QFile::rename(paths.boxFolder + "/appconfig.box", paths.boxFolder + "/appconfig.boxc"));
+  ASSERT_TRUE(
+      QFile::rename(paths.boxFolder + "/appconfig.box", paths.boxFolder + "/appconfig.boxc"));
   QFile::remove(paths.boxFolder + "/appconfig.lock");
   start();
   EXPECT_EQ(store().getLanguage(), "tr");

@@ -13,10 +13,10 @@ TEST(IsNewerVersion, ComparesPartByPartOnlyWithEqualPartCounts) {
     const char* running;
     bool newer;
   };
-  for (const Case& c : {Case{"2.10.0", "2.9.5", true}, Case{"2.6.3", "2.6.3", false},
-                        Case{"2.7", "2.6.3", false}, Case{"2.6.2", "2.6.3", false},
-                        Case{"3.0.0", "2.99.99", true}, Case{"2.5.10", "2.5.9", true},
-                        Case{"2.x.0", "2.1.0", false}, Case{"", "", false}})
+  for (const Case& c :
+       {Case{"2.10.0", "2.9.5", true}, Case{"2.6.3", "2.6.3", false}, Case{"2.7", "2.6.3", false},
+        Case{"2.6.2", "2.6.3", false}, Case{"3.0.0", "2.99.99", true},
+        Case{"2.5.10", "2.5.9", true}, Case{"2.x.0", "2.1.0", false}, Case{"", "", false}})
     EXPECT_EQ(isNewerVersion(c.offered, c.running), c.newer) << c.offered << " vs " << c.running;
 }
 
@@ -117,8 +117,8 @@ TEST_F(AccountDisplayTest, TitlesUnitsBannersAndRenewalSwitch) {
   EXPECT_EQ(display.getPlanPeriodUnit(plan), "month");  // no "fa" entry: English
 
   Data data;
-  data.appData = std::vector<AppData>{{"Banner File", "a.png", {}}, {"Banner Link", "x", {}},
-                                      {"Banner File", "b.png", {}}};
+  data.appData = std::vector<AppData>{
+      {"Banner File", "a.png", {}}, {"Banner Link", "x", {}}, {"Banner File", "b.png", {}}};
   EXPECT_EQ(AccountDisplay::bannerImage(&data), "b.png");
   EXPECT_EQ(AccountDisplay::bannerOpenLink(&data), "x");
   EXPECT_EQ(AccountDisplay::bannerImage(nullptr), std::nullopt);

@@ -60,8 +60,9 @@ class AccountFixture : public WithTunnelPeer<ControllerFixture> {
   static QCoro::Task<> noPause() { co_return; }
   static QString api(const QString& path) { return "/api/client" + path; }
   void answerPayload(const QString& path, const char* payloadFile) {
-    backend.answer(api(path), testing::CannedAnswer::json(
-                                  200, R"({"data":")" + testing::payloadFile(payloadFile) + R"("})"));
+    backend.answer(api(path),
+                   testing::CannedAnswer::json(
+                       200, R"({"data":")" + testing::payloadFile(payloadFile) + R"("})"));
   }
   std::size_t requests(const char* path) { return backend.requestsTo(api(path)).size(); }
 

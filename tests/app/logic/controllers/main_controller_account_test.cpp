@@ -69,7 +69,8 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
       advance(pause - 1ms);
       EXPECT_EQ(requests("/dashboard") - before, attempts * perAttempt) << "early retry";
       advance(1ms);
-      ASSERT_TRUE(test::runUntil([&] { return requests("/dashboard") - before > attempts * perAttempt; }));
+      ASSERT_TRUE(
+          test::runUntil([&] { return requests("/dashboard") - before > attempts * perAttempt; }));
       settleFetch();
       ++attempts;
     }
@@ -164,9 +165,8 @@ TEST_F(AccountFlows, ExpiryTable) {
 
 TEST_F(AccountFlows, ExpiredAccountStopsTheTunnelAndRefusesConnects) {
   connect();
-  controller().handleDashboardStates(false, false, false, false, demoDashboard([](auto& j) {
-    j["User"]["is_expired"] = true;
-  }));
+  controller().handleDashboardStates(
+      false, false, false, false, demoDashboard([](auto& j) { j["User"]["is_expired"] = true; }));
   settle();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
@@ -243,10 +243,11 @@ TEST_F(AccountFlows, ServerRefreshTable) {
 }
 
 TEST_F(AccountFlows, NoticeShownOnce) {
-  controller().handleDashboardStates(false, false, false, false, demoDashboard([](auto& j) {
-    j["notifications"] = nlohmann::ordered_json::array(
-        {{{"id", "n1"}, {"title", "A"}}, {{"id", "n2"}, {"title", "B"}}});
-  }));
+  controller().handleDashboardStates(
+      false, false, false, false, demoDashboard([](auto& j) {
+        j["notifications"] = nlohmann::ordered_json::array(
+            {{{"id", "n1"}, {"title", "A"}}, {{"id", "n2"}, {"title", "B"}}});
+      }));
   const auto shown = controller().handleInAppNotification();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->size(), 2u);
@@ -273,25 +274,51 @@ TEST_F(AccountFlows, SignInTable) {
   };
   const Case cases[] = {
       {"both empty", "", "", std::nullopt, {}, ReqStatus::INITIAL},
-      {"only the password", "", "p", std::nullopt, {"error:t:emailIsRequired"},
-       ReqStatus::INITIAL},
-      {"only the user", "u", "", std::nullopt, {"error:t:passwordIsRequired"},
-       ReqStatus::INITIAL},
-      {"422", "u", "p", CannedAnswer::json(422, R"({"message":"bad"})"),
-       {"loading", "error:t:emailOrPassInvalid", "dismissLoading"}, ReqStatus::FAILED},
-      {"500", "u", "p", CannedAnswer::json(500, R"({"message":"x"})"),
-       {"loading", "retrySheet", "dismissLoading"}, ReqStatus::FAILED},
+      {"only the password", "", "p", std::nullopt, {"error:t:emailIsRequired"}, ReqStatus::INITIAL},
+      {"only the user", "u", "", std::nullopt, {"error:t:passwordIsRequired"}, ReqStatus::INITIAL},
+      {"422",
+       "u",
+       "p",
+       CannedAnswer::json(422, R"({"message":"bad"})"),
+       {"loading", "error:t:emailOrPassInvalid", "dismissLoading"},
+       ReqStatus::FAILED},
+      {"500",
+       "u",
+       "p",
+       CannedAnswer::json(500, R"({"message":"x"})"),
+       {"loading", "retrySheet", "dismissLoading"},
+       ReqStatus::FAILED},
       // Every other failure says what went wrong too.
-      {"401", "u", "p", CannedAnswer::json(401, R"({"message":"no"})"),
-       {"loading", "error:t:emailOrPassInvalid", "dismissLoading"}, ReqStatus::FAILED},
-      {"404", "u", "p", CannedAnswer::json(404, R"({"message":"gone"})"),
-       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
-      {"429", "u", "p", CannedAnswer::json(429, R"({"message":"slow down"})"),
-       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
-      {"502", "u", "p", CannedAnswer::json(502, "<html>bad gateway</html>"),
-       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
-      {"200 that cannot be read", "u", "p", CannedAnswer::json(200, "{not json"),
-       {"loading", "error:t:serverError", "dismissLoading"}, ReqStatus::FAILED},
+      {"401",
+       "u",
+       "p",
+       CannedAnswer::json(401, R"({"message":"no"})"),
+       {"loading", "error:t:emailOrPassInvalid", "dismissLoading"},
+       ReqStatus::FAILED},
+      {"404",
+       "u",
+       "p",
+       CannedAnswer::json(404, R"({"message":"gone"})"),
+       {"loading", "error:t:serverError", "dismissLoading"},
+       ReqStatus::FAILED},
+      {"429",
+       "u",
+       "p",
+       CannedAnswer::json(429, R"({"message":"slow down"})"),
+       {"loading", "error:t:serverError", "dismissLoading"},
+       ReqStatus::FAILED},
+      {"502",
+       "u",
+       "p",
+       CannedAnswer::json(502, "<html>bad gateway</html>"),
+       {"loading", "error:t:serverError", "dismissLoading"},
+       ReqStatus::FAILED},
+      {"200 that cannot be read",
+       "u",
+       "p",
+       CannedAnswer::json(200, "{not json"),
+       {"loading", "error:t:serverError", "dismissLoading"},
+       ReqStatus::FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -585,7 +612,11 @@ TEST_F(AccountFlows, PasswordTable) {
   const Case cases[] = {
       {"empty current", "", "n", "n", {}, false},
       {"missing current", std::nullopt, "n", "n", {}, false},
-      {"different new and repeated", "c", "n1", "n2", {"error:t:newPassAndConfNewPassIsWrong"},
+      {"different new and repeated",
+       "c",
+       "n1",
+       "n2",
+       {"error:t:newPassAndConfNewPassIsWrong"},
        false},
       {"empty new password", "c", "", "", {"error:t:passwordIsRequired"}, false},
       {"accepted", "c", "n", "n", {"loading", "offAllNamed:/HOME_ROUTE", "dismissLoading"}, true},

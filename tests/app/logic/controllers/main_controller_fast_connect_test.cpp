@@ -7,14 +7,14 @@
 #include <memory>
 #include <random>
 
+#include "app/core/config/api_environment.h"
 #include "app/core/utils/detached_task.h"
+#include "app/data/network/api_session.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/plugin_port/real_ping_probe.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "app/core/config/api_environment.h"
-#include "app/data/network/api_session.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/gate.h"
 #include "tests/support/main_controller_access.h"

@@ -602,9 +602,8 @@ class LateWarpFailure : public Overlap {
   }
   static VpnService warpAwgServer() {
     VpnService server = awgServer();
-    server.authorizationString =
-        Json{{"hostName", "awg.example"}, {"PrivateKey", "$private_key"},
-             {"PublicKey", "$public_key"}};
+    server.authorizationString = Json{
+        {"hostName", "awg.example"}, {"PrivateKey", "$private_key"}, {"PublicKey", "$public_key"}};
     return server;
   }
   testing::TestBackend backend;

@@ -129,8 +129,14 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
     std::vector<bool> fastConnectCalls;
     ReqStatus status;
   } cases[] = {
-      {"StoredFastestOpensFastConnect", "1", "0", false, false, {"toNamed:/FAST_CONNECT_ROUTE"},
-       {}, ReqStatus::INITIAL},
+      {"StoredFastestOpensFastConnect",
+       "1",
+       "0",
+       false,
+       false,
+       {"toNamed:/FAST_CONNECT_ROUTE"},
+       {},
+       ReqStatus::INITIAL},
       {"FirstTimeConnects", "1", "0", true, false, {}, {}, ReqStatus::LOADING},
       {"BalancerHandsOver", "1", "1", false, false, {}, {false}, ReqStatus::INITIAL},
       {"BalancerEvenTheFirstTime", "0", "1", true, false, {}, {false}, ReqStatus::INITIAL},
@@ -187,8 +193,7 @@ TEST_F(MainControllerTest, CountryLabel) {
       // The table has no Turkish or Chinese entries: the record's English name, never "".
       {"RecordWithoutTheLanguage", "tr", std::nullopt, "DEU", "Germany"},
       {"RecordWithoutTheLanguageZh", "zh", std::nullopt, "NLD", "Netherlands"},
-      {"ServerTranslationsWithoutLanguageOrEnglish", "zh", Json{{"fa", "آلمان"}}, "DEU",
-       "Germany"},
+      {"ServerTranslationsWithoutLanguageOrEnglish", "zh", Json{{"fa", "آلمان"}}, "DEU", "Germany"},
       {"EmptyServerTranslation", "fa", Json{{"fa", ""}, {"en", "Germany (en)"}}, "DEU",
        "Germany (en)"},
       {"UnknownCode", "en", std::nullopt, "QQQ", "Other"},
@@ -221,12 +226,12 @@ TEST_F(MainControllerTest, LabelReachesTheEnvelopeDescription) {
   VpnService server = awgServer();  // NLD, no translations of its own
   controller().setVpnService(server);
   std::vector<std::string> envelopes;
-  host.SetMethodCallHandler(
-      [&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-        if (call.method == "amneziaConnect")
-          envelopes.push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
-        result->Success();
-      });
+  host.SetMethodCallHandler([&](const engine::MethodCall& call,
+                                std::unique_ptr<engine::MethodResult> result) {
+    if (call.method == "amneziaConnect")
+      envelopes.push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
+    result->Success();
+  });
   tap();
   ASSERT_EQ(envelopes.size(), 1u);
   EXPECT_NE(envelopes[0].find(R"("description":"Connected to Netherlands")"), std::string::npos)
@@ -236,8 +241,8 @@ TEST_F(MainControllerTest, LabelReachesTheEnvelopeDescription) {
 TEST_F(MainControllerTest, DeviceLimitKeepsTheTokenAndOpensTheScreenOnce) {
   store().setEncryptedToken("stored-token");
   OverflowDevices answer;
-  answer.devices = {Devices{"1", "this pc", "windows", {}, true}, Devices{"2", "phone", "android",
-                                                                          {}, false}};
+  answer.devices = {Devices{"1", "this pc", "windows", {}, true},
+                    Devices{"2", "phone", "android", {}, false}};
   controller().goForceToRestrictDevice(answer);
   EXPECT_EQ(ctx().get<ProcessValues>().token(), "stored-token");
   EXPECT_EQ(store().getEncryptedToken(), "stored-token");
@@ -388,7 +393,10 @@ TEST_F(MainControllerTest, TickerCountsFromTheStoredStartTime) {
   const struct {
     int secondsAgo;
     const char* shown;
-  } cases[] = {{0, "0:00:01"}, {306, "0:05:07"}, {3599, "1:00:00"}, {43240, "12:00:41"},
+  } cases[] = {{0, "0:00:01"},
+               {306, "0:05:07"},
+               {3599, "1:00:00"},
+               {43240, "12:00:41"},
                {359999, "100:00:00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -444,10 +452,10 @@ QCoro::Task<> outcomeInto(QCoro::Task<EmergencyOutcome> task,
 }
 
 TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
-  const QString outbounds = QString::fromLatin1(
-      QByteArray(R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[)"
-                 R"({"address":"em.example","port":443}]}}])")
-          .toBase64());
+  const QString outbounds =
+      QString::fromLatin1(QByteArray(R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[)"
+                                     R"({"address":"em.example","port":443}]}}])")
+                              .toBase64());
   const struct {
     const char* name;
     QString forceConfig;
@@ -456,18 +464,48 @@ TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
     std::vector<std::string> methods;
     bool flagBefore, flagAfter;  // the emergency flag
   } cases[] = {
-      {"not Base64", QStringLiteral("%%%"), ReqStatus::SUCCESS, EmergencyOutcome::nothing, {},
-       true, true},
-      {"idle connects", outbounds, ReqStatus::INITIAL, EmergencyOutcome::connected,
-       {"setNotificationLabels", "amneziaConnect"}, false, true},
-      {"failed connects", outbounds, ReqStatus::FAILED, EmergencyOutcome::connected,
-       {"setNotificationLabels", "amneziaConnect"}, false, true},
-      {"connecting stops", outbounds, ReqStatus::LOADING, EmergencyOutcome::stopped,
-       {"stopVpnTunnel"}, true, false},
-      {"connected stops", outbounds, ReqStatus::SUCCESS, EmergencyOutcome::stopped,
-       {"stopVpnTunnel"}, true, false},
-      {"no configuration", QString(), ReqStatus::INITIAL, EmergencyOutcome::connectFailed, {},
-       false, true},
+      {"not Base64",
+       QStringLiteral("%%%"),
+       ReqStatus::SUCCESS,
+       EmergencyOutcome::nothing,
+       {},
+       true,
+       true},
+      {"idle connects",
+       outbounds,
+       ReqStatus::INITIAL,
+       EmergencyOutcome::connected,
+       {"setNotificationLabels", "amneziaConnect"},
+       false,
+       true},
+      {"failed connects",
+       outbounds,
+       ReqStatus::FAILED,
+       EmergencyOutcome::connected,
+       {"setNotificationLabels", "amneziaConnect"},
+       false,
+       true},
+      {"connecting stops",
+       outbounds,
+       ReqStatus::LOADING,
+       EmergencyOutcome::stopped,
+       {"stopVpnTunnel"},
+       true,
+       false},
+      {"connected stops",
+       outbounds,
+       ReqStatus::SUCCESS,
+       EmergencyOutcome::stopped,
+       {"stopVpnTunnel"},
+       true,
+       false},
+      {"no configuration",
+       QString(),
+       ReqStatus::INITIAL,
+       EmergencyOutcome::connectFailed,
+       {},
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

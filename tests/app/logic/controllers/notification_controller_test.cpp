@@ -87,9 +87,9 @@ TEST_F(NotificationControllerTest, AFailedMarkShowsTheMessageAndLeavesTheItemUnr
 
 TEST_F(NotificationControllerTest, RetriesEveryFiveSecondsUntilTheListLoads) {
   // A failed transfer has no message to show.
-  backend.answerInTurn(kList, {CannedAnswer::json(503, R"({"error":"busy"})"),
-                               CannedAnswer::json(500, R"({"error":"down"})"),
-                               CannedAnswer::json(200, kThree)});
+  backend.answerInTurn(
+      kList, {CannedAnswer::json(503, R"({"error":"busy"})"),
+              CannedAnswer::json(500, R"({"error":"down"})"), CannedAnswer::json(200, kThree)});
   loadList();
   EXPECT_EQ(controller->notificationListStatus, ReqStatus::FAILED);
   EXPECT_TRUE(ui.events.empty());

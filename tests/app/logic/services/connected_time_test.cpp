@@ -13,8 +13,8 @@ TEST(ConnectedTime, Texts) {
   const struct {
     std::int64_t seconds;
     const char* text;
-  } cases[] = {{0, "0:00:00"},     {1, "0:00:01"},        {59, "0:00:59"},
-               {307, "0:05:07"},   {3599, "0:59:59"},     {3600, "1:00:00"},
+  } cases[] = {{0, "0:00:00"},      {1, "0:00:01"},        {59, "0:00:59"},
+               {307, "0:05:07"},    {3599, "0:59:59"},     {3600, "1:00:00"},
                {43241, "12:00:41"}, {360000, "100:00:00"}, {-5, "0:00:00"}};
   for (const auto& c : cases) EXPECT_EQ(formatConnectedTime(c.seconds), c.text) << c.seconds;
 }

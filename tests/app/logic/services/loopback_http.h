@@ -91,8 +91,9 @@ class LoopbackHttp {
     auto send = [guarded, answer] {
       if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) return;
       QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-      head += "Content-Type: text/plain\r\nContent-Length: " +
-              QByteArray::number(answer.body.size()) + "\r\n\r\n";
+      head +=
+          "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
+          "\r\n\r\n";
       guarded->write(head + answer.body);
     };
     if (answer.delay.count() > 0) {

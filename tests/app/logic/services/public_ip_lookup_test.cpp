@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-
 #include "app/data/network/http_transport.h"
 #include "tests/app/logic/plugin_port/channel_fixture.h"
 #include "tests/app/logic/services/loopback_http.h"
@@ -58,20 +57,21 @@ TEST_P(PublicIpRace, FirstValidAnswerWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PublicIpRace,
-    ::testing::Values(
-        RaceCase{"HtmlThenSlowValidThenClosed",
-                 {Answer::text("<html><body>blocked</body></html>"),
-                  Answer::slow("198.51.100.7\n", 300ms), Answer::closed()},
-                 "198.51.100.7"},
-        RaceCase{"TrimmedIpv6", {Answer::text("  2001:db8::7 \r\n"), Answer::closed(),
-                                 Answer::closed()},
-                 "2001:db8::7"},
-        RaceCase{"ErrorPageWithAnAddressIsNoAnswer",
-                 {Answer::text("203.0.113.1", 500), Answer::text("not found", 404),
-                  Answer::closed()},
-                 std::nullopt},
-        RaceCase{"NothingUsable", {Answer::closed(), Answer::text("x"), Answer::text("")},
-                 std::nullopt}),
+    ::testing::Values(RaceCase{"HtmlThenSlowValidThenClosed",
+                               {Answer::text("<html><body>blocked</body></html>"),
+                                Answer::slow("198.51.100.7\n", 300ms), Answer::closed()},
+                               "198.51.100.7"},
+                      RaceCase{
+                          "TrimmedIpv6",
+                          {Answer::text("  2001:db8::7 \r\n"), Answer::closed(), Answer::closed()},
+                          "2001:db8::7"},
+                      RaceCase{"ErrorPageWithAnAddressIsNoAnswer",
+                               {Answer::text("203.0.113.1", 500), Answer::text("not found", 404),
+                                Answer::closed()},
+                               std::nullopt},
+                      RaceCase{"NothingUsable",
+                               {Answer::closed(), Answer::text("x"), Answer::text("")},
+                               std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PublicIpRace, TheWinnerCancelsTheRequestsStillOpen) {

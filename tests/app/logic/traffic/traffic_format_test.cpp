@@ -50,12 +50,9 @@ TEST_F(DecimalCommaLocale, Speeds) {
   const struct {
     std::int64_t speed;
     Pair shown;
-  } cases[] = {{0, {"0", "B/s"}},
-               {1023, {"1023", "B/s"}},
-               {1024, {"1.0", "KB/s"}},
-               {1048575, {"1024.0", "KB/s"}},
-               {1048576, {"1.0", "MB/s"}},
-               {1073741824, {"1024.0", "MB/s"}}};
+  } cases[] = {{0, {"0", "B/s"}},          {1023, {"1023", "B/s"}},
+               {1024, {"1.0", "KB/s"}},    {1048575, {"1024.0", "KB/s"}},
+               {1048576, {"1.0", "MB/s"}}, {1073741824, {"1024.0", "MB/s"}}};
   for (const auto& c : cases) EXPECT_EQ(formatSpeed(c.speed), c.shown) << c.speed;
 }
 

@@ -37,7 +37,8 @@ using test_support::runUntil;
 // The Windows program's side of the tunnel channel, answered by the test.
 class ScriptedPeer {
  public:
-  explicit ScriptedPeer(engine::BinaryMessenger& hostSide) : channel_(hostSide, conf::kChannelName) {
+  explicit ScriptedPeer(engine::BinaryMessenger& hostSide)
+      : channel_(hostSide, conf::kChannelName) {
     channel_.SetMethodCallHandler(
         [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
           calls.push_back(call.method);

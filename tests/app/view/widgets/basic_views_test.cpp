@@ -38,8 +38,7 @@ TEST(EvenStops, SpreadOverTheGradientFromStartToEnd) {
     Stops stops;
   } cases[] = {
       {{0xFF112233}, {{0.0, QColor(0x11, 0x22, 0x33)}}},
-      {{0xFF000000, 0x80FFFFFF},
-       {{0.0, QColor(0, 0, 0)}, {1.0, QColor::fromRgba(0x80FFFFFF)}}},
+      {{0xFF000000, 0x80FFFFFF}, {{0.0, QColor(0, 0, 0)}, {1.0, QColor::fromRgba(0x80FFFFFF)}}},
       {{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000},
        {{0.0, Qt::blue}, {1.0 / 3, Qt::green}, {2.0 / 3, Qt::red}, {1.0, Qt::black}}},
   };
@@ -178,7 +177,10 @@ TEST_F(BasicViews, AppCardAndAppButtonFills) {
   };
   const Case cases[] = {
       {"normal", AppButtonType::NORMAL, std::nullopt, {0xFF5B3FC8, 0x995B3FC8}, 0xFFFFFFFF},
-      {"forgot", AppButtonType::FORGOT_PASSWORD, std::nullopt, {0xFF5B3FC8, 0x805B3FC8},
+      {"forgot",
+       AppButtonType::FORGOT_PASSWORD,
+       std::nullopt,
+       {0xFF5B3FC8, 0x805B3FC8},
        0xFF08174E},
       {"coloured", AppButtonType::NORMAL, Argb{0xFFE4E4E4}, {0xFFE4E4E4}, 0xFFFFFFFF},
   };

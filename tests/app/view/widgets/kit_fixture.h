@@ -82,9 +82,7 @@ class KitFixture : public ::testing::Test, public LogicEnv {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   }
   // The colour at a point of the widget's rendering.
-  static QColor probe(QWidget& widget, QPoint at) {
-    return widget.grab().toImage().pixelColor(at);
-  }
+  static QColor probe(QWidget& widget, QPoint at) { return widget.grab().toImage().pixelColor(at); }
   // Colours are compared within a small tolerance, never exactly.
   static bool near(const QColor& a, const QColor& b, int tolerance = 6) {
     return std::abs(a.red() - b.red()) <= tolerance &&

@@ -181,8 +181,10 @@ TEST_F(Overlays, ToastsHaveTheirColoursAndCloseOnTime) {
   for (const Case& c : {Case{true, 0xFF950D17, 5000ms, "errorToast"},
                         Case{false, 0xFF009118, 4000ms, "successToast"}}) {
     SCOPED_TRACE(c.name);
-    if (c.error) feedback().showError(std::string("Something failed"));
-    else feedback().showSuccess("Saved");
+    if (c.error)
+      feedback().showError(std::string("Something failed"));
+    else
+      feedback().showSuccess("Saved");
     auto toasts = host->toasts().toasts();
     ASSERT_EQ(toasts.size(), 1u);
     Toast* toast = toasts.front();
@@ -219,9 +221,8 @@ TEST_F(Overlays, ToastsAreRightToLeftInEveryLanguageAndNoTextShowsNothing) {
 
 TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
   std::vector<std::string> confirmed;
-  dialogs().showConfirmationDialog("Log out?", "logout", [&](DialogHandle&) {
-    confirmed.push_back("first");
-  });
+  dialogs().showConfirmationDialog("Log out?", "logout",
+                                   [&](DialogHandle&) { confirmed.push_back("first"); });
   ASSERT_EQ(routes().size(), 1u);
   auto* positive = inTop<DialogButton>("dialogPositiveButton");
   ASSERT_NE(positive, nullptr);
@@ -254,9 +255,8 @@ TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
 
 TEST_F(Overlays, AHandleClosesItsOwnDialogEvenWithAnotherOnTop) {
   DialogHandle* firstHandle = nullptr;
-  dialogs().showConfirmationDialog("First", "go", [&](DialogHandle& handle) {
-    firstHandle = &handle;
-  });
+  dialogs().showConfirmationDialog("First", "go",
+                                   [&](DialogHandle& handle) { firstHandle = &handle; });
   ASSERT_NE(inTop<DialogButton>("dialogPositiveButton"), nullptr);
   QTest::mouseClick(inTop<DialogButton>("dialogPositiveButton"), Qt::LeftButton);
   ASSERT_NE(firstHandle, nullptr);
@@ -342,9 +342,9 @@ TEST_F(Overlays, NoticeTitlesAreCutAfter27CharactersNeverInsideASurrogatePair) {
       {"", ""},
       {a27, a27},
       {a27 + "b", a27 + "..."},
-      {a26 + emoji, a26 + emoji},                       // 27 characters, 28 code units: whole
-      {a26 + emoji + "b", a26 + emoji + "..."},         // the pair is kept whole before the cut
-      {a26 + "b" + emoji, a26 + "b..."},                // the pair after the cut goes whole
+      {a26 + emoji, a26 + emoji},                // 27 characters, 28 code units: whole
+      {a26 + emoji + "b", a26 + emoji + "..."},  // the pair is kept whole before the cut
+      {a26 + "b" + emoji, a26 + "b..."},         // the pair after the cut goes whole
       {QString(27, QChar(0x0641)), QString(27, QChar(0x0641))},
   };
   for (const auto& c : cases) {
@@ -377,8 +377,7 @@ TEST_F(Overlays, NoticeSheetShowsTitleAndBodyAndClosesByTapDragOrClose) {
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->toPlainText(), "");  // an absent body shows as empty
   EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(sheet->panel()->height(),
-            static_cast<int>(ctx().get<ScreenUtil>().h(220) + 0.5));
+  EXPECT_EQ(sheet->panel()->height(), static_cast<int>(ctx().get<ScreenUtil>().h(220) + 0.5));
   EXPECT_EQ(sheet->panel()->geometry().bottom(), root->rect().bottom());
   EXPECT_EQ(sheet->panel()->width(), root->width());
   ASSERT_NE(sheet->findChild<QWidget*>("inAppNotifClose"), nullptr);

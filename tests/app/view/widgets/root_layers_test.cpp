@@ -66,9 +66,9 @@ TEST_F(RootLayers, OverlaysAreLayersOfTheRootAboveTheRoutes) {
   ASSERT_EQ(host.toasts().toasts().size(), 1u);
   EXPECT_TRUE(host.loading().isShown());
   ASSERT_EQ(host.routes().size(), 1u);
-  for (QWidget* w : {static_cast<QWidget*>(host.toasts().toasts().front()),
-                     static_cast<QWidget*>(&host.loading()),
-                     static_cast<QWidget*>(host.routes().front())}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(host.toasts().toasts().front()),
+        static_cast<QWidget*>(&host.loading()), static_cast<QWidget*>(host.routes().front())}) {
     EXPECT_FALSE(w->isWindow());
     EXPECT_EQ(w->window(), root.get());
   }

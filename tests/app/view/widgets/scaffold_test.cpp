@@ -141,8 +141,7 @@ TEST_F(Scaffold, PaddingDefaultsTo15wAtTheSidesAndTheGradientFillsTheFrame) {
   AppScaffoldArgs args;
   args.body = new QLabel("body");
   args.padding = QMargins(1, 2, 3, 4);
-  EXPECT_EQ(make(std::move(args))->bodyHolder()->layout()->contentsMargins(),
-            QMargins(1, 2, 3, 4));
+  EXPECT_EQ(make(std::move(args))->bodyHolder()->layout()->contentsMargins(), QMargins(1, 2, 3, 4));
 }
 
 TEST_F(Scaffold, NoEmergencyButtonWithoutAConfiguration) {

@@ -229,11 +229,13 @@ class Gallery {
 
     InAppNotification notice;
     notice.id = "n1";
-    notice.title = lang_ == "fa" ? "اطلاعیه مهم درباره سرورهای جدید سرویس" : "Important notice about the new servers";
+    notice.title = lang_ == "fa" ? "اطلاعیه مهم درباره سرورهای جدید سرویس"
+                                 : "Important notice about the new servers";
     std::string body;
     for (int i = 0; i < 6; ++i)
-      body += lang_ == "fa" ? "سرورهای جدید در چند کشور اضافه شدند و سرعت اتصال بهتر شده است. "
-                            : "New servers were added in several countries and connections are faster now. ";
+      body += lang_ == "fa"
+                  ? "سرورهای جدید در چند کشور اضافه شدند و سرعت اتصال بهتر شده است. "
+                  : "New servers were added in several countries and connections are faster now. ";
     notice.body = body;
     ctx_.get<Dialogs>().showInAppNotifBottomSheet(notice);
     shot("in_app_notification_sheet");

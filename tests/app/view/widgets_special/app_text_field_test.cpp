@@ -1,9 +1,10 @@
+#include "app/view/widgets/app_text_field.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
 
-#include "app/view/widgets/app_text_field.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 
 namespace app {
@@ -39,7 +40,8 @@ TEST(AppTextFieldRules, EditsAreCutAtThirtyCharacters) {
       {"the 31st character is refused", thirty, thirty + "y", thirty},
       {"a space does not count", QString(29, 'x'), QString(29, 'x') + " y", QString(29, 'x') + "y"},
       {"a long paste is cut", "", QString(40, 'p'), QString(30, 'p')},
-      {"a paste with spaces is stripped first", "", "a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4",
+      {"a paste with spaces is stripped first", "",
+       "a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4",
        "abcdefghijklmnopqrstuvwxyz1234"},
       {"a paste into a full field changes nothing", thirty, "z" + thirty, thirty},
       {"a pair is never split", "", QString(29, 'x') + emoji + emoji, QString(29, 'x') + emoji},
@@ -65,17 +67,16 @@ TEST(AppTextFieldRules, DirectionFollowsTheFirstStrongLetter) {
       {QString::fromUtf8("123 سلام"), Qt::RightToLeft},
       {"123", Qt::LeftToRight},
       {"", Qt::LeftToRight},
-      {QString::fromUtf8("!? שלום"), Qt::RightToLeft},              // Hebrew
-      {QString::fromUtf8("\uFB1D"), Qt::RightToLeft},              // first of the presentation forms
-      {QString::fromUtf8("\uFEFC"), Qt::RightToLeft},              // Arabic presentation form B
-      {QString::fromUtf8("Ωmega سلام"), Qt::LeftToRight},          // Greek is left to right
+      {QString::fromUtf8("!? שלום"), Qt::RightToLeft},     // Hebrew
+      {QString::fromUtf8("\uFB1D"), Qt::RightToLeft},      // first of the presentation forms
+      {QString::fromUtf8("\uFEFC"), Qt::RightToLeft},      // Arabic presentation form B
+      {QString::fromUtf8("Ωmega سلام"), Qt::LeftToRight},  // Greek is left to right
       {QString::fromUtf8("Élan"), Qt::LeftToRight},
-      {QString::fromUtf8("你好 سلام"), Qt::RightToLeft},            // other scripts are skipped
-      {QString::fromUtf8("\U0001F600 سلام"), Qt::RightToLeft},     // beyond U+FFFF skipped whole
-      {QString::fromUtf8("\U00010900"), Qt::LeftToRight},          // Phoenician: beyond U+FFFF
+      {QString::fromUtf8("你好 سلام"), Qt::RightToLeft},        // other scripts are skipped
+      {QString::fromUtf8("\U0001F600 سلام"), Qt::RightToLeft},  // beyond U+FFFF skipped whole
+      {QString::fromUtf8("\U00010900"), Qt::LeftToRight},       // Phoenician: beyond U+FFFF
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(directionFor(c.text), c.direction) << c.text.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(directionFor(c.text), c.direction) << c.text.toStdString();
 }
 
 class AppTextFieldTest : public WidgetsSpecialTest {};

@@ -1,4 +1,5 @@
 #include "app/view/widgets/custom_emoji_text.h"
+
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
 
 namespace app {
@@ -17,14 +18,21 @@ TEST(CustomEmojiTextWords, WordsAndChips) {
     std::vector<EmojiWord> out;
   };
   const std::vector<Case> cases = {
-      {"a name and its flag", "Germany :de", false, {text("Germany"), chip("assets/images/de.png")}},
+      {"a name and its flag",
+       "Germany :de",
+       false,
+       {text("Germany"), chip("assets/images/de.png")}},
       {"mtn is written in capitals", ":MTN", false, {chip("assets/images/MTN.png")}},
       {"so is mci", ":mci", false, {chip("assets/images/MCI.png")}},
       {"other names in lower case", ":IR", false, {chip("assets/images/ir.png")}},
-      {"every name in capitals when asked", ":de :mtn", true,
+      {"every name in capitals when asked",
+       ":de :mtn",
+       true,
        {chip("assets/images/DE.png"), chip("assets/images/MTN.png")}},
       {"every colon is removed", ":a:b:", false, {chip("assets/images/ab.png")}},
-      {"the flash chip is transparent", ":ic_flash", false,
+      {"the flash chip is transparent",
+       ":ic_flash",
+       false,
        {chip("assets/images/ic_flash.png", true)}},
       {"a colon inside a word is text", "a:b", false, {text("a:b")}},
       {"an empty text is one empty word", "", false, {text("")}},

@@ -22,9 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="30">)"
-    R"(<circle cx="15" cy="15" r="15" fill="#e53935"/></svg>)";
+const QByteArray kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="30">)"
+                        R"(<circle cx="15" cy="15" r="15" fill="#e53935"/></svg>)";
 
 QByteArray svgOfSize(qint64 size) {
   QByteArray bytes = kSvg;
@@ -258,9 +257,8 @@ TEST_F(NetworkImageCacheTest, ShowImageByTypeChoosesItsViewByTheUrl) {
   ASSERT_NE(raster.rasterView(), nullptr);
   EXPECT_EQ(raster.svgView(), nullptr);
 
-  ASSERT_TRUE(waitFor([&] {
-    return svg.svgView()->hasPicture() && raster.rasterView()->hasPicture();
-  }));
+  ASSERT_TRUE(
+      waitFor([&] { return svg.svgView()->hasPicture() && raster.rasterView()->hasPicture(); }));
   EXPECT_TRUE(backend.requestsTo("/flags/ir.svg")[0].query.isEmpty());
   // The raster picture is fetched as given.
   EXPECT_EQ(backend.requestsTo("/flags/ir.png")[0].query.toString(), "size=30");

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 TEST(PopupMenuLayout, PlacesTheMenuAboveTheChild) {
   struct Case {
     const char* name;
-    double childX;      // the child's left edge in layout coordinates, 40 wide, top at 500
+    double childX;  // the child's left edge in layout coordinates, 40 wide, top at 500
     double contentWidth;
     bool rtl;
     MenuPosition position;
@@ -49,7 +49,7 @@ TEST(PopupMenuLayout, PlacesTheMenuAboveTheChild) {
     EXPECT_EQ(out.content.size(), in.contentSize) << c.name;
     EXPECT_DOUBLE_EQ(out.downArrow.x(), c.arrowX) << c.name;
     EXPECT_DOUBLE_EQ(out.downArrow.y(), 500 - 20 - 0.1) << c.name;  // overlaps the menu by 0.1
-    EXPECT_LT(out.arrow.x(), -in.arrowSize.width());                  // out of sight
+    EXPECT_LT(out.arrow.x(), -in.arrowSize.width());                // out of sight
   }
 }
 
@@ -86,8 +86,8 @@ class PopupMenuTest : public test::WidgetsSpecialTest {
     under->setGeometry(10, 10, 100, 40);
     child = new QLabel(QStringLiteral("plan"));
     child->setFixedSize(40, 30);
-    popup = new CustomPopupMenu(ctx(), 0x99000000, child, [this] { return buildMenu(); }, 10,
-                                &window);
+    popup = new CustomPopupMenu(
+        ctx(), 0x99000000, child, [this] { return buildMenu(); }, 10, &window);
     popup->setGeometry(160, 600, 40, 30);
   }
 

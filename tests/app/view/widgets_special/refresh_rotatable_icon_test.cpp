@@ -41,8 +41,7 @@ TEST_F(RefreshRotatableIconTest, ClickableOrNotBoxedOrNot) {
     if (c.clickable && c.boxed) {
       // The box in the refresh colour, above the icon.
       const QImage picture = icon.grab().toImage();
-      EXPECT_EQ(picture.pixel(icon.baseRect().center().x(), icon.baseRect().top() + 6),
-                0xFF7F27ECu)
+      EXPECT_EQ(picture.pixel(icon.baseRect().center().x(), icon.baseRect().top() + 6), 0xFF7F27ECu)
           << c.name;
     }
   }

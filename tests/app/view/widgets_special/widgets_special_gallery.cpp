@@ -94,11 +94,14 @@ void renderLanguage(Context& ctx, const std::string& language, const QString& fo
   column->setContentsMargins(16, 12, 16, 12);
   column->setSpacing(6);
   column->addWidget(caption(QStringLiteral("BoltButton enabled / disabled"), &page));
-  column->addWidget(new BoltButton(ctx, [] {}, true, &page));
-  column->addWidget(new BoltButton(ctx, [] {}, false, &page));
+  column->addWidget(new BoltButton(
+      ctx, [] {}, true, &page));
+  column->addWidget(new BoltButton(
+      ctx, [] {}, false, &page));
   column->addWidget(caption(QStringLiteral("ConnectingButton"), &page));
   column->addWidget(new ConnectingButton(ctx, &page));
-  column->addWidget(caption(QStringLiteral("CustomEmojiText (chips without their pictures)"), &page));
+  column->addWidget(
+      caption(QStringLiteral("CustomEmojiText (chips without their pictures)"), &page));
   auto* emoji = new CustomEmojiText(ctx, &page);
   QFont emojiFont(QString::fromStdString(ctx.get<AppFonts>().appFont()));
   emojiFont.setPixelSize(14);
@@ -139,7 +142,8 @@ void renderLanguage(Context& ctx, const std::string& language, const QString& fo
   auto* images = new QHBoxLayout;
   auto* flag = new ShowImageByType(ctx, flagUrl + QStringLiteral("?v=2"), &page);
   images->addWidget(flag);
-  images->addWidget(new ShowImageByType(ctx, QStringLiteral("https://127.0.0.1:1/never.svg"), &page));
+  images->addWidget(
+      new ShowImageByType(ctx, QStringLiteral("https://127.0.0.1:1/never.svg"), &page));
   images->addWidget(new ShowImageByType(ctx, std::nullopt, &page));
   images->addStretch(1);
   column->addLayout(images);
@@ -149,8 +153,8 @@ void renderLanguage(Context& ctx, const std::string& language, const QString& fo
   save(page, folder, QStringLiteral("special_views_%1.png").arg(suffix));
 
   // The popup menu, open over a window, for a child in the middle and one at the left edge.
-  for (const auto& [name, childX] : {std::pair{QStringLiteral("centre"), 160},
-                                     std::pair{QStringLiteral("left_edge"), 16}}) {
+  for (const auto& [name, childX] :
+       {std::pair{QStringLiteral("centre"), 160}, std::pair{QStringLiteral("left_edge"), 16}}) {
     Page window;
     window.setObjectName(QStringLiteral("PopupMenuGallery"));
     window.resize(360, 690);

@@ -21,10 +21,10 @@ TEST_F(AboutScreenTest, VersionAndLinks) {
     EXPECT_EQ(window.findChild<QLabel*>("aboutName")->text(), "Orvanta");
     for (const char* link : {"aboutSupportLink", "aboutWebsiteLink", "aboutPrivacyLink"})
       QTest::mouseClick(window.findChild<AboutLink*>(link), Qt::LeftButton);
-    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:" + std::string(kSupportEmail),
-                                                "https://" + std::string(kWebsiteHost),
-                                                "https://" + std::string(kWebsiteHost) +
-                                                    "/privacy.html"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"mailto:" + std::string(kSupportEmail),
+                                        "https://" + std::string(kWebsiteHost),
+                                        "https://" + std::string(kWebsiteHost) + "/privacy.html"}));
     EXPECT_EQ(window.findChild<AboutLink*>("aboutSupportLink")->text().toStdString(),
               kSupportEmail);
     EXPECT_TRUE(window.findChild<AboutLink*>("aboutWebsiteLink")->font().underline());

@@ -79,10 +79,9 @@ TEST(DrawerRows, DashboardLinksUpdateAndOrder) {
   };
   const auto rows = drawerRows(&data, true);
   EXPECT_EQ(kinds(rows),
-            (std::vector<Kind>{Kind::renewAccount, Kind::changePassword, Kind::settings,
+            (std::vector<Kind>{Kind::renewAccount, Kind::changePassword, Kind::settings, Kind::link,
                                Kind::link, Kind::link, Kind::link, Kind::link, Kind::link,
-                               Kind::link, Kind::link, Kind::link, Kind::update, Kind::about,
-                               Kind::logout}));
+                               Kind::link, Kind::link, Kind::update, Kind::about, Kind::logout}));
   const struct {
     const char* name;
     const char* title;

@@ -76,12 +76,13 @@ class Drawer : public test::ScreenWidgets {
       items += R"({"id":"n)" + std::to_string(i) + R"(","title":"T","is_read":)" +
                (i < unread ? "false" : "true") + "}";
     }
-    backend.answer(kList, CannedAnswer::json(200, QByteArray::fromStdString(
-                                                       R"({"notifications":[)" + items + "]}")));
+    backend.answer(
+        kList,
+        CannedAnswer::json(200, QByteArray::fromStdString(R"({"notifications":[)" + items + "]}")));
     auto& notifications = ctx().get<NotificationController>();
     notifications.getNotification();
-    ASSERT_TRUE(test::runUntil(
-        [&] { return notifications.notificationListStatus == ReqStatus::SUCCESS; }));
+    ASSERT_TRUE(
+        test::runUntil([&] { return notifications.notificationListStatus == ReqStatus::SUCCESS; }));
   }
 };
 
@@ -241,8 +242,10 @@ TEST_F(Drawer, BellBadgeFollowsTheUnreadCount) {
   for (int unread : {1, 12, 0}) {
     SCOPED_TRACE(unread);
     loadList(unread);
-    if (unread == 0) EXPECT_EQ(bell->badgeText(), std::nullopt);
-    else EXPECT_EQ(bell->badgeText(), QString::number(unread));
+    if (unread == 0)
+      EXPECT_EQ(bell->badgeText(), std::nullopt);
+    else
+      EXPECT_EQ(bell->badgeText(), QString::number(unread));
     shot(QString("bell_%1").arg(unread));
   }
   // A tap reloads the list and opens the inbox at once.

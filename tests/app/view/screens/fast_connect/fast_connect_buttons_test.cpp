@@ -28,7 +28,8 @@ TEST_F(FastConnectButtonsTest, TheBoltButtonLooksEnabledOrNotAndAlwaysCallsItsTa
   };
   for (const Case c : {Case{true, 0xFFFFC736, true}, Case{false, 0xFF8E6B21, false}}) {
     int taps = 0;
-    BoltButton button(ctx(), [&] { ++taps; }, c.enabled);
+    BoltButton button(
+        ctx(), [&] { ++taps; }, c.enabled);
     button.resize(360, button.height());
     button.show();
     EXPECT_EQ(button.height(), 60);
@@ -48,7 +49,8 @@ TEST_F(FastConnectButtonsTest, TheBoltButtonLooksEnabledOrNotAndAlwaysCallsItsTa
 }
 
 TEST_F(FastConnectButtonsTest, TheBoltButtonSwitchesItsLookInPlace) {
-  BoltButton button(ctx(), [] {}, true);
+  BoltButton button(
+      ctx(), [] {}, true);
   button.resize(360, button.height());
   button.setLooksEnabled(false);
   EXPECT_EQ(button.plate().graphicsEffect(), nullptr);

@@ -146,7 +146,8 @@ TEST_F(FastConnectScreens, EveryBackCancelsAndConnectsNothing) {
     const char* name;
     std::function<void(test::ScreenWidgets&)> leave;
   } ways[] = {
-      {"BackButton", [](test::ScreenWidgets& f) { f.click(f.shown->findChild<QWidget*>("appScaffoldBack")); }},
+      {"BackButton",
+       [](test::ScreenWidgets& f) { f.click(f.shown->findChild<QWidget*>("appScaffoldBack")); }},
       {"ScreenGone", [](test::ScreenWidgets& f) { f.shown.reset(); }},
       {"ConnectingButton",
        [](test::ScreenWidgets& f) {

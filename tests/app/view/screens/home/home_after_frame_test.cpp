@@ -23,9 +23,10 @@ class HomeAfterFrame : public test::AccountFixture {
     auto& tr = ctx().get<Translations>();
     tr.setAssetsFolder(APP_ASSETS_DIR);
     tr.load("en", "en");
-    controller().handleDashboardStates(false, false, false, false, demoDashboard([](auto& j) {
-      j["notifications"] = nlohmann::ordered_json::array({{{"id", "n1"}, {"title", "A"}}});
-    }));
+    controller().handleDashboardStates(
+        false, false, false, false, demoDashboard([](auto& j) {
+          j["notifications"] = nlohmann::ordered_json::array({{{"id", "n1"}, {"title", "A"}}});
+        }));
     settle();
     ui.events.clear();
   }

@@ -58,8 +58,8 @@ TEST(ConnectButtonLookTest, IconAndCircleTable) {
       {"ExpiredIdle", ReqStatus::INITIAL, true, false, CircleLook::idle, warning, false, false},
       {"ExpiredConnected", ReqStatus::SUCCESS, true, false, CircleLook::connected, warning, false,
        false},
-      {"ExpiredWinsOverEmergency", ReqStatus::INITIAL, true, true, CircleLook::idle, warning,
-       false, false},
+      {"ExpiredWinsOverEmergency", ReqStatus::INITIAL, true, true, CircleLook::idle, warning, false,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,11 +77,16 @@ TEST(DelayBandTest, BandsAndLineKinds) {
     PingLineKind kind;
     Argb color;  // for measured values
   } cases[] = {
-      {199, PingLineKind::value, 0xFF2ECC71},  {200, PingLineKind::value, 0xFF8BC34A},
-      {599, PingLineKind::value, 0xFF8BC34A},  {600, PingLineKind::value, 0xFFFFA726},
-      {1499, PingLineKind::value, 0xFFFFA726}, {1500, PingLineKind::value, 0xFFEF5350},
-      {1, PingLineKind::value, 0xFF2ECC71},    {-2, PingLineKind::idle, 0},
-      {-7, PingLineKind::idle, 0},             {-1, PingLineKind::retry, 0},
+      {199, PingLineKind::value, 0xFF2ECC71},
+      {200, PingLineKind::value, 0xFF8BC34A},
+      {599, PingLineKind::value, 0xFF8BC34A},
+      {600, PingLineKind::value, 0xFFFFA726},
+      {1499, PingLineKind::value, 0xFFFFA726},
+      {1500, PingLineKind::value, 0xFFEF5350},
+      {1, PingLineKind::value, 0xFF2ECC71},
+      {-2, PingLineKind::idle, 0},
+      {-7, PingLineKind::idle, 0},
+      {-1, PingLineKind::retry, 0},
       {0, PingLineKind::measuring, 0},
   };
   for (const auto& c : cases) {
@@ -106,16 +111,19 @@ TEST(ConnectionTextTest, Table) {
       {"TwentyFiveCharactersWhole",
        {false, false, "", {}, "abcdefghijklmnopqrstuvwxy", "en"},
        "ABCDEFGHIJKLMNOPQRSTUVWXY"},
-      {"TagKeptWhenShort", {false, false, "", {}, "Germany fast :hot server", "en"},
+      {"TagKeptWhenShort",
+       {false, false, "", {}, "Germany fast :hot server", "en"},
        "GERMANY FAST :HOT SERVER"},
       {"TagNotCountedButDropped",
        {false, false, "", {}, "abcdefghijklmnopqrstuvwxyz :hot", "en"},
        "ABCDEFGHIJKLMNOPQRSTUVWXY..."},
       {"PersianDigits", {false, false, "", {}, "Server 12", "fa"}, "SERVER ۱۲"},
       {"FastestPrefix", {false, true, "", {}, "de 1", "en"}, ":ic_flash DE 1"},
-      {"BalancerWithProvider", {true, true, "Fastest", std::string("mci"), "ignored", "en"},
+      {"BalancerWithProvider",
+       {true, true, "Fastest", std::string("mci"), "ignored", "en"},
        "Fastest :mci"},
-      {"BalancerWithoutProvider", {true, false, "Fastest", std::nullopt, "ignored", "en"},
+      {"BalancerWithoutProvider",
+       {true, false, "Fastest", std::nullopt, "ignored", "en"},
        "Fastest :"},
   };
   for (const auto& c : cases) {

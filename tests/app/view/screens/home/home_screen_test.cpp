@@ -55,7 +55,9 @@ class HomePeerTest : public test::WithTunnelPeer<test::HomeFixture> {
     settle();
   }
   QString statusText() { return find<QLabel>("connectionStatusText")->text(); }
-  QString iconAsset() { return find<ConnectCircle>("connectButton")->property("iconAsset").toString(); }
+  QString iconAsset() {
+    return find<ConnectCircle>("connectButton")->property("iconAsset").toString();
+  }
 };
 
 TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {
@@ -223,9 +225,9 @@ TEST_F(HomePanelsTest, DelayLineBands) {
     const char* text;
     Argb color;
   } cases[] = {
-      {199, "199 ms", 0xFF2ECC71},   {200, "200 ms", 0xFF8BC34A},  {599, "599 ms", 0xFF8BC34A},
-      {600, "600 ms", 0xFFFFA726},   {1499, "1499 ms", 0xFFFFA726}, {1500, "1500 ms", 0xFFEF5350},
-      {-2, "PING", 0x8AFFFFFF},      {-1, "Retry", 0x8AFFFFFF},    {0, "PING", 0x8AFFFFFF},
+      {199, "199 ms", 0xFF2ECC71}, {200, "200 ms", 0xFF8BC34A},   {599, "599 ms", 0xFF8BC34A},
+      {600, "600 ms", 0xFFFFA726}, {1499, "1499 ms", 0xFFFFA726}, {1500, "1500 ms", 0xFFEF5350},
+      {-2, "PING", 0x8AFFFFFF},    {-1, "Retry", 0x8AFFFFFF},     {0, "PING", 0x8AFFFFFF},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ping);
@@ -469,8 +471,7 @@ TEST_F(HomePanelsTest, ProtocolTileAsksWhileConnected) {
   ui.events.clear();
   screen->controlPanel()->onProtocolTap();
   ASSERT_EQ(ui.dialogs.size(), 1u);
-  EXPECT_EQ(ui.events.back(),
-            "confirm:Changing Protocol disconnects the VPN. Continue?");
+  EXPECT_EQ(ui.events.back(), "confirm:Changing Protocol disconnects the VPN. Continue?");
   ui.dialogs.back()->confirm();
   drain();
   EXPECT_TRUE(ui.dialogs.back()->closed);
@@ -566,11 +567,9 @@ TEST_F(HomePanelsTest, AddressTable) {
     bool spinner, dots, retry, addressShown, tappable;
   } cases[] = {
       {"AbsentRunning", std::nullopt, true, ReqStatus::SUCCESS, true, false, false, false, false},
-      {"AbsentIdleDown", std::nullopt, false, ReqStatus::INITIAL, false, true, false, false,
-       false},
+      {"AbsentIdleDown", std::nullopt, false, ReqStatus::INITIAL, false, true, false, false, false},
       {"AbsentIdleUp", std::nullopt, false, ReqStatus::SUCCESS, false, false, true, false, true},
-      {"PresentRunning", "198.51.100.4", true, ReqStatus::SUCCESS, true, false, false, true,
-       false},
+      {"PresentRunning", "198.51.100.4", true, ReqStatus::SUCCESS, true, false, false, true, false},
       {"PresentIdle", "198.51.100.4", false, ReqStatus::SUCCESS, false, false, false, true, true},
   };
   for (const auto& c : cases) {

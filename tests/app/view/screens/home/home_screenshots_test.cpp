@@ -60,8 +60,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     auto& data = *arrange(controller()).dashboard()->data;
     ActivePlan plan;
     const QDateTime now = time->now();
-    plan.createdAt = DateTime::parseIso(
-        now.addDays(-10).toString(Qt::ISODate).toStdString());
+    plan.createdAt = DateTime::parseIso(now.addDays(-10).toString(Qt::ISODate).toStdString());
     plan.expireDate = DateTime::parseIso(now.addDays(20).toString(Qt::ISODate).toStdString());
     plan.totalRemainingDays = Json(20);
     plan.planTrafficAmount = Json(50);
@@ -92,8 +91,8 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
   void shoot(const std::string& name) {
     settleView();
     QApplication::processEvents();
-    const QString file = QDir(dir).filePath(
-        QString::fromStdString("home_" + name + "_" + language + ".png"));
+    const QString file =
+        QDir(dir).filePath(QString::fromStdString("home_" + name + "_" + language + ".png"));
     ASSERT_TRUE(screen->window()->grab().save(file)) << file.toStdString();
   }
 
@@ -134,10 +133,10 @@ TEST_P(HomeShots, MainStates) {
   // Traffic with a burst: a few quiet seconds, one busy one, quieter again.
   std::int64_t rx = 1000, tx = 1000;
   counters = {{rx, tx}};
-  const std::int64_t steps[][2] = {{40000, 9000},    {120000, 20000}, {90000, 15000},
-                                   {60000, 30000},   {6500000, 800000}, {300000, 60000},
-                                   {150000, 40000},  {80000, 25000},  {200000, 50000},
-                                   {110000, 30000},  {90000, 20000}};
+  const std::int64_t steps[][2] = {{40000, 9000},   {120000, 20000},   {90000, 15000},
+                                   {60000, 30000},  {6500000, 800000}, {300000, 60000},
+                                   {150000, 40000}, {80000, 25000},    {200000, 50000},
+                                   {110000, 30000}, {90000, 20000}};
   for (const auto& step : steps) {
     rx += step[0];
     tx += step[1];

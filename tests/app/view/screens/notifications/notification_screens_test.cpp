@@ -35,7 +35,8 @@ class Inbox : public test::ScreenWidgets {
   }
   QWidget* body() { return find<QStackedWidget>("inboxStates")->currentWidget(); }
   void settleMarks() {
-    ASSERT_TRUE(test::runUntil([&] { return notifications().markReadStatus != ReqStatus::LOADING; }));
+    ASSERT_TRUE(
+        test::runUntil([&] { return notifications().markReadStatus != ReqStatus::LOADING; }));
   }
 };
 
@@ -71,7 +72,8 @@ TEST_F(Inbox, SpinnerEmptyAndListed) {
     const auto* first = screen->cards()[0];
     EXPECT_TRUE(first->findChild<QLabel*>("newBadge")->isVisibleTo(first));
     EXPECT_EQ(first->findChild<QLabel*>("newBadge")->text(), "NEW");
-    EXPECT_FALSE(screen->cards()[2]->findChild<QLabel*>("newBadge")->isVisibleTo(screen->cards()[2]));
+    EXPECT_FALSE(
+        screen->cards()[2]->findChild<QLabel*>("newBadge")->isVisibleTo(screen->cards()[2]));
     EXPECT_EQ(first->findChild<QLabel*>("notificationDate")->text(),
               language == std::string("fa") ? "۷:۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:8");
     EXPECT_EQ(screen->cards()[1]->findChild<QLabel*>("notificationDate")->text(),

@@ -33,9 +33,9 @@ class PlanScreenTest : public test::NavigatedScreensFixture {
          "period_unit_translations": {"en": "month", "fa": "ماه"}}],
       "appData": [%RENEW%]}})";
     std::string document = text;
-    document.replace(document.find("%RENEW%"), 7,
-                     renewal ? R"({"name": "Account renewal", "value": "https://pay.test/r"})"
-                             : "");
+    document.replace(
+        document.find("%RENEW%"), 7,
+        renewal ? R"({"name": "Account renewal", "value": "https://pay.test/r"})" : "");
     ModelReading reading = modelReading(ctx());
     arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(document), reading);
     applyReadEffects(ctx(), reading.effects);
@@ -109,8 +109,7 @@ TEST_F(PlanScreenTest, PersianDigits) {
   setLanguage("fa");
   setDashboard(true);
   auto* screen = open();
-  EXPECT_EQ(screen->tables()[0]->items()[0]->cellTexts(),
-            (QStringList{"۲.۵", "۳۰ روز", "۹.۹۰"}));
+  EXPECT_EQ(screen->tables()[0]->items()[0]->cellTexts(), (QStringList{"۲.۵", "۳۰ روز", "۹.۹۰"}));
   EXPECT_EQ(screen->tabBar()->tabText(1).toStdString(),
             toSpecificLanguage(ctx().get<Translations>().tr("planTabBarTitle", {"2"}), "fa"));
   QTest::mouseClick(screen->tables()[0]->items()[0], Qt::LeftButton);

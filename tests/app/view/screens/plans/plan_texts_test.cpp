@@ -50,8 +50,7 @@ TEST(PlanTexts, Cells) {
   EXPECT_EQ(planTimeText(plan(1, 30, "1"), "روز", "fa"), "۳۰ روز");
 
   const std::pair<const char*, const char*> prices[] = {
-      {"150000.0", "150000"}, {"9.90", "9.90"}, {"30", "30"}, {"12.50", "12.50"},
-      {"", ""}};
+      {"150000.0", "150000"}, {"9.90", "9.90"}, {"30", "30"}, {"12.50", "12.50"}, {"", ""}};
   for (const auto& [price, shown] : prices)
     EXPECT_EQ(planPriceText(plan(1, 1, price), "en"), shown) << price;
   EXPECT_EQ(planPriceText(plan(1, 1, "150000.0"), "fa"), "۱۵۰۰۰۰");

@@ -81,14 +81,12 @@ class ScreenWidgets : public ControllerScreensFixture {
                        ".png");
   }
 
-
  public:
   static void click(QWidget* widget, QPoint at = {}) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
     QApplication::processEvents();
   }
-
 
  protected:
   template <class T = QWidget>

@@ -147,22 +147,46 @@ TEST_F(SelectionRule, Table) {
     Before before;
     const char* tapped;
     const char* selectedAfter;
-    bool stored;           // the tapped server was stored as the selection
-    bool fastModeAfter;    // isFastConnectMode after the tap
+    bool stored;                     // the tapped server was stored as the selection
+    bool fastModeAfter;              // isFastConnectMode after the tap
     std::vector<std::string> hosts;  // every connect the engine saw, in order
     ReqStatus statusAfter;
   } cases[] = {
       {"SameIdle", Before::idle, "de-1", "de-1", false, true, {}, ReqStatus::INITIAL},
-      {"SameConnected", Before::connected, "de-1", "de-1", false, true, {"de1.example"},
+      {"SameConnected",
+       Before::connected,
+       "de-1",
+       "de-1",
+       false,
+       true,
+       {"de1.example"},
        ReqStatus::SUCCESS},
-      {"SameConnecting", Before::connecting, "de-1", "de-1", false, true, {"de1.example"},
+      {"SameConnecting",
+       Before::connecting,
+       "de-1",
+       "de-1",
+       false,
+       true,
+       {"de1.example"},
        ReqStatus::SUCCESS},
       {"OtherIdle", Before::idle, "nl-1", "nl-1", true, true, {}, ReqStatus::INITIAL},
-      {"OtherConnected", Before::connected, "nl-1", "nl-1", true, false,
-       {"de1.example", "nl1.example"}, ReqStatus::SUCCESS},
+      {"OtherConnected",
+       Before::connected,
+       "nl-1",
+       "nl-1",
+       true,
+       false,
+       {"de1.example", "nl1.example"},
+       ReqStatus::SUCCESS},
       // The connect under way finishes with the old server, then the tunnel is remade.
-      {"OtherConnecting", Before::connecting, "nl-1", "nl-1", true, false,
-       {"de1.example", "nl1.example"}, ReqStatus::SUCCESS},
+      {"OtherConnecting",
+       Before::connecting,
+       "nl-1",
+       "nl-1",
+       true,
+       false,
+       {"de1.example", "nl1.example"},
+       ReqStatus::SUCCESS},
   };
   int announcements = 0;
   QObject receiver;

@@ -161,8 +161,10 @@ TEST_F(ServerList, GroupsBadgesTagsAndDots) {
   EXPECT_EQ(badgeOf("de-4")->findChild<QLabel*>("delayFigure")->text(), "700");
   EXPECT_EQ(badgeOf("awg-1"), nullptr);
   // The dot only where a colour is given; the chips in order.
-  EXPECT_NE(shown->findChild<QWidget*>("serverRow_de-0")->findChild<QWidget*>("statusDot"), nullptr);
-  EXPECT_EQ(shown->findChild<QWidget*>("serverRow_de-2")->findChild<QWidget*>("statusDot"), nullptr);
+  EXPECT_NE(shown->findChild<QWidget*>("serverRow_de-0")->findChild<QWidget*>("statusDot"),
+            nullptr);
+  EXPECT_EQ(shown->findChild<QWidget*>("serverRow_de-2")->findChild<QWidget*>("statusDot"),
+            nullptr);
   auto chips = shown->findChild<QWidget*>("serverRow_de-1")->findChildren<QLabel*>("tagChip");
   ASSERT_EQ(chips.size(), 2);
   EXPECT_EQ(chips[0]->text(), "Gaming");
@@ -277,7 +279,10 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   EXPECT_TRUE(groups->isExpanded(1));
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(arrange(controller()).servicePings()["c" + std::to_string(i)], 0);
-  ASSERT_TRUE(test::runUntil([&] { drain(); return held->gate.arrived() >= 3; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    drain();
+    return held->gate.arrived() >= 3;
+  }));
   for (int i = 0; i < 20; ++i) drain();
   EXPECT_EQ(held->gate.arrived(), 3);
   // Let them through one batch after the other; never more than three at once.
@@ -490,10 +495,10 @@ TEST_F(ServerList, ProtocolTilesRunLeftToRight) {
     ASSERT_EQ(tiles.size(), 3);
     EXPECT_EQ(tiles[0]->findChild<QLabel*>("protocolName")->text(), "V2ray");
     // Left to right, wrapping; the first stands at the left edge in both languages.
-    EXPECT_EQ(tiles[0]->mapTo(shown.get(), QPoint()).x() <
-                  tiles[1]->mapTo(shown.get(), QPoint()).x() ||
-                  tiles[0]->y() < tiles[1]->y(),
-              true);
+    EXPECT_EQ(
+        tiles[0]->mapTo(shown.get(), QPoint()).x() < tiles[1]->mapTo(shown.get(), QPoint()).x() ||
+            tiles[0]->y() < tiles[1]->y(),
+        true);
     EXPECT_LT(tiles[0]->mapTo(shown.get(), QPoint()).x(), 100);
     shot("protocols");
     ui.events.clear();

@@ -12,9 +12,9 @@
 #include "app/data/storage/process_values.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/navigation/stack_navigator.h"
-#include "tests/app/view/screens/settings/placeholder_screen.h"
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
+#include "tests/app/view/screens/settings/placeholder_screen.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/screen_setup.h"
 

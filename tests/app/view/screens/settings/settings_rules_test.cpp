@@ -66,9 +66,9 @@ TEST(DnsRowRule, EachConditionAloneRemovesTheRow) {
 
 TEST(DnsRowRule, SubtitleIndex) {
   const std::vector<DnsPreset> presets = {{"none", {}}, {"a", {}}, {"b", {}}, {"c", {}}, {"d", {}}};
-  const std::pair<const char*, const char*> cases[] = {
-      {"0", "none"}, {"3", "c"}, {"4", "d"}, {"5", ""}, {"", ""}, {"-1", ""}, {"1x", ""},
-      {" 1", ""},    {"01", "a"}};
+  const std::pair<const char*, const char*> cases[] = {{"0", "none"}, {"3", "c"}, {"4", "d"},
+                                                       {"5", ""},     {"", ""},   {"-1", ""},
+                                                       {"1x", ""},    {" 1", ""}, {"01", "a"}};
   for (const auto& [stored, title] : cases)
     EXPECT_EQ(selectedDnsTitle(presets, stored), title) << stored;
 }
@@ -98,12 +98,11 @@ TEST(SheetBlur, SoftensEdgesBothWaysAndKeepsFlatAreas) {
   // Far from the edges nothing changes; at each edge the step becomes a ramp.
   EXPECT_EQ(qRed(soft.pixel(2, 2)), 0);
   EXPECT_EQ(qRed(soft.pixel(37, 37)), 255);
-  for (const auto& [outside, inside] : {std::pair{QPoint(19, 37), QPoint(20, 37)},
-                                        std::pair{QPoint(37, 19), QPoint(37, 20)}}) {
+  for (const auto& [outside, inside] :
+       {std::pair{QPoint(19, 37), QPoint(20, 37)}, std::pair{QPoint(37, 19), QPoint(37, 20)}}) {
     EXPECT_GT(qRed(soft.pixel(outside)), 30);
     EXPECT_LT(qRed(soft.pixel(inside)), 225);
   }
-  
 }
 
 }  // namespace

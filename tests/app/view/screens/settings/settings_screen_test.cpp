@@ -129,8 +129,7 @@ TEST_F(SettingsScreenTest, NothingStoredShowsTunnelAndNone) {
   selectDns("0");
   openSettings();
   EXPECT_EQ(row("settingsAdapterRow")->subtitle(), ctx().get<Translations>().qtr("tunnel"));
-  EXPECT_EQ(row("settingsDnsRow")->subtitle().toStdString(),
-            ctx().get<Translations>().tr("none"));
+  EXPECT_EQ(row("settingsDnsRow")->subtitle().toStdString(), ctx().get<Translations>().tr("none"));
 }
 
 TEST_F(SettingsScreenTest, DevicesRowHandsOverTheDashboardList) {
@@ -224,8 +223,8 @@ TEST_F(SettingsScreenTest, LanguageSheetClosesBeforeTheChange) {
       {"English", false}, {"Español", false}, {"العربية", false},
       {"فارسی", true},    {"Türkçe", false},  {"中文", false}};
   EXPECT_EQ(rows, expected);
-  for (const auto& [label, code] : {std::pair<const char*, std::string>{"language_en", "en"},
-                                    {"language_en", "en"}}) {
+  for (const auto& [label, code] :
+       {std::pair<const char*, std::string>{"language_en", "en"}, {"language_en", "en"}}) {
     QPointer<BlurredSheet> open(sheet("languageSheet"));
     if (!open) {
       click(row("settingsLanguageRow"));
@@ -238,9 +237,8 @@ TEST_F(SettingsScreenTest, LanguageSheetClosesBeforeTheChange) {
     click(open->findChild<QWidget*>(label));
     EXPECT_TRUE(closedFirst);
     // The same language again still runs the whole change.
-    EXPECT_EQ(shell->calls,
-              (std::vector<std::string>{"locale:" + code, "navigation:" + code, "fonts:" + code,
-                                        "tray"}));
+    EXPECT_EQ(shell->calls, (std::vector<std::string>{"locale:" + code, "navigation:" + code,
+                                                      "fonts:" + code, "tray"}));
     EXPECT_EQ(store().getLanguage(), code);
     EXPECT_FALSE(sheet("languageSheet"));
   }
@@ -258,9 +256,8 @@ TEST_F(SettingsScreenTest, AdapterSheetClosesBeforeTheChange) {
   auto first = open();
   ASSERT_TRUE(first);
   bool closedFirst = false;
-  auto connection = QObject::connect(&settings(), &SettingsController::changed, [&] {
-    closedFirst = !first || first->isDismissed();
-  });
+  auto connection = QObject::connect(&settings(), &SettingsController::changed,
+                                     [&] { closedFirst = !first || first->isDismissed(); });
   click(first->findChild<QWidget*>("adapter_proxy"));
   QObject::disconnect(connection);
   EXPECT_TRUE(closedFirst);
@@ -278,7 +275,9 @@ TEST_F(SettingsScreenTest, AdapterSheetClosesBeforeTheChange) {
   click(second->findChild<QWidget*>("adapter_proxy"));
   EXPECT_TRUE(closedFirst);
   ASSERT_EQ(ui.dialogs.size(), 1u);
-  EXPECT_EQ(ui.dialogs[0]->text, ctx().get<Translations>().tr("changeVpnMessage", {ctx().get<Translations>().tr("adapterInterfaceTitle")}));
+  EXPECT_EQ(ui.dialogs[0]->text,
+            ctx().get<Translations>().tr("changeVpnMessage",
+                                         {ctx().get<Translations>().tr("adapterInterfaceTitle")}));
   arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
 }
 

@@ -36,7 +36,9 @@ TEST(HotspotSubmit, Table) {
       {"63 characters", "MyNet", std::string(63, 'p'), "MyNet"},
       {"64 characters", "MyNet", std::string(64, 'p'), std::nullopt},
       {"password kept as typed", "MyNet", "  pass word  ", "MyNet"},
-      {"non-ASCII password", "MyNet", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C" "12",
+      {"non-ASCII password", "MyNet",
+       "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"
+       "12",
        std::nullopt},
       {"control character", "MyNet", "1234\t5678", std::nullopt},
       {"32 bytes of name", std::string(32, 'n'), "12345678", std::string(32, 'n')},

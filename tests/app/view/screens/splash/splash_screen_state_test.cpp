@@ -52,19 +52,37 @@ TEST_F(SplashDecision, RowsAgainstTheBackend) {
   struct Case {
     const char* name;
     bool login, cacheVersion, cached;
-    std::vector<std::string> atOnce;   // routes opened by the decision itself
-    std::vector<std::string> atEnd;    // after the dashboard request has been answered
+    std::vector<std::string> atOnce;  // routes opened by the decision itself
+    std::vector<std::string> atEnd;   // after the dashboard request has been answered
     std::size_t dashboardRequests;
     bool loadingMask;
   };
   const Case cases[] = {
-      {"no session", false, true, true, {"offAllNamed:/SIGN_IN_ROUTE"},
-       {"offAllNamed:/SIGN_IN_ROUTE"}, 0, false},
+      {"no session",
+       false,
+       true,
+       true,
+       {"offAllNamed:/SIGN_IN_ROUTE"},
+       {"offAllNamed:/SIGN_IN_ROUTE"},
+       0,
+       false},
       {"stale cache version", true, false, true, {}, {"offAllNamed:/HOME_ROUTE"}, 1, false},
-      {"cached dashboard", true, true, true, {"offAllNamed:/HOME_ROUTE"},
-       {"offAllNamed:/HOME_ROUTE"}, 1, false},
-      {"no cached dashboard", true, true, false, {"offAllNamed:/HOME_ROUTE"},
-       {"offAllNamed:/HOME_ROUTE", "offAllNamed:/HOME_ROUTE"}, 1, true},
+      {"cached dashboard",
+       true,
+       true,
+       true,
+       {"offAllNamed:/HOME_ROUTE"},
+       {"offAllNamed:/HOME_ROUTE"},
+       1,
+       false},
+      {"no cached dashboard",
+       true,
+       true,
+       false,
+       {"offAllNamed:/HOME_ROUTE"},
+       {"offAllNamed:/HOME_ROUTE", "offAllNamed:/HOME_ROUTE"},
+       1,
+       true},
   };
   answerPayload("/dashboard", "demo_dashboard.payload");
   const LoginRp dashboard = demoDashboard();

@@ -33,9 +33,9 @@ class UpdateScreenTest : public test::NavigatedScreensFixture {
 TEST_F(UpdateScreenTest, OptionalOnlyForTheNumberOne) {
   const auto& tr = ctx().get<Translations>();
   const std::pair<const char*, bool> cases[] = {
-      {R"("is_optional": 1)", true},     {R"("is_optional": 1.0)", true},
-      {R"("is_optional": 0)", false},    {R"("is_optional": true)", false},
-      {R"("is_optional": "1")", false},  {R"("description": "x")", false}};
+      {R"("is_optional": 1)", true},    {R"("is_optional": 1.0)", true},
+      {R"("is_optional": 0)", false},   {R"("is_optional": true)", false},
+      {R"("is_optional": "1")", false}, {R"("description": "x")", false}};
   for (const auto& [member, optional] : cases) {
     SCOPED_TRACE(member);
     auto* screen = open(member);
@@ -58,7 +58,8 @@ TEST_F(UpdateScreenTest, OptionalOnlyForTheNumberOne) {
 
 TEST_F(UpdateScreenTest, ReleaseNotesAndButtons) {
   using Notes = std::vector<std::string>;
-  auto* screen = open(R"("is_optional": 1, "description": "a/n/nb", "direct_url": "https://d.test/x.exe", "store_url": "https://s.test/app")");
+  auto* screen = open(
+      R"("is_optional": 1, "description": "a/n/nb", "direct_url": "https://d.test/x.exe", "store_url": "https://s.test/app")");
   EXPECT_EQ(notes(screen), (Notes{"a", "", "b"}));
   ASSERT_TRUE(screen->directButton() && screen->storeButton());
   // Three fifths and two fifths of the row beside the 10 w space.
