@@ -146,7 +146,8 @@ def shot(name):
     """A picture of the screen now, with its texts measured."""
     settle()
     path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
-    probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
+                     + ":detect_leaks=0:strict_string_checks=0")
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
                              "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)

@@ -29,6 +29,7 @@
 #include "app/view/widgets/liner_gradient_text.h"
 #include "app/view/widgets/show_image_by_type.h"
 #include "tests/app/view/screens/home/home_fixture.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/main_controller_access.h"
 
 namespace app {
@@ -272,6 +273,9 @@ TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
     useLanguage(language);
     build();
     sendState(31);
+    // The connect starts a real delay probe of the loopback server: its result must not land
+    // over the delay set here.
+    ASSERT_TRUE(test_support::runUntil([&] { return !controller().isPingingConnectedServer(); }));
     arrange(controller()).connectedServerPing() = 120;
     arrange(controller()).announce();
     settleView();
