@@ -189,9 +189,10 @@ QCoro::Task<> MainController::readCachedDashboard() {
   } catch (const std::exception&) {
   }
   if (!self) co_return;
-  // What the read noted (the app name, the crash reporter's user, the image pre-cache), made
-  // also when its dashboard is not taken.
-  applyReadEffects(ctx_, read.effects);
+  // What the read noted (the app name, the crash reporter's user, the image pre-cache), unless
+  // the store was cleared or written anew meanwhile (a sign-out, a newer dashboard).
+  if (ctx_.get<SharedStore>().dashboardChanges() == changesBefore)
+    applyReadEffects(ctx_, read.effects);
   std::optional<LoginRp>& cached = read.dashboard;
   readingCachedDashboard_ = false;
   // Cleared or stored anew meanwhile, or a dashboard already came: the cached one is older.
