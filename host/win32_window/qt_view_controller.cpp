@@ -49,6 +49,8 @@ class Embedder : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::WinIdChange && !view_->internalWinId())
+      Released();
     if (watched != view_ || embedding_ || fitting_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
       case QEvent::WinIdChange:
@@ -74,6 +76,31 @@ class Embedder : public QObject {
   double Ratio() const {
     const double ratio = view_ ? view_->devicePixelRatioF() : 1.0;
     return ratio > 0 ? ratio : 1.0;
+  }
+
+  // The view's native window is gone: a change of its window flags replaces it. Qt would make
+  // the next one a child of the host window's stand-in while the widget still counts as a
+  // top-level, and a widget in that state cannot be shown; so the view lets go of that parent
+  // now, and is embedded again once its new native window exists. The flags the application
+  // asked for go to the host window.
+  void Released() {
+    if (QWindow* window = view_->windowHandle(); window && window->parent())
+      window->setParent(nullptr);
+    if (!embedding_) ApplyButtons(view_->windowFlags());
+  }
+
+  // The minimise and maximise buttons the application asks for, on the host window's frame.
+  void ApplyButtons(Qt::WindowFlags flags) {
+    LONG_PTR style = GetWindowLongPtrW(host_, GWL_STYLE);
+    const LONG_PTR before = style;
+    style = flags.testFlag(Qt::WindowMinimizeButtonHint) ? style | WS_MINIMIZEBOX
+                                                         : style & ~LONG_PTR{WS_MINIMIZEBOX};
+    style = flags.testFlag(Qt::WindowMaximizeButtonHint) ? style | WS_MAXIMIZEBOX
+                                                         : style & ~LONG_PTR{WS_MAXIMIZEBOX};
+    if (style == before) return;
+    SetWindowLongPtrW(host_, GWL_STYLE, style);
+    SetWindowPos(host_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
 
   void Embed() {

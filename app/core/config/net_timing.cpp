@@ -1,11 +1,17 @@
 #include "app/core/config/net_timing.h"
 
-#include <qcoro/qcorotimer.h>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 
 namespace app {
 
+// The timer's signal is awaited rather than QCoro::sleepFor: that one goes through a helper class
+// QCoro's Windows DLL does not export, so it would not link there.
 QCoro::Task<> eventLoopSleep(std::chrono::milliseconds duration) {
-  co_await QCoro::sleepFor(duration);
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(duration);
+  co_await qCoro(&timer, &QTimer::timeout);
 }
 
 }  // namespace app

@@ -81,7 +81,11 @@ class QtWindowManager final : public WindowManager, public QObject {
         w->move(area.center() - QPoint(o.size.width() / 2, o.size.height() / 2));
       }
     }
-    w->setWindowFlag(Qt::Tool, o.skipTaskbar);
+    // The window's type is Tool or Window: Qt::Tool holds the Window bit, so clearing it as a
+    // flag would leave a plain child widget without a parent. An unchanged type is left alone,
+    // since a change of flags makes a new native window.
+    const Qt::WindowType type = o.skipTaskbar ? Qt::Tool : Qt::Window;
+    if (w->windowType() != type) w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | type);
   }
   void setMaximizable(bool maximizable) override {
     if (QWidget* w = window()) w->setWindowFlag(Qt::WindowMaximizeButtonHint, maximizable);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QWidget>
 
 #include "app/core/context.h"
@@ -47,6 +48,44 @@ TEST(QtDesktopServicesTest, WindowManagerFixesTheWindowSize) {
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   // A refused address is refused before it reaches the system.
   EXPECT_FALSE(c.get<UrlLauncher>().open(QUrl("file:///etc/passwd")));
+}
+
+// Counts the native windows a widget is given after the first.
+class NativeWindowCount : public QObject {
+ public:
+  int changes = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WinIdChange) ++changes;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The window stays a window of the asked type, and options that keep its type keep its native
+// window (a window embedded in another program's would otherwise lose its place).
+TEST(QtDesktopServicesTest, WindowOptionsKeepTheWindowAndItsNativeWindow) {
+  QWidget window;
+  window.winId();
+  NativeWindowCount count;
+  window.installEventFilter(&count);
+  Context c;
+  installQtDesktopServices(c, &window);
+  auto& wm = c.get<WindowManager>();
+  const QSize size(400, 760);
+  const struct {
+    bool skipTaskbar;
+    Qt::WindowType type;
+    bool newNativeWindow;
+  } steps[] = {{false, Qt::Window, false}, {true, Qt::Tool, true}, {false, Qt::Window, true}};
+  for (const auto& step : steps) {
+    count.changes = 0;
+    wm.applyOptions(WindowOptions{size, false, size, size, step.skipTaskbar});
+    wm.show();
+    EXPECT_TRUE(window.isWindow()) << step.skipTaskbar;
+    EXPECT_EQ(window.windowType(), step.type) << step.skipTaskbar;
+    EXPECT_EQ(count.changes > 0, step.newNativeWindow) << step.skipTaskbar;
+  }
 }
 
 // Stands in for the desktop's foreground reports.
