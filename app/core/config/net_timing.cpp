@@ -1,7 +1,8 @@
 #include "app/core/config/net_timing.h"
 
-#include <QTimer>
 #include <qcoro/qcorosignal.h>
+
+#include <QTimer>
 
 namespace app {
 

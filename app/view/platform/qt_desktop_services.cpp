@@ -85,7 +85,8 @@ class QtWindowManager final : public WindowManager, public QObject {
     // flag would leave a plain child widget without a parent. An unchanged type is left alone,
     // since a change of flags makes a new native window.
     const Qt::WindowType type = o.skipTaskbar ? Qt::Tool : Qt::Window;
-    if (w->windowType() != type) w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | type);
+    if (w->windowType() != type)
+      w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | type);
   }
   void setMaximizable(bool maximizable) override {
     if (QWidget* w = window()) w->setWindowFlag(Qt::WindowMaximizeButtonHint, maximizable);
