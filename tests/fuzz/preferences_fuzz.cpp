@@ -1,53 +1,83 @@
-// The preferences loader: any content of preferences.json, then one write.
+// The preferences file's reading: any content of preferences.json, read as the store's open()
+// reads it (preferences_file::read, with no file and no writer thread), against a reference
+// made from nlohmann's parser alone under the same bounds. Any difference stops the run, and so
+// does a read object whose written form (the members the store writes, one by one) is not the
+// whole dump, or does not read back to itself.
 //
-// Everything that does not depend on the input is set up once: one folder for the whole run,
-// removed at exit, in memory where the system has such a folder (the write's flush to disk
-// then costs nothing); one store, which each input opens again, so its writer thread serves the
-// whole run; and the log quiet. Each input rewrites the file, waits for the store's write and
-// removes the copy an unusable file was moved aside to, so every input starts from the same
-// folder.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QtGlobal>
+// The file round itself (reading with retries, moving an unusable file aside, the writer
+// thread) is the store's unit tests' concern: one per input would cost a hundred reads.
+#include <simdjson.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
-#include "app/data/storage/preferences_store.h"
+#include "app/core/utils/json_limits.h"
+#include "app/data/storage/preferences_file.h"
 
 namespace {
 
-QString memoryFolderOrTemp() {
-  const QFileInfo shm(QStringLiteral("/dev/shm"));
-  return shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
+using app::preferences_file::Content;
+using app::preferences_file::Kind;
+using Json = nlohmann::ordered_json;
+
+void same(bool same) {
+  if (!same) std::abort();
 }
 
-struct Run {
-  Run() : folder(memoryFolderOrTemp() + QStringLiteral("/orvanta-preferences-fuzz-XXXXXX")) {
-    // The store's notes on unusable files, one per input, say nothing the run checks.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+std::string dumped(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The reading rules told plainly: white space is an empty store; beyond the size bound the
+// file is kept; a JSON object within the bounds of json_limits (the size bound the file's own)
+// is the store's content; anything else is unusable.
+Content reference(std::string_view text) {
+  Content out;
+  if (text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) return out;
+  out.kind = Kind::kUnusable;
+  if (text.size() > app::preferences_file::kMaxFileBytes) {
+    out.kind = Kind::kTooLarge;
+    return out;
   }
-  QTemporaryDir folder;
-  QString path = folder.filePath(QStringLiteral("preferences.json"));
-  QString movedAside = path + QStringLiteral(".bad");
-  app::PreferencesStore store{path};
-};
+  app::json_limits::Bounds bounds;
+  bounds.maxBytes = app::preferences_file::kMaxFileBytes;
+  if (app::json_limits::exceeded(text, bounds)) return out;
+  Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return out;
+  out.kind = Kind::kObject;
+  out.document = std::move(parsed);
+  return out;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Run run;
-  if (!run.folder.isValid()) return 0;
-  {
-    QFile file(run.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+  // The store reads its file into a buffer with room for the parser's padding; so does this.
+  static std::string buffer;
+  buffer.reserve(size + simdjson::SIMDJSON_PADDING);
+  buffer.assign(reinterpret_cast<const char*>(data), size);
+  const std::string_view text(buffer);
+
+  const Content read = app::preferences_file::read(text, /*padded=*/true);
+  const Content expected = reference(text);
+  same(read.kind == expected.kind);
+  if (read.kind != Kind::kObject) return 0;
+  const std::string whole = dumped(read.document);
+  same(whole == dumped(expected.document));
+
+  // What the store writes: each member's text, in order, between braces.
+  std::string written = "{";
+  for (const auto& [name, value] : read.document.items()) {
+    if (written.size() > 1) written += ',';
+    written += *app::preferences_file::memberText(name, value);
   }
-  run.store.open();
-  for (const auto& key : run.store.keys()) run.store.getString(key);
-  run.store.setString("currentLanguage", "en");
-  run.store.flush();
-  QFile::remove(run.movedAside);
+  written += '}';
+  same(written == whole);
+  const Content again = app::preferences_file::read(written, /*padded=*/false);
+  same(again.kind == Kind::kObject && dumped(again.document) == whole);
   return 0;
 }

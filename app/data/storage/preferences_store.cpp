@@ -11,6 +11,7 @@
 #include "app/core/utils/fast_json.h"
 #include "app/core/utils/json_limits.h"
 #include "app/data/storage/move_aside.h"
+#include "app/data/storage/preferences_file.h"
 
 namespace app {
 namespace {
@@ -19,14 +20,6 @@ namespace {
 bool sameStoredForm(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
   if (a.is_number_integer() && b.is_number_integer()) return a == b;
   return a.type() == b.type() && a == b;
-}
-
-// Whether the text is written as it stands between the quotes (nothing to escape or replace).
-bool writtenAsIs(const std::string& text) {
-  for (const char c : text) {
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return simdjson::validate_utf8(text.data(), text.size());
 }
 
 std::string member(std::string_view key) {
@@ -62,58 +55,11 @@ std::optional<QByteArray> readWithRetries(const QString& path) {
   }
 }
 
-// The compact text `"name":value` of a member, as dumping the whole object writes it.
-std::shared_ptr<const std::string> memberText(const std::string& name,
-                                              const nlohmann::ordered_json& value) {
-  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
-  std::string text;
-  if (value.is_string() && writtenAsIs(name) && writtenAsIs(value.get_ref<const std::string&>())) {
-    const std::string& v = value.get_ref<const std::string&>();
-    text.reserve(name.size() + v.size() + 5);
-    text.append(1, '"').append(name).append("\":\"").append(v).append(1, '"');
-  } else {
-    text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
-    text += ':';
-    text += value.dump(-1, ' ', false, kReplace);
-  }
-  return std::make_shared<const std::string>(std::move(text));
-}
-
 const std::shared_ptr<const std::string>& punctuation(char c) {
   static const auto open = std::make_shared<const std::string>("{");
   static const auto comma = std::make_shared<const std::string>(",");
   static const auto close = std::make_shared<const std::string>("}");
   return c == '{' ? open : c == ',' ? comma : close;
-}
-
-// The document of the file's text, read as parseBounded reads it but under the file's own size
-// bound, which is larger than that of outside texts.
-std::optional<nlohmann::ordered_json> parseFile(std::string_view text, bool padded) {
-  if (text.size() > PreferencesStore::kMaxFileBytes || json_limits::holdsNul(text))
-    return std::nullopt;
-  simdjson::dom::parser parser;
-  if (parser.allocate(text.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
-      simdjson::SUCCESS)
-    return std::nullopt;
-  simdjson::dom::element root;
-  const auto error = parser.parse(text.data(), text.size(), !padded).get(root);
-  if (!error) {
-    try {
-      return json::toOrdered(root);  // refuses an object with more members than the bound
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }
-  if (error == simdjson::DEPTH_ERROR) return std::nullopt;
-  // What simdjson refuses but nlohmann reads (integers beyond 64 bits, a byte-order mark), under
-  // the other bounds of outside texts.
-  json_limits::Bounds bounds;
-  bounds.maxBytes = PreferencesStore::kMaxFileBytes;
-  if (json_limits::exceeded(text, bounds)) return std::nullopt;
-  auto value = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr,
-                                             /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -144,19 +90,25 @@ void PreferencesStore::open() {
       keepUnusableFile_ = true;
       return;
     }
-    if (!bytes->trimmed().isEmpty()) {
-      const bool padded =
-          bytes->capacity() - bytes->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
-      auto parsed = parseFile(std::string_view(bytes->constData(), bytes->size()), padded);
-      if (parsed && parsed->is_object()) {
-        doc_ = std::move(*parsed);
-      } else if (bytes->size() > static_cast<qsizetype>(kMaxFileBytes)) {
+    const bool padded =
+        bytes->capacity() - bytes->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    preferences_file::Content content =
+        preferences_file::read(std::string_view(bytes->constData(), bytes->size()), padded);
+    switch (content.kind) {
+      case preferences_file::Kind::kEmpty:
+        break;
+      case preferences_file::Kind::kObject:
+        doc_ = std::move(content.document);
+        break;
+      case preferences_file::Kind::kTooLarge:
         keepUnusableFile_ = true;  // it grew past the limit while it was read
         return;
-      } else if (!moveAside(path_)) {
-        keepUnusableFile_ = true;
-        return;
-      }
+      case preferences_file::Kind::kUnusable:
+        if (!moveAside(path_)) {
+          keepUnusableFile_ = true;
+          return;
+        }
+        break;
     }
   }
   const QString folder = info.absolutePath();
@@ -217,7 +169,7 @@ bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) 
 PreferencesStore::PreparedText PreferencesStore::prepare(std::string_view key, std::string text) {
   PreparedText out;
   out.text = std::move(text);
-  out.member = memberText(member(key), out.text);
+  out.member = preferences_file::memberText(member(key), out.text);
   return out;
 }
 
@@ -273,7 +225,8 @@ bool PreferencesStore::write() {
   std::size_t size = 2;
   for (const auto& [name, value] : members) {
     auto it = serialised_.find(name);
-    if (it == serialised_.end()) it = serialised_.emplace(name, memberText(name, value)).first;
+    if (it == serialised_.end())
+      it = serialised_.emplace(name, preferences_file::memberText(name, value)).first;
     if (parts.size() > 1) parts.push_back(punctuation(','));
     parts.push_back(it->second);
     size += it->second->size() + 1;

@@ -14,6 +14,7 @@
 
 #include "app/core/utils/json_limits.h"
 #include "app/data/storage/file_writer.h"
+#include "app/data/storage/preferences_file.h"
 
 namespace app {
 
@@ -30,11 +31,7 @@ namespace app {
 class PreferencesStore {
  public:
   static constexpr std::string_view kPrefix = "prefs.";
-  // Room for the largest value the application stores, a dashboard text of up to
-  // json_limits::kMaxTextBytes encrypted as hex (two characters a byte, one block of padding),
-  // and as much again for everything else.
-  static constexpr std::size_t kLargestValueBytes = 2 * (json_limits::kMaxTextBytes + 16);
-  static constexpr std::size_t kMaxFileBytes = kLargestValueBytes + json_limits::kMaxTextBytes;
+  static constexpr std::size_t kMaxFileBytes = preferences_file::kMaxFileBytes;
 
   // A text and its written member, made on any thread (see prepare).
   struct PreparedText {
@@ -53,7 +50,7 @@ class PreferencesStore {
   // kMaxFileBytes, or one that cannot be read even after a few tries, is left as it is and
   // every write of this session is refused, so that its content is never lost. A file whose
   // content is not a JSON object within the other bounds is moved aside (moveAside) and the
-  // store starts empty.
+  // store starts empty. The content is read by preferences_file::read.
   void open();
 
   const QString& filePath() const { return path_; }

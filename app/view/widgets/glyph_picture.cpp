@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/view/widgets/glyph_lines.h"
+#include "app/view/widgets/kit_style.h"
+
 namespace app {
 
 namespace {
@@ -13,12 +16,12 @@ QString baseName(const QString& asset) {
   return name.section('.', 0, 0);
 }
 
-void bars(QPainter& p, const QRectF& b, int filled, const QColor& on) {
+void bars(QPainter& p, const QRectF& b, int filled, const QBrush& on) {
   const double w = b.width() / 5.5;
   for (int i = 0; i < 4; ++i) {
     const double h = b.height() * (0.35 + 0.65 * i / 3.0);
     QRectF bar(b.left() + i * w * 1.5, b.bottom() - h, w, h);
-    p.setBrush(i < filled ? on : QColor(255, 255, 255, 70));
+    p.setBrush(i < filled ? on : QBrush(QColor(255, 255, 255, 70)));
     p.drawRoundedRect(bar, w / 3, w / 3);
   }
 }
@@ -58,6 +61,18 @@ void GlyphPicture::setAsset(const QString& asset) {
 
 void GlyphPicture::setTint(std::optional<QColor> tint) {
   tint_ = tint;
+  gradient_.clear();
+  update();
+}
+
+void GlyphPicture::setColors(const std::vector<Argb>& colors) {
+  if (colors.size() < 2) {
+    setTint(colors.empty() ? std::nullopt
+                           : std::optional<QColor>(QColor::fromRgba(colors.front())));
+    return;
+  }
+  tint_.reset();
+  gradient_ = colors;
   update();
 }
 
@@ -69,15 +84,25 @@ void GlyphPicture::setGreyed(bool greyed) {
 void GlyphPicture::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  paintAsset(p, asset_, QRectF(rect()),
-             greyed_ ? std::optional<QColor>(QColor(0x95, 0x95, 0x95)) : tint_);
+  std::optional<QBrush> tint;
+  if (greyed_) {
+    tint = QColor(0x95, 0x95, 0x95);
+  } else if (!gradient_.empty()) {
+    QLinearGradient g(rect().topLeft(), rect().bottomRight());
+    kit::setEvenStops(g, gradient_);
+    tint = QBrush(g);
+  } else if (tint_) {
+    tint = *tint_;
+  }
+  paintAsset(p, asset_, QRectF(rect()), tint);
 }
 
 void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& box,
-                              std::optional<QColor> tint) {
+                              std::optional<QBrush> tint) {
   const QString name = baseName(asset);
   if (name.isEmpty()) return;  // no picture: an empty box
-  const auto c = [&](QColor own) { return tint.value_or(own); };
+  const auto c = [&](QColor own) { return tint ? *tint : QBrush(own); };
+  if (kit::paintLineGlyph(p, name, box, c(Qt::white))) return;
   const double s = std::min(box.width(), box.height());
   const QRectF b(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
   QPen pen(c(Qt::white), std::max(1.2, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -241,8 +266,8 @@ void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& b
   } else {
     // A provider's picture (or any other raster asset): a tile with the name's initials.
     QLinearGradient g(b.topLeft(), b.bottomRight());
-    g.setColorAt(0, tint ? *tint : QColor(0x3C, 0xA5, 0x5C));
-    g.setColorAt(1, tint ? tint->darker(130) : QColor(0x1E, 0x6F, 0xB5));
+    g.setColorAt(0, tint ? tint->color() : QColor(0x3C, 0xA5, 0x5C));
+    g.setColorAt(1, tint ? tint->color().darker(130) : QColor(0x1E, 0x6F, 0xB5));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRect(b);

@@ -17,10 +17,10 @@
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/credit_bar.h"
-#include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/plan_popup.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/image_blur.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/liner_gradient_text.h"
@@ -165,9 +165,9 @@ AccountPlanInformation::AccountPlanInformation(Context& context, MainController&
   row->addWidget(traffic_, 1);
   row->addWidget(vertical(row_));
   row->addSpacing(5 - row->spacing());
-  auto* info = new HomeIconView(HomeIcon::info, 30, row_);
-  info->setColors({0xFFFFC736});
-  info->setProperty("picture", QStringLiteral("assets/images/warning_account_info.svg"));
+  auto* info = new GlyphPicture(QStringLiteral("assets/images/warning_account_info.svg"),
+                                QSize(30, 30), row_);
+  info->setTint(QColor::fromRgba(0xFFFFC736));
   row->addWidget(info);
   popup_ = makePlanPopup(
       context, row_, [this] { return buildPlanCard(); }, 0x99000000, su.w(10), this);
@@ -224,11 +224,10 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   column->setContentsMargins(15, 15, 15, 15);
   column->setSpacing(10);
 
-  auto section = [&](HomeIcon icon, const char* picture, QVBoxLayout*& texts) {
+  auto section = [&](const char* picture, QVBoxLayout*& texts) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* view = new HomeIconView(icon, 30, card);
-    view->setProperty("picture", QString::fromLatin1(picture));
+    auto* view = new GlyphPicture(QString::fromLatin1(picture), QSize(30, 30), card);
     row->addWidget(view, 0, Qt::AlignTop);
     texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -237,7 +236,7 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   };
 
   QVBoxLayout* current = nullptr;
-  section(HomeIcon::currentPlan, "assets/images/current_plan.png", current);
+  section("assets/images/current_plan.png", current);
   current->addWidget(textLabel(card, QStringLiteral("currentActivePlanLabel"),
                                QString::fromStdString(tr.tr("currentActivePlan")), heading,
                                0xFFFFFFFF));
@@ -255,7 +254,7 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   column->addWidget(divider);
 
   QVBoxLayout* next = nullptr;
-  section(HomeIcon::nextPlan, "assets/images/next_plan.png", next);
+  section("assets/images/next_plan.png", next);
   next->addWidget(textLabel(card, QStringLiteral("nextUpcomingPlanLabel"),
                             QString::fromStdString(tr.tr("nextUpcomingPlan")), heading,
                             0xFFFFFFFF));

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/view/screens/home/home_icons.h"
+#include "app/view/widgets/glyph_picture.h"
 
 namespace app {
 
@@ -100,7 +100,7 @@ void ConnectCircle::paintEvent(QPaintEvent*) {
   if (look_.icon) {
     const QRectF box(QRectF(rect()).center() - QPointF(iconPixels_ / 2, iconPixels_ / 2),
                      QSizeF(iconPixels_, iconPixels_));
-    paintHomeIcon(p, homeIconForAsset(look_.icon->asset), box, QColor(Qt::white));
+    GlyphPicture::paintAsset(p, QString::fromStdString(look_.icon->asset), box, QBrush(Qt::white));
   }
 }
 

@@ -11,10 +11,10 @@
 #include "app/core/utils/detached_task.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/spinner_view.h"
 
@@ -23,6 +23,14 @@ namespace app {
 namespace {
 
 constexpr Argb kDim = 0x8AFFFFFF;
+const QString kRefreshPicture = QStringLiteral("assets/images/ping_refresh.svg");
+const QString kSpeedPicture = QStringLiteral("assets/images/speed.svg");
+
+// The square box of a picture `side` pixels wide, rounded up.
+QSize squareOf(double side) {
+  const int pixels = static_cast<int>(std::ceil(side));
+  return {pixels, pixels};
+}
 
 QLabel* label(QWidget* parent, const char* name, const QFont& font, Argb color) {
   auto* l = new QLabel(parent);
@@ -51,13 +59,13 @@ IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
   bigSpinner_ = new SpinnerView(side(su.w(16)), QColor::fromRgba(0xFFFFFFFF), this);
   dots_ = label(this, "ipDots", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
   dots_->setText(QStringLiteral("\u2026"));
-  retryIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(16), this);
+  retryIcon_ = new GlyphPicture(kRefreshPicture, squareOf(su.sp(16)), this);
   retryText_ = label(this, "ipRetry", kit::font(family, su.sp(10), 900), 0xFFFFFFFF);
   address_ = label(this, "ipAddress", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
   address_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   address_->setLayoutDirection(Qt::LeftToRight);
   smallSpinner_ = new SpinnerView(side(su.w(12)), QColor::fromRgba(kDim), this);
-  refreshIcon_ = new HomeIconView(HomeIcon::refresh, su.sp(14), this);
+  refreshIcon_ = new GlyphPicture(kRefreshPicture, squareOf(su.sp(14)), this);
   refreshIcon_->setColors({kDim});
   for (QWidget* w : std::initializer_list<QWidget*>{bigSpinner_, dots_, retryIcon_, retryText_,
                                                     address_, smallSpinner_, refreshIcon_})
@@ -118,7 +126,7 @@ PingLine::PingLine(Context& context, QWidget* parent) : QWidget(parent), context
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   spinner_ = new SpinnerView(side(su.w(12)), QColor::fromRgba(kDim), this);
-  icon_ = new HomeIconView(HomeIcon::speed, su.sp(14), this);
+  icon_ = new GlyphPicture(kSpeedPicture, squareOf(su.sp(14)), this);
   icon_->setColors({kDim});
   dot_ = new QWidget(this);
   dot_->setObjectName(QStringLiteral("pingDot"));
@@ -142,7 +150,7 @@ void PingLine::setPing(int ping) {
   auto* row = static_cast<QHBoxLayout*>(layout());
   spinner_->setVisible(kind == PingLineKind::measuring);
   icon_->setVisible(kind == PingLineKind::retry || kind == PingLineKind::idle);
-  icon_->setIcon(kind == PingLineKind::retry ? HomeIcon::refresh : HomeIcon::speed);
+  icon_->setAsset(kind == PingLineKind::retry ? kRefreshPicture : kSpeedPicture);
   dot_->setVisible(kind == PingLineKind::value);
   // 6 w after the spinner and the dot, 4 w after an icon.
   row->setSpacing(px(su.w(kind == PingLineKind::measuring || kind == PingLineKind::value ? 6 : 4)));

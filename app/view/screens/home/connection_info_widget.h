@@ -7,7 +7,7 @@ namespace app {
 
 class Context;
 class MainController;
-class HomeIconView;
+class GlyphPicture;
 class SpinnerView;
 
 // The public address seen through the tunnel, with its own retry where the lookup can be
@@ -30,11 +30,11 @@ class IpValue : public QWidget {
   MainController& controller_;
   SpinnerView* bigSpinner_;
   QLabel* dots_;
-  HomeIconView* retryIcon_;
+  GlyphPicture* retryIcon_;
   QLabel* retryText_;
   QLabel* address_;
   SpinnerView* smallSpinner_;
-  HomeIconView* refreshIcon_;
+  GlyphPicture* refreshIcon_;
   QString fullAddress_;
   bool tappable_ = false;
 };
@@ -49,7 +49,7 @@ class PingLine : public QWidget {
  private:
   Context& context_;
   SpinnerView* spinner_;
-  HomeIconView* icon_;
+  GlyphPicture* icon_;
   QWidget* dot_;
   QLabel* text_;
 };

@@ -9,9 +9,9 @@
 #include "app/core/context.h"
 #include "app/data/storage/shared_store.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/home/home_icons.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
@@ -21,9 +21,14 @@ namespace {
 constexpr Argb kInactive = 0x3DFFFFFF;
 
 // One indicator; a tap shows its label above it, as resting the pointer on it does.
-class StatusIcon : public HomeIconView {
+class StatusIcon : public GlyphPicture {
  public:
-  using HomeIconView::HomeIconView;
+  StatusIcon(const QString& asset, double side, QWidget* parent)
+      : GlyphPicture(asset,
+                     QSize(static_cast<int>(std::ceil(side)), static_cast<int>(std::ceil(side))),
+                     parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);  // it answers a tap and shows a tip
+  }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -43,15 +48,15 @@ ConnectionStatusIcons::ConnectionStatusIcons(Context& context, QWidget* parent)
   const int topBottom = static_cast<int>(std::lround(su.w(12)));
   column->setContentsMargins(side, topBottom, side, topBottom);
   column->setSpacing(static_cast<int>(std::lround(su.h(20))));
-  auto make = [&](HomeIcon icon, const char* name) {
-    auto* view = new StatusIcon(icon, su.sp(20), this);
+  auto make = [&](const char* asset, const char* name) {
+    auto* view = new StatusIcon(QString::fromLatin1(asset), su.sp(20), this);
     view->setObjectName(QString::fromLatin1(name));
     column->addWidget(view);
     return view;
   };
-  gps_ = make(HomeIcon::pin, "gpsSpoofingIcon");
-  split_ = make(HomeIcon::altRoute, "splitTunnelingIcon");
-  share_ = make(HomeIcon::tethering, "shareVpnIcon");
+  gps_ = make("assets/images/location_pin.svg", "gpsSpoofingIcon");
+  split_ = make("assets/images/alt_route.svg", "splitTunnelingIcon");
+  share_ = make("assets/images/tethering.svg", "shareVpnIcon");
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   refresh();
 }
@@ -60,7 +65,7 @@ void ConnectionStatusIcons::refresh() {
   const auto& store = context_.get<SharedStore>();
   const auto& tr = context_.get<Translations>();
   const auto schema = kit::colors(context_);
-  auto show = [&](HomeIconView* view, bool active, const AppColorsSchema::Gradient& gradient,
+  auto show = [&](GlyphPicture* view, bool active, const AppColorsSchema::Gradient& gradient,
                   const char* label) {
     view->setColors(active ? gradient : std::vector<Argb>{kInactive});
     view->setProperty("active", active);

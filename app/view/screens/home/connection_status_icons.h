@@ -5,7 +5,7 @@
 namespace app {
 
 class Context;
-class HomeIconView;
+class GlyphPicture;
 
 // The three indicators at the left edge while connected: GPS spoofing, split tunnelling and VPN
 // sharing, each bright with its gradient when on and dim when off. Reads the settings store at
@@ -20,9 +20,9 @@ class ConnectionStatusIcons : public QWidget {
 
  private:
   Context& context_;
-  HomeIconView* gps_;
-  HomeIconView* split_;
-  HomeIconView* share_;
+  GlyphPicture* gps_;
+  GlyphPicture* split_;
+  GlyphPicture* share_;
 };
 
 }  // namespace app

@@ -12,11 +12,11 @@
 #include "app/logic/traffic/traffic_format.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/view/l10n/translations.h"
-#include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/spark_geometry.h"
 #include "app/view/theme/app_colors_schema.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/image_blur.h"
 
 namespace app {
@@ -228,10 +228,12 @@ void TrafficSpeedWidget::paintEvent(QPaintEvent*) {
   const double arrow = su.r(12);
   const double half = card.height() / 2;
   const double right = card.width() - su.w(6) - arrow;
-  paintHomeIcon(p, HomeIcon::arrowUp, QRectF(right, su.h(5), arrow, arrow),
-                QColor::fromRgba(kUpColor));
-  paintHomeIcon(p, HomeIcon::arrowDown, QRectF(right, half + su.h(5), arrow, arrow),
-                QColor::fromRgba(kDownColor));
+  GlyphPicture::paintAsset(p, QStringLiteral("assets/images/arrow_up.svg"),
+                           QRectF(right, su.h(5), arrow, arrow),
+                           QBrush(QColor::fromRgba(kUpColor)));
+  GlyphPicture::paintAsset(p, QStringLiteral("assets/images/arrow_down.svg"),
+                           QRectF(right, half + su.h(5), arrow, arrow),
+                           QBrush(QColor::fromRgba(kDownColor)));
 }
 
 }  // namespace app

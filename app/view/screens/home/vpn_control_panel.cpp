@@ -17,12 +17,12 @@
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
-#include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/screens/home/panel_pictures.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_arrow.h"
+#include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/liner_gradient_text.h"
 
@@ -32,12 +32,12 @@ namespace {
 
 int px(double v) { return static_cast<int>(std::lround(v)); }
 
-// A picture drawn by the home icons (the flash of balancer mode, the tinted shield of the mode
-// tile), filling the picture box.
-QWidget* drawnPicture(HomeIcon icon, double size, Argb color, const char* asset, QWidget* parent) {
-  auto* view = new HomeIconView(icon, size, parent);
-  view->setColors({color});
-  view->setProperty("picture", QString::fromLatin1(asset));
+// A drawn picture (the flash of balancer mode, the tinted shield of the mode tile), filling the
+// picture box.
+QWidget* drawnPicture(double size, Argb color, const char* asset, QWidget* parent) {
+  const int side = static_cast<int>(std::ceil(size));
+  auto* view = new GlyphPicture(QString::fromLatin1(asset), QSize(side, side), parent);
+  view->setTint(QColor::fromRgba(color));
   return view;
 }
 
@@ -170,9 +170,8 @@ void VpnControlPanel::refresh() {
   in.serverName = server && server->name ? *server->name : "";
   in.language = store.getLanguage();
   QWidget* leading =
-      balancer
-          ? drawnPicture(HomeIcon::flash, box, 0xFFFFC736, "assets/images/ic_flash.png", nullptr)
-          : makePanelPicture(context_, server ? server->iconPath : std::nullopt, nullptr);
+      balancer ? drawnPicture(box, 0xFFFFC736, "assets/images/ic_flash.png", nullptr)
+               : makePanelPicture(context_, server ? server->iconPath : std::nullopt, nullptr);
   connection_->setContent(leading, QString::fromStdString(tr.tr("homeConnection")),
                           QString::fromStdString(connectionText(in)),
                           QStringLiteral("selectedServerName"), balancer);
@@ -188,7 +187,7 @@ void VpnControlPanel::refresh() {
     const int index = QString::fromStdString(context_.get<ProcessValues>().selectedDns()).toInt();
     const std::string title =
         index >= 0 && index < static_cast<int>(presets.size()) ? presets[index].title : "";
-    mode_->setContent(drawnPicture(HomeIcon::shield, box, kit::colors(context_).shieldIconColor,
+    mode_->setContent(drawnPicture(box, kit::colors(context_).shieldIconColor,
                                    "assets/images/ic_shield.svg", nullptr),
                       QString::fromStdString(tr.tr("homeMode")),
                       QString::fromStdString(modeTileSubtitle(title)),

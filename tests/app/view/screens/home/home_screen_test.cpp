@@ -18,7 +18,6 @@
 #include "app/view/screens/home/connection_info_widget.h"
 #include "app/view/screens/home/connection_status_icons.h"
 #include "app/view/screens/home/credit_bar.h"
-#include "app/view/screens/home/home_icons.h"
 #include "app/view/screens/home/plan_popup.h"
 #include "app/view/screens/home/traffic_speed_widget.h"
 #include "app/view/screens/home/vpn_control_panel.h"
@@ -522,6 +521,12 @@ TEST_F(HomePanelsTest, StatusIndicatorsFollowTheSettings) {
   }
   EXPECT_EQ(find("shareVpnIcon")->toolTip(), QString::fromUtf8("Share VPN \u2014 Active"));
   EXPECT_EQ(find("gpsSpoofingIcon")->toolTip(), QString::fromUtf8("GPS spoofing \u2014 Inactive"));
+  // The pointer and a tap reach each indicator itself (its tip), not the column behind it.
+  for (const char* name : {"gpsSpoofingIcon", "splitTunnelingIcon", "shareVpnIcon"}) {
+    QWidget* icon = find(name);
+    QWidget* column = icon->parentWidget();
+    EXPECT_EQ(column->childAt(icon->geometry().center()), icon) << name;
+  }
 }
 
 TEST_F(HomePanelsTest, ModeTileAndItsPreset) {

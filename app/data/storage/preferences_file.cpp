@@ -1,0 +1,88 @@
+#include "app/data/storage/preferences_file.h"
+
+#include <optional>
+
+#include "app/core/utils/fast_json.h"
+
+namespace app::preferences_file {
+namespace {
+
+// Whether the text is written as it stands between the quotes (nothing to escape or replace).
+bool writtenAsIs(const std::string& text) {
+  for (const char c : text) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return simdjson::validate_utf8(text.data(), text.size());
+}
+
+// The white space QByteArray::trimmed() removes.
+bool blank(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (c != ' ' && (c < '\t' || c > '\r')) return false;
+  }
+  return true;
+}
+
+// The document of the file's text, read as parseBounded reads it but under the file's own size
+// bound, which is larger than that of outside texts.
+std::optional<nlohmann::ordered_json> parse(std::string_view text, bool padded) {
+  if (text.size() > kMaxFileBytes || json_limits::holdsNul(text)) return std::nullopt;
+  simdjson::dom::parser parser;
+  if (parser.allocate(text.size(), static_cast<std::size_t>(json_limits::kMaxDepth)) !=
+      simdjson::SUCCESS)
+    return std::nullopt;
+  simdjson::dom::element root;
+  const auto error = parser.parse(text.data(), text.size(), !padded).get(root);
+  if (!error) {
+    try {
+      return json::toOrdered(root);  // refuses an object with more members than the bound
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  if (error == simdjson::DEPTH_ERROR) return std::nullopt;
+  // What simdjson refuses but nlohmann reads (integers beyond 64 bits, a byte-order mark), under
+  // the other bounds of outside texts.
+  json_limits::Bounds bounds;
+  bounds.maxBytes = kMaxFileBytes;
+  if (json_limits::exceeded(text, bounds)) return std::nullopt;
+  auto value = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr,
+                                             /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Content read(std::string_view bytes, bool padded) {
+  Content out;
+  if (blank(bytes)) {
+    out.kind = Kind::kEmpty;
+  } else if (bytes.size() > kMaxFileBytes) {
+    out.kind = Kind::kTooLarge;
+  } else if (auto parsed = parse(bytes, padded); parsed && parsed->is_object()) {
+    out.kind = Kind::kObject;
+    out.document = std::move(*parsed);
+  } else {
+    out.kind = Kind::kUnusable;
+  }
+  return out;
+}
+
+std::shared_ptr<const std::string> memberText(const std::string& name,
+                                              const nlohmann::ordered_json& value) {
+  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+  std::string text;
+  if (value.is_string() && writtenAsIs(name) && writtenAsIs(value.get_ref<const std::string&>())) {
+    const std::string& v = value.get_ref<const std::string&>();
+    text.reserve(name.size() + v.size() + 5);
+    text.append(1, '"').append(name).append("\":\"").append(v).append(1, '"');
+  } else {
+    text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
+    text += ':';
+    text += value.dump(-1, ' ', false, kReplace);
+  }
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+}  // namespace app::preferences_file

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/core/utils/json_limits.h"
+
+namespace app::preferences_file {
+
+// Room for the largest value the application stores, a dashboard text of up to
+// json_limits::kMaxTextBytes encrypted as hex (two characters a byte, one block of padding),
+// and as much again for everything else.
+inline constexpr std::size_t kLargestValueBytes = 2 * (json_limits::kMaxTextBytes + 16);
+// The bound of the file's size, for reading and for writing alike.
+inline constexpr std::size_t kMaxFileBytes = kLargestValueBytes + json_limits::kMaxTextBytes;
+
+// What the bytes of a preferences file hold.
+enum class Kind {
+  kEmpty,     // nothing but white space (however long): an empty store
+  kObject,    // a JSON object within the bounds
+  kUnusable,  // any other text within the size bound: it is moved aside
+  kTooLarge,  // more than kMaxFileBytes: not a file the store wrote, so it is kept as it is
+};
+
+struct Content {
+  Kind kind = Kind::kEmpty;
+  nlohmann::ordered_json document = nlohmann::ordered_json::object();  // the object, for kObject
+};
+
+// The content of a file's bytes. Pure: no file and no thread, so the store's open() and the
+// fuzzer read the same way. `padded` says that SIMDJSON_PADDING bytes may be read past the end.
+Content read(std::string_view bytes, bool padded);
+
+// The compact text `"name":value` of a member, as dumping the whole object writes it (invalid
+// UTF-8 replaced).
+std::shared_ptr<const std::string> memberText(const std::string& name,
+                                              const nlohmann::ordered_json& value);
+
+}  // namespace app::preferences_file
