@@ -4,15 +4,36 @@
 # Orvanta.exe starts from another working folder, shows the sign-in screen (a picture of it is
 # saved), is signed in as "demo"/"demo" by typing into that screen and reaches home. The program
 # writes its visible texts to a dump file (ORVANTA_UI_DUMP_FILE).
+# Given the stand-in libxray.dll, and where a network namespace can be made, it then connects
+# through the Xray road: the whole run moves into a namespace of its own, the program runs from
+# a copy of its folder with the stand-in beside it, and this script plays the tunnel driver,
+# adding the adapter "Orvanta" once the core has started. The program must report the states 3
+# and 31 and show a ticking connected time; a disconnect reports 41 and leaves no tunnel.conf.
 #   program_win32_e2e.sh <wine-run> <Orvanta.exe> <backend server> <window probe> <picture dir>
+#                        [<stand-in libxray.dll>]
 # The backend and the window probe are Linux programs of the native build.
 set -eu
-wine_run=$1 program=$2 backend=$3 probe=$4 pictures=$5
+if [ "${1:-}" = "--in-netns" ]; then
+  shift
+  ip link set lo up
+  in_netns=true
+else
+  in_netns=false
+fi
+wine_run=$1 program=$2 backend=$3 probe=$4 pictures=$5 standin=${6:-}
 command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (scripts/setup)"; exit 0; }
 command -v xdotool >/dev/null || { echo "SKIPPED: xdotool is not installed (scripts/setup)"; exit 0; }
 for tool in "$backend" "$probe"; do
   [ -x "$tool" ] || { echo "SKIPPED: $tool is missing: build the native build first"; exit 0; }
 done
+if [ -n "$standin" ] && ! $in_netns; then
+  if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null && command -v ip >/dev/null; then
+    exec unshare -n sh "$0" --in-netns "$@"
+  fi
+  echo "the connect through the Xray road is left out: it needs root, network namespaces and ip(8)"
+  standin=""
+fi
+
 work=$(mktemp -d)
 pids=""
 cleanup() {
@@ -24,11 +45,20 @@ cleanup() {
     [ -f "$work/ui.txt" ] && { echo "--- last dump"; cat "$work/ui.txt"; }
   fi
   for p in $pids; do kill "$p" 2>/dev/null || true; done
+  # The runner ends wine's processes as it goes; the prefix it made lies in $work.
+  for p in $pids; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
+if [ -n "$standin" ]; then
+  # The program's folder as shipped, with the stand-in core where the real one would lie.
+  cp -r "$(dirname "$program")" "$work/program"
+  cp "$standin" "$work/program/libxray.dll"
+  program="$work/program/$(basename "$program")"
+  mkdir "$work/marker"
+fi
 . "${0%/*}/../support/program_under_xvfb.sh"
 . "${0%/*}/../support/drive_program.sh"
 # Wine makes its prefix before the program starts.
@@ -39,14 +69,51 @@ shot() {
 }
 start_backend_and_display
 mkdir -p "$work/elsewhere"
-# Unix paths as wine sees them (drive Z: is the root).
+# Unix paths as wine sees them (drive Z: is the root). The wine prefix goes into $work.
 # The runner itself is the process stopped at the end: it ends wine's processes as it goes.
 (cd "$work/elsewhere" &&
-  exec env ORVANTA_WINE_DISPLAY="$DISPLAY" ORVANTA_UI_DUMP_FILE="Z:$work/ui.txt" \
+  exec env TMPDIR="$work" ORVANTA_WINE_DISPLAY="$DISPLAY" ORVANTA_UI_DUMP_FILE="Z:$work/ui.txt" \
     ORVANTA_EXTRA_CA_FILE="Z:$work/ca.pem" ORVANTA_CONFIG_HOST="$origin" \
+    ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG=1 ORVANTA_XRAY_STANDIN_MARKER="$work/marker" \
     "$wine_run" "$program" >"$work/program.log" 2>&1) &
 program_pid=$!
 pids="$pids $program_pid"
 
 sign_in_by_typing
 echo "signed in as demo against $origin (pictures: $pictures/win32_*.png)"
+[ -n "$standin" ] || exit 0
+
+# The log line of a state the tunnel channel sent to the application (wine may end it in CR).
+reported() { grep -Eq "emit state $1([^0-9]|\$)" "$work/program.log"; }
+wait_until() {  # <what> <command...>: polls the command for up to 60 s
+  what=$1; shift
+  i=0
+  until "$@"; do
+    i=$((i + 1)); [ $i -lt 600 ] || fail "$what"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting: $what"
+    sleep 0.1
+  done
+}
+
+click connectButton
+wait_until "the core was not started" test -e "$work/marker/waiting"
+ip link add Orvanta type veth peer name orvanta-peer
+ip addr add 10.213.0.1/24 dev Orvanta
+ip link set orvanta-peer up
+ip link set Orvanta up
+wait_until "no state 3 (the core's SOCKS port answered)" reported 3
+wait_until "no state 31 (the adapter is up)" reported 31
+wait_for '^connectedTimeText	[^	]*	[^	]' "no connected time shown"
+first=$(text_of connectedTimeText)
+wait_until "the connected time does not tick (stays $first)" \
+  sh -c "[ \"\$(awk -F '\t' '\$1 == \"connectedTimeText\" { print \$3; exit }' '$work/ui.txt')\" != '$first' ]"
+shot 4_connected
+echo "connected through the Xray road: states 3 and 31, time $first then $(text_of connectedTimeText)"
+
+click connectButton
+wait_until "no state 41 after the disconnect" reported 41
+wait_until "the connected time is still shown" sh -c "! grep -q '^connectedTimeText	[^	]*	[^	]' '$work/ui.txt'"
+shot 5_disconnected
+config=$(find "$work" -path '*/AppData/Local/Orvanta/tunnel.conf' 2>/dev/null | head -n1)
+[ -z "$config" ] || fail "the disconnect left $config"
+echo "disconnected: state 41, no tunnel.conf left"

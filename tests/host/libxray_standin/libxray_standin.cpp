@@ -1,12 +1,19 @@
 // A stand-in for libxray.dll with the same exports and scripted behaviour, built as a shared
 // library (.so here, .dll in the Windows build) so that the engine's loading and calling code
 // runs for real. Tests script it through OrvantaStandInScript and read back what it saw.
+// Loaded by the whole program, which scripts nothing, it follows its environment instead:
+// with ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG set it listens on the SOCKS inbound port of the
+// configuration it is started with, and with ORVANTA_XRAY_STANDIN_MARKER set it writes "waiting" into
+// that folder once started, for the runner that then adds the tunnel adapter.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
@@ -81,6 +88,34 @@ void Listen(int port) {
   }
 }
 
+// The port of the first SOCKS inbound of the configuration file, 0 when it has none.
+int SocksPortOfConfig(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const auto config = nlohmann::json::parse(std::istreambuf_iterator<char>(file),
+                                            std::istreambuf_iterator<char>(), nullptr, false);
+  if (!config.is_object() || !config.contains("inbounds") || !config["inbounds"].is_array())
+    return 0;
+  for (const auto& inbound : config["inbounds"]) {
+    if (!inbound.is_object() || inbound.value("protocol", "") != "socks") continue;
+    const auto port = inbound.find("port");
+    if (port != inbound.end() && port->is_number_integer()) return port->get<int>();
+  }
+  return 0;
+}
+
+// The runner's marker folder is a Unix path; under wine its root is drive Z:.
+void WriteMarker(const char* folder, const char* name) {
+  std::string path = folder;
+#ifdef _WIN32
+  for (auto& c : path)
+    if (c == '/') c = '\\';
+  path = "Z:" + path + "\\" + name;
+#else
+  path = path + "/" + name;
+#endif
+  std::ofstream(path, std::ios::binary).put('\n');
+}
+
 void StopListening() {
   if (listener != kNoSocket) CloseSocket(listener);
   listener = kNoSocket;
@@ -97,6 +132,9 @@ STANDIN_EXPORT char* LibXrayRunXray(const char* data_dir, const char* config_pat
   last_config_path = config_path;
   last_max_memory = max_memory;
   if (!run_error.empty()) return Give(run_error);
+  if (socks_port == 0 && std::getenv("ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG"))
+    socks_port = SocksPortOfConfig(config_path);
+  if (const char* marker = std::getenv("ORVANTA_XRAY_STANDIN_MARKER")) WriteMarker(marker, "waiting");
   if (socks_port > 0 && socks_delay_ms > 0) {
     opener = std::thread([port = socks_port, delay = socks_delay_ms] {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
