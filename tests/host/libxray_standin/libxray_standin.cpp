@@ -3,8 +3,8 @@
 // runs for real. Tests script it through OrvantaStandInScript and read back what it saw.
 // Loaded by the whole program, which scripts nothing, it follows its environment instead:
 // with ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG set it listens on the SOCKS inbound port of the
-// configuration it is started with, and with ORVANTA_XRAY_STANDIN_MARKER set it writes "waiting" into
-// that folder once started, for the runner that then adds the tunnel adapter.
+// configuration it is started with, and with ORVANTA_XRAY_STANDIN_MARKER set it writes "waiting"
+// into that folder once started, for the runner that then adds the tunnel adapter.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -134,7 +134,8 @@ STANDIN_EXPORT char* LibXrayRunXray(const char* data_dir, const char* config_pat
   if (!run_error.empty()) return Give(run_error);
   if (socks_port == 0 && std::getenv("ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG"))
     socks_port = SocksPortOfConfig(config_path);
-  if (const char* marker = std::getenv("ORVANTA_XRAY_STANDIN_MARKER")) WriteMarker(marker, "waiting");
+  if (const char* marker = std::getenv("ORVANTA_XRAY_STANDIN_MARKER"))
+    WriteMarker(marker, "waiting");
   if (socks_port > 0 && socks_delay_ms > 0) {
     opener = std::thread([port = socks_port, delay = socks_delay_ms] {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
