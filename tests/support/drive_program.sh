@@ -5,15 +5,20 @@
 
 fail() { echo "FAILED: $*"; exit 1; }
 
-# Waits until a line of the dump matches the extended regular expression $1; fails with $2.
-wait_for() {
+# Polls the command given after $1 until it succeeds, for up to `wait_seconds`; fails with $1.
+wait_until() {
+  what=$1; shift
   i=0
-  until [ -f "$work/ui.txt" ] && grep -Eq "$1" "$work/ui.txt"; do
-    i=$((i + 1)); [ $i -lt $((${wait_seconds:-30} * 10)) ] || fail "$2"
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting: $2"
+  until "$@"; do
+    i=$((i + 1)); [ $i -lt $((${wait_seconds:-30} * 10)) ] || fail "$what"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting: $what"
     sleep 0.1
   done
 }
+# Whether a line of the dump matches the extended regular expression $1.
+dump_has() { [ -f "$work/ui.txt" ] && grep -Eq "$1" "$work/ui.txt"; }
+# Waits until a line of the dump matches the extended regular expression $1; fails with $2.
+wait_for() { wait_until "$2" dump_has "$1"; }
 # The text the dump shows for a named view.
 text_of() { awk -F '\t' -v n="$1" '$1 == n { print $3; exit }' "$work/ui.txt"; }
 # Clicks the middle of a named view of the program's window (`window`).

@@ -85,15 +85,9 @@ echo "signed in as demo against $origin (pictures: $pictures/win32_*.png)"
 
 # The log line of a state the tunnel channel sent to the application (wine may end it in CR).
 reported() { grep -Eq "emit state $1([^0-9]|\$)" "$work/program.log"; }
-wait_until() {  # <what> <command...>: polls the command for up to 60 s
-  what=$1; shift
-  i=0
-  until "$@"; do
-    i=$((i + 1)); [ $i -lt 600 ] || fail "$what"
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting: $what"
-    sleep 0.1
-  done
-}
+time_shown='^connectedTimeText	[^	]*	[^	]'
+time_moved_on() { [ "$(text_of connectedTimeText)" != "$first" ]; }
+time_gone() { ! dump_has "$time_shown"; }
 
 click connectButton
 wait_until "the core was not started" test -e "$work/marker/waiting"
@@ -103,16 +97,15 @@ ip link set orvanta-peer up
 ip link set Orvanta up
 wait_until "no state 3 (the core's SOCKS port answered)" reported 3
 wait_until "no state 31 (the adapter is up)" reported 31
-wait_for '^connectedTimeText	[^	]*	[^	]' "no connected time shown"
+wait_for "$time_shown" "no connected time shown"
 first=$(text_of connectedTimeText)
-wait_until "the connected time does not tick (stays $first)" \
-  sh -c "[ \"\$(awk -F '\t' '\$1 == \"connectedTimeText\" { print \$3; exit }' '$work/ui.txt')\" != '$first' ]"
+wait_until "the connected time does not tick (stays $first)" time_moved_on
 shot 4_connected
 echo "connected through the Xray road: states 3 and 31, time $first then $(text_of connectedTimeText)"
 
 click connectButton
 wait_until "no state 41 after the disconnect" reported 41
-wait_until "the connected time is still shown" sh -c "! grep -q '^connectedTimeText	[^	]*	[^	]' '$work/ui.txt'"
+wait_until "the connected time is still shown" time_gone
 shot 5_disconnected
 config=$(find "$work" -path '*/AppData/Local/Orvanta/tunnel.conf' 2>/dev/null | head -n1)
 [ -z "$config" ] || fail "the disconnect left $config"
