@@ -84,6 +84,12 @@ if(ORVANTA_WITH_QT AND WIN32)
 elseif(ORVANTA_WITH_QT)
   set(CMAKE_AUTOMOC ON)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test HttpServer)
+  # Qt Test names each test's source and build folders in definitions for QFINDTESTDATA, which
+  # no test uses: they differ in every checkout and keep every test object out of the compiler
+  # cache.
+  get_target_property(test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+  set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${test_definitions}")
 endif()
 if(ORVANTA_WITH_QT)
   find_package(QCoro6 REQUIRED COMPONENTS Core Network)

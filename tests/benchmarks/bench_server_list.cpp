@@ -21,6 +21,7 @@
 #include "app/view/theme/app_theme.h"
 #include "tests/benchmarks/side_by_side.h"
 #include "tests/support/main_controller_access.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
 
 namespace {
@@ -51,7 +52,7 @@ struct Opened {
     ctx.get<app::UtilServices>().now = [time] { return time->now(); };
     ctx.get<app::SharedStore>().setLanguage("en");
     auto& tr = ctx.get<app::Translations>();
-    tr.setAssetsFolder(APP_ASSETS_DIR "/..");
+    tr.setAssetsFolder(test_support::sourcePath("app"));
     tr.load("en", "en");
     // The application's theme, as the root view gives it to every screen.
     const app::AppTheme theme = app::createDarkTheme(ctx, ctx.get<app::AppFonts>().appFont());

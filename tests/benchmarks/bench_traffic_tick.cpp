@@ -39,6 +39,7 @@
 #include "host/tunnel_control_channel.h"
 #include "tests/host/scripted_engines.h"
 #include "tests/support/gate.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
 
 namespace {
@@ -123,7 +124,7 @@ void connectedSeconds(benchmark::State& state, bool home) {
   if (home) {
     app.ctx.get<app::HomeScreenFlags>().updateCheckStarted = true;
     auto& tr = app.ctx.get<app::Translations>();
-    tr.setAssetsFolder(APP_ASSETS_DIR);
+    tr.setAssetsFolder(test_support::sourcePath("app"));
     tr.load("en", "en");
     screen = std::make_unique<app::HomeScreen>(app.ctx);
     screen->resize(360, 690);

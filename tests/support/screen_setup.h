@@ -12,11 +12,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
-
-// The application's source folder (its assets below it), set by the test support library.
-#ifndef ORVANTA_APP_DIR
-#error "link orvanta_test_support, which names the application's source folder"
-#endif
+#include "tests/support/test_paths.h"
 
 namespace test_support {
 
@@ -26,7 +22,7 @@ inline void useLanguage(app::Context& ctx, const std::string& code,
                         const std::string& fallback = "en") {
   ctx.get<app::SharedStore>().setLanguage(code);
   auto& tables = ctx.get<app::Translations>();
-  tables.setAssetsFolder(ORVANTA_APP_DIR);
+  tables.setAssetsFolder(sourcePath("app"));
   tables.load(code, fallback);
   ctx.get<app::AppFonts>().toggleFonts();
 }

@@ -12,6 +12,7 @@
 #include "app/data/storage/process_values.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/support/test_paths.h"
 
 namespace app::test {
 
@@ -79,7 +80,8 @@ class LogicFixture : public ::testing::Test, public LogicEnv {};
 
 // A golden file's text without its final line break.
 inline std::string golden(const std::string& name) {
-  QFile file(QStringLiteral(LOGIC_GOLDEN_DIR "/") + QString::fromStdString(name));
+  QFile file(QString::fromStdString(
+      test_support::sourcePath("tests/app/logic/plugin_port/goldens/" + name)));
   if (!file.open(QIODevice::ReadOnly)) {
     ADD_FAILURE() << "no golden file " << name;
     return {};

@@ -22,6 +22,7 @@
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
 
 namespace app::test {
@@ -46,7 +47,7 @@ class AppRootFixture : public ::testing::Test {
     ctx().get<NetTiming>().downloadRetries = 0;
     // The home screen's update check counts as done: no request may outlive a test.
     ctx().get<HomeScreenFlags>().updateCheckStarted = true;
-    ctx().get<Translations>().setAssetsFolder(APP_ASSETS_DIR "/..");
+    ctx().get<Translations>().setAssetsFolder(test_support::sourcePath("app"));
   }
   void TearDown() override {
     // The downloads hold the Context: let them end first.

@@ -22,6 +22,7 @@
 #include "tests/app/view/app_root_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/screen_setup.h"
 #include "tests/support/virtual_time.h"
 
 namespace app {
@@ -200,7 +201,7 @@ TEST_F(AppRootTest, ScreenshotOfTheRoot) {
   EXPECT_EQ(shot.size(), QSize(400, 760));
   // The page gradient: top left is the first colour.
   EXPECT_EQ(shot.pixelColor(0, 0).rgb() & 0xFFFFFF, 0x23225Eu);
-  shot.save(QStringLiteral(TEST_OUTPUT_DIR "/app_root.png"));
+  test_support::saveShot(*root, "app_root");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/view/theme/custom_text_theme.h"
 #include "app/view/theme/screen_util.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(ThemeTest, EveryTextWithoutAColourOfItsOwnTakesTheTheme) {
   for (const char* language : {"en", "fa"}) {
     SCOPED_TRACE(language);
     storage.store().setLanguage(language);
-    ctx().get<Translations>().setAssetsFolder(APP_ASSETS_DIR "/..");
+    ctx().get<Translations>().setAssetsFolder(test_support::sourcePath("app"));
     ctx().get<Translations>().load(language, language);
     QWidget root;
     auto* inRoot = new QLabel("in the root", &root);

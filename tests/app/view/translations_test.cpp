@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app/core/utils/common_util.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -87,8 +88,8 @@ TEST(LngToLocale, KnownLanguagesStayAndTheRestIsEnglish) {
 std::map<std::string, std::map<std::string, std::string, std::less<>>> shippedTables() {
   std::map<std::string, std::map<std::string, std::string, std::less<>>> tables;
   for (const auto& language : Translations::supportedLanguages()) {
-    QFile file(
-        QStringLiteral(APP_ASSETS_DIR "/languages/%1.json").arg(QString::fromStdString(language)));
+    QFile file(QString::fromStdString(
+        test_support::sourcePath("app/assets/languages/" + language + ".json")));
     if (file.open(QIODevice::ReadOnly))
       tables[language] = Translations::parseTable(file.readAll().toStdString());
   }
@@ -188,8 +189,8 @@ std::map<std::string, std::string> keysTheCodeUses() {
       R"(\b(qtr|tr|trKey|translate|translateWithArgument|sheetTitle|credentialRow)\s*\()");
   static const std::regex literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
   std::map<std::string, std::string> keys;  // key -> a file that uses it
-  QDirIterator files(QStringLiteral(APP_ASSETS_DIR "/.."), {"*.cpp", "*.h"}, QDir::Files,
-                     QDirIterator::Subdirectories);
+  QDirIterator files(QString::fromStdString(test_support::sourcePath("app")), {"*.cpp", "*.h"},
+                     QDir::Files, QDirIterator::Subdirectories);
   while (files.hasNext()) {
     const QString path = files.next();
     QFile file(path);

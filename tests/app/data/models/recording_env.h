@@ -11,6 +11,7 @@
 #include "app/data/models/json_access.h"
 #include "app/data/models/model_reading.h"
 #include "app/data/storage/read_effects.h"
+#include "tests/support/test_paths.h"
 
 namespace app::testing {
 
@@ -33,7 +34,8 @@ struct RecordingEnv {
 };
 
 inline std::string readDataFile(const std::string& name) {
-  std::ifstream in(std::string(ORVANTA_MODELS_DATA_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(test_support::sourcePath("tests/app/data/models/data/" + name),
+                   std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -8,6 +8,7 @@
 #include "app/core/utils/aes256.h"
 #include "app/core/utils/crypto.h"
 #include "app/data/storage/stored_value_cipher.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -16,7 +17,7 @@ using nlohmann::json;
 
 const json& vectors() {
   static const json v = [] {
-    std::ifstream in(STORAGE_VECTORS);
+    std::ifstream in(test_support::sourcePath("tests/app/data/storage/vectors/vectors.json"));
     return json::parse(in);
   }();
   return v;

@@ -15,6 +15,7 @@
 #include "tests/app/data/network/api_fixture.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/test_paths.h"
 
 namespace app::test {
 
@@ -82,7 +83,8 @@ class AccountFixture : public WithTunnelPeer<ControllerFixture> {
 
   // The demo dashboard's JSON, changed by `edit`, read as the backend client reads it.
   LoginRp demoDashboard(const std::function<void(nlohmann::ordered_json&)>& edit = {}) {
-    QFile file(QStringLiteral(TEST_BACKEND_PAYLOAD_DIR "/demo_dashboard.json"));
+    QFile file(QString::fromStdString(
+        test_support::sourcePath("tests/fixtures/test_backend/payloads/demo_dashboard.json")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
     if (edit) edit(json);

@@ -24,6 +24,7 @@
 #include "app/view/widgets/overlay_host.h"
 #include "app/view/widgets/process_exit.h"
 #include "tests/app/logic/logic_fixture.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
 
 namespace app::test {
@@ -37,7 +38,7 @@ class KitFixture : public ::testing::Test, public LogicEnv {
     time = &static_cast<test_support::VirtualTime&>(
         ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
     auto& translations = ctx().get<Translations>();
-    translations.setAssetsFolder(APP_ASSETS_DIR "/..");
+    translations.setAssetsFolder(test_support::sourcePath("app"));
     translations.load("en", "en");
     ctx().get<AppColorss>().toggleColors("light");
     ctx().get<ProcessExit>().exit = [this](int code) { exitCodes.push_back(code); };

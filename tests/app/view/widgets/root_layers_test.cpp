@@ -16,6 +16,7 @@
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
 
 namespace app {
@@ -32,7 +33,7 @@ class RootLayers : public ::testing::Test {
     ctx().get<ApiEnvironment>().configHost = backend.origin();
     ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
     ctx().get<NetTiming>().downloadRetries = 0;
-    ctx().get<Translations>().setAssetsFolder(APP_ASSETS_DIR "/..");
+    ctx().get<Translations>().setAssetsFolder(test_support::sourcePath("app"));
     ctx().get<Translations>().load("en", "en");
   }
   void TearDown() override {

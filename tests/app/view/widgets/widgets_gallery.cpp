@@ -47,6 +47,7 @@
 #include "app/view/widgets/overlay_host.h"
 #include "app/view/widgets/process_exit.h"
 #include "tests/support/main_controller_access.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class Gallery {
     ctx_.put<Scheduler>(std::make_unique<QtScheduler>());
     ctx_.get<ProcessExit>().exit = [](int code) { std::printf("exit %d asked\n", code); };
     auto& translations = ctx_.get<Translations>();
-    translations.setAssetsFolder(APP_ASSETS_DIR "/..");
+    translations.setAssetsFolder(test_support::sourcePath("app"));
     translations.load(language, "en");
     ctx_.get<ScreenUtil>().setWindowSize(QSizeF(360, 690));
     ctx_.get<ApiSession>().forceConfig = QStringLiteral("W3t9XQ==");

@@ -27,6 +27,7 @@
 #include "app/view/widgets/refresh_rotatable_icon.h"
 #include "app/view/widgets/show_image_by_type.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
   ctx.get<LocalStorageProvider>().init(paths);
   ctx.put<Scheduler>(std::make_unique<QtScheduler>());
   ctx.put<Navigator>(std::make_unique<NoNavigation>());
-  ctx.get<Translations>().setAssetsFolder(APP_ASSETS_DIR "/..");
+  ctx.get<Translations>().setAssetsFolder(test_support::sourcePath("app"));
 
   // The flag comes from a loopback server, through the real cache and its file cache.
   app::testing::TestBackend backend;

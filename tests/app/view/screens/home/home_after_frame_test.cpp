@@ -11,6 +11,7 @@
 #include "app/view/screens/home/home_screen_flags.h"
 #include "tests/app/logic/controllers/account_fixture.h"
 #include "tests/support/main_controller_access.h"
+#include "tests/support/test_paths.h"
 
 namespace app {
 namespace {
@@ -21,7 +22,7 @@ class HomeAfterFrame : public test::AccountFixture {
  protected:
   HomeAfterFrame() {
     auto& tr = ctx().get<Translations>();
-    tr.setAssetsFolder(APP_ASSETS_DIR);
+    tr.setAssetsFolder(test_support::sourcePath("app"));
     tr.load("en", "en");
     controller().handleDashboardStates(
         false, false, false, false, demoDashboard([](auto& j) {

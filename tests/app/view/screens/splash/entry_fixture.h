@@ -11,6 +11,7 @@
 #include "app/view/shell/tray_desktop.h"
 #include "tests/app/logic/controllers/account_fixture.h"
 #include "tests/app/view/fake_desktop.h"
+#include "tests/support/test_paths.h"
 
 namespace app::test {
 
@@ -56,7 +57,7 @@ class EntryFixture : public AccountFixture {
  protected:
   explicit EntryFixture(bool initialise = true) : AccountFixture(initialise) {
     auto& translations = ctx().get<Translations>();
-    translations.setAssetsFolder(APP_ASSETS_DIR "/..");
+    translations.setAssetsFolder(test_support::sourcePath("app"));
     translations.load("en", "en");
     tray = &static_cast<RecordingTray&>(ctx().put<TrayIcon>(std::make_unique<RecordingTray>()));
     desktop = &static_cast<ScriptedTrayDesktop&>(
