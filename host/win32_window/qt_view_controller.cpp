@@ -27,7 +27,15 @@ class Embedder : public QObject {
     view_->installEventFilter(this);
   }
   ~Embedder() override {
-    if (view_) view_->removeEventFilter(this);
+    if (view_) {
+      view_->removeEventFilter(this);
+      // The view's native window is a child of the host window's stand-in, which would delete
+      // it with itself while the view still holds it: the view lets go of it first.
+      if (QWindow* window = view_->windowHandle(); window && window->parent() == parent_) {
+        view_->hide();
+        window->setParent(nullptr);
+      }
+    }
     delete parent_;
   }
 
@@ -82,11 +90,12 @@ class Embedder : public QObject {
   // the next one a child of the host window's stand-in while the widget still counts as a
   // top-level, and a widget in that state cannot be shown; so the view lets go of that parent
   // now, and is embedded again once its new native window exists. The flags the application
-  // asked for go to the host window.
+  // asked for are the view's only once the change is done (here they are still the old ones):
+  // they go to the host window when the view is embedded again.
   void Released() {
     if (QWindow* window = view_->windowHandle(); window && window->parent())
       window->setParent(nullptr);
-    if (!embedding_) ApplyButtons(view_->windowFlags());
+    if (!embedding_) flags_changed_ = true;
   }
 
   // The minimise and maximise buttons the application asks for, on the host window's frame.
@@ -103,10 +112,25 @@ class Embedder : public QObject {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
 
+  // The buttons on the host window's frame, as the view's window flags.
+  Qt::WindowFlags HostButtons() const {
+    const LONG_PTR style = GetWindowLongPtrW(host_, GWL_STYLE);
+    Qt::WindowFlags flags;
+    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+  }
+
   void Embed() {
     if (!view_ || !parent_) return;
+    if (flags_changed_) {
+      flags_changed_ = false;
+      ApplyButtons(view_->windowFlags());
+    }
     embedding_ = true;
-    view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // The view keeps the buttons of the host window's frame among its flags, so that the
+    // application asking for other buttons changes the view's flags.
+    view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | HostButtons());
     view_->winId();
     if (QWindow* window = view_->windowHandle(); window && window->parent() != parent_) {
       window->setParent(parent_);
@@ -144,6 +168,7 @@ class Embedder : public QObject {
   HWND host_;
   bool embedding_ = false;
   bool fitting_ = false;
+  bool flags_changed_ = false;
 };
 
 class QtViewController final : public EngineViewController {
