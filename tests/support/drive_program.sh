@@ -21,10 +21,11 @@ dump_has() { [ -f "$work/ui.txt" ] && grep -Eq "$1" "$work/ui.txt"; }
 wait_for() { wait_until "$2" dump_has "$1"; }
 # The text the dump shows for a named view.
 text_of() { awk -F '\t' -v n="$1" '$1 == n { print $3; exit }' "$work/ui.txt"; }
-# Clicks the middle of a named view of the program's window (`window`).
+# Clicks the middle of a named view of the program's window (`window`), once the view is there:
+# a screen just opened may still be laying out its views.
 click() {
+  wait_for "^$1	" "no view named $1"
   geometry=$(awk -F '\t' -v n="$1" '$1 == n { print $2; exit }' "$work/ui.txt")
-  [ -n "$geometry" ] || fail "no view named $1"
   x=$(echo "$geometry" | cut -d, -f1) y=$(echo "$geometry" | cut -d, -f2)
   w=$(echo "$geometry" | cut -d, -f3) h=$(echo "$geometry" | cut -d, -f4)
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1

@@ -15,6 +15,7 @@ namespace {
 
 using nlohmann::json;
 
+// Known-answer vectors made by vectors/make_vectors.sh with the openssl command line.
 const json& vectors() {
   static const json v = [] {
     std::ifstream in(test_support::sourcePath("tests/app/data/storage/vectors/vectors.json"));
