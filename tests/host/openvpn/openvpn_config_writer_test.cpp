@@ -38,6 +38,8 @@ TEST(OpenVpnConfigWriterTest, WritesTheModelAfreshAndReadsItBackUnchanged) {
       {"verify-x509-name \"#x\" ';y'\n", "verify-x509-name \"#x\" \";y\"\n"},
       {"verify-x509-name \"<ca>\"\n", "verify-x509-name \"<ca>\"\n"},
       {"dhcp-option DNS 1.1.1.1\n", "dhcp-option DNS 1.1.1.1\n"},
+      // A quotation mark after a backslash is a plain character, and so is an escaped blank.
+      {"verify-x509-name \\\"a\\ b\n", "verify-x509-name \"\\\"a b\"\n"},
       {Block("ca", "Certificate:\n    Data: x\n" + wide_body + "\n"), Block("ca", kPemCertificate)},
       {Block("tls-auth", upper_static) + "key-direction 1\n",
        Block("tls-auth", kStaticKey) + "key-direction 1\n"},
