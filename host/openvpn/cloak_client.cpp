@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
 #include "host/protected_config_file.h"
@@ -45,23 +44,29 @@ bool IsProxyMethod(const std::string& text) {
 
 }  // namespace
 
-void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string* port) {
+void FirstRemoteEndpoint(const OpenVpnConfig& config, std::string* host, std::string* port) {
   *host = "127.0.0.1";
   *port = "1194";
-  ForEachOpenVpnDirectiveLine(config, [&](std::string_view line) {
-    // A remote line is the word "remote" and a space.
-    if (line.rfind("remote ", 0) != 0) return true;
-    // Kept as written: a quoted or escaped host or port is refused, never guessed at.
-    const std::vector<std::string> words = OpenVpnDirectiveWords(line, OpenVpnQuoting::kKept);
-    if (words.size() >= 2) *host = words[1];
-    if (words.size() >= 3) *port = words[2];
-    return false;
-  });
+  const auto take = [&](const OpenVpnDirective& directive) {
+    if (directive.name != "remote" || directive.args.empty()) return false;
+    *host = directive.args[0];
+    if (directive.args.size() >= 2) *port = directive.args[1];
+    return true;
+  };
+  for (const auto& entry : config.entries) {
+    if (const auto* directive = std::get_if<OpenVpnDirective>(&entry)) {
+      if (take(*directive)) return;
+    } else if (const auto* connection = std::get_if<OpenVpnConnectionBlock>(&entry)) {
+      for (const auto& directive : connection->directives) {
+        if (take(directive)) return;
+      }
+    }
+  }
 }
 
 OpenVpnOutcome StartCloakClient(platform::Platform& platform, Routes& routes,
                                 const nlohmann::ordered_json& cloak,
-                                std::string_view openvpn_config,
+                                const OpenVpnConfig& openvpn_config,
                                 const std::u16string& executable_directory,
                                 platform::Platform::JobHandle job, CloakClient* client) {
   using F = OpenVpnFailure;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/openvpn/openvpn_config_model.h"
 #include "host/openvpn/openvpn_failure.h"
 #include "host/owned/owned_exclusion_routes.h"
 #include "host/owned/owned_file.h"
@@ -15,10 +16,9 @@ namespace host {
 
 inline constexpr std::uint32_t kCloakStartWaitMs = 400;
 
-// The host and port of the first "remote " directive of an OpenVPN configuration ("127.0.0.1"
-// and "1194" without one, or for what it leaves out). Its words are split at blanks, with
-// quotation marks and backslashes kept as they stand.
-void FirstRemoteEndpoint(std::string_view config, std::string* host, std::string* port);
+// The host and port of the first "remote" directive that names a host, in a connection block or
+// not, as openvpn takes them ("127.0.0.1" and "1194" without one, or for what it leaves out).
+void FirstRemoteEndpoint(const OpenVpnConfig& config, std::string* host, std::string* port);
 
 // A running ck-client.exe and what it was given: its exclusion routes and its JSON file. When
 // the owner goes, the client ends first, then the file and the routes go.
@@ -34,7 +34,7 @@ struct CloakClient {
 // and no client, no Cloak JSON file and no route of this call is left.
 OpenVpnOutcome StartCloakClient(platform::Platform& platform, Routes& routes,
                                 const nlohmann::ordered_json& cloak,
-                                std::string_view openvpn_config,
+                                const OpenVpnConfig& openvpn_config,
                                 const std::u16string& executable_directory,
                                 platform::Platform::JobHandle job, CloakClient* client);
 

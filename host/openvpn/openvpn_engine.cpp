@@ -5,9 +5,10 @@
 #include "host/executable_path.h"
 #include "host/failure_text.h"
 #include "host/openvpn/cloak_client.h"
-#include "host/openvpn/config_directives.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
+#include "host/openvpn/openvpn_config_model.h"
+#include "host/openvpn/openvpn_config_writer.h"
 #include "host/product_names.h"
 #include "host/protected_config_file.h"
 #include "host/text.h"
@@ -42,9 +43,11 @@ OpenVpnOutcome OpenVpnTunnelEngine::TryConnect(const std::string& envelope_text,
   if (data == envelope.end() || !data->is_object()) return Failed(F::kNoConfigData);
   WipedText config(JsonStringMember(*data, "config").value_or(""));
   if (config.empty()) return Failed(F::kConfigEmpty);
-  // The configuration comes from the server and this program runs elevated.
-  if (const auto refused = RefusedOpenVpnDirective(config.str()))
-    return Failed(F::kDirectiveRefused, *refused);
+  // The configuration comes from the server and this program runs elevated: openvpn.exe gets
+  // only what the model holds, written afresh.
+  OpenVpnConfig model;
+  if (auto refused = ParseOpenVpnConfig(config.str(), &model)) return refused;
+  config = WriteOpenVpnConfig(model);
 
   const std::u16string directory = ExecutableDirectory(platform_);
   if (directory.empty()) return Failed(F::kNoExecutableDirectory);
@@ -58,7 +61,7 @@ OpenVpnOutcome OpenVpnTunnelEngine::TryConnect(const std::string& envelope_text,
 
   const auto cloak_data = envelope.find("cloak_config_data");
   if (cloak_data != envelope.end() && cloak_data->is_object()) {
-    if (auto failed = StartCloakClient(platform_, routes_, *cloak_data, config.str(), directory,
+    if (auto failed = StartCloakClient(platform_, routes_, *cloak_data, model, directory,
                                        acquired.job.get(), &acquired.cloak))
       return failed;
   }

@@ -15,6 +15,8 @@ std::string OpenVpnFailureText(const OpenVpnError& error) {
       return "openvpn_config_data.config is empty";
     case F::kDirectiveRefused:
       return "openvpn config directive '" + error.detail + "' is not allowed";
+    case F::kConfigLineRefused:
+      return "openvpn config line " + error.detail;
     case F::kNoExecutableDirectory:
       return "could not resolve executable directory";
     case F::kConfigNotWritten:

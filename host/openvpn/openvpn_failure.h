@@ -12,7 +12,8 @@ enum class OpenVpnFailure {
   kEnvelopeNotObject,
   kNoConfigData,
   kConfigEmpty,
-  kDirectiveRefused,  // detail: the directive
+  kDirectiveRefused,   // detail: the directive
+  kConfigLineRefused,  // detail: the line's number and why
   kNoExecutableDirectory,
   kConfigNotWritten,  // detail: the writer's message
   kNoManagementPort,

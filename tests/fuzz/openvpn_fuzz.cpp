@@ -1,13 +1,15 @@
 // What openvpn.exe's management interface sends, and the server's OpenVPN configuration as the
-// engine reads it (refused directives, the first remote endpoint).
+// engine reads it (the model, the first remote endpoint) and writes it for openvpn.exe: what it
+// writes reads back as the same model and writes again the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "host/openvpn/cloak_client.h"
-#include "host/openvpn/config_directives.h"
 #include "host/openvpn/management_lines.h"
+#include "host/openvpn/openvpn_config_model.h"
+#include "host/openvpn/openvpn_config_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -22,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     if (reader.pending().size() > host::ManagementLineReader::kMaxLineBytes) __builtin_trap();
   }
-  host::RefusedOpenVpnDirective(text);
+  host::OpenVpnConfig config;
+  if (host::ParseOpenVpnConfig(text, &config)) return 0;
   std::string host_name, port;
-  host::FirstRemoteEndpoint(text, &host_name, &port);
+  host::FirstRemoteEndpoint(config, &host_name, &port);
+  const host::WipedText written = host::WriteOpenVpnConfig(config);
+  host::OpenVpnConfig again;
+  if (host::ParseOpenVpnConfig(written.str(), &again)) __builtin_trap();
+  if (!(again == config)) __builtin_trap();
+  if (host::WriteOpenVpnConfig(again).str() != written.str()) __builtin_trap();
   return 0;
 }

@@ -106,8 +106,9 @@ TEST_F(OpenVpnWin32Test, FollowsTheStandInAndStopsIt) {
   host::ProductionEngines engines(windows, logs.log);
   StateLog states;
   std::string error;
-  ASSERT_TRUE(engines.openvpn().Connect(OpenVpnEnvelope("client\n#standin bytecount 1000,2000\n"),
-                                        states.Callback(), &error))
+  ASSERT_TRUE(engines.openvpn().Connect(
+      OpenVpnEnvelope("client\npull-filter ignore \"standin bytecount 1000,2000\"\n"),
+      states.Callback(), &error))
       << error;
   ASSERT_TRUE(states.WaitForCount(2, 30s));
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));

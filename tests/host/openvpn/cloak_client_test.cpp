@@ -7,6 +7,7 @@
 
 #include "host/text.h"
 #include "tests/host/capturing_log.h"
+#include "tests/host/openvpn/openvpn_config_samples.h"
 #include "tests/host/openvpn/openvpn_test_support.h"
 
 namespace {
@@ -19,6 +20,13 @@ using host::platform::SimNetwork;
 using host::platform::SimWindows;
 using namespace host_test;
 
+// The configuration as the engine reads it; an empty one when it is refused.
+host::OpenVpnConfig Model(const std::string& text) {
+  host::OpenVpnConfig config;
+  if (host::ParseOpenVpnConfig(text, &config)) config.entries.clear();
+  return config;
+}
+
 TEST(FirstRemoteEndpointTest, TakesTheFirstRemoteLine) {
   struct Case {
     std::string config;
@@ -29,11 +37,12 @@ TEST(FirstRemoteEndpointTest, TakesTheFirstRemoteLine) {
       {"client\nremote 127.0.0.1 1195 udp\nremote other 1\n", "127.0.0.1", "1195"},
       {"client\ndev tun\n", "127.0.0.1", "1194"},
       {"remote gateway", "gateway", "1194"},
-      {"remote\t10.0.0.1 1\n", "127.0.0.1", "1194"},
+      // openvpn connects where this line says, so Cloak listens there.
+      {"remote\t10.0.0.1 1\n", "10.0.0.1", "1"},
       {" \t\rremote  a.example\t443\n", "a.example", "443"},
       {"remote a 1195\r\n", "a", "1195"},  // the carriage return is no part of the port
       {"remote a\r\n", "a", "1194"},
-      // A bare "remote" (its trailing blanks trimmed) is no remote line.
+      // A bare "remote" names no host.
       {"remote \nremote b 2\n", "b", "2"},
       {"remote\nremote b 2\n", "b", "2"},
       {"#remote x 1\nremote y 2", "y", "2"},
@@ -41,13 +50,13 @@ TEST(FirstRemoteEndpointTest, TakesTheFirstRemoteLine) {
   };
   for (const auto& c : cases) {
     std::string host, port;
-    host::FirstRemoteEndpoint(c.config, &host, &port);
+    host::FirstRemoteEndpoint(Model(c.config), &host, &port);
     EXPECT_EQ(host, c.host) << c.config;
     EXPECT_EQ(port, c.port) << c.config;
   }
 }
 
-// The configuration is read as OpenVPN reads its directives: data blocks hold no remote line,
+// The model is read as OpenVPN reads its directives: data blocks hold no remote line,
 // connection blocks do.
 TEST(FirstRemoteEndpointTest, SkipsInlineDataAndReadsConnectionBlocks) {
   struct Case {
@@ -56,14 +65,16 @@ TEST(FirstRemoteEndpointTest, SkipsInlineDataAndReadsConnectionBlocks) {
     std::string port;
   };
   const std::vector<Case> cases = {
-      {"<ca>\nremote x 1\n</ca>\nremote y 2\n", "y", "2"},
-      {"<tls-auth>\nremote x 1\n</tls-auth>\n", "127.0.0.1", "1194"},
+      {"<ca>\nremote x 1\n" + kPemCertificate + "</ca>\nremote y 2\n", "y", "2"},
+      {"<tls-auth>\nremote x 1\n" + kStaticKey + "</tls-auth>\n", "127.0.0.1", "1194"},
+      {"<connection>\nremote\n</connection>\n<connection>\nremote c \"3\"\n</connection>\n", "c",
+       "3"},
       {"<connection>\nremote c 3\n</connection>\nremote y 2\n", "c", "3"},
       {"; remote x 1\n\f remote y 2\v\n", "y", "2"},
   };
   for (const auto& c : cases) {
     std::string host, port;
-    host::FirstRemoteEndpoint(c.config, &host, &port);
+    host::FirstRemoteEndpoint(Model(c.config), &host, &port);
     EXPECT_EQ(host, c.host) << c.config;
     EXPECT_EQ(port, c.port) << c.config;
   }
@@ -90,7 +101,7 @@ class CloakClientTest : public ::testing::Test {
   }
 
   bool Start(const Json& cloak, const std::string& openvpn_config, std::string* error) {
-    const auto failed = host::StartCloakClient(windows, routes, cloak, openvpn_config,
+    const auto failed = host::StartCloakClient(windows, routes, cloak, Model(openvpn_config),
                                                kProgramFolder, job, &client);
     if (failed) *error = host::OpenVpnFailureText(*failed);
     return !failed;
@@ -157,7 +168,7 @@ TEST_F(CloakClientTest, ReadsDefaultsAndBuildsTheCommandLine) {
     ASSERT_TRUE(file);
     const Json written = Json::parse(file->content);
     std::string host, port;
-    host::FirstRemoteEndpoint(c.openvpn_config, &host, &port);
+    host::FirstRemoteEndpoint(Model(c.openvpn_config), &host, &port);
     EXPECT_EQ(written["LocalHost"], host);
     EXPECT_EQ(written["LocalPort"], port);
     // Letting it go ends the client and takes back its file and routes.

@@ -249,6 +249,31 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
   }
 }
 
+// What a failed connect took goes in reverse order: openvpn.exe's files first, then the Cloak
+// client's. When a delete fails, the file it was for is the one left behind, which shows the order.
+TEST_F(OpenVpnEngineTest, AFailedConnectReleasesInReverseOrder) {
+  const std::u16string in_release_order[] = {kPasswordPath, kConfigPath, kCloakPath};
+  // Writing each of the three first deletes whatever stood at its path.
+  constexpr std::size_t kDeletesBeforeRelease = 3;
+  for (std::size_t failing = 0; failing < std::size(in_release_order); ++failing) {
+    SCOPED_TRACE(failing);
+    windows.RemoveFile(kOpenVpnExe);
+    windows.InjectFaultAfter(SimFault::kDeleteFile, 5, kDeletesBeforeRelease + failing);
+    std::string error;
+    EXPECT_FALSE(Connect(OpenVpnEnvelope(kOpenVpnConfig, Cloak()), &error));
+    EXPECT_EQ(error, "could not start openvpn.exe");
+    for (const auto& path : in_release_order) {
+      EXPECT_EQ(windows.Exists(path), path == in_release_order[failing]) << host::Utf16ToUtf8(path);
+    }
+    EXPECT_EQ(windows.LiveChildren(), 0);
+    EXPECT_TRUE(routes.Recorded().empty());
+    windows.RemoveFile(in_release_order[failing]);
+    windows.InstallJobProgram(kOpenVpnExe, [](const std::u16string&) {
+      return SimChildBehaviour{0, {}};
+    });
+  }
+}
+
 TEST_F(OpenVpnEngineTest, ASecondConnectWhileRunningLeavesTheFirstAlone) {
   std::string error;
   ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;

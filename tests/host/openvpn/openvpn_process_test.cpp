@@ -84,9 +84,10 @@ class OpenVpnProcessTest : public ::testing::Test {
 
 TEST_F(OpenVpnProcessTest, FollowsARealManagementInterfaceAndStopsIt) {
   std::string error;
-  ASSERT_TRUE(engine.Connect(OpenVpnEnvelope("client\n#standin bytecount 1000,2000\n"
-                                             "#standin bytecount 4096,512\n"),
-                             states.Callback(), &error))
+  ASSERT_TRUE(
+      engine.Connect(OpenVpnEnvelope("client\npull-filter ignore \"standin bytecount 1000,2000\"\n"
+                                     "pull-filter ignore \"standin bytecount 4096,512\"\n"),
+                     states.Callback(), &error))
       << error;
   ASSERT_TRUE(states.WaitForCount(2));
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
@@ -110,8 +111,9 @@ TEST_F(OpenVpnProcessTest, FollowsARealManagementInterfaceAndStopsIt) {
 
 TEST_F(OpenVpnProcessTest, AnOpenVpnThatExitsByItselfReportsExitingAndStaysRunning) {
   std::string error;
-  ASSERT_TRUE(engine.Connect(OpenVpnEnvelope("client\n#standin exit-after-connected\n"),
-                             states.Callback(), &error))
+  ASSERT_TRUE(engine.Connect(
+      OpenVpnEnvelope("client\npull-filter ignore \"standin exit-after-connected\"\n"),
+      states.Callback(), &error))
       << error;
   ASSERT_TRUE(states.WaitForCount(3));
   ASSERT_TRUE(engine.WaitForManagementThreads(10s));
@@ -126,7 +128,8 @@ TEST_F(OpenVpnProcessTest, AnOpenVpnThatExitsByItselfReportsExitingAndStaysRunni
 TEST_F(OpenVpnProcessTest, AnOpenVpnThatNeverAsksForThePasswordIsNotTrusted) {
   std::string error;
   ASSERT_TRUE(
-      engine.Connect(OpenVpnEnvelope("client\n#standin no-password\n"), states.Callback(), &error))
+      engine.Connect(OpenVpnEnvelope("client\npull-filter ignore \"standin no-password\"\n"),
+                     states.Callback(), &error))
       << error;
   ASSERT_TRUE(states.WaitForCount(2));
   ASSERT_TRUE(engine.WaitForManagementThreads(10s));

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/openvpn/openvpn_engine.h"
 #include "tests/host/capturing_log.h"
@@ -234,6 +235,132 @@ TEST_F(RealOpenVpnTest, DirectivesThatWriteReadOrLoadAreRefusedAndDoNothing) {
     EXPECT_EQ(error, "openvpn config directive '" + c.directive + "' is not allowed");
     if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
     EXPECT_EQ(windows.ChildLaunches().size(), 0u);
+  }
+}
+
+// Runs real openvpn on a configuration written as it stands, as a filter of the server's text
+// would have handed it over, until `made` appears; false, with openvpn's log, when it never does.
+bool RawOpenVpnMakes(const std::string& folder, const std::string& config, const std::string& made,
+                     std::string* log_text) {
+  const std::string path = folder + "raw.conf";
+  const std::string log = folder + "raw.log";
+  std::ofstream(path, std::ios::binary) << config;
+  const char* argv[] = {"/usr/sbin/openvpn", "--config", path.c_str(), "--verb", "3", "--log",
+                        log.c_str(),         nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return false;
+  const bool appeared = WaitUntil([&] { return std::filesystem::exists(made); }, 20s);
+  kill(pid, SIGKILL);
+  int status;
+  waitpid(pid, &status, 0);
+  *log_text = ReadHostFile(log);
+  return appeared;
+}
+
+// The forms in which openvpn reads a configuration otherwise than a reader of whole lines: a
+// line that begins with a closing tag ends the block whatever follows it, a NUL byte ends a line,
+// and a line of inline data longer than openvpn's buffer comes in pieces. Written as they stand,
+// real openvpn loads the library or writes the file each one hides; through the engine each is
+// refused and openvpn never starts.
+TEST_F(RealOpenVpnTest, HiddenDirectivesAreRefusedThoughOpenVpnWouldActOnThem) {
+  const std::string folder = mirror + "/";
+  std::filesystem::create_directory(folder + "cd");
+  std::ofstream(folder + "b.conf") << "status " << folder << "b-status.txt 1\n";
+  std::ofstream(folder + "secret.txt") << "user\npassword\n";
+  int libraries = 0;
+  const auto library = [&] {
+    const std::string path = folder + "marker" + std::to_string(++libraries) + ".so";
+#ifdef OPENVPN_LOAD_MARKER_PATH
+    std::filesystem::copy_file(OPENVPN_LOAD_MARKER_PATH, path);
+#endif
+    return path;
+  };
+  const std::string ca = ReadHostFile(pki + "/ca.crt");
+  const std::string key = ReadHostFile(pki + "/client.key");
+  const std::string head =
+      "client\ndev tun\nproto udp\nremote 10.99.0.1 1194\nnobind\nremote-cert-tls server\n"
+      "connect-retry 1\n" +
+      Inline("cert", "client.crt");
+  // The hidden lines stand between a <ca> that openvpn ends early and a <key> that holds the
+  // closing tag a whole-line reader waited for.
+  const auto after_close_tag = [&](const std::string& ending, const std::string& hidden) {
+    return head + "<ca>\n" + ca + ending + "\n" + hidden + "\n<key>\n" + key + "</ca>\n</key>\n";
+  };
+  struct Case {
+    std::string config;
+    std::string refusal;      // the end of the engine's failure text
+    std::string left_behind;  // what openvpn makes of the raw text; empty: it shows nothing
+  };
+  std::vector<Case> cases;
+  {
+    const std::string plugin = library();
+    cases.push_back({after_close_tag("</ca>#", "plugin " + plugin), "has text after </ca>",
+                     plugin + ".loaded"});
+  }
+  {
+    const std::string providers = library();
+    cases.push_back({after_close_tag("</ca>#", "providers " + providers), "has text after </ca>",
+                     providers + ".loaded"});
+  }
+  cases.push_back({after_close_tag("</ca>#", "status " + folder + "status.txt"),
+                   "has text after </ca>", folder + "status.txt"});
+  cases.push_back({after_close_tag("</ca>#", "config " + folder + "b.conf"), "has text after </ca>",
+                   folder + "b-status.txt"});
+  cases.push_back({after_close_tag("</ca>#", "writepid " + folder + "pid"), "has text after </ca>",
+                   folder + "pid"});
+  cases.push_back({after_close_tag("</ca>#", "cd " + folder + "cd\nwritepid cd.pid"),
+                   "has text after </ca>", folder + "cd/cd.pid"});
+  cases.push_back({after_close_tag("</ca>#", "replay-persist " + folder + "replay"),
+                   "has text after </ca>", folder + "replay"});
+  cases.push_back({after_close_tag("</ca>#", "auth-user-pass " + folder + "secret.txt"),
+                   "has text after </ca>", ""});
+  {
+    const std::string plugin = library();
+    cases.push_back({after_close_tag(std::string("</ca>\0x", 7), "plugin " + plugin),
+                     "holds a NUL byte", plugin + ".loaded"});
+  }
+  {
+    const std::string plugin = library();
+    // openvpn refuses an over-long directive line, but reads one of inline data in pieces: the
+    // last piece here is the closing tag.
+    cases.push_back({after_close_tag(std::string(255, 'x') + "</ca>", "plugin " + plugin),
+                     "is longer than openvpn reads at once (254 bytes)", plugin + ".loaded"});
+  }
+  {
+    const std::string plugin = library();
+    cases.push_back({head + Inline("ca", "ca.crt") + Inline("key", "client.key") +
+                         "<connection>\nremote 10.99.0.1 1194\n<ca>\n" + ca +
+                         "</ca>#\n</connection>\nplugin " + plugin + "\n</ca>\n</connection>\n",
+                     "opens a block inside <connection>", ""});
+    cases.push_back({head + Inline("ca", "ca.crt") + "<key>\n" + key + "plugin " + plugin + "\n",
+                     "which is never closed", ""});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    if (!c.left_behind.empty()) {
+      std::string raw_log;
+      EXPECT_TRUE(RawOpenVpnMakes(folder, c.config, c.left_behind, &raw_log)) << raw_log;
+      std::filesystem::remove(c.left_behind);
+    }
+    const std::size_t launches = windows.ChildLaunches().size();
+    StateLog case_states;
+    std::string error;
+    const bool connected =
+        engine.Connect(OpenVpnEnvelope(c.config), case_states.Callback(), &error);
+    if (connected) {
+      // Let through: give openvpn the time to act on it, then end it.
+      if (!c.left_behind.empty()) {
+        WaitUntil([&] { return std::filesystem::exists(c.left_behind); }, 20s);
+      }
+      engine.Stop();
+      ASSERT_TRUE(engine.WaitForManagementThreads(10s));
+    }
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(error.rfind("openvpn config line ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_EQ(windows.ChildLaunches().size(), launches);
+    if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
   }
 }
 #endif

@@ -1,11 +1,12 @@
 // A stand-in for openvpn.exe: takes the command line the engine builds, listens on the
 // management port, asks for the password named on --management, answers "state on",
 // "bytecount 2" and "signal SIGTERM" the way OpenVPN's management interface does, and ends.
-// What it reports is scripted by comment lines of its configuration:
-//   #standin bytecount <received>,<sent>   a byte count sent after "bytecount 2" (repeatable)
-//   #standin no-password                    it never asks for the password
-//   #standin exit-after-connected           it exits by itself after CONNECTED (with EXITING)
-//   #standin no-listen                      it never opens the management port
+// What it reports is scripted by lines of its configuration that the engine writes back and
+// OpenVPN would take as harmless, pull-filter ignore "standin <command>":
+//   bytecount <received>,<sent>   a byte count sent after "bytecount 2" (repeatable)
+//   no-password                   it never asks for the password
+//   exit-after-connected          it exits by itself after CONNECTED (with EXITING)
+//   no-listen                     it never opens the management port
 #ifdef _WIN32
 // clang-format off
 #include <winsock2.h>
@@ -83,10 +84,13 @@ int main(int argc, char** argv) {
   std::istringstream lines(config);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("#standin bytecount ", 0) == 0) bytecounts.push_back(line.substr(19));
-    if (line == "#standin no-password") ask_password = false;
-    if (line == "#standin exit-after-connected") exit_after_connected = true;
-    if (line == "#standin no-listen") listen_at_all = false;
+    const std::string prefix = "pull-filter ignore \"standin ";
+    if (line.rfind(prefix, 0) != 0 || line.back() != '"') continue;
+    const std::string command = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (command.rfind("bytecount ", 0) == 0) bytecounts.push_back(command.substr(10));
+    if (command == "no-password") ask_password = false;
+    if (command == "exit-after-connected") exit_after_connected = true;
+    if (command == "no-listen") listen_at_all = false;
   }
   std::string password = ReadFile(password_path);
   password = password.substr(0, password.find('\n'));
