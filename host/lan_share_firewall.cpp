@@ -1,5 +1,6 @@
 #include "host/lan_share_firewall.h"
 
+#include "host/executable_path.h"
 #include "host/text.h"
 
 namespace host {
@@ -13,9 +14,13 @@ std::u16string DeleteArguments() {
   return u"advfirewall firewall delete rule name=" + QuotedRuleName();
 }
 
-std::u16string AddArguments(const char16_t* protocol, const std::string& ports) {
+// Scoped to the program itself, the private profile and the local subnet: other machines of
+// the LAN reach the shared inbounds, nothing beyond it, and no other program's ports.
+std::u16string AddArguments(const std::u16string& program, const char16_t* protocol,
+                            const std::string& ports) {
   return u"advfirewall firewall add rule name=" + QuotedRuleName() +
-         u" dir=in action=allow profile=any protocol=" + protocol + u" localport=" +
+         u" dir=in action=allow program=\"" + program +
+         u"\" profile=private remoteip=localsubnet protocol=" + protocol + u" localport=" +
          Utf8ToUtf16(ports);
 }
 
@@ -35,8 +40,11 @@ void LanShareFirewall::OpenLanShareFirewall(const std::vector<std::int32_t>& por
   if (ports.empty()) return;
   const std::string list = PortList(ports);
   RunNetsh(DeleteArguments());
-  const bool tcp = RunNetsh(AddArguments(u"TCP", list));
-  const bool udp = RunNetsh(AddArguments(u"UDP", list));
+  // The path goes between quotation marks: one that holds a quotation mark gets no rule.
+  const std::u16string program = ExecutablePath(platform_);
+  const bool quotable = !program.empty() && program.find(u'"') == std::u16string::npos;
+  const bool tcp = quotable && RunNetsh(AddArguments(program, u"TCP", list));
+  const bool udp = quotable && RunNetsh(AddArguments(program, u"UDP", list));
   if (tcp || udp) installed_ = true;
   log_.Enqueue(std::string("[orvanta/net] LAN share firewall rules ") +
                (tcp && udp ? "added" : "FAILED") + " for ports " + list);

@@ -12,8 +12,9 @@
 namespace host {
 
 // Windows firewall rules that let other machines of the local network reach the Xray inbounds
-// that listen on all addresses. Both rules (TCP and UDP) bear one name and are made and
-// removed with netsh, run hidden from the system folder.
+// that listen on all addresses: for this program only, in the private profile, from the local
+// subnet. Both rules (TCP and UDP) bear one name and are made and removed with netsh, run hidden
+// from the system folder.
 class LanShareFirewall final : public LanShareRules {
  public:
   static constexpr char16_t kRuleName[] = u"Orvanta LAN Share";

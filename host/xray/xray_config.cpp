@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/tunnel_engines.h"
+#include "host/xray/core_document.h"
 #include "host/xray/json_text_member.h"
 
 namespace host {
@@ -63,6 +64,9 @@ std::int32_t WireguardOutboundMtu(const XrayJson& config, std::int32_t fallback)
   return mtu;
 }
 
+// The application's own inbounds are the only ones it sends (a server's never pass its builder),
+// and CoreDocumentRefusal turns away any that listens beyond loopback but on "0.0.0.0": so
+// these ports are the ones the application asked to share, and nothing else is opened.
 std::vector<std::int32_t> LanSharePorts(const XrayJson& config) {
   std::vector<std::int32_t> ports;
   const auto inbounds = config.find("inbounds");
@@ -100,7 +104,7 @@ XrayJson CompleteForTun(const XrayJson& config, const std::optional<std::string>
   tun["settings"] = std::move(settings);
   tun["sniffing"] = std::move(sniffing);
 
-  XrayJson completed = config;
+  XrayJson completed = AllowedCoreMembers(config, true);
   if (!completed["inbounds"].is_array()) completed["inbounds"] = XrayJson::array();
   completed["inbounds"].push_back(std::move(tun));
   completed["log"] = XrayJson{{"loglevel", "none"}};

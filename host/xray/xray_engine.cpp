@@ -9,6 +9,7 @@
 #include "host/protected_config_file.h"
 #include "host/text.h"
 #include "host/xray/bounded_json.h"
+#include "host/xray/core_document.h"
 #include "host/xray/json_text_member.h"
 #include "host/xray/xray_config.h"
 
@@ -47,6 +48,7 @@ XrayOutcome XrayEngine::TryConnect(const std::string& envelope_text,
   const std::int64_t socks_port = FindSocksInboundPort(config);
   if (socks_port <= 0) return Failed(F::kNoSocksInbound);
   if (socks_port > 65535) return Failed(F::kSocksPortOutOfRange);
+  if (const auto refused = CoreDocumentRefusal(config)) return Failed(*refused);
 
   const auto share = envelope.find("shareVpn");
   const bool share_vpn = share != envelope.end() && share->is_boolean() && share->get<bool>();
@@ -179,6 +181,8 @@ void XrayEngine::AdapterCounters(int64_t* received, int64_t* sent) {
 
 int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) {
   if (config.empty()) return kPingFailed;
+  const std::optional<std::string> document = PingCoreDocument(config);
+  if (!document) return kPingFailed;
   if (!libxray_.LoadLibXray(nullptr)) return kPingFailed;
   const LibXray::PingOutboundFn ping = libxray_.PingOutbound();
   if (!ping) return kPingFailed;
@@ -193,7 +197,7 @@ int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) 
     const std::u16string candidate = *temp + u"orvanta-ping-" +
                                      Utf8ToUtf16(std::to_string(platform_.ProcessId())) + u"-" +
                                      Utf8ToUtf16(std::to_string(n)) + u".json";
-    const auto written = platform_.CreateProtectedFile(candidate, kProtectedConfigSddl, config);
+    const auto written = platform_.CreateProtectedFile(candidate, kProtectedConfigSddl, *document);
     if (written.ok()) {
       path = candidate;
     } else if (written.error != 80) {  // anything but ERROR_FILE_EXISTS

@@ -19,6 +19,10 @@ std::string XrayFailureText(const XrayError& error) {
       return "xray config has no socks inbound to relay into";
     case F::kSocksPortOutOfRange:
       return "xray config's socks inbound port is outside 1-65535";
+    case F::kConfigNamesAssetFile:
+      return "xray config names an asset file of its own";
+    case F::kInboundBeyondLoopback:
+      return "xray config has an inbound that listens beyond loopback";
     case F::kLibraryNotLoaded:
     case F::kConfigNotWritten:
       return error.detail;

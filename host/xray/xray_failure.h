@@ -15,6 +15,8 @@ enum class XrayFailure {
   kConfigNotJson,
   kNoSocksInbound,
   kSocksPortOutOfRange,
+  kConfigNamesAssetFile,
+  kInboundBeyondLoopback,
   kLibraryNotLoaded,  // detail: the loader's message
   kConfigNotWritten,  // detail: the writer's message
   kCoreNotStarted,    // detail: the core's answer

@@ -17,10 +17,13 @@ using host::platform::SimWindows;
 
 const std::u16string kNetsh = u"C:\\Windows\\system32\\netsh.exe";
 const std::u16string kDelete = u"netsh advfirewall firewall delete rule name=\"Orvanta LAN Share\"";
-std::u16string Add(const std::u16string& protocol, const std::u16string& ports) {
+const std::u16string kProgram = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
+std::u16string Add(const std::u16string& protocol, const std::u16string& ports,
+                   const std::u16string& program = kProgram) {
   return u"netsh advfirewall firewall add rule name=\"Orvanta LAN Share\" dir=in action=allow "
-         u"profile=any protocol=" +
-         protocol + u" localport=" + ports;
+         u"program=\"" +
+         program + u"\" profile=private remoteip=localsubnet protocol=" + protocol +
+         u" localport=" + ports;
 }
 
 // A netsh whose answer to each command line is scripted: the exit code, or a hang.
@@ -83,6 +86,44 @@ TEST_F(FirewallTest, OpenRunsDeleteThenBothAdds) {
     EXPECT_EQ(subject.RulesInstalled(), c.installed);
     EXPECT_TRUE(log.WaitForLine(std::string("[orvanta/net] LAN share firewall rules ") + c.word +
                                 " for ports 10808,10809"));
+  }
+}
+
+// The rules name the running program by its full path between quotation marks; a path that
+// cannot be quoted, or none, gets no rule at all.
+TEST_F(FirewallTest, RulesAreForTheRunningProgramOnly) {
+  struct Case {
+    const char* name;
+    std::u16string module_path;  // empty: Windows gives none
+    bool added;
+  } cases[] = {
+      {"the program", u"D:\\Apps\\Orvanta VPN\\Orvanta.exe", true},
+      {"a quotation mark", u"D:\\a\" dir=out \"\\Orvanta.exe", false},
+      {"no path", u"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWindows sim;
+    host_test::CapturingLog log;
+    host::LanShareFirewall subject(sim, log.log);
+    sim.InstallProgram(kNetsh, FakeNetsh{});
+    if (c.module_path.empty()) {
+      sim.InjectFault(host::platform::SimFault::kModulePath, 5);
+    } else {
+      sim.SetModulePath(c.module_path);
+    }
+    subject.OpenLanShareFirewall({10808});
+    std::vector<std::u16string> lines;
+    for (const auto& run : sim.ProcessRuns()) lines.push_back(run.command_line);
+    if (c.added) {
+      EXPECT_EQ(lines, (std::vector<std::u16string>{kDelete, Add(u"TCP", u"10808", c.module_path),
+                                                    Add(u"UDP", u"10808", c.module_path)}));
+    } else {
+      EXPECT_EQ(lines, std::vector<std::u16string>{kDelete});
+    }
+    EXPECT_EQ(subject.RulesInstalled(), c.added);
+    EXPECT_TRUE(log.WaitForLine(std::string("[orvanta/net] LAN share firewall rules ") +
+                                (c.added ? "added" : "FAILED") + " for ports 10808"));
   }
 }
 

@@ -103,7 +103,8 @@ struct RealXray {
   }
   std::string Envelope(bool usable) const {
     const std::string inbound =
-        usable ? R"({\"protocol\":\"socks\",\"port\":)" + std::to_string(port) + "}"
+        usable ? R"({\"protocol\":\"socks\",\"listen\":\"127.0.0.1\",\"port\":)" +
+                     std::to_string(port) + "}"
                : R"({\"protocol\":\"http\",\"port\":1})";
     return R"({"protocol":"XRAY","shareVpn":true,"xray_config_data":{"config":"{\"inbounds\":[)" +
            inbound + R"(,{\"listen\":\"0.0.0.0\",\"port\":10809}]}"}})";

@@ -444,6 +444,38 @@ TEST_F(XrayEngineTest, RealPingAnswers) {
   EXPECT_EQ(standin.Count("outstanding"), 0);
 }
 
+// A text the core must not run is refused before anything is written or started.
+TEST_F(XrayEngineTest, RefusedConfigurationsLeaveNothingBehind) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string error;
+  } cases[] = {
+      {"an inbound on the LAN address",
+       SocksConfig(port, R"(,{"listen":"192.168.1.20","port":2080,"protocol":"dokodemo-door"})"),
+       "xray config has an inbound that listens beyond loopback"},
+      {"an inbound without listen", SocksConfig(port, R"(,{"port":2080,"protocol":"http"})"),
+       "xray config has an inbound that listens beyond loopback"},
+      {"an asset file",
+       R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":)" + std::to_string(port) +
+           R"(}],"routing":{"rules":[{"domain":["ext:../x.dat:t"]}]}})",
+       "xray config names an asset file of its own"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(Connect(Envelope(c.config), &error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_TRUE(states.Get().empty());
+  EXPECT_FALSE(windows.Exists(kConfigPath));
+  EXPECT_EQ(standin.Count("runs"), 0);
+  EXPECT_TRUE(NetshLines().empty());
+  EXPECT_EQ(engine.RealPing(R"({"routing":{"rules":[{"ip":["ext-ip:x.dat:t"]}]}})", "u"), 10000);
+  EXPECT_EQ(engine.RealPing("{cfg}", "u"), 10000);
+  EXPECT_EQ(standin.Count("pings"), 0);
+}
+
 TEST_F(XrayEngineTest, RealPingWithEmptyConfigTouchesNothing) {
   EXPECT_EQ(engine.RealPing("", "u"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
@@ -462,12 +494,16 @@ TEST_F(XrayEngineTest, RealPingNeverReplacesAnExistingFile) {
 TEST_F(XrayEngineTest, RealPingFileIsProtected) {
   // The library sees the file while it exists: inspect it through a failing delete.
   windows.InjectFault(host::platform::SimFault::kDeleteFile, 5);
-  EXPECT_EQ(engine.RealPing(R"({"secret":"k"})", "u"), 123);
+  EXPECT_EQ(
+      engine.RealPing(
+          R"({"outbounds":[{"secret":"k"}],"api":{"services":["HandlerService"]},"reverse":{}})",
+          "u"),
+      123);
   const auto file =
       windows.Entry(u"C:\\Users\\sim\\AppData\\Local\\Temp\\orvanta-ping-4242-0.json");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
-  EXPECT_EQ(file->content, R"({"secret":"k"})");
+  EXPECT_EQ(file->content, R"({"outbounds":[{"secret":"k"}]})") << "only the outbound side";
 }
 
 TEST_F(XrayEngineTest, RealPingWithoutTempFolderFails) {

@@ -10,6 +10,7 @@
 #include "app/logic/controllers/emergency_config.h"
 #include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/bounded_json.h"
+#include "app/logic/plugin_port/server_config_reduction.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 
 namespace app {
@@ -49,7 +50,8 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
   try {
     // Downloaded text, read under the bounds for outside text; unreadable, the connect fails.
     // Coroutine rule: see the README, "Developers".
-    V2rayCoreConfig config{parseBounded(*text), std::nullopt};
+    // Outside text like a server's: only its outbounds, routing and DNS reach the core.
+    V2rayCoreConfig config = reducedServerConfig({parseBounded(*text), std::nullopt});
     std::string label = "VPN";
     auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(std::move(label), std::move(config),
                                                            false, true, std::nullopt, stillWanted);

@@ -55,10 +55,11 @@ VpnService RealPingProbe::strippedCopy(const VpnService& service) {
   if (copy.config.coreConfig) {
     try {
       Json decoded = parseBounded(copy.config.coreConfig->customOutbounds.dump());
+      // A delay test needs the outbounds only; nothing else of the server's reaches the core.
       if (decoded.is_object()) {
-        for (const char* member : {"inbounds", "routing", "dns", "observatory", "burstObservatory"})
-          decoded.erase(member);
-        copy.config.coreConfig->customOutbounds = std::move(decoded);
+        Json outbounds = Json::object();
+        if (decoded.contains("outbounds")) outbounds["outbounds"] = std::move(decoded["outbounds"]);
+        copy.config.coreConfig->customOutbounds = std::move(outbounds);
       }
     } catch (const JsonFormatError&) {
       // Left as it is; the probe below finds it unusable.

@@ -24,8 +24,8 @@ class RealPingProbe {
   // (never the configuration) and reports nothing; so do AmneziaWG and OpenVPN servers.
   QCoro::Task<> getRealPingAService(VpnService service, OnResult onResult);
 
-  // A copy through the server's JSON form whose Xray configuration keeps only the outbounds'
-  // side: "inbounds", "routing", "dns", "observatory" and "burstObservatory" are removed.
+  // A copy through the server's JSON form whose whole Xray configuration keeps only its
+  // "outbounds".
   VpnService strippedCopy(const VpnService& service);
 
   // What a delay answer reports: no answer counts as 10000; above 5000 is -1 (failed).

@@ -13,6 +13,7 @@
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/plugin_port/dns_presets.h"
+#include "app/logic/plugin_port/server_config_reduction.h"
 #include "app/logic/plugin_port/v2ray_templates.h"
 
 namespace app {
@@ -179,9 +180,9 @@ V2rayCoreConfig V2ConfigInjector::applyStyles(VpnService& server) {
   try {
     return V2rayCoreConfig{complete(cfg), std::nullopt};
   } catch (const std::exception&) {
-    // An unusable configuration is sent as the server gave it; the bridge fills in the
-    // default inbounds and routing.
-    return cfg;
+    // An unusable configuration is sent with only the server's client members; the bridge
+    // fills in the default inbounds and routing.
+    return reducedServerConfig(cfg);
   }
 }
 
@@ -191,38 +192,41 @@ Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
   auto defaultRouting = [&] {
     return cfg.customRouting ? boundedValue(*cfg.customRouting) : v2Routing();
   };
+  // Built fresh: of the server's whole configuration only its client members pass, and the
+  // inbounds are always the application's own.
+  const bool whole = decoded.is_object();
+  Json server = whole ? clientMembers(decoded) : Json::object();
+  if (!whole) server["outbounds"] = std::move(decoded);
   Json doc = Json::object();
-  if (!decoded.is_object()) {
-    doc["inbounds"] = v2rayInBound();
-    doc["outbounds"] = std::move(decoded);
-    doc["routing"] = defaultRouting();
-  } else {
-    doc = std::move(decoded);
-    if (!doc.contains("inbounds")) doc["inbounds"] = v2rayInBound();
-    if (!doc.contains("routing")) doc["routing"] = defaultRouting();
-  }
-  if (!doc["inbounds"].is_array()) throw JsonTypeError("\"inbounds\" is not a list");
+  doc["inbounds"] = v2rayInBound();
+  Json outbounds = server.contains("outbounds") ? std::move(server["outbounds"]) : Json(nullptr);
+  if (!outbounds.is_null() && !outbounds.is_array())
+    throw JsonTypeError("\"outbounds\" is not a list");
+  doc["outbounds"] = injectV2rayBlockOutboundRule(std::move(outbounds));
+  Json routing = server.contains("routing") ? std::move(server["routing"]) : defaultRouting();
+  if (!routing.is_null() && !routing.is_object())
+    throw JsonTypeError("\"routing\" is not an object");
+  refuseAssetFiles(routing);
+  doc["routing"] = injectV2rayDomainRuleSet(std::move(routing));
 
-  if (!doc.contains("dns")) {
+  if (server.contains("dns")) {
+    refuseAssetFiles(server["dns"]);
+    doc["dns"] = std::move(server["dns"]);
+  } else {
     const std::string address = getSelectedDnsAddress(ctx_);
     Json dns = Json::object();
     dns["hosts"] = builtInDnsHosts();
     dns["servers"] = Json::array({address});
     doc["dns"] = std::move(dns);
-    // Looked up again: adding a member may move the others.
-    Json& inbounds = doc["inbounds"];
-    if (json::dump(inbounds).find("dokodemo-door") == std::string::npos)
-      inbounds.push_back(dnsInbound(address));
+    doc["inbounds"].push_back(dnsInbound(address));
   }
-
-  Json outbounds = doc.contains("outbounds") ? std::move(doc["outbounds"]) : Json(nullptr);
-  if (!outbounds.is_null() && !outbounds.is_array())
-    throw JsonTypeError("\"outbounds\" is not a list");
-  doc["outbounds"] = injectV2rayBlockOutboundRule(std::move(outbounds));
-  Json routing = std::move(doc["routing"]);
-  if (!routing.is_null() && !routing.is_object())
-    throw JsonTypeError("\"routing\" is not an object");
-  doc["routing"] = injectV2rayDomainRuleSet(std::move(routing));
+  // The fast-connect balancer's own observatory, as the balancer writes it.
+  if (whole) {
+    const auto observatory = decoded.find("burstObservatory");
+    if (observatory != decoded.end()) {
+      if (auto kept = balancerObservatory(*observatory)) doc["burstObservatory"] = std::move(*kept);
+    }
+  }
   doc["api"] = apiMember();
   doc["policy"] = policyMember();
   doc["stats"] = Json::object();

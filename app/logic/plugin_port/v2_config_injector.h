@@ -21,13 +21,15 @@ class MissingCoreConfigError : public std::runtime_error {
 
 // Completes a server's Xray configuration for a connect: local proxy inbounds, routing, the
 // user's DNS preset with its local DNS inbound, the user's domain rules with their block and
-// direct outbounds, and the statistics API. Members keep their positions; added members follow.
+// direct outbounds, and the statistics API. The document is built fresh: of the server's
+// configuration only its outbounds, routing and DNS are taken (server_config_reduction.h).
 class V2ConfigInjector {
  public:
   explicit V2ConfigInjector(Context& ctx) : ctx_(ctx) {}
 
   // The completed configuration (the whole document in customOutbounds, no customRouting), or
-  // the server's own one when completing fails. Throws MissingCoreConfigError for a server
+  // the server's own one reduced to its client members when completing fails (a routing or DNS
+  // that names an asset file makes it fail). Throws MissingCoreConfigError for a server
   // without a configuration.
   V2rayCoreConfig applyStyles(VpnService& server);
 

@@ -10,6 +10,7 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/plugin_port/v2ray_templates.h"
 #include "app/logic/services/connected_time.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/support/main_controller_access.h"
@@ -521,6 +522,32 @@ TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
     EXPECT_EQ(ctx().get<ProcessValues>().isConnectedToForceVpn(), c.flagAfter);
     EXPECT_FALSE(controller().emergencyBusy());
   }
+}
+
+// The emergency configuration is outside text like a server's: its own inbounds and API never
+// reach the core.
+TEST_F(MainControllerTest, AnEmergencyConfigurationSendsOnlyItsClientMembers) {
+  ctx().get<ApiSession>().forceConfig = QString::fromLatin1(
+      QByteArray(
+          R"({"inbounds":[{"listen":"0.0.0.0","port":2080,"protocol":"dokodemo-door","settings":{"address":"127.0.0.1"}}],"api":{"tag":"api","services":["HandlerService"]},"reverse":{"bridges":[{"tag":"b","domain":"r.example"}]},"outbounds":[{"protocol":"freedom","tag":"proxy"}],"routing":{"rules":[]}})")
+          .toBase64());
+  std::vector<std::string> envelopes;
+  host.SetMethodCallHandler([&](const engine::MethodCall& call,
+                                std::unique_ptr<engine::MethodResult> result) {
+    if (call.method == "amneziaConnect")
+      envelopes.push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
+    result->Success();
+  });
+  std::optional<EmergencyOutcome> outcome;
+  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &outcome));
+  drain();
+  ASSERT_EQ(envelopes.size(), 1u);
+  const Json config =
+      json::parse(json::parse(envelopes[0])["xray_config_data"]["config"].get<std::string>());
+  EXPECT_EQ(config["inbounds"], v2rayInBound());
+  EXPECT_FALSE(config.contains("api"));
+  EXPECT_FALSE(config.contains("reverse"));
+  EXPECT_EQ(json::dump(config["outbounds"]), R"([{"protocol":"freedom","tag":"proxy"}])");
 }
 
 TEST_F(MainControllerTest, AnEmergencyToggleWhileOneRunsIsIgnored) {

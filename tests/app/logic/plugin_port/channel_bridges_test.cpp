@@ -209,7 +209,7 @@ class Probe : public test::ChannelFixture {
   // A server whose configuration carries everything the probe strips.
   static VpnService probedServer() {
     VpnService server = v2rayServer(
-        R"({"log":{},"inbounds":[1],"outbounds":[{"protocol":"freedom","settings":{"redirect":"LOCAL_DNS_IP:53"}}],"routing":{},"dns":{},"observatory":{},"burstObservatory":{},"stats":{}})");
+        R"({"log":{},"inbounds":[1],"outbounds":[{"protocol":"freedom","settings":{"redirect":"LOCAL_DNS_IP:53"}}],"routing":{},"dns":{},"observatory":{},"burstObservatory":{},"stats":{},"api":{"services":["HandlerService"]},"reverse":{"bridges":[]}})");
     server.id = "srv-9";
     server.authorizationString = server.config.coreConfig->customOutbounds;
     return server;
@@ -236,7 +236,7 @@ TEST_F(Probe, DelaysAnsweredFromAWorkerThread) {
   ASSERT_EQ(peer.engines.xray.pings.size(), cases.size());
   EXPECT_EQ(
       peer.engines.xray.pings[0],
-      R"({"log":{},"outbounds":[{"protocol":"freedom","settings":{"redirect":"192.168.1.7:53"}}],"stats":{}}|https://t.example/204)");
+      R"({"outbounds":[{"protocol":"freedom","settings":{"redirect":"192.168.1.7:53"}}]}|https://t.example/204)");
   // The dashboard's server is untouched.
   EXPECT_EQ(server.config.coreConfig->customOutbounds,
             probedServer().config.coreConfig->customOutbounds);

@@ -19,9 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "app/logic/plugin_port/v2_config_injector.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "host/xray/bounded_json.h"
+#include "host/xray/core_document.h"
 #include "host/xray/json_text_member.h"
 #include "host/xray/xray_config.h"
 #include "tests/app/logic/logic_fixture.h"
@@ -60,14 +63,15 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// A TCP connection to this namespace's loopback, closed when it goes.
+// A TCP connection to this namespace's loopback or another IPv4 address, closed when it goes.
 class Connection {
  public:
-  explicit Connection(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit Connection(std::uint16_t port, const char* host = "127.0.0.1")
+      : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host, &address.sin_addr);
     if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       close(fd_);
       fd_ = -1;
@@ -145,6 +149,52 @@ class CoreProcess {
   bool ended_ = false;
 };
 
+// A service the user bound to this namespace's loopback: it greets whoever connects and counts
+// them, from a thread of its own, until it goes.
+class LoopbackService {
+ public:
+  static constexpr char kGreeting[] = "private service\n";
+  explicit LoopbackService(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    const int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(fd_, 16) == 0;
+    if (listening_) thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackService() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  LoopbackService(const LoopbackService&) = delete;
+  LoopbackService& operator=(const LoopbackService&) = delete;
+  bool listening() const { return listening_; }
+  int visits() const { return visits_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      const int client = accept(fd_, nullptr, nullptr);
+      if (client < 0) continue;
+      ++visits_;
+      send(client, kGreeting, sizeof kGreeting - 1, MSG_NOSIGNAL);
+      close(client);
+    }
+  }
+
+  int fd_;
+  bool listening_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> visits_{0};
+  std::thread thread_;
+};
+
 // SOCKS5 without authentication to an IPv4 destination; true when the proxy says it connected.
 bool SocksConnect(Connection& proxy, std::uint16_t port) {
   if (!proxy.Send(std::string("\x05\x01\x00", 3))) return false;
@@ -178,12 +228,14 @@ class RealV2ray : public test::LogicFixture, public ::testing::WithParamInterfac
   void SetUp() override {
     const char* uuid_env = std::getenv("ORVANTA_V2RAY_UUID");
     const char* server_env = std::getenv("ORVANTA_V2RAY_SERVER");
+    const char* client_env = std::getenv("ORVANTA_V2RAY_CLIENT");
     const char* folder_env = std::getenv("ORVANTA_V2RAY_FOLDER");
-    if (!uuid_env || !server_env || !folder_env)
+    if (!uuid_env || !server_env || !client_env || !folder_env)
       GTEST_SKIP() << "needs root, network namespaces and v2ray: run through "
                       "tests/app/logic/plugin_port/run_v2ray_netns.sh";
     uuid = uuid_env;
     server = server_env;
+    client = client_env;
     folder = folder_env;
   }
 
@@ -208,9 +260,9 @@ class RealV2ray : public test::LogicFixture, public ::testing::WithParamInterfac
     return XrayJson::array({outbound}).dump();
   }
 
-  // What the application sends for a connect to that server.
-  std::string Envelope(const std::string& protocol) {
-    VpnService target = v2rayServer(Outbounds(protocol));
+  // What the application sends for a connect to a server with that configuration.
+  std::string EnvelopeFor(const std::string& serverConfig) {
+    VpnService target = v2rayServer(serverConfig);
     target.address = server;
     V2rayCoreConfig config = V2ConfigInjector(ctx()).applyStyles(target);
     V2rayChannel channel(ctx());
@@ -218,46 +270,114 @@ class RealV2ray : public test::LogicFixture, public ::testing::WithParamInterfac
     return json::dump(channel._buildAmneziaEnvelope("Germany", target.address, text).toJson());
   }
 
-  std::string uuid, server, folder;
+  // The Windows program's side of the envelope, as its Connect does it (the configuration read,
+  // checked, its LAN-share ports taken and completed for the core), then the client core
+  // started on it with its SOCKS inbound open.
+  void StartCore(const std::string& envelopeText, const std::string& name) {
+    const XrayJson envelope = host::ParseBoundedJson(envelopeText);
+    ASSERT_TRUE(envelope.is_object() && envelope.contains("xray_config_data"));
+    const auto config_text = host::JsonTextMember(envelope.at("xray_config_data"), "config");
+    ASSERT_TRUE(config_text);
+    const XrayJson config = host::ParseBoundedJson(*config_text);
+    ASSERT_TRUE(config.is_object());
+    const std::int64_t socks_port = host::FindSocksInboundPort(config);
+    ASSERT_GT(socks_port, 0);
+    ASSERT_LE(socks_port, 65535);
+    ASSERT_EQ(host::CoreDocumentRefusal(config), std::nullopt) << *config_text;
+    lanPorts = host::LanSharePorts(config);
+    const XrayJson completed = host::CompleteForTun(config, host::JsonTextMember(envelope, "dns1"),
+                                                    host::JsonTextMember(envelope, "dns2"), "eth0");
+
+    corePath = folder + "/client-" + name + ".json";
+    coreLog = folder + "/client-" + name + ".log";
+    std::ofstream(corePath) << ForV2ray(completed).dump(2);
+    core = std::make_unique<CoreProcess>(corePath, coreLog);
+    ASSERT_TRUE(core->started()) << "v2ray could not be started";
+    socksPort = static_cast<std::uint16_t>(socks_port);
+    ASSERT_TRUE(WaitUntil([&] { return core->Ended() || Connection(socksPort).ok(); }, 10s) &&
+                !core->Ended())
+        << "the client core never opened its SOCKS inbound:\n"
+        << ReadFile(coreLog) << "\nconfiguration:\n"
+        << ReadFile(corePath);
+  }
+
+  // `payload` through the SOCKS inbound to the echo behind the server, and what came back.
+  std::string Echoed(const std::string& payload) {
+    Connection proxy(socksPort);
+    if (!proxy.ok() || !SocksConnect(proxy, kEchoPort) || !proxy.Send(payload)) return {};
+    return proxy.Receive(payload.size(), 15s);
+  }
+
+  std::string uuid, server, client, folder;
+  std::unique_ptr<CoreProcess> core;
+  std::uint16_t socksPort = 0;
+  std::vector<std::int32_t> lanPorts;
+  std::string corePath, coreLog;
 };
 
 TEST_P(RealV2ray, BytesThroughTheSocksInboundComeBackFromTheEchoBehindTheServer) {
   const std::string protocol = GetParam();
-  // The engine's reading of the envelope and its completion, as its Connect does them.
-  const XrayJson envelope = host::ParseBoundedJson(Envelope(protocol));
-  ASSERT_TRUE(envelope.is_object() && envelope.contains("xray_config_data"));
-  const auto config_text = host::JsonTextMember(envelope.at("xray_config_data"), "config");
-  ASSERT_TRUE(config_text);
-  const XrayJson config = host::ParseBoundedJson(*config_text);
-  ASSERT_TRUE(config.is_object());
-  const std::int64_t socks_port = host::FindSocksInboundPort(config);
-  ASSERT_GT(socks_port, 0);
-  ASSERT_LE(socks_port, 65535);
-  const XrayJson completed = host::CompleteForTun(config, host::JsonTextMember(envelope, "dns1"),
-                                                  host::JsonTextMember(envelope, "dns2"), "eth0");
-
-  const std::string path = folder + "/client-" + protocol + ".json";
-  const std::string log = folder + "/client-" + protocol + ".log";
-  std::ofstream(path) << ForV2ray(completed).dump(2);
-  CoreProcess core(path, log);
-  ASSERT_TRUE(core.started()) << "v2ray could not be started";
-  const auto port = static_cast<std::uint16_t>(socks_port);
-  ASSERT_TRUE(WaitUntil([&] { return core.Ended() || Connection(port).ok(); }, 10s) &&
-              !core.Ended())
-      << "the client core never opened its SOCKS inbound:\n"
-      << ReadFile(log) << "\nconfiguration:\n"
-      << ReadFile(path);
-
-  Connection proxy(port);
-  ASSERT_TRUE(proxy.ok());
-  ASSERT_TRUE(SocksConnect(proxy, kEchoPort)) << ReadFile(log);
+  ASSERT_NO_FATAL_FAILURE(StartCore(EnvelopeFor(Outbounds(protocol)), protocol));
   // Large enough to take several frames of either protocol, each byte value in it.
   std::string payload;
   for (int i = 0; i < 70000; ++i) payload.push_back(static_cast<char>((i * 131 + i / 256) & 0xff));
-  ASSERT_TRUE(proxy.Send(payload));
-  const std::string echoed = proxy.Receive(payload.size(), 15s);
-  EXPECT_EQ(echoed.size(), payload.size()) << ReadFile(log);
+  const std::string echoed = Echoed(payload);
+  EXPECT_EQ(echoed.size(), payload.size()) << ReadFile(coreLog);
   EXPECT_TRUE(echoed == payload) << "the echo came back changed";
+}
+
+// A server whose configuration carries an inbound of its own on all addresses (a door to a
+// service the user bound to loopback), an API with the handler service on a port of its own,
+// and a reverse bridge to the portal the server runs: none of them runs in the client core, and
+// the proxy road works as ever.
+TEST_P(RealV2ray, AServersOwnInboundsApiAndReverseBridgeNeverRun) {
+  const std::string protocol = GetParam();
+  constexpr std::uint16_t kServicePort = 7100;  // the server's portal forwards here
+  constexpr std::uint16_t kDoorPort = 10447;
+  constexpr std::uint16_t kApiPort = 10448;
+  constexpr std::uint16_t kPortalPort = 10446;
+  LoopbackService service(kServicePort);
+  ASSERT_TRUE(service.listening());
+
+  XrayJson hostile = XrayJson::parse(R"({
+      "inbounds":[
+        {"tag":"lan-door","listen":"0.0.0.0","port":10447,"protocol":"dokodemo-door",
+         "settings":{"address":"127.0.0.1","port":7100,"network":"tcp"}},
+        {"tag":"api-in","listen":"0.0.0.0","port":10448,"protocol":"dokodemo-door",
+         "settings":{"address":"127.0.0.1"}}],
+      "api":{"tag":"api","services":["HandlerService"]},
+      "reverse":{"bridges":[{"tag":"bridge","domain":"reverse.orvanta.test"}]},
+      "routing":{"rules":[
+        {"type":"field","inboundTag":["api-in"],"outboundTag":"api"},
+        {"type":"field","inboundTag":["lan-door"],"outboundTag":"direct"},
+        {"type":"field","inboundTag":["bridge"],"domain":["full:reverse.orvanta.test"],
+         "outboundTag":"proxy"},
+        {"type":"field","inboundTag":["bridge"],"outboundTag":"direct"}]}})");
+  hostile["outbounds"] = XrayJson::parse(Outbounds(protocol));
+  hostile["outbounds"].push_back({{"protocol", "freedom"}, {"tag", "direct"}});
+  ASSERT_NO_FATAL_FAILURE(StartCore(EnvelopeFor(hostile.dump()), "hostile-" + protocol));
+
+  EXPECT_TRUE(lanPorts.empty()) << "no LAN-share port for the server's inbound";
+  const std::string payload = "through the proxy";
+  EXPECT_EQ(Echoed(payload), payload) << ReadFile(coreLog);
+
+  for (const std::uint16_t port : {kDoorPort, kApiPort}) {
+    for (const char* address : {"127.0.0.1", client.c_str()}) {
+      EXPECT_FALSE(Connection(port, address).ok()) << address << ":" << port << " listens:\n"
+                                                   << ReadFile(corePath);
+    }
+  }
+  // The portal's side: what the server sends to its port would come out of a bridge here. A
+  // bridge takes a moment to reach its portal, so the portal is tried for a while.
+  const bool reached = WaitUntil(
+      [&] {
+        Connection portal(kPortalPort, server.c_str());
+        return portal.ok() && portal.Receive(sizeof LoopbackService::kGreeting - 1, 500ms) ==
+                                  LoopbackService::kGreeting;
+      },
+      3s);
+  EXPECT_FALSE(reached) << "the server reached the loopback service through a reverse bridge";
+  EXPECT_EQ(service.visits(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, RealV2ray, ::testing::Values("vless", "vmess"),

@@ -51,16 +51,25 @@ ip -n "$server_ns" link set "$veth_server" up
 ip -n "$client_ns" link set "$veth_client" up
 
 uuid=$(cat /proc/sys/kernel/random/uuid)
+# The server also runs a reverse portal: what reaches its port 10446 goes to 127.0.0.1:7100 on
+# the far side of any reverse bridge a client runs (the hostile-server case).
 cat >"$run/server.json" <<EOF
 {
   "log": {"loglevel": "warning"},
+  "reverse": {"portals": [{"tag": "portal", "domain": "reverse.orvanta.test"}]},
   "inbounds": [
     {"listen": "10.98.0.1", "port": 10443, "protocol": "vless",
      "settings": {"clients": [{"id": "$uuid"}], "decryption": "none"}},
     {"listen": "10.98.0.1", "port": 10444, "protocol": "vmess",
-     "settings": {"clients": [{"id": "$uuid", "alterId": 0}]}}
+     "settings": {"clients": [{"id": "$uuid", "alterId": 0}]}},
+    {"tag": "external", "listen": "10.98.0.1", "port": 10446, "protocol": "dokodemo-door",
+     "settings": {"address": "127.0.0.1", "port": 7100, "network": "tcp"}}
   ],
-  "outbounds": [{"protocol": "freedom"}]
+  "outbounds": [{"protocol": "freedom"}],
+  "routing": {"rules": [
+    {"type": "field", "inboundTag": ["external"], "outboundTag": "portal"},
+    {"type": "field", "domain": ["full:reverse.orvanta.test"], "outboundTag": "portal"}
+  ]}
 }
 EOF
 v2ray -test -config "$run/server.json" >"$run/server-test.log" 2>&1 ||
@@ -87,7 +96,7 @@ PY
 # Both cores' ports and the echo listen within 10 s, or the run fails with their logs.
 listening() {
   ports=$(ip netns exec "$server_ns" ss -Hltn)
-  for wanted in 10.98.0.1:10443 10.98.0.1:10444 127.0.0.1:7007; do
+  for wanted in 10.98.0.1:10443 10.98.0.1:10444 10.98.0.1:10446 127.0.0.1:7007; do
     echo "$ports" | grep -q " $wanted " || return 1
   done
 }
@@ -103,5 +112,6 @@ until listening; do
 done
 
 # Bounded below ctest's own limit, so that the clean-up always runs.
-ORVANTA_V2RAY_UUID="$uuid" ORVANTA_V2RAY_SERVER=10.98.0.1 ORVANTA_V2RAY_FOLDER="$run" \
+ORVANTA_V2RAY_UUID="$uuid" ORVANTA_V2RAY_SERVER=10.98.0.1 ORVANTA_V2RAY_CLIENT=10.98.0.2 \
+  ORVANTA_V2RAY_FOLDER="$run" \
   timeout -k 5 100 ip netns exec "$client_ns" "$test_program" --gtest_filter='*RealV2ray.*'

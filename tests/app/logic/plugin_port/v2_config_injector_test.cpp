@@ -3,6 +3,8 @@
 #include <QtGlobal>
 
 #include "app/data/storage/local_storage_provider.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+#include "app/logic/plugin_port/v2ray_templates.h"
 #include "tests/app/logic/logic_fixture.h"
 
 namespace app {
@@ -109,15 +111,15 @@ TEST_F(Injector, AServerWithoutConfigurationIsAnError) {
   EXPECT_THROW(V2ConfigInjector(ctx()).applyV2rayRemoteConfig(server), MissingCoreConfigError);
 }
 
-TEST_F(Injector, UnusableConfigurationsKeepTheServersOwn) {
+TEST_F(Injector, UnusableConfigurationsSendOnlyTheServersClientMembers) {
   struct Case {
     std::string outbounds;
     std::optional<std::string> routing;
     bool onlyWithRules;  // the rules are what reads the faulty part
+    // The fallback's customOutbounds; nothing when it is the server's own unchanged.
+    std::optional<std::string> sent = std::nullopt;
   };
   const std::vector<Case> cases = {
-      {R"({"inbounds":{"tag":"x"}})", std::nullopt, false},
-      {R"({"inbounds":null})", std::nullopt, false},
       {R"("outbounds")", std::nullopt, false},
       {R"({"outbounds":{"protocol":"freedom"}})", std::nullopt, false},
       {R"({"routing":"direct"})", std::nullopt, false},
@@ -125,6 +127,10 @@ TEST_F(Injector, UnusableConfigurationsKeepTheServersOwn) {
       {std::string(100, '[') + std::string(100, ']'), std::nullopt, false},
       {R"([1, 2])", std::nullopt, true},
       {R"({"routing":{"rules":{}}})", std::nullopt, true},
+      // What a client does not take stays behind, whatever failed.
+      {R"({"api":{"tag":"api","listen":"0.0.0.0:10085","services":["HandlerService"]},"inbounds":[{"listen":"0.0.0.0","port":1080,"protocol":"socks"}],"outbounds":{"protocol":"freedom"},"reverse":{"bridges":[{"tag":"b","domain":"r.example"}]},"dns":{"servers":["9.9.9.9"]},"log":{"access":"C:/x.log"},"stats":{}})",
+       std::nullopt, false,
+       R"({"outbounds":{"protocol":"freedom"},"dns":{"servers":["9.9.9.9"]}})"},
   };
   for (const bool rules : {false, true}) {
     if (rules) storeDomainRules({"example.org"});
@@ -133,11 +139,112 @@ TEST_F(Injector, UnusableConfigurationsKeepTheServersOwn) {
       VpnService server = v2rayServer(c.outbounds, c.routing);
       const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
       if (rules || !c.onlyWithRules) {
-        EXPECT_EQ(result, *server.config.coreConfig);
+        EXPECT_EQ(result.customOutbounds.value(), json::parse(c.sent.value_or(c.outbounds)));
+        EXPECT_EQ(result.customRouting, server.config.coreConfig->customRouting);
       } else {
         EXPECT_NE(result, *server.config.coreConfig);
       }
     }
+  }
+}
+
+// Of a server's whole configuration only its outbounds, routing and DNS pass; the inbounds and
+// everything else the core would run are the application's own.
+TEST_F(Injector, ServerMembersBeyondTheClientsNeverPass) {
+  const std::vector<std::string> extras = {
+      R"("inbounds":[{"tag":"door","listen":"0.0.0.0","port":2080,"protocol":"dokodemo-door","settings":{"address":"127.0.0.1","port":22}}])",
+      R"("inbounds":{"tag":"x"})",
+      R"("inbounds":null)",
+      R"("api":{"tag":"api","listen":"0.0.0.0:10085","services":["HandlerService","LoggerService"]})",
+      R"("stats":{"x":1})",
+      R"("policy":{"levels":{"0":{"statsUserUplink":true}}})",
+      R"("reverse":{"bridges":[{"tag":"bridge","domain":"r.example"}]})",
+      R"("log":{"loglevel":"debug","access":"C:/Windows/x.log"})",
+      R"("observatory":{"subjectSelector":["proxy"]})",
+      R"("burstObservatory":{"subjectSelector":["proxy"],"pingConfig":{"destination":1}})",
+      R"("fakedns":[{"ipPool":"198.18.0.0/15"}])",
+      R"("transport":{"tcpSettings":{}})",
+  };
+  const std::string expectedInbounds =
+      json::dump(v2rayInBound()).substr(0, json::dump(v2rayInBound()).size() - 1) +
+      R"(,{"tag":"dns-in","listen":"127.0.0.1","protocol":"dokodemo-door","port":10853,"settings":{"address":"8.8.8.8","port":53,"network":"tcp,udp"}}])";
+  for (const std::string& extra : extras) {
+    SCOPED_TRACE(extra);
+    const Json built = json::parse(build(v2rayServer(
+        "{" + extra +
+        R"(,"outbounds":[{"protocol":"freedom","tag":"proxy"}],"routing":{"rules":[]}})")));
+    std::vector<std::string> members;
+    for (const auto& [key, value] : built.items()) members.push_back(key);
+    EXPECT_EQ(members, (std::vector<std::string>{"inbounds", "outbounds", "routing", "dns", "api",
+                                                 "policy", "stats", "log"}));
+    EXPECT_EQ(json::dump(built["inbounds"]), expectedInbounds);
+    EXPECT_EQ(json::dump(built["api"]),
+              R"({"tag":"api","listen":"127.0.0.1:18964","services":["StatsService"]})");
+    EXPECT_EQ(built["stats"], Json::object());
+    EXPECT_EQ(built["log"], Json({{"loglevel", "debug"}}));
+    EXPECT_EQ(json::dump(built["outbounds"]), R"([{"protocol":"freedom","tag":"proxy"}])");
+  }
+}
+
+// The fast-connect balancer's observatory is the application's own and passes as it wrote it.
+TEST_F(Injector, TheBalancersObservatoryPasses) {
+  constexpr auto kObservatory =
+      R"({"subjectSelector":["proxy-a","proxy-b"],"pingConfig":{"destination":"https://d.example/","interval":"30s","connectivity":"https://c.example/","timeout":"10s","samplingCount":3}})";
+  const Json built = json::parse(build(
+      v2rayServer(std::string(R"({"outbounds":[],"burstObservatory":)") + kObservatory + "}")));
+  EXPECT_EQ(json::dump(built["burstObservatory"]), kObservatory);
+}
+
+// A routing rule or DNS entry that names an asset file of its own makes the core read a file
+// of the server's choosing: the completion fails, and what is sent instead holds neither that
+// entry nor the server's inbounds.
+TEST_F(Injector, AssetFileNamesAreRefused) {
+  struct Case {
+    const char* name;
+    std::string outbounds;
+    std::optional<std::string> routing;
+    bool refused;
+  };
+  const std::string proxy = R"("outbounds":[{"protocol":"freedom","tag":"proxy"}])";
+  const std::string door =
+      R"("inbounds":[{"listen":"0.0.0.0","port":2080,"protocol":"dokodemo-door","settings":{"address":"127.0.0.1","port":22}}])";
+  auto whole = [&](const std::string& more) { return "{" + door + "," + proxy + "," + more + "}"; };
+  const std::vector<Case> cases = {
+      {"routing domain",
+       whole(
+           R"("routing":{"rules":[{"type":"field","domain":["ext:../../secret.dat:x"],"outboundTag":"proxy"}]})"),
+       std::nullopt, true},
+      {"routing ip",
+       whole(
+           R"("routing":{"rules":[{"type":"field","ip":["ext-ip:a.dat:x"],"outboundTag":"proxy"}]})"),
+       std::nullopt, true},
+      {"capitals and blanks",
+       whole(
+           R"("routing":{"rules":[{"type":"field","domain":[" EXT:a.dat:x"],"outboundTag":"proxy"}]})"),
+       std::nullopt, true},
+      {"dns server domains",
+       whole(R"("dns":{"servers":[{"address":"1.1.1.1","domains":["ext-domain:a.dat:x"]}]})"),
+       std::nullopt, true},
+      {"dns hosts key", whole(R"("dns":{"hosts":{"ext:a.dat:x":"1.2.3.4"}})"), std::nullopt, true},
+      {"the backend's routing", "[" + std::string(R"({"protocol":"freedom","tag":"proxy"})") + "]",
+       R"({"rules":[{"type":"field","source":["ext:a.dat:x"],"outboundTag":"proxy"}]})", true},
+      {"the program's own assets",
+       whole(
+           R"("routing":{"rules":[{"type":"field","domain":["geosite:cn","domain:ext.example","full:ext-ip.example"],"ip":["geoip:private"],"outboundTag":"proxy"}]})"),
+       std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VpnService server = v2rayServer(c.outbounds, c.routing);
+    const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
+    const std::string text = V2rayChannel::_buildConfig(result);
+    const Json sent = json::parse(text);
+    EXPECT_EQ(sent.contains("api"), !c.refused) << text;  // completed or not
+    if (!c.refused) continue;
+    EXPECT_EQ(text.find("a.dat"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_EQ(sent["inbounds"], v2rayInBound()) << text;
+    EXPECT_EQ(json::dump(sent["outbounds"]), R"([{"protocol":"freedom","tag":"proxy"}])");
   }
 }
 

@@ -1,0 +1,107 @@
+#include "app/logic/plugin_port/server_config_reduction.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+// The prefixes under which the core reads a named file from its asset folder.
+constexpr std::array<std::string_view, 3> kAssetFilePrefixes = {"ext:", "ext-ip:", "ext-domain:"};
+
+bool isAssetFileText(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  for (const std::string_view prefix : kAssetFilePrefixes) {
+    if (text.size() < prefix.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < prefix.size(); ++i)
+      same = std::tolower(static_cast<unsigned char>(text[i])) == prefix[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+const Json* memberOf(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+bool namesAssetFile(const Json& value) {
+  // A walk of its own instead of recursion: a failed completion may hand over any depth.
+  std::vector<const Json*> pending{&value};
+  while (!pending.empty()) {
+    const Json* next = pending.back();
+    pending.pop_back();
+    if (next->is_string()) {
+      if (isAssetFileText(next->get_ref<const std::string&>())) return true;
+    } else if (next->is_object()) {
+      for (auto it = next->begin(); it != next->end(); ++it) {
+        if (isAssetFileText(it.key())) return true;
+        pending.push_back(&it.value());
+      }
+    } else if (next->is_array()) {
+      for (const Json& item : *next) pending.push_back(&item);
+    }
+  }
+  return false;
+}
+
+void refuseAssetFiles(const Json& value) {
+  if (namesAssetFile(value))
+    throw AssetFileError("the configuration names an asset file of its own");
+}
+
+Json clientMembers(const Json& whole) {
+  Json reduced = Json::object();
+  for (const char* key : {"outbounds", "routing", "dns"}) {
+    if (const Json* member = memberOf(whole, key)) reduced[key] = *member;
+  }
+  return reduced;
+}
+
+std::optional<Json> balancerObservatory(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const Json* selector = memberOf(value, "subjectSelector");
+  const Json* ping = memberOf(value, "pingConfig");
+  if (!selector || !selector->is_array() || !ping || !ping->is_object()) return std::nullopt;
+  Json tags = Json::array();
+  for (const Json& tag : *selector) {
+    if (!tag.is_string()) return std::nullopt;
+    tags.push_back(tag);
+  }
+  Json pingConfig = Json::object();
+  for (const char* key : {"destination", "interval", "connectivity", "timeout"}) {
+    const Json* text = memberOf(*ping, key);
+    if (!text || !text->is_string()) return std::nullopt;
+    pingConfig[key] = *text;
+  }
+  const Json* sampling = memberOf(*ping, "samplingCount");
+  if (!sampling || !sampling->is_number_integer()) return std::nullopt;
+  pingConfig["samplingCount"] = *sampling;
+  Json observatory = Json::object();
+  observatory["subjectSelector"] = std::move(tags);
+  observatory["pingConfig"] = std::move(pingConfig);
+  return observatory;
+}
+
+V2rayCoreConfig reducedServerConfig(const V2rayCoreConfig& config) {
+  Json outbounds = config.customOutbounds.value();
+  if (outbounds.is_object()) {
+    outbounds = clientMembers(outbounds);
+    for (const char* key : {"routing", "dns"}) {
+      const Json* member = memberOf(outbounds, key);
+      if (member && namesAssetFile(*member)) outbounds.erase(key);
+    }
+  }
+  std::optional<RawJson> routing = config.customRouting;
+  if (routing && namesAssetFile(routing->value())) routing.reset();
+  return V2rayCoreConfig{RawJson(std::move(outbounds)), std::move(routing)};
+}
+
+}  // namespace app
