@@ -75,7 +75,7 @@ TEST(SimWindows, FaultsOfOneKindAreUsedUpInOrder) {
   SimWindows windows;
   windows.InjectFault(SimFault::kCreateFile, 5);
   windows.InjectFault(SimFault::kCreateFile, 32);
-  const std::u16string path = u"C:\\Users\\sim\\AppData\\Local\\f";
+  const std::u16string path = u"C:\\ProgramData\\f";
   EXPECT_EQ(windows.WriteProtectedFile(path, "D:P", "").error, 5u);
   EXPECT_EQ(windows.WriteProtectedFile(path, "D:P", "").error, 32u);
   EXPECT_TRUE(windows.WriteProtectedFile(path, "D:P", "").ok());
