@@ -10,8 +10,9 @@ NativeLogOutput MakeNativeLogOutput(platform::Platform& platform) {
   output.flush = [&platform] { platform.FlushStdErr(); };
   output.local_time = [&platform] { return platform.Now(); };
   output.on_writer_start = [&platform] {
+    // The user's own folder, made for the user; no file of the elevated side goes there.
     if (auto folder = platform.LocalAppDataFolder()) {
-      platform.CreateFolder(*folder + kProductFolder);  // usually there already
+      platform.CreateFolder(*folder + kDataFolderName);  // usually there already
     }
   };
   return output;

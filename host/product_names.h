@@ -1,17 +1,29 @@
 #pragma once
 
-// The names the program gives its folder, files and window on Windows. The window process, the
+// The names the program gives its folders, files and window on Windows. The window process, the
 // tunnel service and the start-up cleanup find each other's files by them.
 namespace host {
 
-// The program's folder, as a path's tail: under the user's local application data (the
-// configuration files) and under the machine's program data (openvpn.exe's log).
-inline constexpr char16_t kProductFolder[] = u"\\Orvanta";
-// Files in it, as a path's tail.
+// The program's data folder name, as a path's tail. Under the machine's program data it is the
+// protected folder, which only SYSTEM and the Administrators may write to: every file the
+// elevated side writes for an engine or the tunnel service, reads back or deletes lies there.
+// Under the user's local application data it is the user's own folder, which the elevated side
+// only makes for the user and never puts a file of its own in.
+inline constexpr char16_t kDataFolderName[] = u"\\Orvanta";
+
+// Files in the protected folder, as a path's tail.
+// The configuration of whichever engine runs (AmneziaWG, Xray or OpenVPN).
 inline constexpr char16_t kTunnelConfigFile[] = u"\\tunnel.conf";
+// The password of openvpn.exe's management interface.
 inline constexpr char16_t kManagementPasswordFile[] = u"\\tunnel.conf.management";
+// ck-client.exe's JSON configuration.
+inline constexpr char16_t kCloakConfigFile[] = u"\\tunnel.conf.cloak.json";
+// openvpn.exe's own log.
 inline constexpr char16_t kOpenVpnLogFile[] = u"\\openvpn.log";
+// The tunnel service's log, beside the configuration it consumes.
 inline constexpr char16_t kServiceLogFile[] = u"\\awg.log";
+// A delay test's Xray configuration: this, the process id, "-", a counter and ".json".
+inline constexpr char16_t kPingConfigPrefix[] = u"\\orvanta-ping-";
 
 // The main window's title, by which a second start finds the first one's window.
 inline constexpr const char* kWindowTitle = "Orvanta";

@@ -5,16 +5,31 @@
 
 namespace host {
 
-std::u16string WriteProtectedConfigFile(platform::Platform& platform, std::string_view content,
-                                        std::string* failure_message) {
-  const auto local_app_data = platform.LocalAppDataFolder();
-  if (!local_app_data) {
-    Win32ErrorText(platform, failure_message, "could not resolve LocalAppData", false);
+std::optional<std::u16string> ProtectedDataFolderPath(platform::Platform& platform) {
+  const auto program_data = platform.ProgramDataFolder();
+  if (!program_data) return std::nullopt;
+  return *program_data + kDataFolderName;
+}
+
+std::u16string PrepareProtectedDataFolder(platform::Platform& platform,
+                                          std::string* failure_message) {
+  const auto folder = ProtectedDataFolderPath(platform);
+  if (!folder) {
+    Win32ErrorText(platform, failure_message, "could not resolve ProgramData", false);
     return {};
   }
-  const std::u16string folder = *local_app_data + kProductFolder;
-  platform.CreateFolder(folder);  // usually there already
-  const std::u16string path = folder + kTunnelConfigFile;
+  if (!platform.ProtectedFolder(*folder, kProtectedFolderSddl)) {
+    Win32ErrorText(platform, failure_message, "could not prepare the protected folder", true);
+    return {};
+  }
+  return *folder;
+}
+
+std::u16string WriteProtectedConfigFile(platform::Platform& platform, std::u16string_view file_name,
+                                        std::string_view content, std::string* failure_message) {
+  const std::u16string folder = PrepareProtectedDataFolder(platform, failure_message);
+  if (folder.empty()) return {};
+  const std::u16string path = folder + std::u16string(file_name);
 
   using Step = platform::ProtectedFileStep;
   switch (platform.WriteProtectedFile(path, kProtectedConfigSddl, content).failed_step) {

@@ -7,6 +7,7 @@
 #include "host/awg/awg_service.h"
 #include "host/awg/awg_uapi.h"
 #include "host/owned/owned_file.h"
+#include "host/product_names.h"
 #include "host/protected_config_file.h"
 
 namespace host {
@@ -33,7 +34,8 @@ bool AwgEngine::Connect(const std::string& config, ConnectionStateCallback on_st
 
 AwgOutcome AwgEngine::TryConnect(const std::string& config) {
   std::string failure;
-  OwnedFile config_file(platform_, WriteProtectedConfigFile(platform_, config, &failure));
+  OwnedFile config_file(platform_,
+                        WriteProtectedConfigFile(platform_, kTunnelConfigFile, config, &failure));
   if (!config_file) return Failed(AwgFailure::kConfigNotWritten, failure);
   ChannelLog(log_, "AWG config written; starting the tunnel service");
   // The service removes what it does not leave behind itself on a failure.

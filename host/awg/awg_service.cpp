@@ -4,6 +4,7 @@
 #include "host/failure_text.h"
 #include "host/owned/owned_service_handle.h"
 #include "host/product_names.h"
+#include "host/protected_config_file.h"
 #include "host/text.h"
 #include "host/tunnel_adapter_name.h"
 
@@ -137,8 +138,8 @@ bool RemoveTunnelService(Platform& platform, std::string* failure) {
 
 void RemoveLeftoverTunnel(Platform& platform) {
   RemoveTunnelService(platform, nullptr);
-  if (const auto folder = platform.LocalAppDataFolder())
-    platform.RemoveFile(*folder + kProductFolder + kTunnelConfigFile);
+  if (const auto folder = ProtectedDataFolderPath(platform))
+    platform.RemoveProtectedFile(*folder + kTunnelConfigFile);
 }
 
 int QueryTunnelServiceState(Platform& platform) {

@@ -4,6 +4,7 @@
 #include "host/executable_path.h"
 #include "host/native_log.h"
 #include "host/product_names.h"
+#include "host/protected_config_file.h"
 #include "host/secure_wipe.h"
 #include "host/text.h"
 #include "host/tunnel_adapter_name.h"
@@ -41,7 +42,7 @@ bool IsOwnTunnelConfigPath(const std::u16string& path) {
       path[1] == u':' && path[2] == u'\\';
   if (!drive_absolute) return false;
   if (path.find_first_of(std::u16string_view(u"/:\0", 3), 2) != std::u16string::npos) return false;
-  if (!EndsWithFolded(path, std::u16string(kProductFolder) + kTunnelConfigFile)) return false;
+  if (!EndsWithFolded(path, std::u16string(kDataFolderName) + kTunnelConfigFile)) return false;
   // No ".." component anywhere.
   std::size_t start = 3;
   while (start <= path.size()) {
@@ -53,14 +54,27 @@ bool IsOwnTunnelConfigPath(const std::u16string& path) {
   return true;
 }
 
-bool ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& path,
-                         std::string* text) {
+bool IsProtectedTunnelConfigPath(platform::Platform& platform, const std::u16string& path) {
+  const auto folder = ProtectedDataFolderPath(platform);
+  if (!folder) return false;
+  const std::u16string expected = *folder + kTunnelConfigFile;
+  return path.size() == expected.size() && EndsWithFolded(path, expected);
+}
+
+ConsumedConfig ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& path,
+                                   std::string* text) {
   platform::Platform::FileHandle file = platform.ExclusiveFileOpen(path);
-  if (!file) return false;
+  if (!file) return ConsumedConfig::kNotRead;
+  // A hard link or a file another user made or may write: running it, or writing zeros through
+  // it, would act for that user as LocalSystem.
+  if (!platform.ExclusiveFileIsAdminOnly(file)) {
+    platform.ExclusiveFileClose(file);
+    return ConsumedConfig::kNotOurs;
+  }
   const auto size = platform.ExclusiveFileSize(file);
   if (!size || *size == 0 || *size > kMaxTunnelConfigBytes) {
     platform.ExclusiveFileClose(file);
-    return false;
+    return ConsumedConfig::kNotRead;
   }
   std::string content(static_cast<std::size_t>(*size), '\0');
   const auto read = platform.ExclusiveFileRead(file, content.data(), content.size());
@@ -71,11 +85,11 @@ bool ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& pat
   platform.ExclusiveFileClose(file);
   if (!good) {
     SecureWipe(content);
-    return false;
+    return ConsumedConfig::kNotRead;
   }
   SecureWipe(*text);
   *text = std::move(content);
-  return true;
+  return ConsumedConfig::kRead;
 }
 
 void ServiceLog::Write(std::string_view message) {
@@ -87,9 +101,9 @@ void ServiceLog::Write(std::string_view message) {
 }
 
 int RunTunnelServiceMode(platform::Platform& platform, const std::u16string& config_path) {
-  // The service runs as LocalSystem: a path of any other form is not ours to read, delete or
-  // log beside.
-  if (!IsOwnTunnelConfigPath(config_path)) {
+  // The service runs as LocalSystem: a path of any other form, or outside the protected
+  // folder, is not ours to read, delete or log beside.
+  if (!IsOwnTunnelConfigPath(config_path) || !IsProtectedTunnelConfigPath(platform, config_path)) {
     platform.DebugOutput("FATAL: the tunnel config path is not the program's own");
     return 1;
   }
@@ -98,9 +112,15 @@ int RunTunnelServiceMode(platform::Platform& platform, const std::u16string& con
   log.Write("tunnel service starting");
 
   std::string text;
-  if (!ConsumeTunnelConfig(platform, config_path, &text)) {
-    log.Write("FATAL: could not read the tunnel config");
-    return 1;
+  switch (ConsumeTunnelConfig(platform, config_path, &text)) {
+    case ConsumedConfig::kRead:
+      break;
+    case ConsumedConfig::kNotRead:
+      log.Write("FATAL: could not read the tunnel config");
+      return 1;
+    case ConsumedConfig::kNotOurs:
+      log.Write("FATAL: the tunnel config is not a file only the Administrators can write");
+      return 1;
   }
   struct WipeText {
     std::string& text;

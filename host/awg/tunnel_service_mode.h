@@ -20,15 +20,26 @@ std::optional<std::u16string> FindTunnelServiceArgument(
 // backslashes only, ending in "\Orvanta\tunnel.conf", without a ".." component.
 bool IsOwnTunnelConfigPath(const std::u16string& path);
 
-// Reads the file's content (1 byte to 1 MiB) and destroys the file: its bytes are overwritten
-// with zeros and it is deleted through the handle it was read by. A file that cannot be opened or
-// sized, or is empty or too big, is left untouched.
-bool ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& path,
-                         std::string* text);
+// Whether `path` names the configuration file of the protected folder, "<ProgramData>\Orvanta\
+// tunnel.conf" (letter case aside).
+bool IsProtectedTunnelConfigPath(platform::Platform& platform, const std::u16string& path);
 
-// The tunnel service's own log, "awg.log" beside the configuration file. The folder is the
-// user's, so each line is appended through handles judged as ExclusiveFileOpen judges them: a
-// link there leads the service nowhere.
+enum class ConsumedConfig {
+  kRead,     // the text was read; the file is gone
+  kNotRead,  // not opened or sized, empty or too big (left untouched), or not read in full
+  kNotOurs,  // not a file only the Administrators can have written (left untouched)
+};
+
+// Reads the file's content (1 byte to 1 MiB) and destroys the file: its bytes are overwritten
+// with zeros and it is deleted through the handle it was read by. The file must be one the
+// window process wrote, judged on that handle: owned by SYSTEM or the Administrators, granting
+// nobody else anything, with no other name; anything else is not ours to read, wipe or delete.
+ConsumedConfig ConsumeTunnelConfig(platform::Platform& platform, const std::u16string& path,
+                                   std::string* text);
+
+// The tunnel service's own log, "awg.log" beside the configuration file. Each line is appended
+// through handles judged as ExclusiveFileOpen judges them: a link there leads the service
+// nowhere.
 class ServiceLog {
  public:
   explicit ServiceLog(platform::Platform& platform) : platform_(platform) {}

@@ -4,6 +4,7 @@
 
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
+#include "host/product_names.h"
 #include "host/protected_config_file.h"
 #include "host/text.h"
 #include "host/xray/bounded_json.h"
@@ -109,10 +110,10 @@ OpenVpnOutcome StartCloakClient(platform::Platform& platform, Routes& routes,
       object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 
   std::string write_error;
-  started.json = OwnedFile(platform, WriteProtectedConfigFile(platform, text, &write_error));
+  started.json =
+      OwnedFile(platform, WriteProtectedConfigFile(platform, kCloakConfigFile, text, &write_error));
   if (!started.json) return Failed(F::kCloakConfigNotWritten, std::move(write_error));
-  const std::u16string path = started.json.path() + u".cloak.json";
-  started.json.MoveTo(path);
+  const std::u16string& path = started.json.path();
 
   const std::u16string command_line =
       u"\"" + executable_directory + u"\\ck-client.exe\" -c \"" + path + u"\" -i " +

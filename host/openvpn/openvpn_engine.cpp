@@ -19,9 +19,9 @@ namespace host {
 using platform::Platform;
 
 std::u16string OpenVpnTunnelEngine::PasswordFilePath() {
-  const auto local_app_data = platform_.LocalAppDataFolder();
-  if (!local_app_data) return {};
-  return *local_app_data + kProductFolder + kManagementPasswordFile;
+  const auto folder = ProtectedDataFolderPath(platform_);
+  if (!folder) return {};
+  return *folder + kManagementPasswordFile;
 }
 
 bool OpenVpnTunnelEngine::Connect(const std::string& envelope_text,
@@ -67,8 +67,8 @@ OpenVpnOutcome OpenVpnTunnelEngine::TryConnect(const std::string& envelope_text,
   }
 
   std::string write_error;
-  acquired.config =
-      OwnedFile(platform_, WriteProtectedConfigFile(platform_, config.str(), &write_error));
+  acquired.config = OwnedFile(platform_, WriteProtectedConfigFile(platform_, kTunnelConfigFile,
+                                                                  config.str(), &write_error));
   config = WipedText();
   if (!acquired.config) return Failed(F::kConfigNotWritten, std::move(write_error));
 
@@ -89,26 +89,24 @@ OpenVpnOutcome OpenVpnTunnelEngine::TryConnect(const std::string& envelope_text,
       password.str() += kHex[byte & 0x0F];
     }
   }
-  const std::u16string password_path = PasswordFilePath();
-  if (!platform_
-           .WriteProtectedFile(password_path, kProtectedConfigSddl,
-                               WipedText(password.str() + "\n").str())
-           .ok())
-    return Failed(F::kPasswordFileNotWritten);
-  acquired.password_file = OwnedFile(platform_, password_path);
+  std::string password_error;
+  acquired.password_file = OwnedFile(
+      platform_, WriteProtectedConfigFile(platform_, kManagementPasswordFile,
+                                          WipedText(password.str() + "\n").str(), &password_error));
+  if (!acquired.password_file) return Failed(F::kPasswordFileNotWritten);
+  const std::u16string password_path = acquired.password_file.path();
 
-  // openvpn.exe runs elevated and opens its log by path: never in a folder the user can write.
-  std::optional<std::u16string> log_folder = platform_.ProgramDataFolder();
-  if (log_folder) {
-    *log_folder += kProductFolder;
-    if (!platform_.ProtectedFolder(*log_folder, kProtectedFolderSddl)) log_folder.reset();
-  }
+  // openvpn.exe runs elevated and opens its files by path: all in the protected folder, checked
+  // once more just before it starts.
+  std::string folder_error;
+  const std::u16string log_folder = PrepareProtectedDataFolder(platform_, &folder_error);
+  if (log_folder.empty()) return Failed(F::kConfigNotWritten, std::move(folder_error));
 
   std::u16string command_line =
       u"\"" + directory + u"\\openvpn.exe\" --config \"" + acquired.config.path() +
       u"\" --script-security 1 --management 127.0.0.1 " + Utf8ToUtf16(std::to_string(*port)) +
       u" \"" + password_path + u"\" --verb 3";
-  if (log_folder) command_line += u" --log \"" + *log_folder + kOpenVpnLogFile + u"\"";
+  command_line += u" --log \"" + log_folder + kOpenVpnLogFile + u"\"";
 
   acquired.openvpn = LaunchHiddenInJob(platform_, command_line, directory, acquired.job.get());
   if (!acquired.openvpn) return Failed(F::kOpenVpnNotStarted);
@@ -171,7 +169,7 @@ void OpenVpnTunnelEngine::Stop() {
 void OpenVpnTunnelEngine::RemoveLeftoverFiles() {
   if (running_) return;
   const std::u16string path = PasswordFilePath();
-  if (!path.empty()) platform_.RemoveFile(path);
+  if (!path.empty()) platform_.RemoveProtectedFile(path);
 }
 
 }  // namespace host

@@ -7,8 +7,10 @@
 
 namespace host {
 
-// A file this program wrote: deleted when the owner goes, unless handed over. Movable, not
-// copyable; empty when no file was written.
+// A file this program wrote into the protected folder: deleted when the owner goes, unless
+// handed over. The delete goes through a handle opened within the folder judged at that moment
+// (Platform::RemoveProtectedFile), never by a bare path. Movable, not copyable; empty when no
+// file was written.
 class OwnedFile {
  public:
   OwnedFile() = default;
@@ -31,17 +33,10 @@ class OwnedFile {
   const std::u16string& path() const { return path_; }
   explicit operator bool() const { return !path_.empty(); }
 
-  // Moves the file to `to`, replacing a file there. When the move fails the file stays, and
-  // stays owned, under its old name.
-  bool MoveTo(const std::u16string& to) {
-    if (!platform_->MoveFileReplacing(path_, to)) return false;
-    path_ = to;
-    return true;
-  }
   // Gives the file up (another program deletes it) and returns its path.
   std::u16string Release() { return std::exchange(path_, {}); }
   void Remove() {
-    if (!path_.empty()) platform_->RemoveFile(std::exchange(path_, {}));
+    if (!path_.empty()) platform_->RemoveProtectedFile(std::exchange(path_, {}));
   }
 
  private:

@@ -43,6 +43,9 @@ struct ProtectedFileResult {
 
 // Error reported when the file or its folder is a reparse point (ERROR_CANT_ACCESS_FILE).
 inline constexpr std::uint32_t kReparsePointRefusedError = 1920;
+// Error reported when a folder that must be the Administrators' is owned by anyone else
+// (ERROR_INVALID_OWNER).
+inline constexpr std::uint32_t kUntrustedOwnerError = 1307;
 
 // The operating-system services the tunnel logic needs. Paths cross as UTF-16, other text as
 // UTF-8. One object per process (or per test); implementations hold no global state.
@@ -55,10 +58,13 @@ class Platform {
 
   // The machine's program-data folder (FOLDERID_ProgramData), or nothing.
   virtual std::optional<std::u16string> ProgramDataFolder() = 0;
-  // A folder only SYSTEM and the Administrators may write to: made with the security
-  // descriptor given as SDDL text, or, when it exists, opened itself and taken only when it is
-  // no reparse point and is owned by SYSTEM or the Administrators; its access list is then set
-  // to the descriptor's. False (last error set) when it is not such a folder.
+  // A folder only SYSTEM and the Administrators may write to, had just before each use: made
+  // with the security descriptor given as SDDL text; or, when something is there, opened
+  // itself and judged on its handle: a folder, no reparse point, owned by SYSTEM or the
+  // Administrators; its access list is then set to the descriptor's. Anything else there (a
+  // user's folder, a link, a file) is renamed aside through its handle, to the path followed by
+  // ".untrusted-" and a number, and the folder is made anew. False (last error set) when no
+  // such folder could be had.
   virtual bool ProtectedFolder(const std::u16string& path, std::string_view sddl) = 0;
 
   // Creates one folder with default security. False (last error set) when it could not be
@@ -67,7 +73,8 @@ class Platform {
 
   // Replaces the file at `path` whole: a new file carrying the security descriptor given as
   // SDDL text and holding `content`. An existing file is removed first, so its old
-  // descriptor never survives; a file or folder that is a reparse point is refused, judged on
+  // descriptor never survives; a file or folder that is a reparse point is refused, and so is
+  // a folder owned by anyone but SYSTEM or the Administrators (kUntrustedOwnerError), judged on
   // the object opened itself (never by a path looked at before the open). After a partial
   // write the file is deleted. On failure the thread's last error is the result's error.
   virtual ProtectedFileResult WriteProtectedFile(const std::u16string& path, std::string_view sddl,
@@ -77,8 +84,12 @@ class Platform {
   // ERROR_FILE_EXISTS (80).
   virtual ProtectedFileResult CreateProtectedFile(const std::u16string& path, std::string_view sddl,
                                                   std::string_view content) = 0;
-  // Deletes a file; false (last error set) when it could not be deleted.
-  virtual bool RemoveFile(const std::u16string& path) = 0;
+  // Deletes a file in a folder only SYSTEM and the Administrators may write to, through its
+  // handle, never by a path looked at before: the folder is opened itself and must be a folder,
+  // no reparse point, owned by SYSTEM or the Administrators (it stays open without delete
+  // sharing meanwhile); the file is opened itself and must be no reparse point or folder.
+  // False (last error set) otherwise; ERROR_FILE_NOT_FOUND (2) when there is no such file.
+  virtual bool RemoveProtectedFile(const std::u16string& path) = 0;
   // The temporary folder (GetTempPathW, at most 260 characters, with its trailing
   // backslash), or nothing.
   virtual std::optional<std::u16string> TempFolder() = 0;
@@ -183,8 +194,6 @@ class Platform {
   virtual void ShutdownSocket(SocketHandle socket) = 0;
   virtual void CloseSocket(SocketHandle socket) = 0;
 
-  // MoveFileExW with MOVEFILE_REPLACE_EXISTING; false (last error set) on failure.
-  virtual bool MoveFileReplacing(const std::u16string& from, const std::u16string& to) = 0;
   // CryptStringToBinaryA with CRYPT_STRING_BASE64: the decoded bytes, empty when the text
   // cannot be decoded.
   virtual std::string DecodeBase64(std::string_view text) = 0;
@@ -251,6 +260,10 @@ class Platform {
   // kReparsePointRefusedError. Null on failure.
   using FileHandle = void*;
   virtual FileHandle ExclusiveFileOpen(const std::u16string& path) = 0;
+  // True when the opened file is one only the Administrators can have written: owned by
+  // SYSTEM or the Administrators, its access list granting nobody else anything, and with
+  // this one name (no hard link elsewhere). Judged on the handle.
+  virtual bool ExclusiveFileIsAdminOnly(FileHandle file) = 0;
   virtual std::optional<std::uint64_t> ExclusiveFileSize(FileHandle file) = 0;
   // One read from the current position: the count, or nothing on failure.
   virtual std::optional<std::size_t> ExclusiveFileRead(FileHandle file, char* buffer,

@@ -6,6 +6,7 @@
 
 #include "host/executable_path.h"
 #include "host/failure_text.h"
+#include "host/product_names.h"
 #include "host/protected_config_file.h"
 #include "host/text.h"
 #include "host/xray/bounded_json.h"
@@ -71,9 +72,10 @@ XrayOutcome XrayEngine::TryConnect(const std::string& envelope_text,
                                             JsonTextMember(envelope, "dns2"), uplink_text);
   std::string write_error;
   acquired.config = OwnedFile(
-      platform_, WriteProtectedConfigFile(
-                     platform_, completed.dump(-1, ' ', false, XrayJson::error_handler_t::replace),
-                     &write_error));
+      platform_,
+      WriteProtectedConfigFile(platform_, kTunnelConfigFile,
+                               completed.dump(-1, ' ', false, XrayJson::error_handler_t::replace),
+                               &write_error));
   if (!acquired.config) return Failed(F::kConfigNotWritten, write_error);
 
   const std::string data_dir = Utf16ToUtf8(std::u16string_view(ExecutableDirectory(platform_)));
@@ -186,15 +188,16 @@ int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) 
   if (!libxray_.LoadLibXray(nullptr)) return kPingFailed;
   const LibXray::PingOutboundFn ping = libxray_.PingOutbound();
   if (!ping) return kPingFailed;
-  const auto temp = platform_.TempFolder();
-  if (!temp) return kPingFailed;
+  // libxray opens the file by path in this elevated process: in the protected folder only.
+  const std::u16string folder = PrepareProtectedDataFolder(platform_, nullptr);
+  if (folder.empty()) return kPingFailed;
 
   // The file holds credentials: made new (never over another file) with the descriptor of the
   // configuration file, and deleted after use.
   std::u16string path;
   for (int attempt = 0; attempt < kPingNameAttempts && path.empty(); ++attempt) {
     const std::uint32_t n = ping_counter_.fetch_add(1);
-    const std::u16string candidate = *temp + u"orvanta-ping-" +
+    const std::u16string candidate = folder + kPingConfigPrefix +
                                      Utf8ToUtf16(std::to_string(platform_.ProcessId())) + u"-" +
                                      Utf8ToUtf16(std::to_string(n)) + u".json";
     const auto written = platform_.CreateProtectedFile(candidate, kProtectedConfigSddl, *document);
@@ -210,7 +213,7 @@ int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) 
   const std::string path_text = Utf16ToUtf8(std::u16string_view(path));
   const std::string answer = libxray_.TakeLibraryString(
       ping(data_dir.c_str(), path_text.c_str(), kPingTimeout, url.c_str()));
-  platform_.RemoveFile(path);
+  platform_.RemoveProtectedFile(path);
   return ParsePingAnswer(answer).value_or(kPingFailed);
 }
 

@@ -163,9 +163,9 @@ TEST(AwgChannel, StartupCleanupRemovesALeftoverServiceAndFile) {
   SimSide sim;
   // A tunnel service left running by an earlier run of the program.
   std::string failure;
-  sim.windows.AddFile(kSimConfigPath, "[Interface]\n");
+  host_test::AddConfigFile(sim.windows, "[Interface]\n");
   ASSERT_TRUE(host::InstallAndStartTunnelService(sim.windows, kSimConfigPath, &failure)) << failure;
-  sim.windows.AddFile(kSimConfigPath, "{\"left\":\"by xray\"}");
+  host_test::AddConfigFile(sim.windows, "{\"left\":\"by xray\"}");
   host_test::ChannelHarness h(sim.engines.engines());
   ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
   EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));

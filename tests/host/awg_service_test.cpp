@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/awg/awg_engine.h"
+#include "host/product_names.h"
 #include "host/protected_config_file.h"
 #include "host/routes.h"
 #include "host/text.h"
@@ -27,7 +28,8 @@ class AwgServiceTest : public ::testing::Test {
  protected:
   bool Install(std::string* failure) {
     std::string write_failure;
-    const auto path = host::WriteProtectedConfigFile(windows, kConfig, &write_failure);
+    const auto path =
+        host::WriteProtectedConfigFile(windows, host::kTunnelConfigFile, kConfig, &write_failure);
     EXPECT_EQ(path, kSimConfigPath) << write_failure;
     return host::InstallAndStartTunnelService(windows, path, failure);
   }
@@ -58,7 +60,7 @@ TEST_F(AwgServiceTest, InstallsStartsAndWaitsForTheAdapter) {
   EXPECT_EQ(d.desired_access, 0xF01FFu);
   EXPECT_EQ(d.command_line,
             u"\"C:\\Program Files\\Orvanta\\Orvanta.exe\" --tunnel-service "
-            u"\"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf\"");
+            u"\"C:\\ProgramData\\Orvanta\\tunnel.conf\"");
   EXPECT_EQ(d.dependencies, (std::vector<std::u16string>{u"Nsi", u"TcpIp"}));
   EXPECT_EQ(service->description, u"Manages the Orvanta VPN tunnel.");
   EXPECT_EQ(service->sid_type, 1u);
@@ -249,14 +251,14 @@ TEST_F(AwgServiceTest, RemovalAndState) {
   d.name = u"OrvantaTunnel";
   d.desired_access = 0xF01FF;
   d.command_line = host::TunnelServiceCommandLine(host_test::kSimProgram, kSimConfigPath);
-  windows.AddFile(kSimConfigPath, kConfig);
+  host_test::AddConfigFile(windows, kConfig);
   auto* service = windows.ServiceCreate(manager, d);
   ASSERT_TRUE(windows.ServiceStart(service));
   EXPECT_EQ(host::QueryTunnelServiceState(windows), 1);
   windows.ServiceClose(service);
   windows.ServiceClose(manager);
 
-  windows.AddFile(kSimConfigPath, "left over");
+  host_test::AddConfigFile(windows, "left over");
   host::RemoveLeftoverTunnel(windows);
   EXPECT_TRUE(windows.WaitForServicePrograms(std::chrono::seconds(10)));
   EXPECT_FALSE(ServiceExists());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/platform/sim/sim_windows.h"
+#include "host/product_names.h"
 
 namespace host {
 namespace {
@@ -10,14 +13,14 @@ namespace {
 using platform::SimFault;
 using platform::SimWindows;
 
-constexpr char16_t kFolder[] = u"C:\\Users\\sim\\AppData\\Local\\Orvanta";
-constexpr char16_t kPath[] = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
+constexpr char16_t kFolder[] = u"C:\\ProgramData\\Orvanta";
+constexpr char16_t kPath[] = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
 constexpr char kSecret[] = "[Interface]\nPrivateKey = c2VjcmV0\n";
 
 class ProtectedConfigFileTest : public testing::Test {
  protected:
   std::u16string Write(std::string_view content) {
-    return WriteProtectedConfigFile(windows_, content, &message_);
+    return WriteProtectedConfigFile(windows_, kTunnelConfigFile, content, &message_);
   }
 
   SimWindows windows_;
@@ -27,11 +30,67 @@ class ProtectedConfigFileTest : public testing::Test {
 TEST_F(ProtectedConfigFileTest, CreatesFolderAndFileWithTheProtectedDescriptor) {
   ASSERT_FALSE(windows_.Exists(kFolder));
   EXPECT_EQ(Write(kSecret), kPath);
-  EXPECT_TRUE(windows_.Exists(kFolder));
+  const auto folder = windows_.Entry(kFolder);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->security, "O:BAD:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
+  EXPECT_EQ(folder->owner, "BA");
   const auto file = windows_.Entry(kPath);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->content, kSecret);
-  EXPECT_EQ(file->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+  EXPECT_EQ(file->security, "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
+  EXPECT_EQ(file->owner, "BA");
+}
+
+TEST_F(ProtectedConfigFileTest, TheFileNameIsTheCallers) {
+  EXPECT_EQ(WriteProtectedConfigFile(windows_, kCloakConfigFile, "{}", &message_),
+            std::u16string(kFolder) + u"\\tunnel.conf.cloak.json");
+  EXPECT_FALSE(windows_.Exists(kPath));
+}
+
+// Users may make folders in program data: one a user made first, or a link there, is never
+// written into; it is moved aside whole and the folder made anew.
+TEST_F(ProtectedConfigFileTest, AFolderOfAnyoneElseIsReplacedBeforeTheWrite) {
+  const std::string user = std::string("O:") + SimWindows::kUserSid + "D:(A;OICI;GA;;;WD)";
+  struct Case {
+    const char* name;
+    std::function<void(SimWindows&)> plant;
+  } cases[] = {
+      {"a user's folder",
+       [&](SimWindows& w) {
+         w.AddFolders(kFolder, user);
+         w.AddFile(std::u16string(kFolder) + u"\\planted", "x", user);
+       }},
+      {"a link to a system folder",
+       [](SimWindows& w) {
+         w.AddFolders(u"C:\\Windows\\System32");
+         w.AddReparsePoint(kFolder, u"C:\\Windows\\System32");
+       }},
+      {"a file", [&](SimWindows& w) { w.AddFile(kFolder, "x", user); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWindows windows;
+    c.plant(windows);
+    ASSERT_EQ(WriteProtectedConfigFile(windows, kTunnelConfigFile, kSecret, &message_), kPath)
+        << message_;
+    const auto folder = windows.Entry(kFolder);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->kind, platform::SimFileSystem::Entry::Kind::kFolder);
+    EXPECT_EQ(folder->owner, "BA");
+    EXPECT_EQ(folder->security, kProtectedFolderSddl);
+    EXPECT_FALSE(windows.Exists(std::u16string(kFolder) + u"\\planted"));
+    EXPECT_TRUE(windows.Exists(std::u16string(kFolder) + u".untrusted-1"));
+    EXPECT_FALSE(windows.Exists(u"C:\\Windows\\System32\\tunnel.conf"));
+  }
+}
+
+TEST_F(ProtectedConfigFileTest, TheAdministratorsFolderIsKeptWithItsAccessListRepaired) {
+  windows_.AddFolders(kFolder, "O:SYD:(A;OICI;GA;;;WD)");
+  windows_.AddFile(std::u16string(kFolder) + u"\\openvpn.log", "log");
+  EXPECT_EQ(Write(kSecret), kPath);
+  EXPECT_EQ(windows_.Entry(kFolder)->security, kProtectedFolderSddl);
+  EXPECT_TRUE(windows_.Exists(std::u16string(kFolder) + u"\\openvpn.log"));
+  EXPECT_FALSE(windows_.Exists(std::u16string(kFolder) + u".untrusted-1"));
 }
 
 TEST_F(ProtectedConfigFileTest, ReplacesAnExistingFileWholeWithoutItsOldDescriptor) {
@@ -46,33 +105,27 @@ TEST_F(ProtectedConfigFileTest, ReplacesAnExistingFileWholeWithoutItsOldDescript
   EXPECT_EQ(windows_.Entry(kPath)->content, "");
 }
 
-TEST_F(ProtectedConfigFileTest, RefusesAReparsePointAtTheFileOrItsFolder) {
+TEST_F(ProtectedConfigFileTest, RefusesAReparsePointAtTheFile) {
   windows_.AddFolders(u"C:\\Windows\\System32");
   windows_.AddReparsePoint(kPath, u"C:\\Windows\\System32\\drivers.conf");
   EXPECT_EQ(Write(kSecret), u"");
   EXPECT_EQ(message_, "could not create tunnel config (win32 error 1920)");
   EXPECT_EQ(windows_.Entry(kPath)->kind, platform::SimFileSystem::Entry::Kind::kReparsePoint);
   EXPECT_FALSE(windows_.Exists(u"C:\\Windows\\System32\\drivers.conf"));
-
-  SimWindows junction;
-  junction.AddReparsePoint(kFolder, u"C:\\Windows\\System32");
-  EXPECT_EQ(WriteProtectedConfigFile(junction, kSecret, &message_), u"");
-  EXPECT_EQ(message_, "could not create tunnel config (win32 error 1920)");
-  EXPECT_FALSE(junction.Exists(kPath));
 }
 
-TEST_F(ProtectedConfigFileTest, UnresolvedLocalAppDataHasNoWin32Suffix) {
+TEST_F(ProtectedConfigFileTest, UnresolvedProgramDataHasNoWin32Suffix) {
   windows_.SetLastError(87);
-  windows_.InjectFault(SimFault::kResolveLocalAppData, 0);
+  windows_.InjectFault(SimFault::kResolveProgramData, 0);
   EXPECT_EQ(Write(kSecret), u"");
-  EXPECT_EQ(message_, "could not resolve LocalAppData");
+  EXPECT_EQ(message_, "could not resolve ProgramData");
 }
 
-TEST_F(ProtectedConfigFileTest, AFolderThatCannotBeMadeFailsAtCreate) {
-  windows_.SetLocalAppData(u"C:\\Users\\gone\\AppData\\Local");
+TEST_F(ProtectedConfigFileTest, AFolderThatCannotBeMadeFails) {
   windows_.InjectFault(SimFault::kCreateFolder, 5);
   EXPECT_EQ(Write(kSecret), u"");
-  EXPECT_EQ(message_, "could not create tunnel config (win32 error 3)");  // path not found
+  EXPECT_EQ(message_, "could not prepare the protected folder (win32 error 5)");
+  EXPECT_FALSE(windows_.Exists(kPath));
 }
 
 struct FailureCase {
@@ -91,7 +144,7 @@ class ProtectedConfigFailureTest : public ProtectedConfigFileTest,
 
 TEST_P(ProtectedConfigFailureTest, ReportsTheStepAndLeavesNoPartialFile) {
   const auto& c = GetParam();
-  windows_.AddFile(kPath, "previous", "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+  windows_.AddFile(kPath, "previous", std::string(kProtectedConfigSddl));
   windows_.InjectFault(c.fault, c.error, c.bytes_written);
   EXPECT_EQ(Write(kSecret), u"");
   EXPECT_EQ(message_, c.message);

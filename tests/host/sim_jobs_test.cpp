@@ -90,17 +90,4 @@ TEST(SimJobsTest, DecodesBase64AsTheSystemDoes) {
   for (const auto& [text, bytes] : cases) EXPECT_EQ(windows.DecodeBase64(text), bytes) << text;
 }
 
-TEST(SimJobsTest, MovesAFileOverAnother) {
-  SimWindows windows;
-  windows.AddFolders(u"C:\\d");
-  windows.AddFile(u"C:\\d\\a", "new", "D:P(A;;GA;;;SY)");
-  windows.AddFile(u"C:\\d\\b", "old");
-  EXPECT_TRUE(windows.MoveFileReplacing(u"C:\\d\\a", u"C:\\d\\b"));
-  EXPECT_FALSE(windows.Exists(u"C:\\d\\a"));
-  EXPECT_EQ(windows.Entry(u"C:\\d\\b")->content, "new");
-  EXPECT_EQ(windows.Entry(u"C:\\d\\b")->security, "D:P(A;;GA;;;SY)");
-  EXPECT_FALSE(windows.MoveFileReplacing(u"C:\\d\\a", u"C:\\d\\c"));
-  EXPECT_EQ(windows.LastError(), 2u);
-}
-
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/platform/sim/sim_errors.h"
 
 namespace host::platform {
@@ -34,6 +36,79 @@ TEST(SimWindows, StandardErrorReachesTheConsoleOnFlush) {
   EXPECT_EQ(windows.StdErrFlushCount(), 1);
   windows.DebugOutput("seen by the debugger");
   EXPECT_THAT(windows.DebugOutputs(), ElementsAre("seen by the debugger"));
+}
+
+// Files go into, and out of, a folder only when the Administrators own it, judged on the
+// folder itself: a user's folder, or a link, could lead the write or the delete anywhere.
+TEST(SimWindows, ProtectedWritesAndDeletesNeedTheAdministratorsFolder) {
+  const std::string user = std::string("O:") + SimWindows::kUserSid + "D:(A;OICI;GA;;;WD)";
+  struct Case {
+    const char* name;
+    std::function<void(SimWindows&)> folder;
+    std::uint32_t error;  // 0: both go through
+  } cases[] = {
+      {"the Administrators'", [](SimWindows& w) { w.AddFolders(u"C:\\d", "O:BAD:"); }, 0},
+      {"SYSTEM's", [](SimWindows& w) { w.AddFolders(u"C:\\d", "O:SYD:"); }, 0},
+      {"a user's", [&](SimWindows& w) { w.AddFolders(u"C:\\d", user); }, kUntrustedOwnerError},
+      {"a link", [](SimWindows& w) { w.AddReparsePoint(u"C:\\d", u"C:\\Windows"); },
+       kReparsePointRefusedError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWindows windows;
+    windows.AddFolders(u"C:\\Windows");
+    windows.AddFile(u"C:\\Windows\\f", "system");
+    c.folder(windows);
+    const auto written = windows.WriteProtectedFile(u"C:\\d\\f", "D:P(A;;GA;;;SY)", "new");
+    EXPECT_EQ(written.error, c.error);
+    if (c.error != 0) windows.AddFile(u"C:\\d\\f", "planted");
+    EXPECT_EQ(windows.RemoveProtectedFile(u"C:\\d\\f"), c.error == 0);
+    if (c.error != 0) {
+      EXPECT_EQ(windows.LastError(), c.error);
+    }
+    EXPECT_EQ(windows.Entry(u"C:\\Windows\\f")->content, "system");
+  }
+}
+
+TEST(SimWindows, AnAdminOnlyFileHasTheirOwnerTheirAccessListAndOneName) {
+  struct Case {
+    const char* name;
+    std::string security;
+    bool linked;
+    bool admin_only;
+  } cases[] = {
+      {"protected", "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)", false, true},
+      {"SYSTEM's, with a deny entry", "O:SYD:P(D;;GA;;;WD)(A;;GA;;;SY)", false, true},
+      {"a user's", std::string("O:") + SimWindows::kUserSid + "D:P(A;;GA;;;SY)", false, false},
+      {"readable by users", "O:BAD:P(A;;GA;;;SY)(A;;FR;;;BU)", false, false},
+      {"no access list", "O:BA", false, false},
+      {"a null access list", "O:BAD:NO_ACCESS_CONTROL", false, false},
+      {"an object entry", "O:BAD:P(OA;;GA;;;SY)", false, false},
+      {"a second name", "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWindows windows;
+    windows.AddFile(u"C:\\d\\f", "x", c.security);
+    if (c.linked) windows.AddHardLink(u"C:\\d\\other", u"C:\\d\\f");
+    auto* file = windows.ExclusiveFileOpen(u"C:\\d\\f");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(windows.ExclusiveFileIsAdminOnly(file), c.admin_only);
+    windows.ExclusiveFileClose(file);
+  }
+}
+
+TEST(SimWindows, HardLinksShareTheirContentUntilTheLastNameGoes) {
+  SimWindows windows;
+  windows.AddFile(u"C:\\d\\f", "shared");
+  windows.AddHardLink(u"C:\\d\\g", u"C:\\d\\f");
+  auto* file = windows.ExclusiveFileOpen(u"C:\\d\\g");
+  ASSERT_TRUE(file);
+  windows.ExclusiveFileZero(file, 6);
+  windows.ExclusiveFileClose(file);
+  EXPECT_EQ(windows.Entry(u"C:\\d\\f")->content, std::string(6, '\0'));
+  windows.RemoveEntry(u"C:\\d\\g");
+  EXPECT_EQ(windows.Entry(u"C:\\d\\f")->content, std::string(6, '\0'));
 }
 
 TEST(SimWindows, CreateFolderAnswersLikeCreateDirectory) {
@@ -75,7 +150,7 @@ TEST(SimWindows, FaultsOfOneKindAreUsedUpInOrder) {
   SimWindows windows;
   windows.InjectFault(SimFault::kCreateFile, 5);
   windows.InjectFault(SimFault::kCreateFile, 32);
-  const std::u16string path = u"C:\\Users\\sim\\AppData\\Local\\f";
+  const std::u16string path = u"C:\\ProgramData\\f";
   EXPECT_EQ(windows.WriteProtectedFile(path, "D:P", "").error, 5u);
   EXPECT_EQ(windows.WriteProtectedFile(path, "D:P", "").error, 32u);
   EXPECT_TRUE(windows.WriteProtectedFile(path, "D:P", "").ok());

@@ -57,6 +57,7 @@ TEST(TunnelServiceArgument, OwnConfigPathForm) {
     std::u16string path;
     bool own;
   } cases[] = {
+      {u"C:\\ProgramData\\Orvanta\\tunnel.conf", true},
       {u"C:\\Users\\u\\AppData\\Local\\Orvanta\\tunnel.conf", true},
       {u"d:\\x\\orvanta\\TUNNEL.CONF", true},
       {u"C:\\Orvanta\\tunnel.conf", true},
@@ -71,6 +72,10 @@ TEST(TunnelServiceArgument, OwnConfigPathForm) {
       {u"C:Orvanta\\tunnel.conf", false},
       {u"C:/Users/Orvanta/tunnel.conf", false},
       {u"C:\\Users\\Orvanta/tunnel.conf", false},
+      // Windows reads "/" as a separator too: this is the user's own folder, its ".." hidden
+      // from a check that splits at backslashes only.
+      {u"C:\\ProgramData/../Users/sim/AppData/Local\\Orvanta\\tunnel.conf", false},
+      {u"C:\\ProgramData\\x/..\\Orvanta\\tunnel.conf", false},
       {u"C:\\x\\Orvanta\\tunnel.conf:stream", false},
       {u"C:\\x\\Orvanta\\tunnel.conf\\..\\Orvanta\\tunnel.conf", false},
       {u"C:\\x\\MyOrvanta\\tunnel.conf", false},
@@ -116,7 +121,7 @@ TEST_F(TunnelServiceMode, HandsTheTextToTheLibraryAndLogs) {
   // The library call blocks until the service is told to stop; run it the way the service
   // manager does.
   const std::string config = "[Interface]\nPrivateKey = K\n";
-  windows.AddFile(kSimConfigPath, config);
+  host_test::AddConfigFile(windows, config);
   auto* manager = windows.ServiceManagerOpen(0xF003F);
   host::platform::Platform::ServiceDefinition d;
   d.name = u"OrvantaTunnel";
@@ -203,11 +208,11 @@ TEST_F(TunnelServiceMode, Failures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     windows.SetModulePath(SimWindows::kDefaultModulePath);
-    windows.AddFolders(u"C:\\Users\\sim\\AppData\\Local\\Orvanta");
+    windows.AddFolders(host_test::kSimProtectedFolder);
     standin.Script("reset", "");
-    windows.RemoveFile(kSimAwgLog);
-    windows.RemoveFile(kSimConfigPath);
-    if (c.content) windows.AddFile(kSimConfigPath, *c.content);
+    windows.RemoveEntry(kSimAwgLog);
+    windows.RemoveEntry(kSimConfigPath);
+    if (c.content) host_test::AddConfigFile(windows, *c.content);
     if (c.script) c.script(windows, standin);
     EXPECT_EQ(Run(), 1);
     std::vector<std::string> expected{"tunnel service starting"};
@@ -222,9 +227,9 @@ TEST_F(TunnelServiceMode, Failures) {
 
 TEST_F(TunnelServiceMode, ExactlyOneMebibyteIsRead) {
   std::string content = "[Interface]" + std::string(host::kMaxTunnelConfigBytes - 11, 'x');
-  windows.AddFile(kSimConfigPath, content);
+  host_test::AddConfigFile(windows, content);
   std::string text;
-  ASSERT_TRUE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  ASSERT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text), host::ConsumedConfig::kRead);
   EXPECT_EQ(text, content);
   EXPECT_FALSE(windows.Exists(kSimConfigPath));
 }
@@ -238,19 +243,73 @@ TEST_F(TunnelServiceMode, PathsNotOfTheProgramsFormAreNotTouched) {
   EXPECT_EQ(untouched->content, "secret");
   EXPECT_FALSE(windows.Exists(u"C:\\Windows\\System32\\config\\awg.log"));
 
+  // The program's own form, but in the user's folder: the user may have put anything there.
+  const std::u16string users = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
+  windows.AddFile(users, "[Interface]\n", std::string(host::kProtectedConfigSddl));
+  EXPECT_EQ(host::RunTunnelServiceMode(windows, users), 1);
+  EXPECT_EQ(windows.Entry(users)->content, "[Interface]\n");
+  EXPECT_FALSE(windows.Exists(u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\awg.log"));
+
   // A configuration folder that is a reparse point is refused at the open.
-  const std::u16string linked = u"C:\\Users\\other\\Orvanta\\tunnel.conf";
-  windows.AddReparsePoint(u"C:\\Users\\other\\Orvanta", u"C:\\Windows\\System32\\config");
-  EXPECT_EQ(host::RunTunnelServiceMode(windows, linked), 1);
+  windows.AddReparsePoint(host_test::kSimProtectedFolder, u"C:\\Windows\\System32\\config");
+  EXPECT_EQ(host::RunTunnelServiceMode(windows, kSimConfigPath), 1);
+  EXPECT_EQ(windows.Entry(elsewhere)->content, "secret");
+  EXPECT_EQ(standin.Count("calls"), 0);
+}
+
+// Only a file the window process wrote is run: one another user made, may write, or that is
+// another name of some other file is neither run, nor wiped, nor deleted.
+TEST_F(TunnelServiceMode, AConfigOnlyTheAdministratorsCouldWriteIsRun) {
+  const std::string protected_sddl(host::kProtectedConfigSddl);
+  const std::string user = std::string("O:") + SimWindows::kUserSid;
+  const std::u16string system_file = u"C:\\Windows\\System32\\config\\SYSTEM";
+  struct Case {
+    const char* name;
+    std::function<void(SimWindows&)> plant;
+  } cases[] = {
+      {"owned by a user",
+       [&](SimWindows& w) {
+         w.AddFile(kSimConfigPath, "[Interface]\n", user + "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
+       }},
+      {"granting users",
+       [&](SimWindows& w) {
+         w.AddFile(kSimConfigPath, "[Interface]\n", protected_sddl + "(A;;FW;;;BU)");
+       }},
+      {"the default descriptor", [](SimWindows& w) { w.AddFile(kSimConfigPath, "[Interface]\n"); }},
+      {"a hard link to a system file",
+       [&](SimWindows& w) {
+         w.AddFile(system_file, "[Interface]\nsystem hive", protected_sddl);
+         w.AddHardLink(kSimConfigPath, system_file);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows.RemoveEntry(kSimAwgLog);
+    windows.RemoveEntry(kSimConfigPath);
+    windows.RemoveEntry(system_file);
+    c.plant(windows);
+    const std::string before = windows.Entry(kSimConfigPath)->content;
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{
+                  "tunnel service starting",
+                  "FATAL: the tunnel config is not a file only the Administrators can write"}));
+    ASSERT_TRUE(windows.Exists(kSimConfigPath));
+    EXPECT_EQ(windows.Entry(kSimConfigPath)->content, before);
+    if (windows.Exists(system_file)) {
+      EXPECT_EQ(windows.Entry(system_file)->content, "[Interface]\nsystem hive");
+    }
+  }
   EXPECT_EQ(standin.Count("calls"), 0);
 }
 
 TEST_F(TunnelServiceMode, AFileHeldByAnotherOpenerIsNotConsumed) {
-  windows.AddFile(kSimConfigPath, "[Interface]\n");
+  host_test::AddConfigFile(windows, "[Interface]\n");
   auto* held = windows.ExclusiveFileOpen(kSimConfigPath);
   ASSERT_TRUE(held);
   std::string text;
-  EXPECT_FALSE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
+            host::ConsumedConfig::kNotRead);
   EXPECT_EQ(windows.LastError(), 32u);
   windows.ExclusiveFileClose(held);
   EXPECT_TRUE(windows.Exists(kSimConfigPath));
@@ -265,14 +324,18 @@ class ConsumeRealFile : public ::testing::Test {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "orvanta-consume.XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
-    windows.MapHostFolder(u"C:\\Users\\sim\\AppData\\Local\\Orvanta", folder_);
+    windows.MapHostFolder(host_test::kSimProtectedFolder, folder_);
   }
   ~ConsumeRealFile() override {
     unlink((folder_ + "/tunnel.conf").c_str());
     rmdir(folder_.c_str());
   }
   std::string HostPath() const { return folder_ + "/tunnel.conf"; }
-  void Write(const std::string& content) { std::ofstream(HostPath(), std::ios::binary) << content; }
+  // As the window process writes it: only its owner may touch it.
+  void Write(const std::string& content) {
+    std::ofstream(HostPath(), std::ios::binary) << content;
+    chmod(HostPath().c_str(), 0600);
+  }
 
   SimWindows windows;
   std::string folder_;
@@ -284,7 +347,7 @@ TEST_F(ConsumeRealFile, HeldDescriptorReadsOnlyZeros) {
   const int fd = open(HostPath().c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   std::string text;
-  ASSERT_TRUE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  ASSERT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text), host::ConsumedConfig::kRead);
   EXPECT_EQ(text, content);
   EXPECT_NE(access(HostPath().c_str(), F_OK), 0) << "deleted";
   std::string seen(content.size(), 'x');
@@ -298,7 +361,8 @@ TEST_F(ConsumeRealFile, EmptyOrTooBigStaysInPlace) {
        {std::string(), std::string(host::kMaxTunnelConfigBytes + 1, 'x')}) {
     Write(content);
     std::string text = "untouched";
-    EXPECT_FALSE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+    EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
+              host::ConsumedConfig::kNotRead);
     EXPECT_EQ(text, "untouched");
     struct stat info {};
     ASSERT_EQ(stat(HostPath().c_str(), &info), 0) << "still there";
@@ -314,7 +378,8 @@ TEST_F(ConsumeRealFile, SymbolicLinkIsRefused) {
   std::ofstream(target) << "[Interface]\n";
   ASSERT_EQ(symlink(target.c_str(), HostPath().c_str()), 0);
   std::string text;
-  EXPECT_FALSE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
+            host::ConsumedConfig::kNotRead);
   EXPECT_EQ(windows.LastError(), host::platform::kReparsePointRefusedError);
   std::ifstream in(target);
   std::string back((std::istreambuf_iterator<char>(in)), {});
@@ -322,13 +387,40 @@ TEST_F(ConsumeRealFile, SymbolicLinkIsRefused) {
   unlink(target.c_str());
 }
 
+// A hard link planted as the configuration: wiping it would write zeros into the other file.
+TEST_F(ConsumeRealFile, AHardLinkIsNeitherReadNorWiped) {
+  const std::string target = folder_ + "/target";
+  std::ofstream(target) << "[Interface]\nsystem file";
+  chmod(target.c_str(), 0600);
+  ASSERT_EQ(link(target.c_str(), HostPath().c_str()), 0);
+  std::string text;
+  EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
+            host::ConsumedConfig::kNotOurs);
+  std::ifstream in(target);
+  std::string back((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(back, "[Interface]\nsystem file");
+  EXPECT_EQ(access(HostPath().c_str(), F_OK), 0) << "left in place";
+  unlink(target.c_str());
+}
+
+TEST_F(ConsumeRealFile, AFileOthersMayWriteIsNotRead) {
+  Write("[Interface]\n");
+  chmod(HostPath().c_str(), 0666);
+  std::string text;
+  EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
+            host::ConsumedConfig::kNotOurs);
+  std::ifstream in(HostPath());
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "[Interface]\n");
+}
+
 std::string ReadHost(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// The service runs as LocalSystem in a folder the user owns, who may swap a link in at any
-// moment: a file of the user's choosing is never deleted, created or appended to.
+// The service runs as LocalSystem. Should a link get into its folder all the same (the folder is
+// the Administrators', but judged again on every handle), a file of anyone's choosing is never
+// deleted, created or appended to.
 class ServiceInTheUsersFolder : public ::testing::Test {
  protected:
   ServiceInTheUsersFolder() {
@@ -336,7 +428,7 @@ class ServiceInTheUsersFolder : public ::testing::Test {
     root_ = mkdtemp(pattern);
     std::filesystem::create_directory(Folder());
     std::filesystem::create_directory(Victim());
-    windows.MapHostFolder(u"C:\\Users\\sim\\AppData\\Local\\Orvanta", Folder());
+    windows.MapHostFolder(host_test::kSimProtectedFolder, Folder());
   }
   ~ServiceInTheUsersFolder() override { std::filesystem::remove_all(root_); }
   std::string Folder() const { return root_ + "/Orvanta"; }
@@ -348,6 +440,7 @@ class ServiceInTheUsersFolder : public ::testing::Test {
 
 TEST_F(ServiceInTheUsersFolder, TheConfigIsDeletedThroughItsHandleNotByAPathSwappedMeanwhile) {
   std::ofstream(Folder() + "/tunnel.conf") << "[Interface]\n";
+  chmod((Folder() + "/tunnel.conf").c_str(), 0600);
   std::ofstream(Victim() + "/tunnel.conf") << "system file";
   // Once the file has been read, the folder becomes a link to another one.
   windows.SetExclusiveFileClosedHook([&] {
@@ -355,7 +448,7 @@ TEST_F(ServiceInTheUsersFolder, TheConfigIsDeletedThroughItsHandleNotByAPathSwap
     std::filesystem::create_directory_symlink(Victim(), Folder());
   });
   std::string text;
-  ASSERT_TRUE(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text));
+  ASSERT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text), host::ConsumedConfig::kRead);
   EXPECT_EQ(text, "[Interface]\n");
   EXPECT_EQ(ReadHost(Victim() + "/tunnel.conf"), "system file");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/away/tunnel.conf"));

@@ -8,15 +8,22 @@
 #include "host/awg/tunnel_service_mode.h"
 #include "host/platform/sim/host_services.h"
 #include "host/platform/sim/sim_windows.h"
+#include "host/protected_config_file.h"
 
 namespace host_test {
 
 inline const std::u16string kSimProgram = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 inline const std::u16string kSimTunnelDll = u"C:\\Program Files\\Orvanta\\tunnel.dll";
-inline const std::u16string kSimConfigPath =
-    u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
-inline const std::u16string kSimAwgLog = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\awg.log";
+inline const std::u16string kSimProtectedFolder = u"C:\\ProgramData\\Orvanta";
+inline const std::u16string kSimConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
+inline const std::u16string kSimAwgLog = u"C:\\ProgramData\\Orvanta\\awg.log";
 inline constexpr std::uint64_t kSimTunnelLuid = 0x7700;
+
+// The configuration file as the window process leaves it: in the protected folder, owned by
+// the Administrators, with the protected descriptor.
+inline void AddConfigFile(host::platform::SimWindows& windows, const std::string& content) {
+  windows.AddFile(kSimConfigPath, content, std::string(host::kProtectedConfigSddl));
+}
 
 // The arguments of a command line: blank-separated, double quotes grouping.
 inline std::vector<std::u16string> SplitCommandLine(const std::u16string& line) {

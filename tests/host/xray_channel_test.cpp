@@ -17,7 +17,7 @@ using host::platform::SimNetwork;
 using host::platform::SimProcessOutcome;
 using host::platform::SimWindows;
 
-const std::u16string kConfigPath = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
+const std::u16string kConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
 const std::u16string kNetsh = u"C:\\Windows\\system32\\netsh.exe";
 const std::u16string kDeleteRule =
     u"netsh advfirewall firewall delete rule name=\"Orvanta LAN Share\"";

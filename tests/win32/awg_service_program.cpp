@@ -10,6 +10,7 @@
 
 #include "host/awg/tunnel_service_mode.h"
 #include "host/platform/win32/win32_platform.h"
+#include "tests/win32/wine_admin_platform.h"
 
 int wmain() {
   int count = 0;
@@ -20,6 +21,6 @@ int wmain() {
   if (argv) LocalFree(argv);
   const auto config = host::FindTunnelServiceArgument(arguments);
   if (!config) return 2;
-  host::platform::Win32Platform platform;
+  host_test::WineAdminPlatform<> platform;
   return host::RunTunnelServiceMode(platform, *config);
 }

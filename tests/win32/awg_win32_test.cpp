@@ -12,8 +12,10 @@
 #include "host/awg/awg_uapi.h"
 #include "host/awg/tunnel_service_mode.h"
 #include "host/platform/win32/win32_platform.h"
+#include "host/product_names.h"
 #include "host/protected_config_file.h"
 #include "host/text.h"
+#include "tests/win32/wine_admin_platform.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ std::u16string Folder() {
 // tunnel adapter that no tunnel driver creates here. Under wine a pipe client that shares
 // nothing conflicts with the server's other listening instances (ERROR_PIPE_BUSY, which
 // Windows does not report there), so only under wine the client shares reading and writing.
-class TestPlatform : public host::platform::Win32Platform {
+class TestPlatform : public host_test::WineAdminPlatform<> {
  public:
   PipeHandle PipeOpen(const std::u16string& path) override {
     if (!UnderWine()) return Win32Platform::PipeOpen(path);
@@ -72,7 +74,8 @@ TEST(AwgWin32, RealServiceRunsTheTunnelServiceMode) {
   DeleteFileW(reinterpret_cast<const wchar_t*>(received.c_str()));
   const std::string config = "[Interface]\nPrivateKey = K\n\n[Peer]\nPublicKey = P\n";
   std::string failure;
-  const std::u16string path = host::WriteProtectedConfigFile(windows, config, &failure);
+  const std::u16string path =
+      host::WriteProtectedConfigFile(windows, host::kTunnelConfigFile, config, &failure);
   ASSERT_FALSE(path.empty()) << failure;
   const std::u16string log_path = path.substr(0, path.find_last_of(u'\\')) + u"\\awg.log";
   DeleteFileW(reinterpret_cast<const wchar_t*>(log_path.c_str()));
@@ -133,28 +136,60 @@ TEST(AwgWin32, RealServiceRunsTheTunnelServiceMode) {
 }
 
 TEST(AwgWin32, ConsumeTunnelConfigOnTheRealLayer) {
-  host::platform::Win32Platform windows;
+  host_test::WineAdminPlatform<> windows;
   std::string failure;
-  const std::u16string path = host::WriteProtectedConfigFile(windows, "[Interface]\n", &failure);
+  const std::u16string path =
+      host::WriteProtectedConfigFile(windows, host::kTunnelConfigFile, "[Interface]\n", &failure);
   ASSERT_FALSE(path.empty()) << failure;
   // Held open elsewhere without sharing for writing: the exclusive open fails and the file stays.
   HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ,
                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   std::string text;
   if (held != INVALID_HANDLE_VALUE) {
-    EXPECT_FALSE(host::ConsumeTunnelConfig(windows, path, &text));
+    EXPECT_EQ(host::ConsumeTunnelConfig(windows, path, &text), host::ConsumedConfig::kNotRead);
     EXPECT_EQ(GetLastError(), 32u);
     CloseHandle(held);
   }
-  ASSERT_TRUE(host::ConsumeTunnelConfig(windows, path, &text));
+  ASSERT_EQ(host::ConsumeTunnelConfig(windows, path, &text), host::ConsumedConfig::kRead);
   EXPECT_EQ(text, "[Interface]\n");
   EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())),
             INVALID_FILE_ATTRIBUTES);
-  EXPECT_FALSE(host::ConsumeTunnelConfig(windows, path, &text)) << "gone";
+  EXPECT_EQ(host::ConsumeTunnelConfig(windows, path, &text), host::ConsumedConfig::kNotRead)
+      << "gone";
+}
+
+// The owner, the access list and the link count are read from the opened file.
+TEST(AwgWin32, OnlyAFileOnlyTheAdministratorsCouldWriteIsConsumed) {
+  host_test::WineAdminPlatform<> windows;
+  std::string failure;
+  const std::u16string path =
+      host::WriteProtectedConfigFile(windows, host::kTunnelConfigFile, "[Interface]\n", &failure);
+  ASSERT_FALSE(path.empty()) << failure;
+  std::string text;
+  if (UnderWine()) {
+    // The plain layer takes wine's Unix owner for what it is: a user.
+    host::platform::Win32Platform plain;
+    EXPECT_EQ(host::ConsumeTunnelConfig(plain, path, &text), host::ConsumedConfig::kNotOurs);
+    EXPECT_NE(GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())),
+              INVALID_FILE_ATTRIBUTES)
+        << "left in place";
+  }
+  // A second name of the file: wiping it would write zeros into the other one.
+  const std::u16string other = path + u".other";
+  DeleteFileW(reinterpret_cast<const wchar_t*>(other.c_str()));
+  if (CreateHardLinkW(reinterpret_cast<const wchar_t*>(other.c_str()),
+                      reinterpret_cast<const wchar_t*>(path.c_str()), nullptr)) {
+    EXPECT_EQ(host::ConsumeTunnelConfig(windows, path, &text), host::ConsumedConfig::kNotOurs);
+    EXPECT_EQ(ReadAll(other), "[Interface]\n");
+    DeleteFileW(reinterpret_cast<const wchar_t*>(other.c_str()));
+  } else {
+    std::cout << "[  NOTE    ] no hard links here (error " << GetLastError() << ")\n";
+  }
+  EXPECT_EQ(host::ConsumeTunnelConfig(windows, path, &text), host::ConsumedConfig::kRead);
 }
 
 TEST(AwgWin32, RemovalWithoutServiceAndPipeWithoutTunnel) {
-  host::platform::Win32Platform windows;
+  host_test::WineAdminPlatform<> windows;
   std::string failure = "untouched";
   if (!OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT))
     GTEST_SKIP() << "no service manager here";

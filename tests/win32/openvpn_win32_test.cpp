@@ -19,6 +19,7 @@
 #include "host/text.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/openvpn/openvpn_test_support.h"
+#include "tests/win32/wine_admin_platform.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool WaitForFile(const std::u16string& path) {
 }
 
 // The real layer, but with the program's folder somewhere else.
-class MovedProgramPlatform : public host::platform::Win32Platform {
+class MovedProgramPlatform : public host_test::WineAdminPlatform<> {
  public:
   explicit MovedProgramPlatform(std::u16string module) : module_(std::move(module)) {}
   std::u16string ModulePath() override { return module_; }
@@ -62,10 +63,10 @@ class MovedProgramPlatform : public host::platform::Win32Platform {
 class OpenVpnWin32Test : public ::testing::Test {
  protected:
   OpenVpnWin32Test() {
-    data_folder = *windows.LocalAppDataFolder() + u"\\Orvanta";
+    data_folder = *windows.ProgramDataFolder() + u"\\Orvanta";
     for (const auto* name : {u"\\tunnel.conf", u"\\tunnel.conf.management",
                              u"\\tunnel.conf.cloak.json", u"\\ck-client.args"}) {
-      windows.RemoveFile(data_folder + name);
+      DeleteFileW(reinterpret_cast<const wchar_t*>((data_folder + name).c_str()));
     }
   }
   void ExpectNoFileLeft() {
@@ -74,7 +75,7 @@ class OpenVpnWin32Test : public ::testing::Test {
     EXPECT_FALSE(Exists(data_folder + u"\\tunnel.conf.cloak.json"));
   }
 
-  host::platform::Win32Platform windows;
+  host_test::WineAdminPlatform<> windows;
   std::u16string data_folder;
 };
 
@@ -143,7 +144,7 @@ TEST_F(OpenVpnWin32Test, CkClientRunsWithItsMovedJsonFile) {
       R"({"RemoteHost":"127.0.0.1","RemotePort":8443,"LocalHost":"127.0.0.1","LocalPort":"1195"})");
   engines.openvpn().Stop();
   ExpectNoFileLeft();
-  windows.RemoveFile(data_folder + u"\\ck-client.args");
+  DeleteFileW(reinterpret_cast<const wchar_t*>((data_folder + u"\\ck-client.args").c_str()));
   EXPECT_TRUE(engines.openvpn().WaitForManagementThreads(30s));
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "host/platform/win32/win32_platform.h"
+#include "host/product_names.h"
+#include "tests/win32/wine_admin_platform.h"
 
 namespace host {
 namespace {
@@ -91,15 +93,15 @@ bool CreateFileWithDescriptor(const std::u16string& path, const wchar_t* sddl,
 class ProtectedConfigFileWin32Test : public testing::Test {
  protected:
   void SetUp() override {
-    const auto local = windows_.LocalAppDataFolder();
-    ASSERT_TRUE(local) << "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed";
-    folder_ = *local + u"\\Orvanta";
+    const auto program_data = windows_.ProgramDataFolder();
+    ASSERT_TRUE(program_data) << "SHGetKnownFolderPath(FOLDERID_ProgramData) failed";
+    folder_ = *program_data + u"\\Orvanta";
     path_ = folder_ + u"\\tunnel.conf";
     DeleteFileW(W(path_));
   }
   void TearDown() override { DeleteFileW(W(path_)); }
 
-  platform::Win32Platform windows_;
+  host_test::WineAdminPlatform<> windows_;
   std::u16string folder_;
   std::u16string path_;
   std::string message_;
@@ -108,7 +110,8 @@ class ProtectedConfigFileWin32Test : public testing::Test {
 TEST_F(ProtectedConfigFileWin32Test, WritesTheFileWithTheProtectedDescriptor) {
   RemoveDirectoryW(W(folder_));
   const std::string content = "[Interface]\r\nPrivateKey = c2VjcmV0\r\n";
-  ASSERT_EQ(WriteProtectedConfigFile(windows_, content, &message_), path_) << message_;
+  ASSERT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, content, &message_), path_)
+      << message_;
   EXPECT_EQ(ReadWhole(path_), content);
   const std::string dacl = DaclOf(path_);
   if (!IsProtectedDacl(dacl)) {
@@ -126,13 +129,15 @@ TEST_F(ProtectedConfigFileWin32Test, ReplacesAnExistingFileWholeAndDropsItsOldDe
   ASSERT_NE(old_dacl.find(";;;WD)"), std::string::npos)
       << "the old file's access for Everyone is not visible: " << old_dacl;
 
-  ASSERT_EQ(WriteProtectedConfigFile(windows_, "new", &message_), path_) << message_;
+  ASSERT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, "new", &message_), path_)
+      << message_;
   EXPECT_EQ(ReadWhole(path_), "new");
   const std::string dacl = DaclOf(path_);
   EXPECT_TRUE(IsProtectedDacl(dacl) || IsWineOwnerOnlyDacl(dacl))
       << "old descriptor kept: " << dacl;
 
-  ASSERT_EQ(WriteProtectedConfigFile(windows_, "", &message_), path_) << message_;
+  ASSERT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, "", &message_), path_)
+      << message_;
   EXPECT_EQ(ReadWhole(path_), "");
 }
 
@@ -167,14 +172,14 @@ TEST_F(ProtectedConfigFileWin32Test, RefusesASymbolicLinkAtThePath) {
     GTEST_SKIP() << "no reparse point can be made here: " << why;
   }
 
-  EXPECT_EQ(WriteProtectedConfigFile(windows_, "secret", &message_), u"");
+  EXPECT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, "secret", &message_), u"");
   EXPECT_EQ(message_, "could not create tunnel config (win32 error 1920)");
   EXPECT_EQ(ReadWhole(target), "untouched");
   DeleteFileW(W(path_));
   DeleteFileW(W(target));
 }
 
-TEST_F(ProtectedConfigFileWin32Test, RefusesAFolderThatIsALink) {
+TEST_F(ProtectedConfigFileWin32Test, AFolderThatIsALinkIsReplaced) {
   const std::u16string elsewhere = folder_ + u"-elsewhere";
   CreateDirectoryW(W(elsewhere), nullptr);
   RemoveDirectoryW(W(folder_));
@@ -185,11 +190,39 @@ TEST_F(ProtectedConfigFileWin32Test, RefusesAFolderThatIsALink) {
     GTEST_SKIP() << "no reparse point can be made here: " << why;
   }
 
-  EXPECT_EQ(WriteProtectedConfigFile(windows_, "secret", &message_), u"");
-  EXPECT_EQ(message_, "could not create tunnel config (win32 error 1920)");
+  // The link is moved aside, itself, and the folder made anew.
+  EXPECT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, "secret", &message_), path_);
   EXPECT_FALSE(ReadWhole(elsewhere + u"\\tunnel.conf").has_value());
+  DeleteFileW(W(path_));
   RemoveDirectoryW(W(folder_));
+  RemoveDirectoryW(W(folder_ + u".untrusted-1"));
   RemoveDirectoryW(W(elsewhere));
+}
+
+// Under wine every folder shows as the Unix user's: to the plain layer, a user's folder. One
+// found at the protected folder's path is moved aside whole, what it holds with it, and the
+// folder made anew; nothing is written into it.
+TEST_F(ProtectedConfigFileWin32Test, AUsersFolderIsMovedAsideAndMadeAnew) {
+  platform::Win32Platform plain;
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "only wine shows every folder as a user's";
+  const std::u16string aside = folder_ + u".untrusted-1";
+  DeleteFileW(W(aside + u"\\planted"));
+  RemoveDirectoryW(W(aside));
+  CreateDirectoryW(W(folder_), nullptr);
+  ASSERT_TRUE(CreateFileWithDescriptor(folder_ + u"\\planted", L"D:(A;;GA;;;WD)", "user's"));
+
+  EXPECT_TRUE(plain.ProtectedFolder(folder_, kProtectedFolderSddl)) << GetLastError();
+  EXPECT_EQ(ReadWhole(aside + u"\\planted"), "user's");
+  EXPECT_FALSE(ReadWhole(folder_ + u"\\planted").has_value());
+  // The new folder is again a user's to the plain layer: a write into it is refused.
+  EXPECT_FALSE(plain.WriteProtectedFile(path_, kProtectedConfigSddl, "secret").ok());
+  EXPECT_EQ(GetLastError(), platform::kUntrustedOwnerError);
+  EXPECT_FALSE(ReadWhole(path_).has_value());
+  EXPECT_FALSE(plain.RemoveProtectedFile(aside + u"\\planted"));
+  EXPECT_EQ(GetLastError(), platform::kUntrustedOwnerError);
+  DeleteFileW(W(aside + u"\\planted"));
+  RemoveDirectoryW(W(aside));
 }
 
 }  // namespace

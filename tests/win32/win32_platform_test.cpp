@@ -2,6 +2,7 @@
 #include "host/platform/win32/win32_platform.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <windows.h>
 
 #include <iostream>
@@ -98,6 +99,31 @@ TEST(Win32Platform, ProtectedFolderIsMadeWithItsDescriptor) {
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_FALSE(windows.ProtectedFolder(folder + u"\\missing\\below", "D:P(A;;GA;;;SY)"));
   RemoveDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()));
+}
+
+// The owner is judged apart from the access list: a file that grants only SYSTEM access is
+// still a user's when a user owns it (the owner may rewrite the list at will). Under wine every
+// file is owned by the Unix user, which the plain layer takes for a user.
+TEST(Win32Platform, AUsersFileIsNotAdminOnlyWhateverItsAccessList) {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "only wine makes every file a user's";
+  Win32Platform windows;
+  const auto program_data = windows.ProgramDataFolder();
+  ASSERT_TRUE(program_data);
+  const std::u16string path = *program_data + u"\\orvanta-owner-test";
+  const wchar_t* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+  DeleteFileW(wide);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)", 1,
+                                                                   &descriptor, nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE | DELETE, 0, &attributes, CREATE_NEW,
+                            0, nullptr);
+  LocalFree(descriptor);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_FALSE(windows.ExclusiveFileIsAdminOnly(file));
+  windows.ExclusiveFileDelete(file);
+  windows.ExclusiveFileClose(file);
 }
 
 }  // namespace

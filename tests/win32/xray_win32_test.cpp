@@ -12,6 +12,7 @@
 #include "tests/host/capturing_log.h"
 #include "tests/host/libxray_standin.h"
 #include "tests/win32/netns_marker.h"
+#include "tests/win32/wine_admin_platform.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool UnderWine() {
 // The real layer, except where wine only has a stub that aborts the process: it lacks
 // GetIpInterfaceEntry (and InitializeIpInterfaceEntry), so under wine no interface entry can be
 // read and the uplink choice finds none ("auto"). Everything else stays real.
-class TestPlatform : public host::platform::Win32Platform {
+class TestPlatform : public host_test::WineAdminPlatform<> {
  public:
   std::optional<host::platform::IpInterfaceEntry> Ipv4InterfaceEntry(std::uint64_t luid) override {
     if (UnderWine()) return std::nullopt;

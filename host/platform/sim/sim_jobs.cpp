@@ -489,18 +489,6 @@ void SimWindows::CloseSocket(SocketHandle socket) {
   host_services::CloseSocket(static_cast<std::int64_t>(socket));
 }
 
-bool SimWindows::MoveFileReplacing(const std::u16string& from, const std::u16string& to) {
-  std::lock_guard lock(mutex_);
-  std::uint32_t error = 0;
-  if (const auto fault = TakeJobFault(SimJobFault::kMoveFile)) {
-    error = *fault;
-  } else {
-    error = files_.MoveFile(from, to, true);
-  }
-  if (error != 0) SetErrorLocked(error);
-  return error == 0;
-}
-
 // CRYPT_STRING_BASE64: white space is skipped anywhere, padding closes the text, and anything
 // else (or a text that stops inside a quantum) fails.
 std::string SimWindows::DecodeBase64(std::string_view text) {

@@ -32,7 +32,6 @@ enum class SimJobFault {
   kCreateProcess,  // CreateProcessW
   kReservePort,    // bind/getsockname of the port reservation
   kOpenSocket,     // socket()
-  kMoveFile,       // MoveFileExW
   kRandom,         // the random generator
 };
 

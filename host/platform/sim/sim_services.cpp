@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/platform/sim/sim_errors.h"
+#include "host/platform/sim/sim_security.h"
 #include "host/platform/sim/sim_windows.h"
 
 #ifndef _WIN32
@@ -594,7 +595,23 @@ bool SimWindows::RemoveHostFileLocked(const std::u16string& path, std::uint32_t*
   }
 #ifndef _WIN32
   if (const auto host = HostPathLocked(path)) {
-    *error = unlink(host->c_str()) == 0 ? 0 : sim_error::kFileNotFound;
+    // The folder must be a folder of this program's own (the host's stand-in for the
+    // Administrators), never a link; the file no link either.
+    const auto cut = host->rfind('/');
+    struct stat folder {
+    }, file{};
+    if (cut == std::string::npos || lstat(host->substr(0, cut).c_str(), &folder) != 0 ||
+        !S_ISDIR(folder.st_mode)) {
+      *error = S_ISLNK(folder.st_mode) ? kReparsePointRefusedError : sim_error::kPathNotFound;
+    } else if (folder.st_uid != geteuid()) {
+      *error = kUntrustedOwnerError;
+    } else if (lstat(host->c_str(), &file) != 0) {
+      *error = sim_error::kFileNotFound;
+    } else if (S_ISLNK(file.st_mode)) {
+      *error = kReparsePointRefusedError;
+    } else {
+      *error = unlink(host->c_str()) == 0 ? 0 : sim_error::kAccessDenied;
+    }
     return true;
   }
 #endif
@@ -603,6 +620,7 @@ bool SimWindows::RemoveHostFileLocked(const std::u16string& path, std::uint32_t*
 
 Platform::FileHandle SimWindows::ExclusiveFileOpen(const std::u16string& path) {
   std::lock_guard lock(mutex_);
+  RecordFileOpLocked("ExclusiveFileOpen", path);
   const std::u16string key = Folded(path);
   for (const auto& [id, held] : services_.held_files) {
     if (Folded(held.path) == key) {
@@ -651,6 +669,24 @@ Platform::FileHandle SimWindows::ExclusiveFileOpen(const std::u16string& path) {
   const auto id = services_.next_handle++;
   services_.held_files[id] = held;
   return AsHandle(id);
+}
+
+bool SimWindows::ExclusiveFileIsAdminOnly(FileHandle file) {
+  std::lock_guard lock(mutex_);
+  const auto f = services_.held_files.find(Id(file));
+  if (f == services_.held_files.end()) return false;
+#ifndef _WIN32
+  if (f->second.host_descriptor >= 0) {
+    // A host file stands for the Administrators' when this program owns it, nobody else may
+    // touch it, and it has one name.
+    struct stat info {};
+    return fstat(f->second.host_descriptor, &info) == 0 && info.st_uid == geteuid() &&
+           (info.st_mode & 077) == 0 && info.st_nlink == 1;
+  }
+#endif
+  const auto* entry = files_.Find(f->second.path);
+  return entry && sim_security::IsAdminSid(entry->owner) &&
+         sim_security::GrantsOnlyAdmins(entry->security) && files_.LinkCount(f->second.path) == 1;
 }
 
 std::optional<std::uint64_t> SimWindows::ExclusiveFileSize(FileHandle file) {
@@ -711,10 +747,8 @@ void SimWindows::ExclusiveFileZero(FileHandle file, std::uint64_t size) {
   std::string content = entry->content;
   if (content.size() < size) content.resize(static_cast<std::size_t>(size));
   std::fill(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(size), '\0');
-  const std::string security = entry->security;
-  files_.RemoveFile(held.path);
-  files_.CreateNewFile(held.path, security);
-  files_.Append(held.path, content);
+  // Written into the file itself: every other name of it sees the zeros too.
+  files_.SetContent(held.path, std::move(content));
   held.position = size;
 }
 
@@ -774,6 +808,7 @@ bool SimWindows::AppendTextToFile(const std::u16string& path, std::string_view t
     converted.push_back(c);
   }
   std::lock_guard lock(mutex_);
+  RecordFileOpLocked("AppendTextToFile", path);
 #ifndef _WIN32
   if (const auto host = HostPathLocked(path)) {
     const auto cut = host->rfind('/');
@@ -812,7 +847,8 @@ bool SimWindows::AppendTextToFile(const std::u16string& path, std::string_view t
     return false;
   }
   const auto* existing = files_.Find(path);
-  if (existing && existing->kind != SimFileSystem::Entry::Kind::kFile) {
+  if (existing &&
+      (existing->kind != SimFileSystem::Entry::Kind::kFile || files_.LinkCount(path) != 1)) {
     SetErrorLocked(kReparsePointRefusedError);
     return false;
   }

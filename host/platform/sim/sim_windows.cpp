@@ -4,6 +4,7 @@
 
 #include "host/platform/module_path.h"
 #include "host/platform/sim/sim_errors.h"
+#include "host/platform/sim/sim_security.h"
 
 namespace host::platform {
 namespace {
@@ -58,8 +59,9 @@ bool IsWellFormedSddl(std::string_view sddl) {
 }  // namespace
 
 SimWindows::SimWindows() : local_app_data_(kDefaultLocalAppData), module_path_(kDefaultModulePath) {
-  files_.CreateFolders(kDefaultLocalAppData);
-  files_.CreateFolders(kProgramDataFolder);
+  files_.CreateFolders(u"C:\\Users", "SY");
+  files_.CreateFolders(kDefaultLocalAppData, kUserSid);
+  files_.CreateFolders(kProgramDataFolder, "SY");
   files_.CreateFolders(SimFileSystem::Parent(kDefaultModulePath));
   temp_folder_ = kDefaultTempFolder;
   files_.CreateFolders(kDefaultTempFolder);
@@ -88,28 +90,39 @@ std::optional<std::u16string> SimWindows::LocalAppDataFolder() {
   return local_app_data_;
 }
 
-std::optional<std::u16string> SimWindows::ProgramDataFolder() { return kProgramDataFolder; }
+std::optional<std::u16string> SimWindows::ProgramDataFolder() {
+  std::lock_guard lock(mutex_);
+  if (TakeFault(SimFault::kResolveProgramData)) return std::nullopt;
+  return kProgramDataFolder;
+}
+
+bool SimWindows::IsTrustedFolderLocked(const std::u16string& path) const {
+  if (path.size() == 2 && path[1] == u':') return true;
+  const auto* entry = files_.Find(path);
+  return entry && entry->kind == SimFileSystem::Entry::Kind::kFolder &&
+         sim_security::IsAdminSid(entry->owner);
+}
 
 bool SimWindows::ProtectedFolder(const std::u16string& path, std::string_view sddl) {
   std::lock_guard lock(mutex_);
-  const auto* entry = files_.Find(path);
+  RecordFileOpLocked("ProtectedFolder", path);
   std::uint32_t error = 0;
-  if (!entry) {
+  if (files_.Find(path) && !IsTrustedFolderLocked(path)) {
+    // Not the Administrators' (a user's folder, a link, a file): renamed aside, whatever it
+    // holds, and made anew below.
+    for (int n = 1; n < 100; ++n) {
+      const std::string number = std::to_string(n);
+      error = files_.MoveFolder(
+          path, path + u".untrusted-" + std::u16string(number.begin(), number.end()));
+      if (error != sim_error::kAlreadyExists) break;
+    }
+  }
+  if (error == 0 && !files_.Find(path)) {
     if (auto fault = TakeFault(SimFault::kCreateFolder)) {
       error = fault->error;
     } else {
-      error = files_.CreateFolder(path);
+      error = files_.CreateFolder(path, sim_security::OwnerOf(sddl, "BA"));
     }
-  } else if (entry->kind == SimFileSystem::Entry::Kind::kReparsePoint) {
-    error = kReparsePointRefusedError;
-  } else if (entry->kind != SimFileSystem::Entry::Kind::kFolder) {
-    error = sim_error::kAlreadyExists;
-  } else if (const std::string& security = entry->security; security.rfind("O:", 0) == 0 &&
-                                                            security.rfind("O:SY", 0) != 0 &&
-                                                            security.rfind("O:BA", 0) != 0) {
-    // An entry's owner is the "O:" part its descriptor's text starts with, when it names one.
-    // Another owner made it: an access list set on it would not keep that owner out.
-    error = sim_error::kAccessDenied;
   }
   if (error == 0) error = files_.SetSecurity(path, std::string(sddl));
   if (error != 0) SetErrorLocked(error);
@@ -118,6 +131,7 @@ bool SimWindows::ProtectedFolder(const std::u16string& path, std::string_view sd
 
 bool SimWindows::CreateFolder(const std::u16string& path) {
   std::lock_guard lock(mutex_);
+  RecordFileOpLocked("CreateFolder", path);
   std::uint32_t error = 0;
   if (auto fault = TakeFault(SimFault::kCreateFolder)) {
     error = fault->error;
@@ -132,6 +146,7 @@ ProtectedFileResult SimWindows::WriteProtectedFile(const std::u16string& path,
                                                    std::string_view sddl,
                                                    std::string_view content) {
   std::lock_guard lock(mutex_);
+  RecordFileOpLocked("WriteProtectedFile", path);
   return WriteProtectedLocked(path, sddl, content, true);
 }
 
@@ -139,6 +154,7 @@ ProtectedFileResult SimWindows::CreateProtectedFile(const std::u16string& path,
                                                     std::string_view sddl,
                                                     std::string_view content) {
   std::lock_guard lock(mutex_);
+  RecordFileOpLocked("CreateProtectedFile", path);
   return WriteProtectedLocked(path, sddl, content, false);
 }
 
@@ -161,8 +177,12 @@ ProtectedFileResult SimWindows::WriteProtectedLocked(const std::u16string& path,
     const auto* entry = files_.Find(p);
     return entry && entry->kind == SimFileSystem::Entry::Kind::kReparsePoint;
   };
-  if (is_reparse(path) || is_reparse(SimFileSystem::Parent(path))) {
+  const std::u16string folder = SimFileSystem::Parent(path);
+  if (is_reparse(path) || is_reparse(folder)) {
     return fail(ProtectedFileStep::kCreate, kReparsePointRefusedError);
+  }
+  if (const auto* entry = files_.Find(folder); entry && !sim_security::IsAdminSid(entry->owner)) {
+    return fail(ProtectedFileStep::kCreate, kUntrustedOwnerError);
   }
 
   if (replace) {
@@ -178,7 +198,9 @@ ProtectedFileResult SimWindows::WriteProtectedLocked(const std::u16string& path,
   if (auto fault = TakeFault(SimFault::kCreateFile)) {
     return fail(ProtectedFileStep::kCreate, fault->error);
   }
-  if (const auto error = files_.CreateNewFile(path, std::string(sddl)); error != 0) {
+  if (const auto error =
+          files_.CreateNewFile(path, std::string(sddl), sim_security::OwnerOf(sddl, "BA"));
+      error != 0) {
     return fail(ProtectedFileStep::kCreate, error);
   }
 
@@ -325,7 +347,23 @@ void SimWindows::AddFolders(const std::u16string& path) {
 void SimWindows::AddFolders(const std::u16string& path, std::string security) {
   std::lock_guard lock(mutex_);
   files_.CreateFolders(path);
+  files_.SetOwner(path, sim_security::OwnerOf(security, "BA"));
   files_.SetSecurity(path, std::move(security));
+}
+
+void SimWindows::SetOwner(const std::u16string& path, std::string owner_sid) {
+  std::lock_guard lock(mutex_);
+  files_.SetOwner(path, std::move(owner_sid));
+}
+
+void SimWindows::AddHardLink(const std::u16string& path, const std::u16string& existing) {
+  std::lock_guard lock(mutex_);
+  files_.AddHardLink(path, existing);
+}
+
+std::vector<SimFileOp> SimWindows::FileOps() const {
+  std::lock_guard lock(mutex_);
+  return file_ops_;
 }
 
 void SimWindows::RemoveEntry(const std::u16string& path) {
@@ -337,7 +375,8 @@ void SimWindows::AddFile(const std::u16string& path, std::string content, std::s
   std::lock_guard lock(mutex_);
   files_.CreateFolders(SimFileSystem::Parent(path));
   files_.RemoveFile(path);
-  files_.CreateNewFile(path, std::move(security));
+  std::string owner = sim_security::OwnerOf(security, "BA");
+  files_.CreateNewFile(path, std::move(security), std::move(owner));
   files_.Append(path, content);
 }
 

@@ -22,7 +22,8 @@ namespace host::platform {
 
 // Calls of the simulated Windows side that a test can make fail.
 enum class SimFault {
-  kResolveLocalAppData,  // SHGetKnownFolderPath
+  kResolveLocalAppData,  // SHGetKnownFolderPath (FOLDERID_LocalAppData)
+  kResolveProgramData,   // SHGetKnownFolderPath (FOLDERID_ProgramData)
   kCreateFolder,         // CreateDirectoryW
   kSecurityDescriptor,   // ConvertStringSecurityDescriptorToSecurityDescriptorW
   kDeleteFile,           // DeleteFileW
@@ -44,6 +45,13 @@ struct SimProcessRun {
   std::uint32_t timeout_ms = 0;
 };
 
+// One call of the simulated Windows side that opens, makes, deletes or loads a file or folder
+// by its path, as the program made it.
+struct SimFileOp {
+  std::string call;  // the Platform call's name
+  std::u16string path;
+};
+
 // The Windows side in memory: a file system, the known folder, the program's module path, a
 // local clock that only moves when told (or slept on), per-thread last errors, and captured
 // standard-error and debugger output. Tests script it and inspect what it holds. Thread-safe.
@@ -52,6 +60,8 @@ class SimWindows final : public Platform {
   static constexpr char16_t kDefaultLocalAppData[] = u"C:\\Users\\sim\\AppData\\Local";
   static constexpr char16_t kProgramDataFolder[] = u"C:\\ProgramData";
   static constexpr char16_t kDefaultModulePath[] = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
+  // The signed-in user, who owns the profile folder (C:\Users\sim) and what is below it.
+  static constexpr char kUserSid[] = "S-1-5-21-1-2-3-1001";
 
   SimWindows();
   // Real children still running are killed with their process groups; every service program
@@ -170,10 +180,17 @@ class SimWindows final : public Platform {
   void AddFolders(const std::u16string& path, std::string security);
   // Removes whatever is at `path`: a file, a folder or a reparse point.
   void RemoveEntry(const std::u16string& path);
+  // An "O:" component at the start of `security` names the entry's owner; else the
+  // Administrators own it. A new parent folder belongs to the Administrators.
   void AddFile(const std::u16string& path, std::string content, std::string security = {});
   void AddReparsePoint(const std::u16string& path, std::u16string target);
+  // Another name (a hard link) at `path` for the file at `existing`.
+  void AddHardLink(const std::u16string& path, const std::u16string& existing);
+  void SetOwner(const std::u16string& path, std::string owner_sid);
 
   // --- Inspection
+  // Every file call by path so far, in order.
+  std::vector<SimFileOp> FileOps() const;
   std::optional<SimFileSystem::Entry> Entry(const std::u16string& path) const;
   bool Exists(const std::u16string& path) const;
   std::string StdErrFlushed() const;  // what reached the console by the last flush
@@ -196,6 +213,12 @@ class SimWindows final : public Platform {
   using LocalClock = std::chrono::local_time<std::chrono::milliseconds>;
 
   std::optional<Fault> TakeFault(SimFault fault);  // mutex held
+  void RecordFileOpLocked(const char* call, const std::u16string& path) {
+    file_ops_.push_back({call, path});
+  }
+  // mutex held: whether `path` is a folder, no reparse point, owned by SYSTEM or the
+  // Administrators (a drive root counts as one).
+  bool IsTrustedFolderLocked(const std::u16string& path) const;
   ProtectedFileResult WriteProtectedLocked(const std::u16string& path, std::string_view sddl,
                                            std::string_view content, bool replace);
   void AdvanceNetworkLocked();                // mutex held: interfaces whose time has come appear
@@ -218,6 +241,7 @@ class SimWindows final : public Platform {
   std::vector<std::string> debug_outputs_;
   std::vector<std::uint32_t> sleeps_;
   std::vector<std::uint32_t> module_path_queries_;
+  std::vector<SimFileOp> file_ops_;
   SimNetwork network_;
   bool forward_table_fails_ = false;
   bool winsock_started_ = false;

@@ -19,12 +19,26 @@ std::u16string Folded(std::u16string path) {
 
 }  // namespace
 
-bool SimWindows::RemoveFile(const std::u16string& path) {
+bool SimWindows::RemoveProtectedFile(const std::u16string& path) {
   std::lock_guard lock(mutex_);
+  RecordFileOpLocked("RemoveProtectedFile", path);
   std::uint32_t error = 0;
+  const std::u16string folder = SimFileSystem::Parent(path);
+  const auto* file = files_.Find(path);
   if (auto fault = TakeFault(SimFault::kDeleteFile)) {
     error = fault->error;
-  } else if (!RemoveHostFileLocked(path, &error)) {
+  } else if (RemoveHostFileLocked(path, &error)) {
+    // A file of the host system: judged there.
+  } else if (const auto* entry = files_.Find(folder);
+             entry && entry->kind == SimFileSystem::Entry::Kind::kReparsePoint) {
+    error = kReparsePointRefusedError;
+  } else if (!entry || entry->kind != SimFileSystem::Entry::Kind::kFolder) {
+    error = sim_error::kPathNotFound;
+  } else if (!IsTrustedFolderLocked(folder)) {
+    error = kUntrustedOwnerError;
+  } else if (file && file->kind == SimFileSystem::Entry::Kind::kReparsePoint) {
+    error = kReparsePointRefusedError;
+  } else {
     error = files_.RemoveFile(path);
   }
   if (error != 0) SetErrorLocked(error);
@@ -57,6 +71,7 @@ Platform::LibraryHandle SimWindows::LoadDynamicLibrary(const std::u16string& pat
   std::string host_path;
   {
     std::lock_guard lock(mutex_);
+    RecordFileOpLocked("LoadDynamicLibrary", path);
     const auto it = libraries_.find(Folded(path));
     if (it == libraries_.end() || !files_.Find(path)) {
       SetErrorLocked(126);  // ERROR_MOD_NOT_FOUND

@@ -116,12 +116,6 @@ void Win32Platform::ShutdownSocket(SocketHandle socket) { shutdown(AsSocket(sock
 
 void Win32Platform::CloseSocket(SocketHandle socket) { closesocket(AsSocket(socket)); }
 
-bool Win32Platform::MoveFileReplacing(const std::u16string& from, const std::u16string& to) {
-  return MoveFileExW(reinterpret_cast<const wchar_t*>(from.c_str()),
-                     reinterpret_cast<const wchar_t*>(to.c_str()),
-                     MOVEFILE_REPLACE_EXISTING) != FALSE;
-}
-
 std::string Win32Platform::DecodeBase64(std::string_view text) {
   if (text.size() > 0x7fffffff) return {};
   const DWORD length = static_cast<DWORD>(text.size());

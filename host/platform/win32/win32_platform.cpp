@@ -9,8 +9,11 @@
 // clang-format on
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/platform/module_path.h"
 
@@ -117,6 +120,54 @@ std::optional<std::u16string> Win32Platform::ProgramDataFolder() {
   return KnownFolder(FOLDERID_ProgramData);
 }
 
+bool Win32Platform::IsAdministratorsSid(void* sid) const {
+  return sid && (IsWellKnownSid(sid, WinLocalSystemSid) ||
+                 IsWellKnownSid(sid, WinBuiltinAdministratorsSid));
+}
+
+namespace {
+
+// 0 when the folder opened at `handle` (with READ_CONTROL) is a folder, no reparse point, and
+// owned by the Administrators; else the error to refuse it with.
+DWORD JudgeAdminFolder(const Win32Platform& platform, HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return GetLastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return kReparsePointRefusedError;
+  }
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                      nullptr, nullptr, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return error;
+  const std::unique_ptr<void, DescriptorFree> descriptor_owner(descriptor);
+  return platform.IsAdministratorsSid(owner) ? 0 : kUntrustedOwnerError;
+}
+
+// Renames what `handle` opened (itself, never what a link there leads to) to `path` followed
+// by ".untrusted-" and the first free number.
+bool RenameAside(HANDLE handle, const std::u16string& path) {
+  for (int n = 1; n < 100; ++n) {
+    const std::wstring target = std::wstring(Wide(path)) + L".untrusted-" + std::to_wstring(n);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
+    if (SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                   static_cast<DWORD>(buffer.size()))) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Win32Platform::ProtectedFolder(const std::u16string& path, std::string_view sddl) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const std::wstring sddl_wide = WideFromUtf8(sddl);
@@ -131,44 +182,40 @@ bool Win32Platform::ProtectedFolder(const std::u16string& path, std::string_view
   if (CreateDirectoryW(Wide(path), &attributes)) return true;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
 
-  // Anyone may have made it first (users may create folders in program data): it is taken
-  // only as itself, from SYSTEM or the Administrators, and its access list is then replaced.
-  const Handle folder(OpenItself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
-  if (!folder.valid()) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(folder.get(), &info)) return false;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    SetLastError(kReparsePointRefusedError);
-    return false;
+  // Anyone may have made it first (users may create folders in program data). It is kept only
+  // as itself, from the Administrators, and its access list is then replaced; anything else is
+  // renamed aside through its handle (a user's own access list may leave the Administrators no
+  // more than the delete right the parent gives them) and made anew.
+  {
+    const Handle folder(OpenItself(path, READ_CONTROL | WRITE_DAC | DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
+    if (folder.valid()) {
+      if (JudgeAdminFolder(*this, folder.get()) == 0) {
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        PACL access_list = nullptr;
+        if (!GetSecurityDescriptorDacl(descriptor, &present, &access_list, &defaulted))
+          return false;
+        const DWORD error =
+            SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, access_list, nullptr);
+        if (error != ERROR_SUCCESS) {
+          SetLastError(error);
+          return false;
+        }
+        return true;
+      }
+      if (!RenameAside(folder.get(), path)) return false;
+    } else {
+      const Handle untrusted(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        FILE_FLAG_BACKUP_SEMANTICS));
+      if (!untrusted.valid() || !RenameAside(untrusted.get(), path)) return false;
+    }
   }
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR current = nullptr;
-  DWORD error = GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                nullptr, nullptr, nullptr, &current);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return false;
-  }
-  const std::unique_ptr<void, DescriptorFree> current_owner(current);
-  if (!IsWellKnownSid(owner, WinLocalSystemSid) &&
-      !IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL access_list = nullptr;
-  if (!GetSecurityDescriptorDacl(descriptor, &present, &access_list, &defaulted)) return false;
-  error = SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
-                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, access_list, nullptr);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return false;
-  }
-  return true;
+  // Whatever has appeared there meanwhile makes this fail: nothing is taken over unjudged.
+  return CreateDirectoryW(Wide(path), &attributes) != FALSE;
 }
 
 bool Win32Platform::CreateFolder(const std::u16string& path) {
@@ -177,8 +224,8 @@ bool Win32Platform::CreateFolder(const std::u16string& path) {
 
 namespace {
 
-ProtectedFileResult WriteProtected(const std::u16string& path, std::string_view sddl,
-                                   std::string_view content, bool replace) {
+ProtectedFileResult WriteProtected(const Win32Platform& platform, const std::u16string& path,
+                                   std::string_view sddl, std::string_view content, bool replace) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const std::wstring sddl_wide = WideFromUtf8(sddl);
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl_wide.c_str(), SDDL_REVISION_1,
@@ -192,16 +239,16 @@ ProtectedFileResult WriteProtected(const std::u16string& path, std::string_view 
   // somewhere else. The folder is opened itself and checked on its handle, which stays open
   // without delete sharing, so it cannot be renamed away and replaced by a link meanwhile.
   const std::u16string folder = FolderOf(path);
-  const Handle folder_handle(OpenItself(folder.empty() ? u"." : folder, FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        FILE_FLAG_BACKUP_SEMANTICS));
+  const Handle folder_handle(
+      OpenItself(folder.empty() ? u"." : folder, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
   if (!folder_handle.valid()) {
     // A missing folder fails as creating a file in it would: path not found.
     const DWORD error = GetLastError();
     return Failed(ProtectedFileStep::kCreate,
                   error == ERROR_FILE_NOT_FOUND ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : error);
   }
-  if (const DWORD error = RefuseReparsePoint(folder_handle.get())) {
+  if (const DWORD error = JudgeAdminFolder(platform, folder_handle.get())) {
     return Failed(ProtectedFileStep::kCreate, error);
   }
 
@@ -251,13 +298,40 @@ ProtectedFileResult WriteProtected(const std::u16string& path, std::string_view 
 ProtectedFileResult Win32Platform::WriteProtectedFile(const std::u16string& path,
                                                       std::string_view sddl,
                                                       std::string_view content) {
-  return WriteProtected(path, sddl, content, true);
+  return WriteProtected(*this, path, sddl, content, true);
 }
 
 ProtectedFileResult Win32Platform::CreateProtectedFile(const std::u16string& path,
                                                        std::string_view sddl,
                                                        std::string_view content) {
-  return WriteProtected(path, sddl, content, false);
+  return WriteProtected(*this, path, sddl, content, false);
+}
+
+bool Win32Platform::RemoveProtectedFile(const std::u16string& path) {
+  // The folder is judged on its own handle, held without delete sharing so that it cannot be
+  // swapped for a link before the file in it is opened.
+  const std::u16string folder = FolderOf(path);
+  const Handle folder_handle(
+      OpenItself(folder.empty() ? u"." : folder, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!folder_handle.valid()) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (const DWORD error = JudgeAdminFolder(*this, folder_handle.get())) {
+    SetLastError(error);
+    return false;
+  }
+  const Handle file(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  if (!file.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return false;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(kReparsePointRefusedError);
+    return false;
+  }
+  return DeleteOnClose(file.get());
 }
 
 std::u16string Win32Platform::ModulePath() {

@@ -10,10 +10,6 @@
 
 namespace host::platform {
 
-bool Win32Platform::RemoveFile(const std::u16string& path) {
-  return DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str())) != FALSE;
-}
-
 std::optional<std::u16string> Win32Platform::TempFolder() {
   wchar_t buffer[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);

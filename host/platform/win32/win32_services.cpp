@@ -4,6 +4,8 @@
 #include <windows.h>
 // clang-format on
 
+#include <aclapi.h>
+
 #include <limits>
 #include <vector>
 
@@ -219,6 +221,41 @@ Platform::FileHandle Win32Platform::ExclusiveFileOpen(const std::u16string& path
   HANDLE file = OpenFileItself(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, OPEN_EXISTING,
                                /*single_name=*/false);
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+bool Win32Platform::ExclusiveFileIsAdminOnly(FileHandle file) {
+  const HANDLE handle = static_cast<HANDLE>(file);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) || info.nNumberOfLinks != 1) return false;
+  PSID owner = nullptr;
+  PACL access_list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                      &access_list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  // No access list at all grants everyone everything.
+  bool admin_only = IsAdministratorsSid(owner) && access_list != nullptr;
+  for (DWORD i = 0; admin_only && i < access_list->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(access_list, i, &ace)) {
+      admin_only = false;
+      break;
+    }
+    switch (static_cast<ACE_HEADER*>(ace)->AceType) {
+      case ACCESS_ALLOWED_ACE_TYPE:
+        admin_only = IsAdministratorsSid(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart);
+        break;
+      case ACCESS_DENIED_ACE_TYPE:
+        break;
+      default:  // object, callback and other kinds of entries are not judged: refused
+        admin_only = false;
+        break;
+    }
+  }
+  LocalFree(descriptor);
+  return admin_only;
 }
 
 std::optional<std::uint64_t> Win32Platform::ExclusiveFileSize(FileHandle file) {

@@ -188,7 +188,7 @@ TEST_F(CloakClientTest, ALeftoverJsonFileIsReplaced) {
   const auto file = windows.Entry(kCloakPath);
   EXPECT_EQ(file->content,
             R"({"RemoteHost":"203.0.113.7","LocalPort":"1194","LocalHost":"127.0.0.1"})");
-  EXPECT_EQ(file->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+  EXPECT_EQ(file->security, "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
 }
 
 TEST_F(CloakClientTest, BadValuesFailBeforeAnythingStarts) {

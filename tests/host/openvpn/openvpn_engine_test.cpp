@@ -97,57 +97,56 @@ class OpenVpnEngineTest : public ::testing::Test {
   std::unique_ptr<ManagementPeer> peer;
 };
 
-std::u16string ExpectedCommandLine(std::uint16_t port, bool with_log) {
-  std::u16string line = u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --config \"" + kConfigPath +
-                        u"\" --script-security 1 --management 127.0.0.1 " +
-                        host::Utf8ToUtf16(std::to_string(port)) + u" \"" + kPasswordPath +
-                        u"\" --verb 3";
-  if (with_log) line += u" --log \"" + kLogFolder + u"\\openvpn.log\"";
-  return line;
+std::u16string ExpectedCommandLine(std::uint16_t port) {
+  return u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --config \"" + kConfigPath +
+         u"\" --script-security 1 --management 127.0.0.1 " +
+         host::Utf8ToUtf16(std::to_string(port)) + u" \"" + kPasswordPath +
+         u"\" --verb 3 --log \"" + kLogFolder + u"\\openvpn.log\"";
 }
 
-TEST_F(OpenVpnEngineTest, CommandLineWithAndWithoutTheLogFolder) {
-  // openvpn.exe opens its log by path as administrator: only in a folder no user can write to
-  // or have made a link of.
+TEST_F(OpenVpnEngineTest, EveryFileOfTheCommandLineIsInTheProtectedFolder) {
+  // openvpn.exe opens its files by path as administrator: only in a folder no user can write to
+  // or have made a link of. Whatever else stood at the folder's path is moved aside first.
   struct Case {
     const char* name;
     std::function<void()> before;
-    bool with_log;
+    bool moved_aside;
   } cases[] = {
-      {"made by the program", [] {}, true},
+      {"made by the program", [] {}, false},
       {"made by the administrators before",
-       [&] { windows.AddFolders(kLogFolder, "O:BAD:(A;OICI;GA;;;WD)"); }, true},
+       [&] { windows.AddFolders(kLogFolder, "O:BAD:(A;OICI;GA;;;WD)"); }, false},
       {"made by a user before",
-       [&] { windows.AddFolders(kLogFolder, "O:S-1-5-21-1-2-3-1001D:(A;OICI;GA;;;WD)"); }, false},
-      {"a link", [&] { windows.AddReparsePoint(kLogFolder, u"C:\\Windows\\System32"); }, false},
-      {"a file", [&] { windows.AddFile(kLogFolder, ""); }, false},
+       [&] { windows.AddFolders(kLogFolder, "O:S-1-5-21-1-2-3-1001D:(A;OICI;GA;;;WD)"); }, true},
+      {"a link", [&] { windows.AddReparsePoint(kLogFolder, u"C:\\Windows\\System32"); }, true},
+      {"a file", [&] { windows.AddFile(kLogFolder, "", "O:S-1-5-21-1-2-3-1001"); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     windows.RemoveEntry(kLogFolder);
+    windows.RemoveEntry(kLogFolder + u".untrusted-1");
     c.before();
-    const bool log_folder_known = c.with_log;
     std::string error;
     ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
     const auto launches = windows.ChildLaunches();
     ASSERT_FALSE(launches.empty());
     const std::uint16_t port = ManagementPort(launches.back().command_line);
     EXPECT_NE(port, 0);
-    EXPECT_EQ(launches.back().command_line, ExpectedCommandLine(port, log_folder_known));
+    EXPECT_EQ(launches.back().command_line, ExpectedCommandLine(port));
     EXPECT_EQ(launches.back().working_directory, kProgramFolder);
     const auto log_folder = windows.Entry(kLogFolder);
     ASSERT_TRUE(log_folder);
-    if (log_folder_known) {
-      EXPECT_EQ(log_folder->security, "D:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
-    }
+    EXPECT_EQ(log_folder->kind, host::platform::SimFileSystem::Entry::Kind::kFolder);
+    EXPECT_EQ(log_folder->owner, "BA");
+    EXPECT_EQ(log_folder->security, "O:BAD:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
+    EXPECT_EQ(windows.Exists(kLogFolder + u".untrusted-1"), c.moved_aside);
 
     const auto config = windows.Entry(kConfigPath);
     ASSERT_TRUE(config);
     EXPECT_EQ(config->content, kOpenVpnConfig);
-    EXPECT_EQ(config->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+    EXPECT_EQ(config->security, "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
     const auto password = windows.Entry(kPasswordPath);
     ASSERT_TRUE(password);
-    EXPECT_EQ(password->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+    EXPECT_EQ(password->security, "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
     ASSERT_EQ(password->content.size(), 49u);
     EXPECT_EQ(password->content.find_first_not_of("0123456789abcdef"), 48u);
     EXPECT_EQ(password->content.back(), '\n');
@@ -218,13 +217,13 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
        [](SimWindows& w) { w.InjectFaultAfter(SimFault::kCreateFile, 5, 2); },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not write the management password file",
        true},
-      {"openvpn.exe not started", [](SimWindows& w) { w.RemoveFile(kOpenVpnExe); },
+      {"openvpn.exe not started", [](SimWindows& w) { w.RemoveEntry(kOpenVpnExe); },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
       // Without a job nothing ends ck-client.exe for it: the engine does.
       {"no job, and openvpn.exe not started",
        [](SimWindows& w) {
          w.InjectJobFault(SimJobFault::kCreateJob, 8);
-         w.RemoveFile(kOpenVpnExe);
+         w.RemoveEntry(kOpenVpnExe);
        },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
   };
@@ -485,7 +484,7 @@ TEST_F(OpenVpnEngineTest, CloakRunsFirstInTheSameJobAndStopsWithTheConnection) {
   EXPECT_EQ(
       cloak_file->content,
       R"({"Transport":"direct","RemoteHost":"203.0.113.7","RemotePort":8443,"LocalPort":"1195","UID":"ü","LocalHost":"127.0.0.1"})");
-  EXPECT_EQ(cloak_file->security, "D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+  EXPECT_EQ(cloak_file->security, "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
   EXPECT_EQ(windows.Entry(kConfigPath)->content, kOpenVpnConfig);
   ASSERT_EQ(routes.Recorded().size(), 1u);
   EXPECT_EQ(routes.Recorded()[0].destination, 0xCB007107u);

@@ -21,13 +21,12 @@ using Json = nlohmann::ordered_json;
 inline const std::u16string kProgramFolder = u"C:\\Program Files\\Orvanta";
 inline const std::u16string kOpenVpnExe = u"C:\\Program Files\\Orvanta\\openvpn.exe";
 inline const std::u16string kCloakExe = u"C:\\Program Files\\Orvanta\\ck-client.exe";
-inline const std::u16string kDataFolder = u"C:\\Users\\sim\\AppData\\Local\\Orvanta";
-inline const std::u16string kLogFolder = u"C:\\ProgramData\\Orvanta";
-inline const std::u16string kConfigPath = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
-inline const std::u16string kCloakPath =
-    u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf.cloak.json";
-inline const std::u16string kPasswordPath =
-    u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf.management";
+// The protected folder: every file openvpn.exe and ck-client.exe are given, and openvpn.exe's log.
+inline const std::u16string kDataFolder = u"C:\\ProgramData\\Orvanta";
+inline const std::u16string kLogFolder = kDataFolder;
+inline const std::u16string kConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
+inline const std::u16string kCloakPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf.cloak.json";
+inline const std::u16string kPasswordPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf.management";
 
 inline std::string Base64(const std::string& bytes) {
   static constexpr char kAlphabet[] =
