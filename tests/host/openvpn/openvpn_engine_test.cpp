@@ -256,7 +256,7 @@ TEST_F(OpenVpnEngineTest, AFailedConnectReleasesInReverseOrder) {
   constexpr std::size_t kDeletesBeforeRelease = 3;
   for (std::size_t failing = 0; failing < std::size(in_release_order); ++failing) {
     SCOPED_TRACE(failing);
-    windows.RemoveFile(kOpenVpnExe);
+    windows.RemoveEntry(kOpenVpnExe);
     windows.InjectFaultAfter(SimFault::kDeleteFile, 5, kDeletesBeforeRelease + failing);
     std::string error;
     EXPECT_FALSE(Connect(OpenVpnEnvelope(kOpenVpnConfig, Cloak()), &error));
@@ -266,7 +266,7 @@ TEST_F(OpenVpnEngineTest, AFailedConnectReleasesInReverseOrder) {
     }
     EXPECT_EQ(windows.LiveChildren(), 0);
     EXPECT_TRUE(routes.Recorded().empty());
-    windows.RemoveFile(in_release_order[failing]);
+    windows.RemoveEntry(in_release_order[failing]);
     windows.InstallJobProgram(kOpenVpnExe, [](const std::u16string&) {
       return SimChildBehaviour{0, {}};
     });
