@@ -388,6 +388,9 @@ def wait_until_backend():
 
 def main():
     code = 0
+    # Ended from outside, the walk still stops what it started.
+    for ending in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(ending, lambda number, _: sys.exit(128 + number))
     try:
         walk()
     except Failed as failure:
