@@ -111,15 +111,16 @@ ip link set Orvanta up
 in_peer ip addr add 10.213.9.2/24 dev orvanta-peer
 in_peer ip link set orvanta-peer up
 # The peer's echo: each datagram to 10.213.9.2:7 comes back twice over, so that what this side
-# receives grows faster than what it sends.
-in_peer sh -c "exec $python -c '
+# receives grows faster than what it sends. Started as a plain command, not through in_peer:
+# `$!` of a function run in the background is its subshell's, which the echo would outlive.
+nsenter -t "$peer_pid" -n "$python" -c '
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind((\"10.213.9.2\", 7))
+s.bind(("10.213.9.2", 7))
 while True:
     data, sender = s.recvfrom(65536)
     s.sendto(data + data, sender)
-'" >"$run/echo.log" 2>&1 &
+' >"$run/echo.log" 2>&1 &
 echo $! >>"$run/pids"
 
 set -- $keys

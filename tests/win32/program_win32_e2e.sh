@@ -50,6 +50,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
 if [ -n "$standin" ]; then

@@ -18,7 +18,15 @@ wine_run=$1
 test_exe=$2
 test_filter=${3:-XrayWin32Netns.*}
 marker=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-netns.XXXXXX")
-trap 'rm -rf "$marker"' EXIT
+test_pid=""
+# The wine runner, when this script ends before it (a step failed, or a signal): asked to end,
+# it ends wine's processes and its prefix on its way out.
+cleanup() {
+  if [ -n "$test_pid" ] && kill "$test_pid" 2>/dev/null; then wait "$test_pid" || true; fi
+  rm -rf "$marker"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 ip link set lo up
 
 await() {  # a marker file the test writes, or give up after 60 s
@@ -52,4 +60,7 @@ time.sleep(0.2)
 PY
   touch "$marker/traffic"
 fi
-wait "$test_pid"
+status=0
+wait "$test_pid" || status=$?
+test_pid=""
+exit "$status"

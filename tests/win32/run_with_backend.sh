@@ -10,7 +10,9 @@ command -v openssl >/dev/null || { echo "SKIPPED: openssl(1) is not installed"; 
 work=$(mktemp -d)
 "$backend" --port 0 --ca-file "$work/ca.pem" >"$work/backend.log" 2>&1 &
 backend_pid=$!
-trap 'kill $backend_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+# The backend ends with the run, also when a signal ends it.
+trap 'kill $backend_pid 2>/dev/null || true; wait $backend_pid || true; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
   -subj /CN=stranger -keyout "$work/stranger.key" -out "$work/stranger.pem" 2>/dev/null
 i=0

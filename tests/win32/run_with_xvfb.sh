@@ -6,7 +6,9 @@ command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (scripts/se
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+# Xvfb ends with the run, also when a signal ends it.
+trap 'kill $xvfb 2>/dev/null || true; wait $xvfb || true; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 i=0
 while [ ! -s "$work/display" ]; do
   i=$((i + 1)); [ $i -lt 200 ] || { echo "Xvfb did not start"; exit 1; }

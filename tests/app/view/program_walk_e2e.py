@@ -386,8 +386,15 @@ def wait_until_backend():
     raise Failed("the demo backend did not start")
 
 
+def ended_from_outside(number, _):
+    raise Failed(f"ended by signal {signal.Signals(number).name}")
+
+
 def main():
     code = 0
+    # Ended from outside, the walk fails and still stops what it started.
+    for ending in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(ending, ended_from_outside)
     try:
         walk()
     except Failed as failure:

@@ -15,9 +15,11 @@ cleanup() {
     done
   fi
   for p in $pids; do kill "$p" 2>/dev/null || true; done
+  for p in $pids; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 . "${0%/*}/../../support/program_under_xvfb.sh"
 start_backend_and_display

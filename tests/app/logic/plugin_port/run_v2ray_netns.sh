@@ -26,12 +26,18 @@ if ! ip netns add "$server_ns" 2>/dev/null; then
   exit 0
 fi
 run=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-v2ray.XXXXXX")
-# Everything started here lives in one of the two namespaces: asked to end, then killed.
+# Everything started here lives in one of the two namespaces: asked to end, and killed when
+# still there after 3 s.
+in_namespaces() {
+  for ns in "$server_ns" "$client_ns"; do ip netns pids "$ns" 2>/dev/null; done
+}
 cleanup() {
-  for ns in "$server_ns" "$client_ns"; do
-    ip netns pids "$ns" 2>/dev/null | xargs -r kill 2>/dev/null || true
+  in_namespaces | xargs -r kill 2>/dev/null || true
+  i=0
+  while [ -n "$(in_namespaces)" ] && [ "$i" -lt 30 ]; do
+    i=$((i + 1))
+    sleep 0.1
   done
-  sleep 0.3
   for ns in "$server_ns" "$client_ns"; do
     ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
     ip netns del "$ns" 2>/dev/null || true

@@ -21,9 +21,11 @@ cleanup() {
     [ -f "$work/ui.txt" ] && { echo "--- last dump"; cat "$work/ui.txt"; }
   fi
   for p in $pids; do kill "$p" 2>/dev/null || true; done
+  for p in $pids; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 . "${0%/*}/../../../../support/program_under_xvfb.sh"
 . "${0%/*}/../../../../support/drive_program.sh"
 shot() {
