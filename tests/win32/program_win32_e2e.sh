@@ -103,11 +103,16 @@ first=$(text_of connectedTimeText)
 wait_until "the connected time does not tick (stays $first)" time_moved_on
 shot 4_connected
 echo "connected through the Xray road: states 3 and 31, time $first then $(text_of connectedTimeText)"
+# The core's configuration lies in the administrators' folder, none in the user's.
+[ -n "$(find "$work" -path '*/ProgramData/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
+  fail "no tunnel.conf in ProgramData\\Orvanta while connected"
+[ -z "$(find "$work" -path '*/AppData/Local/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
+  fail "a tunnel.conf in the user's AppData\\Local\\Orvanta"
 
 click connectButton
 wait_until "no state 41 after the disconnect" reported 41
 wait_until "the connected time is still shown" time_gone
 shot 5_disconnected
-config=$(find "$work" -path '*/AppData/Local/Orvanta/tunnel.conf' 2>/dev/null | head -n1)
+config=$(find "$work" -path '*/Orvanta/tunnel.conf' 2>/dev/null | head -n1)
 [ -z "$config" ] || fail "the disconnect left $config"
 echo "disconnected: state 41, no tunnel.conf left"

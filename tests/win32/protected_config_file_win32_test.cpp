@@ -122,6 +122,16 @@ TEST_F(ProtectedConfigFileWin32Test, WritesTheFileWithTheProtectedDescriptor) {
   }
 }
 
+// The program itself runs on the default platform: under wine, where every file shows as the
+// Unix user's, it must still take the folder it made as the administrators'.
+TEST_F(ProtectedConfigFileWin32Test, TheProgramsOwnPlatformTakesTheFolderItMade) {
+  RemoveDirectoryW(W(folder_));
+  const auto program_platform = platform::MakeDefaultPlatform();
+  EXPECT_EQ(WriteProtectedConfigFile(*program_platform, kTunnelConfigFile, "x", &message_), path_)
+      << message_;
+  EXPECT_EQ(ReadWhole(path_), "x");
+}
+
 TEST_F(ProtectedConfigFileWin32Test, ReplacesAnExistingFileWholeAndDropsItsOldDescriptor) {
   CreateDirectoryW(W(folder_), nullptr);
   ASSERT_TRUE(CreateFileWithDescriptor(path_, L"D:P(A;;GA;;;WD)", std::string(3000, 'o')));

@@ -15,7 +15,8 @@ class Win32Platform : public Platform {
 
   // Whether a SID stands for the Administrators, as owner of a file or folder or as one its
   // access list grants something: LocalSystem or the built-in Administrators group. (Wine
-  // reports every file as its Unix user's; tests under wine widen this to that user.)
+  // reports every file as its Unix user's; under wine the default platform widens this to
+  // that user.)
   virtual bool IsAdministratorsSid(void* sid) const;
 
  private:
