@@ -81,7 +81,7 @@ std::vector<std::string> OutsidePaths(const std::u16string& command_line) {
 }
 
 std::string XrayEnvelope(int port) {
-  return R"({"protocol":"XRAY","xray_config_data":{"config":"{\"inbounds\":[{\"protocol\":\"socks\",\"port\":)" +
+  return R"({"protocol":"XRAY","xray_config_data":{"config":"{\"inbounds\":[{\"listen\":\"127.0.0.1\",\"protocol\":\"socks\",\"port\":)" +
          std::to_string(port) + R"(}]}"}})";
 }
 
