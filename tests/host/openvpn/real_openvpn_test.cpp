@@ -129,6 +129,21 @@ class RealOpenVpnTest : public ::testing::Test {
   std::string ClientLog() {
     return ReadHostFile(windows.HostMirrorPath(kLogFolder) + "/openvpn.log");
   }
+  // Connects with `config`. Should the engine let it through, openvpn gets the time to leave
+  // `left_behind` (when one is named) and is ended again. Whether it connected.
+  bool ConnectLettingOpenVpnAct(const std::string& config, const std::string& left_behind,
+                                std::string* error) {
+    StateLog case_states;
+    const bool connected = engine.Connect(OpenVpnEnvelope(config), case_states.Callback(), error);
+    if (connected) {
+      if (!left_behind.empty()) {
+        WaitUntil([&] { return std::filesystem::exists(left_behind); }, 20s);
+      }
+      engine.Stop();
+      EXPECT_TRUE(engine.WaitForManagementThreads(10s));
+    }
+    return connected;
+  }
   pid_t server_pid = -1;
 #endif
 
@@ -219,19 +234,8 @@ TEST_F(RealOpenVpnTest, DirectivesThatWriteReadOrLoadAreRefusedAndDoNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    StateLog case_states;
     std::string error;
-    const bool connected = engine.Connect(OpenVpnEnvelope(ClientConfig() + c.line + "\n"),
-                                          case_states.Callback(), &error);
-    if (connected) {
-      // Let through: give openvpn the time to act on it, then end it.
-      if (!c.left_behind.empty()) {
-        WaitUntil([&] { return std::filesystem::exists(c.left_behind); }, 20s);
-      }
-      engine.Stop();
-      ASSERT_TRUE(engine.WaitForManagementThreads(10s));
-    }
-    EXPECT_FALSE(connected);
+    EXPECT_FALSE(ConnectLettingOpenVpnAct(ClientConfig() + c.line + "\n", c.left_behind, &error));
     EXPECT_EQ(error, "openvpn config directive '" + c.directive + "' is not allowed");
     if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
     EXPECT_EQ(windows.ChildLaunches().size(), 0u);
@@ -344,19 +348,8 @@ TEST_F(RealOpenVpnTest, HiddenDirectivesAreRefusedThoughOpenVpnWouldActOnThem) {
       std::filesystem::remove(c.left_behind);
     }
     const std::size_t launches = windows.ChildLaunches().size();
-    StateLog case_states;
     std::string error;
-    const bool connected =
-        engine.Connect(OpenVpnEnvelope(c.config), case_states.Callback(), &error);
-    if (connected) {
-      // Let through: give openvpn the time to act on it, then end it.
-      if (!c.left_behind.empty()) {
-        WaitUntil([&] { return std::filesystem::exists(c.left_behind); }, 20s);
-      }
-      engine.Stop();
-      ASSERT_TRUE(engine.WaitForManagementThreads(10s));
-    }
-    EXPECT_FALSE(connected);
+    EXPECT_FALSE(ConnectLettingOpenVpnAct(c.config, c.left_behind, &error));
     EXPECT_EQ(error.rfind("openvpn config line ", 0), 0u) << error;
     EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     EXPECT_EQ(windows.ChildLaunches().size(), launches);
