@@ -90,9 +90,6 @@ class Platform {
   // sharing meanwhile); the file is opened itself and must be no reparse point or folder.
   // False (last error set) otherwise; ERROR_FILE_NOT_FOUND (2) when there is no such file.
   virtual bool RemoveProtectedFile(const std::u16string& path) = 0;
-  // The temporary folder (GetTempPathW, at most 260 characters, with its trailing
-  // backslash), or nothing.
-  virtual std::optional<std::u16string> TempFolder() = 0;
   virtual std::uint32_t ProcessId() = 0;
   // Milliseconds since an arbitrary start (GetTickCount64).
   virtual std::uint64_t TickCount() = 0;

@@ -1,6 +1,6 @@
 // The OpenVPN engine on the real win32 layer, with the stand-in openvpn.exe and ck-client.exe
 // copied next to this test program: real job objects, hidden suspended processes, loopback
-// sockets, protected files and the file move.
+// sockets and protected files.
 #include <gtest/gtest.h>
 #include <windows.h>
 // The simulation's headers use the word as a name.
@@ -28,6 +28,13 @@ using host_test::Json;
 using host_test::OpenVpnEnvelope;
 using host_test::StateLog;
 using namespace std::chrono_literals;
+
+// The temporary folder, with its trailing backslash.
+std::u16string TempFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+}
 
 bool Exists(const std::u16string& path) {
   return GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) !=
@@ -82,7 +89,7 @@ class OpenVpnWin32Test : public ::testing::Test {
 TEST_F(OpenVpnWin32Test, ClosingAKillOnCloseJobEndsItsChildren) {
   const std::u16string folder = host::ExecutableDirectory(windows);
   const std::u16string line =
-      u"\"" + folder + u"\\ck-client.exe\" -c \"" + *windows.TempFolder() + u"orvanta-job.json\"";
+      u"\"" + folder + u"\\ck-client.exe\" -c \"" + TempFolder() + u"orvanta-job.json\"";
   for (const bool kill : {true, false}) {
     SCOPED_TRACE(kill);
     const Platform::JobHandle job = windows.CreateJob(kill);
@@ -150,7 +157,7 @@ TEST_F(OpenVpnWin32Test, CkClientRunsWithItsMovedJsonFile) {
 
 TEST_F(OpenVpnWin32Test, AFailedLaunchLeavesNoFile) {
   // A program folder without openvpn.exe.
-  const std::u16string empty = *windows.TempFolder() + u"orvanta-no-openvpn";
+  const std::u16string empty = TempFolder() + u"orvanta-no-openvpn";
   windows.CreateFolder(empty);
   MovedProgramPlatform moved(empty + u"\\Orvanta.exe");
   host_test::CapturingLog logs;

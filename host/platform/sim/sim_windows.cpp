@@ -63,8 +63,6 @@ SimWindows::SimWindows() : local_app_data_(kDefaultLocalAppData), module_path_(k
   files_.CreateFolders(kDefaultLocalAppData, kUserSid);
   files_.CreateFolders(kProgramDataFolder, "SY");
   files_.CreateFolders(SimFileSystem::Parent(kDefaultModulePath));
-  temp_folder_ = kDefaultTempFolder;
-  files_.CreateFolders(kDefaultTempFolder);
   SetLocalTime({2024, 3, 5, 9, 7, 2, 45});
 }
 

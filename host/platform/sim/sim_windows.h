@@ -150,8 +150,6 @@ class SimWindows final : public Platform {
   void ScheduleInterface(SimNetwork::Interface added, std::uint64_t at_elapsed_ms);
   // A library file at `path` whose code is the host system's library at `host_path`.
   void InstallLibrary(const std::u16string& path, std::string host_path);
-  void SetTempFolder(std::optional<std::u16string> folder);
-  static constexpr char16_t kDefaultTempFolder[] = u"C:\\Users\\sim\\AppData\\Local\\Temp\\";
   static constexpr std::uint32_t kProcessId = 4242;
   // Real time: sleeps take as long as asked and the tick count follows the steady clock (for
   // measurements that include real outside code). Off by default: time is virtual.
@@ -250,7 +248,6 @@ class SimWindows final : public Platform {
   std::vector<SimProcessRun> process_runs_;
   std::vector<std::pair<SimNetwork::Interface, std::uint64_t>> scheduled_interfaces_;
   std::map<std::u16string, std::string> libraries_;  // by lower-case path
-  std::optional<std::u16string> temp_folder_;
   bool real_time_ = false;
   std::function<void(std::uint32_t)> sleep_hook_;
   std::function<void(int)> receive_hook_;

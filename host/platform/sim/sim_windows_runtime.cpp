@@ -45,11 +45,6 @@ bool SimWindows::RemoveProtectedFile(const std::u16string& path) {
   return error == 0;
 }
 
-std::optional<std::u16string> SimWindows::TempFolder() {
-  std::lock_guard lock(mutex_);
-  return temp_folder_;
-}
-
 std::uint32_t SimWindows::ProcessId() { return kProcessId; }
 
 std::uint64_t SimWindows::TickCount() {
@@ -124,12 +119,6 @@ void SimWindows::InstallLibrary(const std::u16string& path, std::string host_pat
   files_.CreateFolders(SimFileSystem::Parent(path));
   if (!files_.Find(path)) files_.CreateNewFile(path, {});
   libraries_[Folded(path)] = std::move(host_path);
-}
-
-void SimWindows::SetTempFolder(std::optional<std::u16string> folder) {
-  std::lock_guard lock(mutex_);
-  temp_folder_ = std::move(folder);
-  if (temp_folder_) files_.CreateFolders(*temp_folder_);
 }
 
 }  // namespace host::platform

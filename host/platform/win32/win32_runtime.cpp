@@ -10,13 +10,6 @@
 
 namespace host::platform {
 
-std::optional<std::u16string> Win32Platform::TempFolder() {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-  if (length == 0 || length > MAX_PATH) return std::nullopt;
-  return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
-}
-
 std::uint32_t Win32Platform::ProcessId() { return GetCurrentProcessId(); }
 
 std::uint64_t Win32Platform::TickCount() { return GetTickCount64(); }
