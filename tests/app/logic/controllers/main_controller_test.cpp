@@ -48,6 +48,16 @@ class MainControllerTest : public test::ControllerFixture {
     controller().handleConnectionState(31);
   }
 
+  // From here on the Windows program's side keeps each connect's envelope in `envelopes`.
+  void recordEnvelopes(std::vector<std::string>* envelopes) {
+    host.SetMethodCallHandler([envelopes](const engine::MethodCall& call,
+                                          std::unique_ptr<engine::MethodResult> result) {
+      if (call.method == "amneziaConnect")
+        envelopes->push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
+      result->Success();
+    });
+  }
+
   engine::MethodChannel host;
   std::vector<std::string> methods;
 };
@@ -227,12 +237,7 @@ TEST_F(MainControllerTest, LabelReachesTheEnvelopeDescription) {
   VpnService server = awgServer();  // NLD, no translations of its own
   controller().setVpnService(server);
   std::vector<std::string> envelopes;
-  host.SetMethodCallHandler([&](const engine::MethodCall& call,
-                                std::unique_ptr<engine::MethodResult> result) {
-    if (call.method == "amneziaConnect")
-      envelopes.push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
-    result->Success();
-  });
+  recordEnvelopes(&envelopes);
   tap();
   ASSERT_EQ(envelopes.size(), 1u);
   EXPECT_NE(envelopes[0].find(R"("description":"Connected to Netherlands")"), std::string::npos)
@@ -532,12 +537,7 @@ TEST_F(MainControllerTest, AnEmergencyConfigurationSendsOnlyItsClientMembers) {
           R"({"inbounds":[{"listen":"0.0.0.0","port":2080,"protocol":"dokodemo-door","settings":{"address":"127.0.0.1"}}],"api":{"tag":"api","services":["HandlerService"]},"reverse":{"bridges":[{"tag":"b","domain":"r.example"}]},"outbounds":[{"protocol":"freedom","tag":"proxy"}],"routing":{"rules":[]}})")
           .toBase64());
   std::vector<std::string> envelopes;
-  host.SetMethodCallHandler([&](const engine::MethodCall& call,
-                                std::unique_ptr<engine::MethodResult> result) {
-    if (call.method == "amneziaConnect")
-      envelopes.push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
-    result->Success();
-  });
+  recordEnvelopes(&envelopes);
   std::optional<EmergencyOutcome> outcome;
   startDetached(outcomeInto(controller().toggleEmergencyVpn(), &outcome));
   drain();
