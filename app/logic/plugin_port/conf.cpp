@@ -27,7 +27,9 @@ engine::MethodChannel channel(Context& ctx) {
 }
 
 QCoro::Task<HotspotStatus> getHotspotStatus(Context& ctx) {
-  const EncodableValue answer = co_await invokeMethodValue(channel(ctx), "getHotspotStatus");
+  // Coroutine rule: see the README, "Developers".
+  auto asking = invokeMethodValue(channel(ctx), "getHotspotStatus");
+  const EncodableValue answer = co_await std::move(asking);
   const auto* list = answer.As<EncodableList>();
   if (!list || list->size() < 3) co_return HotspotStatus{};
   co_return HotspotStatus{integerValue((*list)[0]).value_or(0), textItem(*list, 1),
@@ -44,12 +46,16 @@ void setHotspotEnabled(Context& ctx, bool enabled) {
 }
 
 QCoro::Task<> showAppNotifSettings(Context& ctx) {
-  co_await invokeMethod(channel(ctx), "showAppNotifSettings");
+  // Coroutine rule: see the README, "Developers".
+  auto showing = invokeMethod(channel(ctx), "showAppNotifSettings");
+  co_await std::move(showing);
 }
 
 QCoro::Task<int64_t> openVpnSettings(Context& ctx) {
-  const EncodableValue answer =
-      co_await invokeMethodValue(channel(ctx), "openVpnSettings", EncodableValue(EncodableList()));
+  // Coroutine rule: see the README, "Developers".
+  auto opening =
+      invokeMethodValue(channel(ctx), "openVpnSettings", EncodableValue(EncodableList()));
+  const EncodableValue answer = co_await std::move(opening);
   const auto value = integerValue(answer);
   if (!value) throw ChannelError("bad_answer", "openVpnSettings did not answer an integer");
   co_return *value;
