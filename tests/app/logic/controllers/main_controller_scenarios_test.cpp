@@ -479,12 +479,10 @@ TEST_F(Overlap, AStopWhileConnectingIsAwaitedToo) {
   startDetached(connection().stopTunnelAndClearCache());
   drain();
   EXPECT_EQ(calls("stopVpnTunnel"), 1) << "a connect under way is a tunnel to stop";
-  time->advance(1s);
-  drain();
-  EXPECT_EQ(store().getEncryptedToken(), "session");
+  // The clear follows the stop's sending, not its report.
+  EXPECT_EQ(store().getEncryptedToken(), "");
   engineStarted.Open();
   settle();
-  EXPECT_EQ(store().getEncryptedToken(), "");
   expectState(ReqStatus::INITIAL, 41);
 }
 

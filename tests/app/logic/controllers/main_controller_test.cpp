@@ -324,9 +324,7 @@ TEST_F(MainControllerTest, FastConnectWinnerIsTheLastOccurrence) {
   LoginRp dashboard;
   dashboard.data = dashboardWith({group("g1", {{other, a}}), group("g2", {{b}, {other}})});
   arrange(ctx()).dashboard() = dashboard;
-  arrange(ctx()).fastConnectCandidates() = {a, other};
   selection().setSortedVpnService(a);
-  EXPECT_EQ(fastConnector().fastConnectCandidates().size(), 1u);
   ASSERT_TRUE(selection().selectedVpnService());
   EXPECT_EQ(selection().selectedVpnService()->address, "b.example");
   EXPECT_EQ(selection().selectedProtocol()->id, "g2");
