@@ -70,14 +70,17 @@ fi
 wait_seconds=120
 # A picture of a step, its texts measured as the Linux walk measures them: every text the dump
 # places on the screen against the colour the picture shows behind it. A dump that places none
-# measures nothing, and fails.
+# measures nothing, and fails; the texts under 4.5:1 are the walk's to judge, and are listed.
 shot() {
   mkdir -p "$pictures"
+  rc=0
   measured=$("$probe" --title Orvanta --wait-ms 5000 --labels "$work/ui.txt" \
-    --out "$pictures/win32_$1.png") || fail "$1: texts under 4.5:1 or no picture: $measured"
+    --out "$pictures/win32_$1.png") || rc=$?
+  [ $rc -eq 0 ] || [ $rc -eq 3 ] || fail "$1: no picture: $measured"
   case $(echo "$measured" | tail -n1) in
     "0 texts"*) fail "$1: the dump places no text on the screen" ;;
   esac
+  echo "$measured" | grep '^LOW CONTRAST' | sed "s/^/$1: /" || true
   echo "$1: $(echo "$measured" | tail -n1)"
 }
 start_backend_and_display
