@@ -24,7 +24,11 @@ wine_run=$1 program=$2 backend=$3 probe=$4 pictures=$5 standin=${6:-}
 command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (scripts/setup)"; exit 0; }
 command -v xdotool >/dev/null || { echo "SKIPPED: xdotool is not installed (scripts/setup)"; exit 0; }
 for tool in "$backend" "$probe"; do
-  [ -x "$tool" ] || { echo "SKIPPED: $tool is missing: build the native build first"; exit 0; }
+  [ -x "$tool" ] || {
+    echo "FAILED: $tool is missing: build it in the native build first" \
+      "(cmake --build build --target orvanta_test_backend_server window_probe; scripts/test win32 does)"
+    exit 1
+  }
 done
 if [ -n "$standin" ] && ! $in_netns; then
   if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null && command -v ip >/dev/null; then
@@ -64,17 +68,28 @@ fi
 . "${0%/*}/../support/drive_program.sh"
 # Wine makes its prefix before the program starts.
 wait_seconds=120
+# A picture of a step, its texts measured as the Linux walk measures them: every text the dump
+# places on the screen against the colour the picture shows behind it. A dump that places none
+# measures nothing, and fails; the texts under 4.5:1 are the walk's to judge, and are listed.
 shot() {
   mkdir -p "$pictures"
-  "$probe" --title Orvanta --out "$pictures/win32_$1.png" >/dev/null || echo "no picture of $1"
+  rc=0
+  measured=$("$probe" --title Orvanta --wait-ms 5000 --labels "$work/ui.txt" \
+    --out "$pictures/win32_$1.png") || rc=$?
+  [ $rc -eq 0 ] || [ $rc -eq 3 ] || fail "$1: no picture: $measured"
+  case $(echo "$measured" | tail -n1) in
+    "0 texts"*) fail "$1: the dump places no text on the screen" ;;
+  esac
+  echo "$measured" | grep '^LOW CONTRAST' | sed "s/^/$1: /" || true
+  echo "$1: $(echo "$measured" | tail -n1)"
 }
 start_backend_and_display
 mkdir -p "$work/elsewhere"
 # Unix paths as wine sees them (drive Z: is the root). The wine prefix goes into $work.
 # The runner itself is the process stopped at the end: it ends wine's processes as it goes.
 (cd "$work/elsewhere" &&
-  exec env TMPDIR="$work" ORVANTA_WINE_DISPLAY="$DISPLAY" ORVANTA_UI_DUMP_FILE="Z:$work/ui.txt" \
-    ORVANTA_EXTRA_CA_FILE="Z:$work/ca.pem" ORVANTA_CONFIG_HOST="$origin" \
+  exec env TMPDIR="$work" ORVANTA_WINE_HOMES="$work" ORVANTA_WINE_DISPLAY="$DISPLAY" \
+    ORVANTA_UI_DUMP_FILE="Z:$work/ui.txt" ORVANTA_EXTRA_CA_FILE="Z:$work/ca.pem" ORVANTA_CONFIG_HOST="$origin" \
     ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG=1 ORVANTA_XRAY_STANDIN_MARKER="$work/marker" \
     "$wine_run" "$program" >"$work/program.log" 2>&1) &
 program_pid=$!
@@ -82,6 +97,9 @@ pids="$pids $program_pid"
 
 sign_in_by_typing
 echo "signed in as demo against $origin (pictures: $pictures/win32_*.png)"
+# The program's boxes lie in the wine prefix's own Documents, none in the user's home.
+[ -n "$(find "$work" -name '*.box' 2>/dev/null | head -n1)" ] ||
+  fail "no box in the wine prefix's Documents: the program wrote them elsewhere"
 [ -n "$standin" ] || exit 0
 
 # The log line of a state the tunnel channel sent to the application (wine may end it in CR).
