@@ -22,11 +22,11 @@ TEST_F(RemoteConfigTest, PlainGetGivesTheBodyOrMinusOne) {
   backend.answer("/created", CannedAnswer::text(201, "x"));
   backend.answer("/broken", CannedAnswer::text(500, "x"));
   const QString origin = backend.origin();
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), trust, 5s)),
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), trust, 5s, 1 << 20)),
             QString::fromUtf8("héllo"));
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/created"), trust, 5s)), "-1");
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/broken"), trust, 5s)), "-1");
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), TlsTrust{}, 5s)), "-1");
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/created"), trust, 5s, 1 << 20)), "-1");
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/broken"), trust, 5s, 1 << 20)), "-1");
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), TlsTrust{}, 5s, 1 << 20)), "-1");
   const auto request = backend.requestsTo("/ok").front();
   EXPECT_FALSE(request.hasHeader("Authorization"));
   EXPECT_FALSE(request.hasHeader("platform"));
