@@ -12,9 +12,10 @@ namespace app::dashboard_bound {
 inline constexpr std::size_t kStoredTextBytes = json_limits::kMaxTextBytes;
 
 // The largest dashboard text the client accepts from the backend. The stored text is the
-// model's own writing of what was read, which names every member it knows (an answer that
-// leaves them out grows by them) and drops what it does not know: a quarter of room keeps every
-// accepted dashboard within kStoredTextBytes.
+// model's own writing of what was read: it drops what the model does not know and names every
+// member it knows, so a real dashboard's text keeps about its size, and the quarter of room left
+// covers members a dashboard leaves out. One that still grows past kStoredTextBytes is not
+// stored, and the copy stored before stays.
 inline constexpr std::size_t kAcceptedTextBytes = kStoredTextBytes / 4 * 3;
 
 }  // namespace app::dashboard_bound

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace app {
 
@@ -60,7 +61,14 @@ void FileWriter::run() {
 
 namespace {
 
-StorageFailure failureOf(const QFileDevice& file) {
+// Qt often reports a failed flush without its cause ("Unknown error"), so the disk is asked
+// for its room and its mode first.
+StorageFailure failureOf(const QFileDevice& file, const QString& folder, qint64 bytes) {
+  const QStorageInfo disk(folder);
+  if (disk.isValid() && disk.isReady()) {
+    if (disk.bytesAvailable() < bytes) return StorageFailure::kDiskFull;
+    if (disk.isReadOnly()) return StorageFailure::kNoAccess;
+  }
   switch (file.error()) {
     case QFileDevice::ResourceError:  // no room left on the device
       return StorageFailure::kDiskFull;
@@ -91,7 +99,9 @@ StorageFailure FileWriter::writeFile(const Parts& parts) const {
   }
   if (!ok || !file.flush() || !file.commit()) {
     qDebug() << "storage: write of" << path_ << "failed:" << file.errorString();
-    const StorageFailure failure = failureOf(file);
+    qint64 bytes = 0;
+    for (const auto& part : parts) bytes += static_cast<qint64>(part->size());
+    const StorageFailure failure = failureOf(file, info.absolutePath(), bytes);
     file.cancelWriting();
     return failure;
   }
