@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
 #include "app/data/network/remote_config.h"
+#include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store_models.h"
 #include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/data/storage/storage_fixture.h"
@@ -163,8 +166,11 @@ int main(int argc, char** argv) {
   quint16 port = 0;
   QMetaObject::invokeMethod(
       backend, [&] { port = backend->start(); }, Qt::BlockingQueuedConnection);
-  if (port == 0) return 1;
-
+  if (port == 0) {
+    serverThread.quit();
+    serverThread.wait();
+    return 1;
+  }
   int servers = 0;
   const QByteArray dashboard = dashboardOf(35'000'000, &servers);
   const QByteArray dashboardBody =
@@ -178,6 +184,7 @@ int main(int argc, char** argv) {
         backend->answer("/api/client/dashboard", CannedAnswer::json(200, dashboardBody));
         backend->answer("/api/client/login", CannedAnswer::json(200, dashboardBody));
         backend->answer("/api/client/notifications", CannedAnswer::json(200, notifications));
+        backend->answer("/api/client/app-updates", CannedAnswer::json(200, "{}"));
         backend->answer(TestBackend::kForceConfigPath, CannedAnswer::text(200, config));
       },
       Qt::BlockingQueuedConnection);
@@ -204,9 +211,14 @@ int main(int argc, char** argv) {
   std::printf("dashboard: %.1f MB of JSON, %d servers, answer body %.1f MB\n",
               dashboard.size() / 1e6, servers, dashboardBody.size() / 1e6);
 
-  // 1. The largest UI gap while the dashboard is read and stored.
+  // 1. The largest UI gap while the dashboard is read and stored, after one small request (the
+  // program has made its configuration requests before any sign-in: TLS is set up).
   GapMeter gaps;
+  gaps.start();
+  await(ctx.get<app::AppService>().appUpdate({"WINDOWS", app::Json("2.7.3")}));
+  std::printf("  first request (TLS set up): largest UI gap %.1f ms\n", gaps.stopMs());
   std::vector<double> largest;
+  double storeMs = 0;
   for (int run = 0; run < 3; ++run) {
     gaps.start();
     QElapsedTimer t;
@@ -214,9 +226,33 @@ int main(int argc, char** argv) {
     const bool stored = await(readAndStore(ctx));
     const double took = msSince(t);
     largest.push_back(gaps.stopMs());
+    t.restart();
     ctx.get<app::SharedStore>().remove("loginRp");  // the next run stores anew
     std::printf("  read and stored in %.0f ms (%s); largest UI gap %.1f ms\n", took,
                 stored ? "stored" : "NOT STORED", largest.back());
+  }
+  // The store alone, against its floor: one write of the same bytes, fsync and rename.
+  {
+    app::LoginRp read = await(ctx.get<app::AppService>().fetchDashboard());
+    QElapsedTimer t;
+    t.start();
+    await(app::storeDashboard(ctx, std::move(read)));
+    ctx.get<app::LocalStorageProvider>().prefs().flush();
+    storeMs = msSince(t);
+    const QString file = storage.paths.preferencesFile;
+    QFile written(file);
+    written.open(QIODevice::ReadOnly);
+    const QByteArray bytes = written.readAll();
+    t.restart();
+    QSaveFile floor(file + ".floor");
+    floor.open(QIODevice::WriteOnly);
+    floor.write(bytes);
+    floor.commit();  // flush, fsync and rename
+    const double floorMs = msSince(t);
+    std::printf(
+        "store of the dashboard (%.1f MB file): %.0f ms; floor (write + fsync + rename): "
+        "%.0f ms; ratio %.1fx\n",
+        bytes.size() / 1e6, storeMs, floorMs, storeMs / floorMs);
   }
   const double gap = *std::max_element(largest.begin(), largest.end());
   std::printf(
