@@ -113,11 +113,13 @@ QImage SvgPicture::image(const QSizeF& size, qreal devicePixelRatio) const {
 
 void SvgPicture::render(QPainter* painter, const QRectF& bounds) const {
   if (!image_ || !painter || bounds.isEmpty()) return;
-  const QPaintDevice* device = painter->device();
+  // Device pixels per logical one: the painter's whole transform holds the device's pixel
+  // ratio as well as any scaling of the painter's own.
   const QTransform& transform = painter->combinedTransform();
   const qreal scale = std::max(std::hypot(transform.m11(), transform.m12()),
                                std::hypot(transform.m21(), transform.m22()));
-  const qreal ratio = (device ? device->devicePixelRatioF() : 1.0) * (scale > 0 ? scale : 1.0);
+  const QPaintDevice* device = painter->device();
+  const qreal ratio = scale > 0 ? scale : (device ? device->devicePixelRatioF() : 1.0);
   if (drawn_.isNull() || drawn_.deviceIndependentSize() != bounds.size() ||
       drawn_.devicePixelRatio() != ratio)
     drawn_ = image(bounds.size(), ratio);
