@@ -23,6 +23,7 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_text_field.h"
+#include "app/view/widgets/cached_network_svg_image.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/custom_popup_menu.h"
 #include "app/view/widgets/network_image_cache.h"

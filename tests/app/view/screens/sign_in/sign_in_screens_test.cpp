@@ -8,6 +8,7 @@
 #include "app/view/screens/sign_in/change_password_screen.h"
 #include "app/view/screens/sign_in/entry_rules.h"
 #include "app/view/screens/sign_in/sign_in_screen.h"
+#include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
