@@ -36,6 +36,18 @@ bool isSvgDocument(const QByteArray& bytes) {
   return !reader.hasError() && !root;
 }
 
+// nanosvg reads a "url(" reference up to its ")", past the end of the value when there is none:
+// every one must close within its value.
+bool urlsClosed(const QByteArray& bytes) {
+  const QByteArrayView ends("\"';<>", 5);
+  for (qsizetype at = bytes.indexOf("url("); at >= 0; at = bytes.indexOf("url(", at + 4)) {
+    qsizetype i = at + 4;
+    while (i < bytes.size() && bytes[i] != ')' && bytes[i] != '\0' && !ends.contains(bytes[i])) ++i;
+    if (i == bytes.size() || bytes[i] != ')') return false;
+  }
+  return true;
+}
+
 // The length of a path's control polygon, never shorter than the path.
 double pathLength(const NSVGpath& path) {
   double length = 0;
@@ -75,7 +87,8 @@ bool withinBounds(const NSVGimage& image) {
 void SvgPicture::ImageDeleter::operator()(NSVGimage* image) const { nsvgDelete(image); }
 
 SvgPicture::SvgPicture(const QByteArray& bytes) {
-  if (bytes.isEmpty() || bytes.size() > kMaxBytes || !isSvgDocument(bytes)) return;
+  if (bytes.isEmpty() || bytes.size() > kMaxBytes || !isSvgDocument(bytes) || !urlsClosed(bytes))
+    return;
   // nanosvg reads a text it may write into, up to its first NUL.
   QByteArray text(bytes.constData(), bytes.size());
   std::unique_ptr<NSVGimage, ImageDeleter> image(nsvgParse(text.data(), "px", 96.0f));

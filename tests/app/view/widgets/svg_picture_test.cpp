@@ -157,6 +157,9 @@ TEST(SvgPicture, RefusesWhatItCannotDrawWithinBounds) {
       {"dashes too fine to count",
        svg(square, "<path d='M0 0L10 0L0 10L10 10' stroke='red' stroke-dasharray='0.00001'/>")},
       {"too many points", svg(square, manyPoints)},
+      {"an unclosed url reference", svg(square, "<rect width='10' height='10' fill='url(#a'/>")},
+      {"an unclosed url reference in a style",
+       svg(square, "<rect width='10' height='10' style='fill:url(#a;stroke:red'/>")},
       {"gigantic file", gigantic},
   };
   for (const auto& c : cases) {
