@@ -1,0 +1,1 @@
+add_library(probe_stray STATIC engine/channel.cpp)
