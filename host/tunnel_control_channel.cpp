@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/tunnel_contract.h"
 #include "host/connect_envelope.h"
 #include "host/secure_wipe.h"
 
@@ -11,6 +12,7 @@ using engine::EncodableList;
 using engine::EncodableValue;
 using engine::MethodCall;
 using engine::MethodResult;
+namespace contract = engine::tunnel_contract;
 
 // What the channel's workers share; each worker keeps it alive until it ends.
 struct TunnelChannelCore {
@@ -156,25 +158,25 @@ void StartDisconnect(const CorePtr& core, MethodResult& result) {
 void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
                                std::unique_ptr<MethodResult> result) {
   const std::string& method = call.method;
-  const bool logged = method != "getTunTraffic";
+  const bool logged = method != contract::kGetTunTraffic;
   if (logged) core->log.Enqueue("[orvanta/chan] >> " + method);
 
-  if (method == "amneziaConnect") {
+  if (method == contract::kAmneziaConnect) {
     const std::string* envelope = TextItem(call.arguments, 0);
     if (envelope && !envelope->empty()) {
       DispatchConnectEnvelope(core, *envelope, *result);
     } else {
       result->Error("bad_args", "amneziaConnect expects [envelopeJson]");
     }
-  } else if (method == "stopVpnTunnel" || method == "amneziaDisconnect") {
+  } else if (method == contract::kStopVpnTunnel || method == contract::kAmneziaDisconnect) {
     StartDisconnect(core, *result);
-  } else if (method == "amneziaRequestStatus") {
+  } else if (method == contract::kAmneziaRequestStatus) {
     core->Emit(core->state.current_connection_state);
     result->Success();
-  } else if (method == "getTunTraffic") {
+  } else if (method == contract::kGetTunTraffic) {
     result->Success(EncodableList{EncodableValue(core->state.traffic_rx_bytes.load()),
                                   EncodableValue(core->state.traffic_tx_bytes.load())});
-  } else if (method == "getRealPing") {
+  } else if (method == contract::kGetRealPing) {
     const std::string* config = TextItem(call.arguments, 1);
     const std::string* url = TextItem(call.arguments, 2);
     if (config && !config->empty()) {
@@ -184,29 +186,29 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
         RealPingWorker(c, std::move(config), std::move(url), std::move(shared));
       });
       if (!started) {
-        ReportNoWorker(*core, "getRealPing", false);
+        ReportNoWorker(*core, contract::kGetRealPing, false);
         shared->Success(EncodableValue(kPingFailed));
       }
     } else {
       result->Success(EncodableValue(kPingFailed));
     }
-  } else if (method == "setNotificationLabels") {
+  } else if (method == contract::kSetNotificationLabels) {
     result->Success();
-  } else if (method == "networkConnectionCheck") {
+  } else if (method == contract::kNetworkConnectionCheck) {
     result->Success(EncodableValue(true));
-  } else if (method == "getHotspotStatus") {
+  } else if (method == contract::kGetHotspotStatus) {
     auto& hotspot = core->engines.hotspot;
     result->Success(EncodableList{EncodableValue(hotspot.HotspotStatus()),
                                   EncodableValue(hotspot.HotspotSsid()),
                                   EncodableValue(hotspot.HotspotPassphrase())});
-  } else if (method == "setHotspotEnabled") {
+  } else if (method == contract::kSetHotspotEnabled) {
     const EncodableValue* item = Item(call.arguments, 0);
     const bool* flag = item ? item->As<bool>() : nullptr;
     bool enable = flag && *flag;
     result->Success();
     if (!StartWorker(core, [enable](TunnelChannelCore& c) { HotspotEnableWorker(c, enable); }))
-      ReportNoWorker(*core, "setHotspotEnabled", false);
-  } else if (method == "configureHotspot") {
+      ReportNoWorker(*core, contract::kSetHotspotEnabled, false);
+  } else if (method == contract::kConfigureHotspot) {
     const std::string* ssid = TextItem(call.arguments, 0);
     const std::string* passphrase = TextItem(call.arguments, 1);
     if (ssid && passphrase) {
@@ -215,7 +217,7 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
           StartWorker(core, [ssid = *ssid, passphrase = *passphrase](TunnelChannelCore& c) mutable {
             ConfigureHotspotWorker(c, std::move(ssid), std::move(passphrase));
           });
-      if (!started) ReportNoWorker(*core, "configureHotspot", false);
+      if (!started) ReportNoWorker(*core, contract::kConfigureHotspot, false);
     } else {
       result->Error("bad_args", "configureHotspot expects [ssid, pass]");
     }

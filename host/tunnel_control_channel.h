@@ -8,6 +8,7 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "engine/tunnel_contract.h"
 #include "host/native_log.h"
 #include "host/state_emitter.h"
 #include "host/tunnel_engines.h"
@@ -17,7 +18,7 @@
 
 namespace host {
 
-inline constexpr const char* kTunnelChannelName = "quillet/channeling";
+inline constexpr const char* kTunnelChannelName = engine::tunnel_contract::kChannel;
 
 struct TunnelChannelCore;
 

@@ -11,6 +11,7 @@
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/plugin_port/text_replace.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -154,11 +155,11 @@ QCoro::Task<std::optional<std::string>> AmneziaChannel::connect(
     if (!wanted()) co_return std::nullopt;
     const engine::MethodChannel channel = conf::channel(ctx_);
     co_await invokeMethodValue(
-        channel, "setNotificationLabels",
+        channel, engine::tunnel_contract::kSetNotificationLabels,
         textArgument(notificationLabels(ctx_.get<UtilServices>(), std::nullopt)));
     if (!wanted()) co_return std::nullopt;
     co_await invokeMethodValue(
-        channel, "amneziaConnect",
+        channel, engine::tunnel_contract::kAmneziaConnect,
         textArgument(envelopeText(protocol, resolved, description, serverHost)));
   } catch (const std::exception& failure) {
     co_return failureText(failure);

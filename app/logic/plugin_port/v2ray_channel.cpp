@@ -19,6 +19,7 @@
 #include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/plugin_port/text_replace.h"
 #include "app/logic/plugin_port/v2ray_templates.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -217,11 +218,12 @@ QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
   const std::string text = co_await prepareConfigText(std::move(config), needToSendTrafficUsage);
   if (!wanted()) co_return std::nullopt;
   const engine::MethodChannel channel = conf::channel(ctx_);
-  co_await invokeMethodValue(channel, "setNotificationLabels",
+  co_await invokeMethodValue(channel, engine::tunnel_contract::kSetNotificationLabels,
                              textArgument(notificationLabels(ctx_.get<UtilServices>(), label)));
   if (!wanted()) co_return std::nullopt;
   const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
-  co_await invokeMethodValue(channel, "amneziaConnect", textArgument(envelope));
+  co_await invokeMethodValue(channel, engine::tunnel_contract::kAmneziaConnect,
+                             textArgument(envelope));
   co_return std::nullopt;
 }
 
