@@ -70,7 +70,9 @@ TEST(OutsideComponents, TheFirstFileMissingFromTheProgramFolderIsNamed) {
       windows.AddFile(folder + std::u16string(file.begin(), file.end()), "x");
     const auto missing = host::ProgramFolderComponents(windows)(c.protocol, c.envelope);
     ASSERT_EQ(missing.has_value(), c.missing.has_value());
-    if (missing) EXPECT_EQ(missing->file, *c.missing);
+    if (missing) {
+      EXPECT_EQ(missing->file, *c.missing);
+    }
   }
 }
 
@@ -88,7 +90,8 @@ TEST(OutsideComponents, TheChannelRefusesAConnectWhoseComponentIsMissing) {
   for (const char* protocol : {"XRAY", "AWG", "OPENVPN"}) {
     SCOPED_TRACE(protocol);
     ChannelHarness h(std::nullopt, [](const std::string& p, const std::string&) {
-      return std::optional<host::MissingComponent>({p == "AWG" ? "tunnel.dll" : "x.dll"});
+      return std::optional<host::MissingComponent>(
+          host::MissingComponent{p == "AWG" ? "tunnel.dll" : "x.dll"});
     });
     const std::string envelope = std::string(R"({"protocol":")") + protocol + "\"}";
     const auto reply = h.Call("amneziaConnect", EncodableList{envelope});

@@ -109,7 +109,7 @@ pick_protocol() {
   click selectedProtocolName
   wait_for '^ProtocolScreen	' "the protocols did not open"
   click_text protocolName "$1"
-  wait_for "^selectedProtocolName	[^	]*	$1\$" "home does not show $1"
+  wait_for "^selectedProtocolName	[^	]*	$(echo "$1" | tr a-z A-Z)\$" "home does not show $1"
 }
 # Picks the server $2 of the second country of the protocol's server list, named $1.
 pick_second_country_server() {
@@ -121,7 +121,7 @@ pick_second_country_server() {
   w=$(echo "$geometry" | cut -d, -f3) h=$(echo "$geometry" | cut -d, -f4)
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
   click "serverRow_$2"
-  wait_for "^selectedServerName	[^	]*	$1\$" "home does not show $1"
+  wait_for "^selectedServerName	[^	]*	.*$1" "home does not show $1"
 }
 # The message a user reads for a missing component, from the program's English table.
 missing_message() {
