@@ -6,9 +6,9 @@
 # writes its visible texts to a dump file (ORVANTA_UI_DUMP_FILE).
 # Each road is then taken from a copy of the program's folder as shipped, which holds none of
 # the outside components: an AmneziaWG, an OpenVPN and a Cloak connect, and an Xray one, are
-# each refused at once with the English message naming the file the road lacks (nothing is
-# started, no state is sent). With the stand-in openvpn.exe put beside the program, the OpenVPN
-# road connects (states 3 and 31, a ticking time) and disconnects (41).
+# each refused at once with the message naming the file the road lacks, in the program's
+# language (nothing is started, no state is sent). With the stand-in openvpn.exe put beside the
+# program, the OpenVPN road connects (states 3 and 31, a ticking time) and disconnects (41).
 # Given the stand-in libxray.dll, and where a network namespace can be made, it then connects
 # through the Xray road: the whole run moves into a namespace of its own, the program runs from
 # a copy of its folder with the stand-in beside it, and this script plays the tunnel driver,
@@ -98,7 +98,7 @@ toast_gone() { ! dump_has '^toastText	'; }
 
 # Clicks the view named $1 whose text is $2.
 click_text() {
-  wait_for "^$1	[^	]*	$2\$" "no $1 reading $2"
+  wait_for "^$1	[^	]*	$2(	|\$)" "no $1 reading $2"
   geometry=$(awk -F '\t' -v n="$1" -v t="$2" '$1 == n && $3 == t { print $2; exit }' "$work/ui.txt")
   x=$(echo "$geometry" | cut -d, -f1) y=$(echo "$geometry" | cut -d, -f2)
   w=$(echo "$geometry" | cut -d, -f3) h=$(echo "$geometry" | cut -d, -f4)
@@ -109,7 +109,7 @@ pick_protocol() {
   click selectedProtocolName
   wait_for '^ProtocolScreen	' "the protocols did not open"
   click_text protocolName "$1"
-  wait_for "^selectedProtocolName	[^	]*	$(echo "$1" | tr a-z A-Z)\$" "home does not show $1"
+  wait_for "^selectedProtocolName	[^	]*	$(echo "$1" | tr a-z A-Z)(	|\$)" "home does not show $1"
 }
 # Picks the server $2 of the second country of the protocol's server list, named $1.
 pick_second_country_server() {
@@ -121,12 +121,13 @@ pick_second_country_server() {
   w=$(echo "$geometry" | cut -d, -f3) h=$(echo "$geometry" | cut -d, -f4)
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
   click "serverRow_$2"
-  wait_for "^selectedServerName	[^	]*	.*$1" "home does not show $1"
+  wait_for "^selectedServerName	[^	]*	.*$(echo "$1" | tr a-z A-Z)" "home does not show $1"
 }
-# The message a user reads for a missing component, from the program's English table.
+# The message a user reads for a missing component, from the program's own table of the
+# language it starts in (Persian).
 missing_message() {
-  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["componentMissing"].replace("{}", sys.argv[2]))' \
-    "$work/program/data/assets/languages/en.json" "$1"
+  python3 -c 'import json, sys; print(json.load(open(sys.argv[1], encoding="utf-8"))["componentMissing"].replace("{}", sys.argv[2]))' \
+    "$work/program/data/assets/languages/fa.json" "$1"
 }
 # A connect refused for the missing file $1: its message at once, no state, nothing started.
 refused_for() {
