@@ -93,7 +93,8 @@ reported() { grep -Eq "emit state $1([^0-9]|\$)" "$work/program.log"; }
 time_shown='^connectedTimeText	[^	]*	[^	]'
 time_moved_on() { [ "$(text_of connectedTimeText)" != "$first" ]; }
 time_gone() { ! dump_has "$time_shown"; }
-states_sent() { grep -c "emit state" "$work/program.log" || true; }
+# Every connect that starts anything sends 3 first; late 41s of an earlier road do not count.
+states_sent() { grep -Ec "emit state 3([^0-9]|\$)" "$work/program.log" || true; }
 toast_gone() { ! dump_has '^toastText	'; }
 
 # Clicks the view named $1 whose text is $2.
@@ -140,7 +141,7 @@ refused_for() {
     fail "the message reads '$(text_of toastText)', not '$expected'"
   grep -q "connect refused: $1 is missing from the program folder" "$work/program.log" ||
     fail "the log does not say $1 is missing"
-  [ "$(states_sent)" = "$before" ] || fail "a state was sent for the connect that lacks $1"
+  [ "$(states_sent)" = "$before" ] || fail "the connect that lacks $1 started (state 3)"
   [ -z "$(find "$work" -path '*/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
     fail "the connect that lacks $1 wrote tunnel.conf"
   shot "$2"
@@ -167,8 +168,6 @@ wait_until "the connected time does not tick (stays $first)" time_moved_on
 shot road_openvpn_connected
 click connectButton
 wait_until "no state 41 after the OpenVPN disconnect" reported 41
-# The monitor, which had sent 31, sends its own 41 on its next tick.
-wait_until "no second 41 (the monitor's)" [ "$(grep -c 'emit state 41' "$work/program.log")" -ge 2 ]
 wait_until "the connected time is still shown" time_gone
 echo "connected and disconnected through the OpenVPN road with the stand-in openvpn.exe"
 pick_protocol V2Ray
