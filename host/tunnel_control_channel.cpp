@@ -16,10 +16,11 @@ namespace contract = engine::tunnel_contract;
 
 // What the channel's workers share; each worker keeps it alive until it ends.
 struct TunnelChannelCore {
-  TunnelChannelCore(NativeLog& l, TunnelEngines e, TunnelMonitor::Sleeper s)
+  TunnelChannelCore(NativeLog& l, TunnelEngines e, TunnelMonitor::Sleeper s, ComponentCheck c)
       : log(l),
         engines(e),
         sleep(std::move(s)),
+        components(std::move(c)),
         emitter(std::make_shared<StateEmitter>(l)),
         monitor(e, state, *emitter) {
     engines.xray.UseConnectLock(state);
@@ -32,6 +33,7 @@ struct TunnelChannelCore {
   NativeLog& log;
   TunnelEngines engines;
   TunnelMonitor::Sleeper sleep;
+  ComponentCheck components;
   TunnelState state;
   std::shared_ptr<StateEmitter> emitter;
   TunnelMonitor monitor;
@@ -228,10 +230,31 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
   if (logged) core->log.Enqueue("[orvanta/chan] << " + method);
 }
 
+// A connect whose outside component is missing is refused before anything starts: the error
+// names the file, for the application to tell the user.
+bool RefusedForMissingComponent(TunnelChannelCore& core, const std::string& protocol,
+                                const std::string& envelope, MethodResult& result) {
+  if (!core.components) return false;
+  const auto missing = core.components(protocol, envelope);
+  if (!missing) return false;
+  if (missing->EngineNotBuilt()) {
+    ChannelLog(core.log,
+               protocol + " connect refused: the tunnel engines are not part of this build");
+    result.Error("engine_unavailable", "the tunnel engines are not part of this build");
+  } else {
+    ChannelLog(core.log, protocol + " connect refused: " + missing->file +
+                             " is missing from the program folder");
+    result.Error("missing_component", missing->file);
+  }
+  return true;
+}
+
 void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
                              MethodResult& result) {
   ChannelLog(core->log, "amneziaConnect received");
   const std::string protocol = ReadEnvelopeProtocol(envelope);
+  const bool known = protocol == "OPENVPN" || protocol == "XRAY" || protocol == "AWG";
+  if (known && RefusedForMissingComponent(*core, protocol, envelope, result)) return;
   if (protocol == "OPENVPN") {
     result.Success();
     StartConnectWorker(core, envelope, OpenVpnConnectWorker, "the OpenVPN connect");
@@ -261,8 +284,9 @@ void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
 }  // namespace
 
 TunnelControlChannel::TunnelControlChannel(NativeLog& log, TunnelEngines engines,
-                                           TunnelMonitor::Sleeper sleep)
-    : core_(std::make_shared<TunnelChannelCore>(log, engines, std::move(sleep))) {}
+                                           TunnelMonitor::Sleeper sleep, ComponentCheck components)
+    : core_(std::make_shared<TunnelChannelCore>(log, engines, std::move(sleep),
+                                                std::move(components))) {}
 
 TunnelControlChannel::~TunnelControlChannel() {
   // The messenger may be gone already: the handler it holds only sees the core weakly.

@@ -10,6 +10,7 @@
 #include "engine/method_channel.h"
 #include "engine/tunnel_contract.h"
 #include "host/native_log.h"
+#include "host/outside_components.h"
 #include "host/state_emitter.h"
 #include "host/tunnel_engines.h"
 #include "host/tunnel_monitor.h"
@@ -27,7 +28,9 @@ struct TunnelChannelCore;
 // only as states on "v2ray_events".
 class TunnelControlChannel {
  public:
-  TunnelControlChannel(NativeLog& log, TunnelEngines engines, TunnelMonitor::Sleeper sleep);
+  // `components` is asked before each connect; without it every connect goes ahead.
+  TunnelControlChannel(NativeLog& log, TunnelEngines engines, TunnelMonitor::Sleeper sleep,
+                       ComponentCheck components = {});
   // The process keeps its channel to the end. A test's channel stops the monitor; wait for the
   // workers with WaitForWorkers first.
   ~TunnelControlChannel();

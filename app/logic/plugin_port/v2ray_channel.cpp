@@ -13,6 +13,7 @@
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/conf.h"
+#include "app/logic/plugin_port/connect_failure_text.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/plugin_port/dns_presets.h"
 #include "app/logic/plugin_port/method_call.h"
@@ -222,8 +223,18 @@ QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
                              textArgument(notificationLabels(ctx_.get<UtilServices>(), label)));
   if (!wanted()) co_return std::nullopt;
   const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
-  co_await invokeMethodValue(channel, engine::tunnel_contract::kAmneziaConnect,
-                             textArgument(envelope));
+  // Coroutine rule: see the README, "Developers".
+  try {
+    QCoro::Task<engine::EncodableValue> sent =
+        invokeMethodValue(channel, engine::tunnel_contract::kAmneziaConnect, textArgument(envelope));
+    co_await std::move(sent);
+  } catch (const ChannelError& refusal) {
+    // A missing component is the user's to mend: it is named rather than thrown.
+    auto named = componentFailureText(ctx_.get<UtilServices>(), refusal);
+    if (!named) throw;
+    qWarning("orvanta: the connect failed: %s", refusal.what());
+    co_return named;
+  }
   co_return std::nullopt;
 }
 
