@@ -27,6 +27,7 @@
 #include "app/logic/services/connected_time.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/logic/ui/ui_services.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -176,7 +177,7 @@ void ConnectionController::scheduleReconnect() {
 QCoro::Task<> ConnectionController::stopTunnel() {
   try {
     // Coroutine rule: see the README, "Developers".
-    auto stopping = invokeMethod(conf::channel(ctx_), "stopVpnTunnel");
+    auto stopping = invokeMethod(conf::channel(ctx_), engine::tunnel_contract::kStopVpnTunnel);
     co_await std::move(stopping);
   } catch (const std::exception&) {
     // No messenger: there is no tunnel to stop either.

@@ -5,6 +5,7 @@
 #include "app/core/context.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/method_call.h"
+#include "engine/tunnel_contract.h"
 
 namespace app::conf {
 
@@ -28,7 +29,7 @@ engine::MethodChannel channel(Context& ctx) {
 
 QCoro::Task<HotspotStatus> getHotspotStatus(Context& ctx) {
   // Coroutine rule: see the README, "Developers".
-  auto asking = invokeMethodValue(channel(ctx), "getHotspotStatus");
+  auto asking = invokeMethodValue(channel(ctx), engine::tunnel_contract::kGetHotspotStatus);
   const EncodableValue answer = co_await std::move(asking);
   const auto* list = answer.As<EncodableList>();
   if (!list || list->size() < 3) co_return HotspotStatus{};
@@ -37,24 +38,25 @@ QCoro::Task<HotspotStatus> getHotspotStatus(Context& ctx) {
 }
 
 void setHotspotConfig(Context& ctx, const std::string& name, const std::string& passphrase) {
-  invokeMethodUnanswered(channel(ctx), "configureHotspot",
+  invokeMethodUnanswered(channel(ctx), engine::tunnel_contract::kConfigureHotspot,
                          EncodableList{EncodableValue(name), EncodableValue(passphrase)});
 }
 
 void setHotspotEnabled(Context& ctx, bool enabled) {
-  invokeMethodUnanswered(channel(ctx), "setHotspotEnabled", EncodableList{EncodableValue(enabled)});
+  invokeMethodUnanswered(channel(ctx), engine::tunnel_contract::kSetHotspotEnabled,
+                         EncodableList{EncodableValue(enabled)});
 }
 
 QCoro::Task<> showAppNotifSettings(Context& ctx) {
   // Coroutine rule: see the README, "Developers".
-  auto showing = invokeMethod(channel(ctx), "showAppNotifSettings");
+  auto showing = invokeMethod(channel(ctx), engine::tunnel_contract::kShowAppNotifSettings);
   co_await std::move(showing);
 }
 
 QCoro::Task<int64_t> openVpnSettings(Context& ctx) {
   // Coroutine rule: see the README, "Developers".
-  auto opening =
-      invokeMethodValue(channel(ctx), "openVpnSettings", EncodableValue(EncodableList()));
+  auto opening = invokeMethodValue(channel(ctx), engine::tunnel_contract::kOpenVpnSettings,
+                                   EncodableValue(EncodableList()));
   const EncodableValue answer = co_await std::move(opening);
   const auto value = integerValue(answer);
   if (!value) throw ChannelError("bad_answer", "openVpnSettings did not answer an integer");

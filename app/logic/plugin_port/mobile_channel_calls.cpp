@@ -8,6 +8,7 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/text_replace.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -46,7 +47,8 @@ std::optional<std::pair<double, double>> coordinatesOf(const Country& country) {
 QCoro::Task<std::optional<bool>> DisableBatteryOptimization::showDisableAllOptimizationsSettings(
     Context& ctx) {
   // Coroutine rule: see the README, "Developers".
-  auto asking = invokeMethodValue(conf::channel(ctx), "disableAllOptimizations");
+  auto asking =
+      invokeMethodValue(conf::channel(ctx), engine::tunnel_contract::kDisableAllOptimizations);
   const EncodableValue answer = co_await std::move(asking);
   const auto* flag = answer.As<bool>();
   co_return flag ? std::optional<bool>(*flag) : std::nullopt;

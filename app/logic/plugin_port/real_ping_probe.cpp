@@ -13,6 +13,7 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/text_replace.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -83,8 +84,8 @@ QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult on
       text = (co_await std::move(resolving)).toStdString();
     }
     const std::string testUrl = ctx_.get<DashboardValues>().v2rayPingTestLink;
-    auto measuring =
-        invokeMethodValue(conf::channel(ctx_), "getRealPing", pingArguments(text, testUrl));
+    auto measuring = invokeMethodValue(conf::channel(ctx_), engine::tunnel_contract::kGetRealPing,
+                                       pingArguments(text, testUrl));
     const engine::EncodableValue answer = co_await std::move(measuring);
     std::optional<int64_t> delay;
     if (!answer.IsNull()) {

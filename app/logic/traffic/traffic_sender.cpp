@@ -11,6 +11,7 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/plugin_port/method_call.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -82,7 +83,7 @@ QCoro::Task<> TrafficSender::sample() {
   engine::EncodableValue answer;
   try {
     // Coroutine rule: see the README, "Developers".
-    auto asking = invokeMethodValue(conf::channel(ctx_), "getTunTraffic");
+    auto asking = invokeMethodValue(conf::channel(ctx_), engine::tunnel_contract::kGetTunTraffic);
     answer = co_await std::move(asking);
   } catch (const std::exception&) {
     co_return;
