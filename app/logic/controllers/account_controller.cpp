@@ -59,7 +59,8 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
   if (dashboardStatus_ == ReqStatus::LOADING && !args.forceFetch) co_return;
   QPointer<AccountController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
-  auto request = repository.fetchDashboard(
+  const std::uint64_t request = ++dashboardRequests_;
+  auto fetching = repository.fetchDashboard(
       [=] {
         if (!self) return;
         if (args.showLoading && feedback) feedback->showLoading();
@@ -80,9 +81,11 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
                               args.reconnectIfPossible, result);
       },
       [=](const BaseModel& result) {
-        if (self) onDashboardFailure(args, result);
+        // A newer request made this one's read stale: it decides, and this one ends quietly.
+        if (!self || request != dashboardRequests_) return;
+        onDashboardFailure(args, result);
       });
-  co_await std::move(request);
+  co_await std::move(fetching);
 }
 
 void AccountController::onDashboardFailure(const FetchDataArgs& args, const BaseModel& result) {

@@ -129,6 +129,8 @@ class AccountController : public QObject {
   bool isAccountExpired_ = false;
   bool isDashboardLoaded_ = false;
   ReqStatus dashboardStatus_ = ReqStatus::INITIAL;
+  // Counts the dashboard requests sent: a newer one makes the read of an older one stale.
+  std::uint64_t dashboardRequests_ = 0;
   ReqStatus refreshToastStatus_ = ReqStatus::INITIAL;
   ReqStatus refreshStatusStatus_ = ReqStatus::INITIAL;
   ReqStatus terminateOtherSessionsStatus_ = ReqStatus::INITIAL;

@@ -112,6 +112,7 @@ TEST_F(AccountFlows, ASignInStoppedByTheDeviceLimitSaysNothingOverItsScreen) {
 }
 
 TEST_F(AccountFlows, FetchDataGuardAndForce) {
+  signIn();  // a failed request would retry
   answerPayload("/dashboard", "demo_dashboard.payload");
   startDetached(account().fetchData());
   EXPECT_EQ(account().dashboardStatus(), ReqStatus::LOADING);
@@ -122,9 +123,12 @@ TEST_F(AccountFlows, FetchDataGuardAndForce) {
 
   startDetached(account().fetchData());
   startDetached(account().fetchData({.forceFetch = true}));
+  // The forced request makes the first one's read stale: that one ends quietly, no retry.
   ASSERT_TRUE(test::runUntil([&] {
-    return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 3;
+    return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 2;
   }));
+  advance(5s);
+  settleFetch();
   EXPECT_EQ(requests("/dashboard"), 3u);
   EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
   EXPECT_TRUE(account().isDashboardLoaded());
