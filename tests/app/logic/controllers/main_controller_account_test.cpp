@@ -120,11 +120,18 @@ TEST_F(AccountFlows, FetchDataGuardAndForce) {
   EXPECT_EQ(requests("/dashboard"), 1u);
   EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
 
+  // Both go out; the forced one makes the first one's read stale, so only the newer answer
+  // lands, and the dropped one says nothing.
   startDetached(controller().fetchData());
   startDetached(controller().fetchData({.forceFetch = true}));
   ASSERT_TRUE(test::runUntil([&] {
-    return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 3;
+    return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 2;
   }));
+  settleFetch();
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE"), 2);
+  EXPECT_EQ(std::count_if(ui.events.begin(), ui.events.end(),
+                          [](const std::string& e) { return e.rfind("error:", 0) == 0; }),
+            0);
   EXPECT_EQ(requests("/dashboard"), 3u);
   EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
   EXPECT_TRUE(controller().isDashboardLoaded());
