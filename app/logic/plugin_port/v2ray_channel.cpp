@@ -225,8 +225,8 @@ QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
   const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
   // Coroutine rule: see the README, "Developers".
   try {
-    QCoro::Task<engine::EncodableValue> sent =
-        invokeMethodValue(channel, engine::tunnel_contract::kAmneziaConnect, textArgument(envelope));
+    QCoro::Task<engine::EncodableValue> sent = invokeMethodValue(
+        channel, engine::tunnel_contract::kAmneziaConnect, textArgument(envelope));
     co_await std::move(sent);
   } catch (const ChannelError& refusal) {
     // A missing component is the user's to mend: it is named rather than thrown.
