@@ -120,8 +120,7 @@ TEST_F(AccountFlows, FetchDataGuardAndForce) {
   EXPECT_EQ(requests("/dashboard"), 1u);
   EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
 
-  // Both go out; the forced one makes the first one's read stale, so only the newer answer
-  // lands, and the dropped one says nothing.
+  // Both go out; only the newer answer takes the user home again, and the older one says nothing.
   startDetached(controller().fetchData());
   startDetached(controller().fetchData({.forceFetch = true}));
   ASSERT_TRUE(test::runUntil([&] {
