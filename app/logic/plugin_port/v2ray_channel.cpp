@@ -230,8 +230,8 @@ QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
   if (!wanted()) co_return std::nullopt;
   const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
   try {
-    QCoro::Task<engine::EncodableValue> sent =
-        invokeMethodValue(channel, engine::tunnel_contract::kAmneziaConnect, textArgument(envelope));
+    QCoro::Task<engine::EncodableValue> sent = invokeMethodValue(
+        channel, engine::tunnel_contract::kAmneziaConnect, textArgument(envelope));
     co_await std::move(sent);
   } catch (const ChannelError& refusal) {
     // A missing component is the user's to mend: it is named rather than thrown.

@@ -121,14 +121,19 @@ TEST_F(AccountFlows, FetchDataGuardAndForce) {
   EXPECT_EQ(requests("/dashboard"), 1u);
   EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
 
+  // Both go out; only the newer answer takes the user home again, and the older one ends
+  // quietly: no error, no retry.
   startDetached(account().fetchData());
   startDetached(account().fetchData({.forceFetch = true}));
-  // The forced request makes the first one's read stale: that one ends quietly, no retry.
   ASSERT_TRUE(test::runUntil([&] {
     return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 2;
   }));
   advance(5s);
   settleFetch();
+  EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE"), 2);
+  EXPECT_EQ(std::count_if(ui.events.begin(), ui.events.end(),
+                          [](const std::string& e) { return e.rfind("error:", 0) == 0; }),
+            0);
   EXPECT_EQ(requests("/dashboard"), 3u);
   EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
   EXPECT_TRUE(account().isDashboardLoaded());
