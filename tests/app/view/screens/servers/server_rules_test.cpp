@@ -190,7 +190,7 @@ TEST_F(SelectionRule, Table) {
   };
   int announcements = 0;
   QObject receiver;
-  QObject::connect(&connection(), &ConnectionController::connectionChanged, &receiver,
+  QObject::connect(&selection(), &ServerSelectionController::selectionChanged, &receiver,
                    [&] { ++announcements; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
