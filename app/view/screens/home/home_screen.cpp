@@ -22,6 +22,7 @@
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
 #include "app/view/screens/drawer/navigation_drawer.h"
 #include "app/view/screens/home/account_plan_information.h"
@@ -219,6 +220,10 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent) : QWidget(parent), con
 
   connect(&context.get<ConnectionController>(), &ConnectionController::connectionChanged, this,
           [this] { refresh(); });
+  // The emergency button, and with it the room the page leaves below, shows once its
+  // configuration has arrived.
+  connect(&context.get<EmergencyConnectController>(), &EmergencyConnectController::configArrived,
+          this, [this] { refresh(); });
   connect(&context.get<ServerSelectionController>(), &ServerSelectionController::selectionChanged,
           this, [this] { refresh(); });
   connect(&context.get<ConnectedInfoController>(), &ConnectedInfoController::changed, this,

@@ -8,6 +8,7 @@
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/worker.h"
 #include "app/logic/controllers/controller_ports.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/services/connected_endpoints.h"
@@ -69,6 +70,7 @@ class ControllerFixture : public ChannelFixture {
   }
 
   ConnectionController& connection() { return ctx().get<ConnectionController>(); }
+  EmergencyConnectController& emergency() { return ctx().get<EmergencyConnectController>(); }
   ServerSelectionController& selection() { return ctx().get<ServerSelectionController>(); }
   ConnectedInfoController& connectedInfo() { return ctx().get<ConnectedInfoController>(); }
   AccountController& account() { return ctx().get<AccountController>(); }
