@@ -14,6 +14,7 @@
 #include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/logic/controllers/main_controller.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/liner_gradient_text.h"
 
@@ -136,6 +137,15 @@ void collect(const QWidget* widget, QString& out) {
   const QString text = textOf(widget);
   if (!widget->objectName().isEmpty() || !text.isEmpty())
     addLine(widget, widget->objectName(), widget->rect(), text, textColorOf(widget, text), out);
+  // Texts the view draws itself: a line each, named "<view>:painted".
+  for (const PaintedText& painted : paintedTexts(*widget)) {
+    if (painted.area.isEmpty()) continue;
+    const std::optional<QString> color = painted.text.trimmed().isEmpty()
+                                             ? std::nullopt
+                                             : std::optional(painted.color.name(QColor::HexArgb));
+    addLine(widget, widget->objectName() + QStringLiteral(":painted"), painted.area, painted.text,
+            color, out);
+  }
   // A menu's entries are drawn by the menu: a line each, named "<menu>:entry".
   if (auto* menu = qobject_cast<const QMenu*>(widget)) {
     for (QAction* action : menu->actions()) {

@@ -20,6 +20,7 @@
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/main_controller.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/view/screens/drawer/navigation_drawer.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_vpn_button.h"
@@ -217,6 +218,9 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent)
 
   connect(&controller_, &MainController::connectionChanged, this, [this] { refresh(); });
   connect(&controller_, &MainController::dashboardChanged, this, [this] { refresh(); });
+  // A DNS preset picked on its screen shows on the DNS tile when home comes back.
+  connect(&context.get<SettingsController>(), &SettingsController::changed, this,
+          [this] { refresh(); });
   // The tick of the connected time reaches its label only.
   connect(&controller_, &MainController::connectedTimeChanged, button_,
           [this] { button_->refreshTime(); });
