@@ -1,55 +1,302 @@
-# The application's layers: one static library per folder, linking only the layers below it,
-# with an include check that runs before the folder is compiled.
+# The tree's layers and the check that holds them, on what the compiler opened and what the
+# linker links rather than on how an include line is spelled.
+#
+# Every file under app/, host/, engine/ and tests/ belongs to the layer whose folder holds it
+# (the longest folder of the table below that does). Every target belongs to the layer of the
+# folder whose CMakeLists.txt defines it, or to the one it declares with orvanta_target_layer()
+# (a layer at or under that folder).
+#
+#  - Includes: each object of a target is compiled through cmake/judge_includes.py, which reads
+#    the dependency record the compiler writes (-MD), resolves every path (symbolic links too)
+#    and fails that compile when a file of the tree it opened lies in a layer that the target's
+#    layer, or the layer of the compiled source, may not use. Files of the build folder and
+#    outside the tree (system, Qt, generated sources) are passed over; what they include is in
+#    the same record.
+#  - Links: at the end of the configuration every target's link list (LINK_LIBRARIES, the
+#    INTERFACE_LINK_LIBRARIES it reaches, $<TARGET_OBJECTS:> sources, archive paths and -l
+#    names of the tree's libraries) is followed through every target it reaches; a target of a
+#    layer its own may not use fails the configuration.
 
-set(ORVANTA_CHECK_LAYERS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/check_layers.cmake")
+set(ORVANTA_JUDGE_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/judge_includes.py")
+# Debian's interpreter first: a wrapper earlier in PATH may take long to start, on every compile.
+find_program(ORVANTA_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(ORVANTA_PYTHON NAMES python3 REQUIRED)
 
-# orvanta_layer_check(<target> LAYER <name> ALLOWED <folder/>... FILES <file>...)
-# Checks, before <target> is compiled, that the files include nothing of the tree outside the
-# allowed folders (paths from the tree's root, ending in "/").
-function(orvanta_layer_check target)
-  cmake_parse_arguments(C "" "LAYER" "ALLOWED;FILES" ${ARGN})
-  list(JOIN C_ALLOWED "|" allowed_arg)
-  list(JOIN C_FILES "|" files_arg)
-  string(MAKE_C_IDENTIFIER "${C_LAYER}" stamp_name)
-  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.${stamp_name}.layer-check")
-  add_custom_command(
-    OUTPUT "${stamp}"
-    COMMAND ${CMAKE_COMMAND} "-DLAYER=${C_LAYER}" "-DALLOWED=${allowed_arg}"
-            "-DFILES=${files_arg}" "-DROOT=${PROJECT_SOURCE_DIR}"
-            -P "${ORVANTA_CHECK_LAYERS_SCRIPT}"
-    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
-    DEPENDS ${C_FILES} "${ORVANTA_CHECK_LAYERS_SCRIPT}"
-    COMMENT "Checking the includes of the ${C_LAYER} layer"
-    VERBATIM)
-  add_custom_target(${target}_${stamp_name}_layer_check DEPENDS "${stamp}")
-  add_dependencies(${target} ${target}_${stamp_name}_layer_check)
+# orvanta_define_layer(<name> FOLDER <folder> [USES <layer>...])
+# A layer may use itself, the layers it names and, through them, theirs. "*" uses every layer.
+function(orvanta_define_layer name)
+  cmake_parse_arguments(D "" "FOLDER" "USES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_LAYERS "${name}")
+  set_property(GLOBAL PROPERTY "ORVANTA_LAYER_FOLDER:${name}" "${D_FOLDER}/")
+  set_property(GLOBAL PROPERTY "ORVANTA_LAYER_USES:${name}" "${D_USES}")
 endfunction()
 
-# orvanta_app_layer(<target> FOLDER <folder under app/> [BELOW <folder>...]
-#                   [OUTSIDE <top folder>...] LIBS <lib>...)
-# Builds every .cpp below the folder except the per-operating-system files (*_win32.cpp,
-# *_posix.cpp, built by orvanta_app_os), and checks every source and header there. BELOW names
-# the application's lower layers; OUTSIDE the tree's other folders the layer may use (engine,
-# for the layers that speak over method channels; never host).
-function(orvanta_app_layer target)
-  cmake_parse_arguments(L "" "FOLDER" "BELOW;OUTSIDE;LIBS" ${ARGN})
-  set(root "${CMAKE_CURRENT_SOURCE_DIR}/${L_FOLDER}")
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${root}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "_(win32|posix)\\.cpp$")
-  file(GLOB_RECURSE checked CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.h")
+# The table, from the bottom up.
+orvanta_define_layer(engine FOLDER engine)
+orvanta_define_layer(host/platform FOLDER host/platform)
+orvanta_define_layer(host FOLDER host USES host/platform engine)
+orvanta_define_layer(app/core FOLDER app/core)
+orvanta_define_layer(app/data/models FOLDER app/data/models USES app/core)
+orvanta_define_layer(app/data/storage FOLDER app/data/storage USES app/data/models)
+orvanta_define_layer(app/data/network FOLDER app/data/network USES app/data/storage)
+orvanta_define_layer(app/logic FOLDER app/logic USES app/data/network engine)
+orvanta_define_layer(app/view FOLDER app/view USES app/logic)
+# The rest of app/: the library's entry (app/main.cpp) and any folder no layer above names.
+orvanta_define_layer(app FOLDER app USES app/view)
+orvanta_define_layer(tests FOLDER tests USES *)
 
+# orvanta_target_layer(<target> <layer>)
+# Puts a target in a layer other than its folder's (one at or under that folder).
+function(orvanta_target_layer target layer)
+  set_property(TARGET ${target} PROPERTY ORVANTA_LAYER "${layer}")
+endfunction()
+
+# orvanta_app_layer(<target> FOLDER <folder under app/> LIBS <lib>...)
+# Builds every .cpp below the folder except the per-operating-system files (*_win32.cpp,
+# *_posix.cpp, built by their own targets) as the layer app/<folder>.
+function(orvanta_app_layer target)
+  cmake_parse_arguments(L "" "FOLDER" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${L_FOLDER}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "_(win32|posix)\\.cpp$")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LIBS})
   orvanta_target_defaults(${target})
-
-  # The folders this layer may include: its own and the ones below it.
-  set(allowed "app/${L_FOLDER}/")
-  foreach(below IN LISTS L_BELOW)
-    list(APPEND allowed "app/${below}/")
-  endforeach()
-  foreach(outside IN LISTS L_OUTSIDE)
-    list(APPEND allowed "${outside}/")
-  endforeach()
-  orvanta_layer_check(${target} LAYER ${L_FOLDER} ALLOWED ${allowed} FILES ${checked})
+  orvanta_target_layer(${target} app/${L_FOLDER})
 endfunction()
+
+# Sets <out> to the layer whose folder holds <path> (relative to the tree's root), or "".
+function(_orvanta_layer_of out path)
+  get_property(layers GLOBAL PROPERTY ORVANTA_LAYERS)
+  set(best "")
+  set(best_length -1)
+  foreach(layer IN LISTS layers)
+    get_property(folder GLOBAL PROPERTY "ORVANTA_LAYER_FOLDER:${layer}")
+    string(LENGTH "${folder}" length)
+    string(FIND "${path}/" "${folder}" at)
+    if(at EQUAL 0 AND length GREATER best_length)
+      set(best "${layer}")
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the layers <layer> may use: itself and, transitively, those it names.
+function(_orvanta_reach out layer)
+  set(reach "${layer}")
+  set(todo "${layer}")
+  while(todo)
+    list(POP_FRONT todo current)
+    get_property(uses GLOBAL PROPERTY "ORVANTA_LAYER_USES:${current}")
+    foreach(used IN LISTS uses)
+      if(used STREQUAL "*")
+        get_property(used GLOBAL PROPERTY ORVANTA_LAYERS)
+        list(APPEND used "*")
+      endif()
+      foreach(one IN LISTS used)
+        if(NOT one IN_LIST reach)
+          list(APPEND reach "${one}")
+          list(APPEND todo "${one}")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} "${reach}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to every target defined in <dir> and the folders below it.
+function(_orvanta_targets_below out dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _orvanta_targets_below(more "${sub}")
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the layer of <target>: the one it declares or its folder's; "" for a target of
+# no layer (defined outside the tree's layered folders).
+function(_orvanta_target_layer out target)
+  get_target_property(dir ${target} SOURCE_DIR)
+  cmake_path(RELATIVE_PATH dir BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+  set(folder_layer "")
+  if(NOT relative MATCHES "^\\.\\.")
+    _orvanta_layer_of(folder_layer "${relative}")
+  endif()
+  get_target_property(declared ${target} ORVANTA_LAYER)
+  if(NOT declared)
+    set(${out} "${folder_layer}" PARENT_SCOPE)
+    return()
+  endif()
+  get_property(layers GLOBAL PROPERTY ORVANTA_LAYERS)
+  get_property(declared_folder GLOBAL PROPERTY "ORVANTA_LAYER_FOLDER:${declared}")
+  string(FIND "${declared_folder}" "${relative}/" at)
+  if(NOT declared IN_LIST layers OR NOT at EQUAL 0)
+    message(FATAL_ERROR "Layer check: ${target}, defined in ${relative}/, declares the layer "
+                        "\"${declared}\", which is not a layer at or under that folder")
+  endif()
+  set(${out} "${declared}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the targets a link item names: an archive path or -l name of the tree's library,
+# or the target names among its words (generator expressions included, whatever their
+# condition).
+function(_orvanta_linked_targets out item)
+  set(found "")
+  if(item MATCHES "^::@")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(REGEX MATCHALL "[^$<>,; ]*[/\\][^$<>,; ]*|-l[A-Za-z0-9_.+-]+" paths "${item}")
+  foreach(path IN LISTS paths)
+    string(REPLACE "${path}" " " item "${item}")
+    if(path MATCHES "(^|[/\\])(lib)?([A-Za-z0-9_.+-]+)\\.(a|so|dll\\.a|lib|dll)$")
+      set(name "${CMAKE_MATCH_3}")
+    elseif(path MATCHES "^-l(.+)$")
+      set(name "${CMAKE_MATCH_1}")
+    else()
+      continue()
+    endif()
+    if(TARGET "${name}")
+      list(APPEND found "${name}")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${item}")
+  foreach(word IN LISTS words)
+    if(TARGET "${word}")
+      list(APPEND found "${word}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the targets <target> links, and those its sources' $<TARGET_OBJECTS:> name.
+function(_orvanta_direct_links out target first)
+  get_target_property(type ${target} TYPE)
+  set(items "")
+  if(first AND NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    get_target_property(options ${target} LINK_OPTIONS)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "TARGET_OBJECTS")
+    list(APPEND items ${direct} ${options} ${sources})
+  endif()
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  get_target_property(interface_options ${target} INTERFACE_LINK_OPTIONS)
+  list(APPEND items ${interface} ${interface_options})
+  set(linked "")
+  foreach(item IN LISTS items)
+    if(item MATCHES "-NOTFOUND$")
+      continue()
+    endif()
+    _orvanta_linked_targets(targets "${item}")
+    foreach(t IN LISTS targets)
+      get_target_property(aliased ${t} ALIASED_TARGET)
+      if(aliased)
+        set(t "${aliased}")
+      endif()
+      list(APPEND linked "${t}")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES linked)
+  set(${out} "${linked}" PARENT_SCOPE)
+endfunction()
+
+# Appends to <faults_var> every target of the tree <target> reaches through its links whose
+# layer its own may not use, with the path that reaches it.
+function(_orvanta_judge_links faults_var target layer)
+  _orvanta_reach(reach "${layer}")
+  list(SORT reach)
+  list(JOIN reach ", " reach_text)
+  set(faults "${${faults_var}}")
+  set(seen "${target}")
+  _orvanta_direct_links(todo ${target} TRUE)
+  set(paths "")
+  foreach(t IN LISTS todo)
+    set("_path_${t}" "${target} -> ${t}")
+  endforeach()
+  while(todo)
+    list(POP_FRONT todo current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${current}")
+    get_target_property(imported ${current} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    _orvanta_target_layer(linked_layer ${current})
+    if(linked_layer AND NOT linked_layer IN_LIST reach AND NOT "*" IN_LIST reach)
+      string(APPEND faults "\n  ${target} (layer ${layer}) links ${current} (layer ${linked_layer})"
+                           " through ${_path_${current}}; ${layer} may use only ${reach_text}")
+    endif()
+    _orvanta_direct_links(next ${current} FALSE)
+    foreach(t IN LISTS next)
+      if(NOT t IN_LIST seen AND NOT DEFINED "_path_${t}")
+        set("_path_${t}" "${_path_${current}} -> ${t}")
+        list(APPEND todo "${t}")
+      endif()
+    endforeach()
+  endwhile()
+  set(${faults_var} "${faults}" PARENT_SCOPE)
+endfunction()
+
+# At the end of the configuration: the table for the compiles, each target's compiles put
+# through the include judge, and every target's links judged.
+function(_orvanta_hold_layers)
+  file(REAL_PATH "${PROJECT_SOURCE_DIR}" root)
+  file(REAL_PATH "${PROJECT_BINARY_DIR}" binary)
+  set(table "root\t${root}\nbinary\t${binary}\n")
+  get_property(layers GLOBAL PROPERTY ORVANTA_LAYERS)
+  foreach(layer IN LISTS layers)
+    get_property(folder GLOBAL PROPERTY "ORVANTA_LAYER_FOLDER:${layer}")
+    _orvanta_reach(reach "${layer}")
+    list(JOIN reach " " reach_words)
+    string(APPEND table "layer\t${layer}\t${folder}\t${reach_words}\n")
+  endforeach()
+  set(table_file "${PROJECT_BINARY_DIR}/orvanta_layers.tsv")
+  file(CONFIGURE OUTPUT "${table_file}" CONTENT "${table}" @ONLY)
+  # The table's digest is on every compile line, so a changed table judges every object again.
+  string(SHA1 digest "${table}")
+
+  _orvanta_targets_below(targets "${PROJECT_SOURCE_DIR}")
+  set(faults "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY" OR type STREQUAL "GLOBAL_TARGET")
+      continue()
+    endif()
+    _orvanta_target_layer(layer ${target})
+    if(NOT layer)
+      get_target_property(sources ${target} SOURCES)
+      if(sources AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(dir ${target} SOURCE_DIR)
+        string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/" inside)
+        if(inside EQUAL 0)
+          string(APPEND faults "\n  ${target}, defined in ${dir}, belongs to no layer")
+        endif()
+      endif()
+      continue()
+    endif()
+    _orvanta_judge_links(faults ${target} "${layer}")
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    foreach(lang C CXX)
+      get_target_property(launcher ${target} ${lang}_COMPILER_LAUNCHER)
+      if(NOT launcher)
+        set(launcher "")
+      endif()
+      set_property(TARGET ${target} PROPERTY ${lang}_COMPILER_LAUNCHER
+        "${ORVANTA_PYTHON}" -S -E "${ORVANTA_JUDGE_INCLUDES}" "--table=${table_file}"
+        "--digest=${digest}" "--target=${target}" "--layer=${layer}" -- ${launcher})
+    endforeach()
+  endforeach()
+  if(faults)
+    message(FATAL_ERROR "Layer check: links outside a layer's reach:${faults}")
+  endif()
+endfunction()
+
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _orvanta_hold_layers)

@@ -73,17 +73,15 @@ else()
 endif()
 
 if(ORVANTA_WITH_QT AND WIN32)
-  # Built from Debian's sources, which serve no Qt SVG for Windows: there, SVG pictures show
-  # what a picture that failed to load shows. Qt's tools (moc) are the build machine's own.
+  # Qt's tools (moc) are the build machine's own.
   set(QT_HOST_PATH /usr CACHE PATH "Qt of the build machine, whose tools the cross build runs")
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH
       "The CMake packages of the build machine's Qt")
   set(CMAKE_AUTOMOC ON)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network)
-  find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS Svg)
 elseif(ORVANTA_WITH_QT)
   set(CMAKE_AUTOMOC ON)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg Test HttpServer)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Test HttpServer)
   # Qt Test names each test's source and build folders in definitions for QFINDTESTDATA, which
   # no test uses: they differ in every checkout and keep every test object out of the compiler
   # cache.
@@ -96,6 +94,22 @@ if(ORVANTA_WITH_QT)
   find_package(OpenSSL 3 REQUIRED)
   find_package(ZLIB REQUIRED)
   find_package(simdjson 3 REQUIRED)
+
+  # nanosvg's headers draw the SVG pictures in every build (Debian's Qt for Windows has no Qt
+  # SVG): scripts/windows-deps fetches them once per machine, or ORVANTA_NANOSVG_DIR names them.
+  set(ORVANTA_NANOSVG_DIR "" CACHE PATH "A folder holding include/nanosvg/nanosvg.h")
+  set(_orvanta_nanosvg "${ORVANTA_NANOSVG_DIR}")
+  if(NOT _orvanta_nanosvg)
+    execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/windows-deps" --dir nanosvg
+                    OUTPUT_VARIABLE _orvanta_nanosvg OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+  endif()
+  if(NOT EXISTS "${_orvanta_nanosvg}/include/nanosvg/nanosvgrast.h")
+    message(FATAL_ERROR "nanosvg is missing (${_orvanta_nanosvg}): run scripts/setup, or "
+                        "ORVANTA_WIN_DEPS_ONLY=nanosvg scripts/windows-deps")
+  endif()
+  add_library(orvanta_nanosvg INTERFACE)
+  target_include_directories(orvanta_nanosvg SYSTEM INTERFACE "${_orvanta_nanosvg}/include")
 endif()
 
 # After each link of a Windows program over Qt: the DLLs and plugins it loads, put beside it.

@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/tunnel_contract.h"
+
 namespace host {
 
 // The states that travel to the application on "v2ray_events". No other value is ever sent.
 using ConnectionStateCode = int32_t;
-inline constexpr ConnectionStateCode kStateConnecting = 3;
-inline constexpr ConnectionStateCode kStateConnected = 31;
-inline constexpr ConnectionStateCode kStateFailed = 32;
-inline constexpr ConnectionStateCode kStateDisconnected = 41;
+inline constexpr ConnectionStateCode kStateConnecting = engine::tunnel_contract::kStateConnecting;
+inline constexpr ConnectionStateCode kStateConnected = engine::tunnel_contract::kStateConnected;
+inline constexpr ConnectionStateCode kStateFailed = engine::tunnel_contract::kStateFailed;
+inline constexpr ConnectionStateCode kStateDisconnected =
+    engine::tunnel_contract::kStateDisconnected;
 
 // Handed to the engines by the connect workers; called from whatever thread the engine runs on.
 using ConnectionStateCallback = std::function<void(ConnectionStateCode)>;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/binary_messenger.h"
+#include "engine/tunnel_contract.h"
 #include "host/connection_state.h"
 #include "host/native_log.h"
 
@@ -41,6 +42,6 @@ class StateEmitter : public std::enable_shared_from_this<StateEmitter> {
   UiThreadPoster poster_;
 };
 
-inline constexpr const char* kStateEventChannel = "v2ray_events";
+inline constexpr const char* kStateEventChannel = engine::tunnel_contract::kStateEventChannel;
 
 }  // namespace host

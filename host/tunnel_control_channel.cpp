@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/tunnel_contract.h"
 #include "host/connect_envelope.h"
 #include "host/secure_wipe.h"
 
@@ -11,13 +12,15 @@ using engine::EncodableList;
 using engine::EncodableValue;
 using engine::MethodCall;
 using engine::MethodResult;
+namespace contract = engine::tunnel_contract;
 
 // What the channel's workers share; each worker keeps it alive until it ends.
 struct TunnelChannelCore {
-  TunnelChannelCore(NativeLog& l, TunnelEngines e, TunnelMonitor::Sleeper s)
+  TunnelChannelCore(NativeLog& l, TunnelEngines e, TunnelMonitor::Sleeper s, ComponentCheck c)
       : log(l),
         engines(e),
         sleep(std::move(s)),
+        components(std::move(c)),
         emitter(std::make_shared<StateEmitter>(l)),
         monitor(e, state, *emitter) {
     engines.xray.UseConnectLock(state);
@@ -30,6 +33,7 @@ struct TunnelChannelCore {
   NativeLog& log;
   TunnelEngines engines;
   TunnelMonitor::Sleeper sleep;
+  ComponentCheck components;
   TunnelState state;
   std::shared_ptr<StateEmitter> emitter;
   TunnelMonitor monitor;
@@ -156,25 +160,25 @@ void StartDisconnect(const CorePtr& core, MethodResult& result) {
 void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
                                std::unique_ptr<MethodResult> result) {
   const std::string& method = call.method;
-  const bool logged = method != "getTunTraffic";
+  const bool logged = method != contract::kGetTunTraffic;
   if (logged) core->log.Enqueue("[orvanta/chan] >> " + method);
 
-  if (method == "amneziaConnect") {
+  if (method == contract::kAmneziaConnect) {
     const std::string* envelope = TextItem(call.arguments, 0);
     if (envelope && !envelope->empty()) {
       DispatchConnectEnvelope(core, *envelope, *result);
     } else {
       result->Error("bad_args", "amneziaConnect expects [envelopeJson]");
     }
-  } else if (method == "stopVpnTunnel" || method == "amneziaDisconnect") {
+  } else if (method == contract::kStopVpnTunnel || method == contract::kAmneziaDisconnect) {
     StartDisconnect(core, *result);
-  } else if (method == "amneziaRequestStatus") {
+  } else if (method == contract::kAmneziaRequestStatus) {
     core->Emit(core->state.current_connection_state);
     result->Success();
-  } else if (method == "getTunTraffic") {
+  } else if (method == contract::kGetTunTraffic) {
     result->Success(EncodableList{EncodableValue(core->state.traffic_rx_bytes.load()),
                                   EncodableValue(core->state.traffic_tx_bytes.load())});
-  } else if (method == "getRealPing") {
+  } else if (method == contract::kGetRealPing) {
     const std::string* config = TextItem(call.arguments, 1);
     const std::string* url = TextItem(call.arguments, 2);
     if (config && !config->empty()) {
@@ -184,29 +188,29 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
         RealPingWorker(c, std::move(config), std::move(url), std::move(shared));
       });
       if (!started) {
-        ReportNoWorker(*core, "getRealPing", false);
+        ReportNoWorker(*core, contract::kGetRealPing, false);
         shared->Success(EncodableValue(kPingFailed));
       }
     } else {
       result->Success(EncodableValue(kPingFailed));
     }
-  } else if (method == "setNotificationLabels") {
+  } else if (method == contract::kSetNotificationLabels) {
     result->Success();
-  } else if (method == "networkConnectionCheck") {
+  } else if (method == contract::kNetworkConnectionCheck) {
     result->Success(EncodableValue(true));
-  } else if (method == "getHotspotStatus") {
+  } else if (method == contract::kGetHotspotStatus) {
     auto& hotspot = core->engines.hotspot;
     result->Success(EncodableList{EncodableValue(hotspot.HotspotStatus()),
                                   EncodableValue(hotspot.HotspotSsid()),
                                   EncodableValue(hotspot.HotspotPassphrase())});
-  } else if (method == "setHotspotEnabled") {
+  } else if (method == contract::kSetHotspotEnabled) {
     const EncodableValue* item = Item(call.arguments, 0);
     const bool* flag = item ? item->As<bool>() : nullptr;
     bool enable = flag && *flag;
     result->Success();
     if (!StartWorker(core, [enable](TunnelChannelCore& c) { HotspotEnableWorker(c, enable); }))
-      ReportNoWorker(*core, "setHotspotEnabled", false);
-  } else if (method == "configureHotspot") {
+      ReportNoWorker(*core, contract::kSetHotspotEnabled, false);
+  } else if (method == contract::kConfigureHotspot) {
     const std::string* ssid = TextItem(call.arguments, 0);
     const std::string* passphrase = TextItem(call.arguments, 1);
     if (ssid && passphrase) {
@@ -215,7 +219,7 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
           StartWorker(core, [ssid = *ssid, passphrase = *passphrase](TunnelChannelCore& c) mutable {
             ConfigureHotspotWorker(c, std::move(ssid), std::move(passphrase));
           });
-      if (!started) ReportNoWorker(*core, "configureHotspot", false);
+      if (!started) ReportNoWorker(*core, contract::kConfigureHotspot, false);
     } else {
       result->Error("bad_args", "configureHotspot expects [ssid, pass]");
     }
@@ -226,10 +230,31 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
   if (logged) core->log.Enqueue("[orvanta/chan] << " + method);
 }
 
+// A connect whose outside component is missing is refused before anything starts: the error
+// names the file, for the application to tell the user.
+bool RefusedForMissingComponent(TunnelChannelCore& core, const std::string& protocol,
+                                const std::string& envelope, MethodResult& result) {
+  if (!core.components) return false;
+  const auto missing = core.components(protocol, envelope);
+  if (!missing) return false;
+  if (missing->EngineNotBuilt()) {
+    ChannelLog(core.log,
+               protocol + " connect refused: the tunnel engines are not part of this build");
+    result.Error("engine_unavailable", "the tunnel engines are not part of this build");
+  } else {
+    ChannelLog(core.log, protocol + " connect refused: " + missing->file +
+                             " is missing from the program folder");
+    result.Error("missing_component", missing->file);
+  }
+  return true;
+}
+
 void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
                              MethodResult& result) {
   ChannelLog(core->log, "amneziaConnect received");
   const std::string protocol = ReadEnvelopeProtocol(envelope);
+  const bool known = protocol == "OPENVPN" || protocol == "XRAY" || protocol == "AWG";
+  if (known && RefusedForMissingComponent(*core, protocol, envelope, result)) return;
   if (protocol == "OPENVPN") {
     result.Success();
     StartConnectWorker(core, envelope, OpenVpnConnectWorker, "the OpenVPN connect");
@@ -259,8 +284,9 @@ void DispatchConnectEnvelope(const CorePtr& core, const std::string& envelope,
 }  // namespace
 
 TunnelControlChannel::TunnelControlChannel(NativeLog& log, TunnelEngines engines,
-                                           TunnelMonitor::Sleeper sleep)
-    : core_(std::make_shared<TunnelChannelCore>(log, engines, std::move(sleep))) {}
+                                           TunnelMonitor::Sleeper sleep, ComponentCheck components)
+    : core_(std::make_shared<TunnelChannelCore>(log, engines, std::move(sleep),
+                                                std::move(components))) {}
 
 TunnelControlChannel::~TunnelControlChannel() {
   // The messenger may be gone already: the handler it holds only sees the core weakly.

@@ -8,7 +8,9 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "engine/tunnel_contract.h"
 #include "host/native_log.h"
+#include "host/outside_components.h"
 #include "host/state_emitter.h"
 #include "host/tunnel_engines.h"
 #include "host/tunnel_monitor.h"
@@ -17,7 +19,7 @@
 
 namespace host {
 
-inline constexpr const char* kTunnelChannelName = "quillet/channeling";
+inline constexpr const char* kTunnelChannelName = engine::tunnel_contract::kChannel;
 
 struct TunnelChannelCore;
 
@@ -26,7 +28,9 @@ struct TunnelChannelCore;
 // only as states on "v2ray_events".
 class TunnelControlChannel {
  public:
-  TunnelControlChannel(NativeLog& log, TunnelEngines engines, TunnelMonitor::Sleeper sleep);
+  // `components` is asked before each connect; without it every connect goes ahead.
+  TunnelControlChannel(NativeLog& log, TunnelEngines engines, TunnelMonitor::Sleeper sleep,
+                       ComponentCheck components = {});
   // The process keeps its channel to the end. A test's channel stops the monitor; wait for the
   // workers with WaitForWorkers first.
   ~TunnelControlChannel();

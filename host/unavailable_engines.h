@@ -5,8 +5,9 @@
 
 namespace host {
 
-// The engines of a build that does not carry them yet. They say so honestly: every connect
-// fails (the channel then reports 32) with a log line, a delay test answers 10000, nothing ever
+// The engines of a build that does not carry them yet. They say so honestly: the channel's
+// check (NoTunnelEngines) refuses every connect before it gets here, and one that got here would
+// fail (the channel then reports 32) with a log line; a delay test answers 10000, nothing ever
 // runs and the hotspot stays off.
 class UnavailableEngines {
  public:

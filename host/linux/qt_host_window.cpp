@@ -51,7 +51,8 @@ bool QtHostWindow::CreateAndStart(int x, int y, int width, int height) {
   engines_ = std::make_unique<UnavailableEngines>(*log_);
   tunnel_channel_ = std::make_unique<TunnelControlChannel>(
       *log_, engines_->engines(),
-      [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); });
+      [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
+      NoTunnelEngines());
   tunnel_channel_->Register(controller_->hostMessenger(), UiPoster());
 
   controller_->SetNextFrameCallback([this] { showNormal(); });

@@ -107,6 +107,8 @@ class Platform {
 
   // The full path of the running program's module; empty when Windows returns nothing.
   virtual std::u16string ModulePath() = 0;
+  // True when `path` names a file, not a folder (GetFileAttributesW).
+  virtual bool FileExists(const std::u16string& path) = 0;
 
   // The calling thread's last Win32 error.
   virtual std::uint32_t LastError() = 0;

@@ -90,7 +90,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   host::ProductionEngines engines(*platform, log);
   host::TunnelControlChannel tunnel_channel(
       log, engines.engines(),
-      [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); });
+      [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
+      host::ProgramFolderComponents(*platform));
 
   std::unique_ptr<host::HostWindow> window;
   window = std::make_unique<host::HostWindow>(

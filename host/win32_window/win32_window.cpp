@@ -134,7 +134,8 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
       return 0;
     }
     case WM_SIZE:
-      if (child_content_) {
+      // A minimised window has no client area; the content keeps its size for the restore.
+      if (child_content_ && wparam != SIZE_MINIMIZED) {
         RECT client;
         GetClientRect(window, &client);
         MoveWindow(child_content_, client.left, client.top, client.right - client.left,

@@ -1,15 +1,20 @@
 // Reading a large dashboard, as a sign-in or refresh does: from the answer's body as received
-// (Base64, AES, gunzip, parse, models), beside the same decode with simdjson's parse alone.
+// (Base64, AES, gunzip, parse, models), beside its floor: the same decode made with OpenSSL and
+// zlib directly and simdjson's parse alone.
 #include <malloc.h>
+#include <openssl/evp.h>
 #include <simdjson.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/context.h"
 #include "app/core/utils/fast_json.h"
@@ -133,9 +138,71 @@ BENCHMARK(BM_ReadDashboardAnswer)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
-// Its floor: the same decode (the body parsed, its "data" Base64-decoded, decrypted and
-// gunzipped) and simdjson's parse of the text, with no models.
-void BM_DecodeAndParseFloor(benchmark::State& state) {
+// Base64 with OpenSSL's block decoder, white space and padding as a server sends them.
+std::size_t rawBase64(std::string_view text, unsigned char* out) {
+  const int written = EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(text.data()),
+                                      static_cast<int>(text.size()));
+  if (written < 0) return 0;
+  std::size_t size = static_cast<std::size_t>(written);
+  for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) --size;
+  return size;
+}
+
+// Its floor, with no code of the project: simdjson takes the body's "data", OpenSSL decodes its
+// Base64 and decrypts it, OpenSSL decodes the inner Base64, zlib inflates into a buffer sized from
+// the gzip trailer, and simdjson parses the text in place.
+void BM_RawDecodeAndParseFloor(benchmark::State& state) {
+  const QByteArray body = answerBody();
+  const QByteArray key = kKey.key.toUtf8();
+  const QByteArray iv = kKey.iv.toUtf8();
+  for (auto _ : state) {
+    simdjson::dom::parser outer;
+    std::string_view data;
+    if (outer.parse(body.constData(), static_cast<std::size_t>(body.size()))["data"].get(data))
+      state.SkipWithError("no data");
+    std::vector<unsigned char> sealed(data.size() / 4 * 3 + 3);
+    const std::size_t sealedSize = rawBase64(data, sealed.data());
+    std::vector<unsigned char> plain(sealedSize + 16);
+    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+    int written = 0;
+    int last = 0;
+    EVP_DecryptInit_ex(cipher, EVP_aes_256_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char*>(key.constData()),
+                       reinterpret_cast<const unsigned char*>(iv.constData()));
+    EVP_DecryptUpdate(cipher, plain.data(), &written, sealed.data(), static_cast<int>(sealedSize));
+    if (EVP_DecryptFinal_ex(cipher, plain.data() + written, &last) != 1)
+      state.SkipWithError("not decrypted");
+    EVP_CIPHER_CTX_free(cipher);
+    const std::string_view inner(reinterpret_cast<const char*>(plain.data()),
+                                 static_cast<std::size_t>(written + last));
+    std::vector<unsigned char> zipped(inner.size() / 4 * 3 + 3);
+    const std::size_t zippedSize = rawBase64(inner, zipped.data());
+    const unsigned char* trailer = zipped.data() + zippedSize - 4;
+    const std::size_t size = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) |
+                             (static_cast<std::size_t>(trailer[3]) << 24);
+    std::unique_ptr<char[]> text(new char[size + simdjson::SIMDJSON_PADDING]);
+    z_stream stream{};
+    inflateInit2(&stream, 16 + MAX_WBITS);
+    stream.next_in = zipped.data();
+    stream.avail_in = static_cast<uInt>(zippedSize);
+    stream.next_out = reinterpret_cast<Bytef*>(text.get());
+    stream.avail_out = static_cast<uInt>(size);
+    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) state.SkipWithError("not inflated");
+    inflateEnd(&stream);
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.get(), size, false).get(root)) state.SkipWithError("not JSON");
+    benchmark::DoNotOptimize(root);
+  }
+}
+BENCHMARK(BM_RawDecodeAndParseFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// The project's own decode and simdjson's parse, with no models: the share of the read that the
+// decoding takes, for comparison.
+void BM_DecodeAndParse(benchmark::State& state) {
   const QByteArray body = answerBody();
   for (auto _ : state) {
     simdjson::dom::parser outer;
@@ -153,10 +220,7 @@ void BM_DecodeAndParseFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(root);
   }
 }
-BENCHMARK(BM_DecodeAndParseFloor)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_DecodeAndParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The read from the decoded payload's JSON text to the models.
 void BM_ReadLargeDashboard(benchmark::State& state) {
@@ -284,7 +348,8 @@ void reportPeakMemory() {
 int main(int argc, char** argv) {
   reportPeakMemory();
   return bench::runSideBySide(argc, argv,
-                              {{"BM_ReadDashboardAnswer", "BM_DecodeAndParseFloor", 2.0},
+                              {{"BM_ReadDashboardAnswer", "BM_RawDecodeAndParseFloor", 2.0},
+                               {"BM_DecodeAndParse", "BM_RawDecodeAndParseFloor"},
                                {"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
                                {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor"}});
 }

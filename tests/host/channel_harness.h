@@ -38,12 +38,15 @@ class StateRecorder {
 // monitor thread parks after each tick at `monitor_gate`, so tests tick it by hand.
 class ChannelHarness {
  public:
-  // With the scripted engines, or with `custom` ones the test owns.
-  explicit ChannelHarness(std::optional<host::TunnelEngines> custom = std::nullopt) {
+  // With the scripted engines, or with `custom` ones the test owns; `components` is the
+  // channel's check of the outside components (none: every connect goes ahead).
+  explicit ChannelHarness(std::optional<host::TunnelEngines> custom = std::nullopt,
+                          host::ComponentCheck components = {}) {
     bridge.emplace(loop.Poster());
     recorder.Listen(bridge->app());
-    channel.emplace(logs.log, custom ? *custom : engines.engines(),
-                    [this](std::chrono::milliseconds) { monitor_gate.Pass(); });
+    channel.emplace(
+        logs.log, custom ? *custom : engines.engines(),
+        [this](std::chrono::milliseconds) { monitor_gate.Pass(); }, std::move(components));
     channel->Register(bridge->host(), loop.Poster());
     app_side.emplace(bridge->app(), host::kTunnelChannelName);
     monitor_gate.WaitForArrivals(1);

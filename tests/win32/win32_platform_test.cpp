@@ -33,6 +33,26 @@ TEST(Win32Platform, CreateFolderReportsAnExistingFolder) {
   RemoveDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()));
 }
 
+TEST(Win32Platform, FileExistsOnlyForAFile) {
+  Win32Platform windows;
+  const auto local = windows.LocalAppDataFolder();
+  ASSERT_TRUE(local);
+  const std::u16string folder = *local + u"\\orvanta-exists-folder";
+  const std::u16string file = *local + u"\\orvanta-exists-file.dll";
+  const auto* wide_folder = reinterpret_cast<const wchar_t*>(folder.c_str());
+  const auto* wide_file = reinterpret_cast<const wchar_t*>(file.c_str());
+  CreateDirectoryW(wide_folder, nullptr);
+  HANDLE handle = CreateFileW(wide_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  CloseHandle(handle);
+  EXPECT_TRUE(windows.FileExists(file));
+  EXPECT_FALSE(windows.FileExists(folder));
+  EXPECT_FALSE(windows.FileExists(file + u".missing"));
+  DeleteFileW(wide_file);
+  RemoveDirectoryW(wide_folder);
+  EXPECT_FALSE(windows.FileExists(file));
+}
+
 TEST(Win32Platform, LocalTimeIsPlausible) {
   Win32Platform windows;
   const LocalTime now = windows.Now();

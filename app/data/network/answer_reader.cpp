@@ -8,12 +8,15 @@
 #include "app/data/models/app_update_rp.h"
 #include "app/data/models/base_model.h"
 #include "app/data/models/notification_list_rp.h"
+#include "app/data/network/answer_worker.h"
+#include "app/data/network/payload_codec.h"
 
 namespace app {
 
 namespace {
 
-std::optional<Json> parseObject(const QByteArray& body) {
+std::optional<Json> parseObject(const QByteArray& raw) {
+  const QByteArray body = validUtf8(raw);
   auto value =
       json::parseFast(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!value || !value->is_object()) return std::nullopt;
@@ -53,11 +56,33 @@ std::optional<std::string> readMessageMember(const QByteArray& body) {
 }
 
 template <class T>
-QCoro::Task<T> readOffThread(Context& ctx, QByteArray body, T (*read)(const QByteArray&)) {
+QCoro::Task<std::optional<T>> readOffThread(Context& ctx, QByteArray body,
+                                            T (*read)(const QByteArray&), ReadStop stop) {
   // Coroutine rule: see the README, "Developers".
-  std::function<T()> work = [body = std::move(body), read] { return read(body); };
-  QCoro::Task<T> reading = ctx.get<Worker>().run<T>(std::move(work));
-  co_return co_await std::move(reading);
+  std::function<std::optional<T>()> work = [body = std::move(body), read,
+                                            stop]() mutable -> std::optional<T> {
+    std::optional<T> result;
+    if (!stop.stale()) result = read(body);
+    body = QByteArray();
+    return result;
+  };
+  QCoro::Task<std::optional<T>> reading =
+      ctx.get<AnswerWorker>().run<std::optional<T>>(std::move(work));
+  std::optional<T> result = co_await std::move(reading);
+  if (stop.stale()) result.reset();
+  co_return result;
+}
+
+template <class Rp>
+QCoro::Task<Rp> readAnswer(Context& ctx, QByteArray body, ReadStop stop) {
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<std::optional<Rp>> reading =
+      readOffThread<Rp>(ctx, std::move(body), &readAnswerBody<Rp>, std::move(stop));
+  std::optional<Rp> result = co_await std::move(reading);
+  if (result) co_return std::move(*result);
+  Rp failure;
+  failure.error = true;
+  co_return failure;
 }
 
 template JustMessageRp readAnswerBody<JustMessageRp>(const QByteArray&);
@@ -65,17 +90,15 @@ template ChangePasswordRp readAnswerBody<ChangePasswordRp>(const QByteArray&);
 template AppUpdateRp readAnswerBody<AppUpdateRp>(const QByteArray&);
 template NotificationListRp readAnswerBody<NotificationListRp>(const QByteArray&);
 
-template QCoro::Task<JustMessageRp> readOffThread(Context&, QByteArray,
-                                                  JustMessageRp (*)(const QByteArray&));
-template QCoro::Task<ChangePasswordRp> readOffThread(Context&, QByteArray,
-                                                     ChangePasswordRp (*)(const QByteArray&));
-template QCoro::Task<AppUpdateRp> readOffThread(Context&, QByteArray,
-                                                AppUpdateRp (*)(const QByteArray&));
-template QCoro::Task<NotificationListRp> readOffThread(Context&, QByteArray,
-                                                       NotificationListRp (*)(const QByteArray&));
-template QCoro::Task<std::optional<OverflowDevices>> readOffThread(
-    Context&, QByteArray, std::optional<OverflowDevices> (*)(const QByteArray&));
-template QCoro::Task<std::optional<std::string>> readOffThread(
-    Context&, QByteArray, std::optional<std::string> (*)(const QByteArray&));
+template QCoro::Task<JustMessageRp> readAnswer(Context&, QByteArray, ReadStop);
+template QCoro::Task<ChangePasswordRp> readAnswer(Context&, QByteArray, ReadStop);
+template QCoro::Task<AppUpdateRp> readAnswer(Context&, QByteArray, ReadStop);
+template QCoro::Task<NotificationListRp> readAnswer(Context&, QByteArray, ReadStop);
+template QCoro::Task<std::optional<NotificationListRp>> readOffThread(
+    Context&, QByteArray, NotificationListRp (*)(const QByteArray&), ReadStop);
+template QCoro::Task<std::optional<std::optional<OverflowDevices>>> readOffThread(
+    Context&, QByteArray, std::optional<OverflowDevices> (*)(const QByteArray&), ReadStop);
+template QCoro::Task<std::optional<std::optional<std::string>>> readOffThread(
+    Context&, QByteArray, std::optional<std::string> (*)(const QByteArray&), ReadStop);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/user.h"
+#include "app/data/network/answer_bounds.h"
 #include "app/data/network/answer_reader.h"
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
@@ -34,7 +35,7 @@ Rp failure() {
 
 QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, QUrlQuery query,
                                            std::optional<Json> body, bool sharesCancelToken,
-                                           bool sendOnce) {
+                                           qint64 maxBytes, bool sendOnce) {
   try {
     auto& session = ctx_.get<ApiSession>();
     auto client = session.apiClient();
@@ -46,6 +47,7 @@ QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, 
     if (body) request.body = QByteArray::fromStdString(json::dump(*body));
     if (sharesCancelToken) request.cancelToken = session.cancelToken();
     request.sendOnce = sendOnce;
+    request.maxResponseBytes = maxBytes;
     co_return co_await apiRequest(std::move(client), std::move(request));
   } catch (const std::exception&) {
     // A step that failed (say, an upward call nobody provides) fails this request only.
@@ -56,16 +58,22 @@ QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, 
 }
 
 template <class Rp>
-QCoro::Task<Rp> AppService::simpleCall(QByteArray method, const char* path,
-                                       std::optional<Json> body, bool sharesCancelToken) {
-  const HttpResponse response =
-      co_await call(std::move(method), path, {}, std::move(body), sharesCancelToken);
-  if (!response.isSuccess()) co_return failure<Rp>();
-  co_return co_await readAnswer<Rp>(ctx_, response.body);
+Rp AppService::tooLarge() const {
+  Rp result = failure<Rp>();
+  result.message = ctx_.get<UtilServices>().translate(kAnswerTooLarge);
+  return result;
 }
 
-QCoro::Task<LoginRp> AppService::dashboardResult(HttpResponse response) {
-  co_return co_await readDashboardAnswer(ctx_, std::move(response.body));
+template <class Rp>
+QCoro::Task<Rp> AppService::simpleCall(QByteArray method, const char* path,
+                                       std::optional<Json> body, bool sharesCancelToken,
+                                       qint64 maxBytes, ReadStop stop) {
+  if (maxBytes == 0) maxBytes = answer_bounds::kSmallAnswerBytes;
+  HttpResponse response =
+      co_await call(std::move(method), path, {}, std::move(body), sharesCancelToken, maxBytes);
+  if (response.tooLarge) co_return tooLarge<Rp>();
+  if (!response.isSuccess()) co_return failure<Rp>();
+  co_return co_await readAnswer<Rp>(ctx_, std::move(response.body), std::move(stop));
 }
 
 QCoro::Task<LoginRp> AppService::login(LoginRq request) {
@@ -77,8 +85,14 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   }
   // One press, one sign-in request: a dropped connection is a network failure, not a reason
   // to send the credentials again.
-  const HttpResponse response = co_await call(kPost, EndPoints::LOGIN, {}, body, true, true);
-  if (response.isSuccess()) co_return co_await dashboardResult(response);
+  const ReadStop stop = ctx_.get<ReadStops>().begin(ReadKind::kLogin);
+  HttpResponse response = co_await call(kPost, EndPoints::LOGIN, {}, body, true,
+                                        answer_bounds::kDashboardBodyBytes, true);
+  if (response.tooLarge) co_return tooLarge<LoginRp>();
+  if (response.isSuccess()) {
+    QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx_, std::move(response.body), stop);
+    co_return co_await std::move(reading);
+  }
 
   LoginRp result = failure<LoginRp>();
   if (!response.hasAnswer()) {
@@ -88,8 +102,10 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   result.code = response.status;
   if (response.status == 403) {
     // A device-limit answer that cannot be read is a body of the wrong shape: a generic failure.
+    QCoro::Task<std::optional<std::optional<OverflowDevices>>> reading =
+        readOffThread(ctx_, std::move(response.body), &readOverflowDevices, stop);
     const std::optional<OverflowDevices> devices =
-        co_await readOffThread(ctx_, response.body, &readOverflowDevices);
+        (co_await std::move(reading)).value_or(std::nullopt);
     if (!devices) co_return failure<LoginRp>();
     try {
       ctx_.get<MainControllerPort>().goForceToRestrictDevice(*devices);
@@ -108,11 +124,19 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
 QCoro::Task<LoginRp> AppService::fetchDashboard() {
   QUrlQuery query;
   query.addQueryItem("fcm_token", ctx_.get<ApiEnvironment>().fcmToken);
-  const HttpResponse response = co_await call(kGet, EndPoints::DASHBOARD, query, {}, true);
-  if (response.isSuccess()) co_return co_await dashboardResult(response);
+  const ReadStop stop = ctx_.get<ReadStops>().begin(ReadKind::kDashboard);
+  HttpResponse response = co_await call(kGet, EndPoints::DASHBOARD, query, {}, true,
+                                        answer_bounds::kDashboardBodyBytes);
+  if (response.tooLarge) co_return tooLarge<LoginRp>();
+  if (response.isSuccess()) {
+    QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx_, std::move(response.body), stop);
+    co_return co_await std::move(reading);
+  }
   if (response.status == 403) {
+    QCoro::Task<std::optional<std::optional<OverflowDevices>>> reading =
+        readOffThread(ctx_, std::move(response.body), &readOverflowDevices, stop);
     const std::optional<OverflowDevices> devices =
-        co_await readOffThread(ctx_, response.body, &readOverflowDevices);
+        (co_await std::move(reading)).value_or(std::nullopt);
     if (devices) {
       try {
         ctx_.get<MainControllerPort>().goForceToRestrictDevice(*devices);
@@ -141,26 +165,33 @@ QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
   } catch (const std::exception&) {
     co_return failure<AppUpdateRp>();
   }
-  const HttpResponse response = co_await call(kGet, EndPoints::APP_UPDATES, query, {}, true);
+  HttpResponse response = co_await call(kGet, EndPoints::APP_UPDATES, query, {}, true,
+                                        answer_bounds::kSmallAnswerBytes);
+  if (response.tooLarge) co_return tooLarge<AppUpdateRp>();
   if (!response.isSuccess()) co_return failure<AppUpdateRp>();
-  AppUpdateRp result = co_await readAnswer<AppUpdateRp>(ctx_, response.body);
+  AppUpdateRp result = co_await readAnswer<AppUpdateRp>(ctx_, std::move(response.body),
+                                                        ctx_.get<ReadStops>().session());
   result.code = response.status;
   co_return result;
 }
 
 QCoro::Task<ChangePasswordRp> AppService::changePassword(ChangePasswordRq request) {
-  const HttpResponse response =
-      co_await call(kPost, EndPoints::CHANGE_PASSWORD, {}, request.toJson(), true);
-  if (response.isSuccess()) co_return co_await readAnswer<ChangePasswordRp>(ctx_, response.body);
+  HttpResponse response = co_await call(kPost, EndPoints::CHANGE_PASSWORD, {}, request.toJson(),
+                                        true, answer_bounds::kSmallAnswerBytes);
+  if (response.tooLarge) co_return tooLarge<ChangePasswordRp>();
+  if (response.isSuccess())
+    co_return co_await readAnswer<ChangePasswordRp>(ctx_, std::move(response.body));
   ChangePasswordRp result = failure<ChangePasswordRp>();
-  std::optional<std::string> message =
-      co_await readOffThread(ctx_, response.body, &readMessageMember);
+  QCoro::Task<std::optional<std::optional<std::string>>> reading =
+      readOffThread(ctx_, std::move(response.body), &readMessageMember);
+  std::optional<std::string> message = (co_await std::move(reading)).value_or(std::nullopt);
   if (message) result.message = std::move(*message);
   co_return result;
 }
 
 QCoro::Task<JustMessageRp> AppService::refreshStatus() {
-  const HttpResponse response = co_await call(kPost, EndPoints::REFRESH_STATUS, {}, {}, false);
+  const HttpResponse response = co_await call(kPost, EndPoints::REFRESH_STATUS, {}, {}, false,
+                                              answer_bounds::kSmallAnswerBytes);
   if (!response.isSuccess()) co_return failure<JustMessageRp>();
   JustMessageRp result;
   result.error = response.status != 200;
@@ -180,7 +211,9 @@ QCoro::Task<JustMessageRp> AppService::terminateExactSession(std::string session
 }
 
 QCoro::Task<NotificationListRp> AppService::getAllNotifications() {
-  co_return co_await simpleCall<NotificationListRp>(kGet, EndPoints::NOTIFICATIONS, {}, true);
+  co_return co_await simpleCall<NotificationListRp>(
+      kGet, EndPoints::NOTIFICATIONS, {}, true, answer_bounds::kNotificationListBytes,
+      ctx_.get<ReadStops>().begin(ReadKind::kNotifications));
 }
 
 QCoro::Task<JustMessageRp> AppService::markNotificationAsRead(std::string notificationId) {

@@ -12,6 +12,7 @@
 #include "app/data/models/notification_list_rp.h"
 #include "app/data/models/requests.h"
 #include "app/data/network/http_types.h"
+#include "app/data/network/read_stop.h"
 
 namespace app {
 
@@ -19,7 +20,10 @@ class Context;
 
 // The backend client: one operation per endpoint. Every operation ends in a result, never in
 // an exception: HTTP failures, time-outs, cancellations, bodies that are not JSON objects and
-// payloads that do not decode all give results with `error` set.
+// payloads that do not decode all give results with `error` set. Each answer is read within its
+// kind's bound (answer_bounds.h); the dashboard on the Worker, every other answer on the
+// AnswerWorker, and a read that a newer request of its kind or the session's end made stale
+// ends as a generic failure.
 class AppService {
  public:
   explicit AppService(Context& ctx) : ctx_(ctx) {}
@@ -37,13 +41,16 @@ class AppService {
   QCoro::Task<JustMessageRp> sendTrafficToServer(double up, double down);
 
  private:
+  // `maxBytes`: the answer's bound (answer_bounds.h).
   QCoro::Task<HttpResponse> call(QByteArray method, const char* path, QUrlQuery query,
-                                 std::optional<Json> body, bool sharesCancelToken,
+                                 std::optional<Json> body, bool sharesCancelToken, qint64 maxBytes,
                                  bool sendOnce = false);
-  QCoro::Task<LoginRp> dashboardResult(HttpResponse response);
   template <class Rp>
   QCoro::Task<Rp> simpleCall(QByteArray method, const char* path, std::optional<Json> body,
-                             bool sharesCancelToken);
+                             bool sharesCancelToken, qint64 maxBytes = 0, ReadStop stop = {});
+  // The failure of an answer cut off at its bound: the user is told why.
+  template <class Rp>
+  Rp tooLarge() const;
 
   Context& ctx_;
 };

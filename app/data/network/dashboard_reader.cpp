@@ -4,6 +4,7 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/fast_json.h"
+#include "app/core/utils/util_services.h"
 #include "app/core/utils/worker.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/read_effects.h"
@@ -43,16 +44,22 @@ std::optional<std::string> dataMember(const QByteArray& body) {
 
 }  // namespace
 
-LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key,
-                              ModelReading& reading) {
+LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelReading& reading,
+                              const ReadStop& stop) {
   try {
     std::optional<QByteArray> text;
+    bool overBound = false;
     {
       const std::optional<std::string> data = dataMember(body);
-      if (!data) return failure();
-      text = decodePayloadText(*data, key);
+      if (!data || stop.stale()) return failure();
+      text = decodePayloadText(*data, key, &overBound);
     }
-    if (!text) return failure();
+    if (overBound) {
+      LoginRp tooLarge = failure();
+      tooLarge.message = kAnswerTooLarge;
+      return tooLarge;
+    }
+    if (!text || stop.stale()) return failure();
     const bool padded =
         text->capacity() - text->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
     json::FastDocument document;
@@ -60,6 +67,7 @@ LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key,
                         padded))
       return failure();
     text.reset();  // the document holds what it needs
+    if (stop.stale()) return failure();
     if (const auto root = document.root();
         root ? !root->is_object() : !document.ordered().is_object())
       return failure();
@@ -74,7 +82,7 @@ LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key,
   }
 }
 
-QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body) {
+QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body, ReadStop stop) {
   PayloadKey key;
   try {
     key = ctx.get<PayloadKeySource>().current();
@@ -86,17 +94,21 @@ QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body) {
     ReadEffects effects;
   };
   // Coroutine rule: see the README, "Developers".
-  std::function<Read()> work = [reading = modelReading(ctx), key,
-                                body = std::move(body)]() mutable {
-    Read read{decodeDashboardAnswer(body, key, reading), {}};
-    body.clear();
+  std::function<Read()> work = [reading = modelReading(ctx), key, body = std::move(body),
+                                stop]() mutable {
+    Read read{decodeDashboardAnswer(body, key, reading, stop), {}};
+    body = QByteArray();
     read.effects = std::move(reading.effects);
     return read;
   };
   QCoro::Task<Read> decoding = ctx.get<Worker>().run<Read>(std::move(work));
   Read read = co_await std::move(decoding);
+  // Stale: its session ended or a newer read replaced it, so nothing it noted is made.
+  if (stop.stale()) co_return failure();
   // What the read noted, also when it failed part way, made here on the awaiting thread.
   applyReadEffects(ctx, read.effects);
+  if (read.answer.message && *read.answer.message == kAnswerTooLarge)
+    read.answer.message = ctx.get<UtilServices>().translate(kAnswerTooLarge);
   co_return std::move(read.answer);
 }
 

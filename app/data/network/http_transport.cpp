@@ -252,6 +252,7 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
   if (tooLarge) {
     out.status = 0;
     out.body.clear();
+    out.tooLarge = true;
     out.errorText = QStringLiteral("answer larger than the limit");
   } else if (error == QNetworkReply::OperationCanceledError) {
     if (token && token->isCancelled()) {

@@ -24,7 +24,8 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{0};
   // Longest wait until the request has been sent (connection and TLS handshake included).
   std::chrono::milliseconds connectTimeout{10000};
-  // The largest answer body read; a larger one fails the request. Far above any real answer.
+  // The largest answer body read; a larger one fails the request as soon as its announced length
+  // or the bytes received pass it. Each kind of answer sets its own (answer_bounds.h).
   qint64 maxResponseBytes = 64ll * 1024 * 1024;
   std::shared_ptr<CancelToken> cancelToken;
   // Sent on one connection only. A connection that drops before the answer otherwise gets the
@@ -43,8 +44,9 @@ struct HttpResponse {
   // Aborted through the request's cancellation token, or by closing the transport.
   bool cancelled = false;
   bool timedOut = false;
-  bool refused = false;  // not sent: a header held CR, LF or NUL
-  QString errorText;     // empty for a 2xx answer
+  bool refused = false;   // not sent: a header held CR, LF or NUL
+  bool tooLarge = false;  // the answer passed the request's maxResponseBytes and was cut off
+  QString errorText;      // empty for a 2xx answer
 
   bool hasAnswer() const { return status != 0; }
   bool isSuccess() const { return status >= 200 && status < 300 && !cancelled && !timedOut; }

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <memory>
 
 #include "app/core/utils/json_limits.h"
@@ -18,29 +19,57 @@ std::optional<QByteArray> strictBase64(const QByteArray& text) {
   return result.decoded;
 }
 
-std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare) {
+std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare, bool* overBound) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  constexpr qsizetype kBound = static_cast<qsizetype>(kMaxInflatedBytes);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
   stream.avail_in = static_cast<uInt>(bytes.size());
-  QByteArray out;
-  char chunk[16384];
+  // Inflated in place: sized from the gzip trailer's length (a hint only, never above the bound),
+  // grown when the hint was short.
+  qsizetype hint = 64 * 1024;
+  if (bytes.size() >= 18) {
+    const auto* tail = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - 4);
+    const qsizetype announced = static_cast<qsizetype>(tail[0]) | (qsizetype(tail[1]) << 8) |
+                                (qsizetype(tail[2]) << 16) | (qsizetype(tail[3]) << 24);
+    hint = std::max(hint, std::min(announced, kBound));
+  }
+  QByteArray out(hint + spare + 1, Qt::Uninitialized);
+  qsizetype used = 0;
   int status = Z_OK;
+  bool over = false;
   while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.avail_out = sizeof chunk;
+    if (out.size() - spare - used <= 0) {
+      if (used >= kBound + 1) {
+        over = true;  // a small payload that inflates without end
+        break;
+      }
+      out.resize(std::min(std::max(out.size() * 2, qsizetype(64 * 1024)), kBound + 1 + spare));
+    }
+    const qsizetype room = std::min(out.size() - spare - used, kBound + 1 - used);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    stream.avail_out = static_cast<uInt>(room);
     status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) break;
-    out.append(chunk, static_cast<qsizetype>(sizeof chunk - stream.avail_out));
-    if (static_cast<std::size_t>(out.size()) > kMaxInflatedBytes) {
-      status = Z_MEM_ERROR;  // a small payload that inflates without end
+    used += room - static_cast<qsizetype>(stream.avail_out);
+    if (used > kBound) {
+      over = true;
       break;
     }
+    if (status == Z_BUF_ERROR && stream.avail_out == 0) status = Z_OK;  // only out of room
   }
   inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  if (out.capacity() - out.size() < spare) out.reserve(out.size() + spare);
+  if (over && overBound) *overBound = true;
+  if (over || status != Z_STREAM_END) return std::nullopt;
+  out.resize(used);  // keeps the capacity, so the spare room stays
   return out;
+}
+
+QByteArray validUtf8(QByteArray bytes, qsizetype spare) {
+  if (simdjson::validate_utf8(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+    return bytes;
+  QByteArray replaced = utf8WithReplacement(bytes).toUtf8();
+  replaced.reserve(replaced.size() + spare);
+  return replaced;
 }
 
 QString utf8WithReplacement(const QByteArray& bytes) {
@@ -112,7 +141,8 @@ std::optional<QByteArray> base64OfText(std::string_view text) {
 
 }  // namespace
 
-std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key) {
+std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key,
+                                            bool* overBound) {
   std::optional<QByteArray> plain;
   {
     const auto encrypted = base64OfText(text);
@@ -124,23 +154,18 @@ std::optional<QByteArray> decodePayloadText(std::string_view text, const Payload
   if (!simdjson::validate_utf8(plain->constData(), static_cast<std::size_t>(plain->size())))
     return std::nullopt;
   return inflatePayloadText(
-      std::string_view(plain->constData(), static_cast<std::size_t>(plain->size())));
+      std::string_view(plain->constData(), static_cast<std::size_t>(plain->size())), overBound);
 }
 
-std::optional<QByteArray> inflatePayloadText(std::string_view decrypted) {
+std::optional<QByteArray> inflatePayloadText(std::string_view decrypted, bool* overBound) {
   if (decrypted.substr(0, 3) == "\xEF\xBB\xBF") decrypted.remove_prefix(3);
   // Characters beyond Latin-1 are no Base64 either way.
   std::optional<QByteArray> zipped = base64OfText(decrypted);
   if (!zipped) return std::nullopt;
-  std::optional<QByteArray> bytes = gunzip(*zipped, kPadding);
+  std::optional<QByteArray> bytes = gunzip(*zipped, kPadding, overBound);
   zipped.reset();
   if (!bytes) return std::nullopt;
-  if (!simdjson::validate_utf8(bytes->constData(), static_cast<std::size_t>(bytes->size()))) {
-    QByteArray replaced = utf8WithReplacement(*bytes).toUtf8();
-    replaced.reserve(replaced.size() + kPadding);
-    return replaced;
-  }
-  return bytes;
+  return validUtf8(std::move(*bytes), kPadding);
 }
 
 std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text) {

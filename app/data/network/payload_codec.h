@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/data/network/answer_bounds.h"
+
 namespace app {
 
 // The AES key and IV of the backend's payloads, as texts whose UTF-8 bytes they are.
@@ -29,19 +31,26 @@ std::optional<nlohmann::ordered_json> decodePayload(const QString& text, const P
 // text -> AES-CBC -> (UTF-8 checked) Base64 -> gunzip, with invalid UTF-8 replaced as
 // decompressDashboard does. The text is followed by simdjson's padding, so that it is parsed in
 // place. None when any step fails.
-std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key);
+// `overBound`, when given, is set when the text would pass kMaxInflatedBytes.
+std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key,
+                                            bool* overBound = nullptr);
 // Its second half: the decrypted UTF-8 text (Base64 of gzip) to the padded JSON text.
-std::optional<QByteArray> inflatePayloadText(std::string_view decrypted);
+std::optional<QByteArray> inflatePayloadText(std::string_view decrypted, bool* overBound = nullptr);
 
 // Building blocks, exposed for their own tests.
 std::optional<QByteArray> strictBase64(const QByteArray& text);
-// None when the data is not gzip or inflates to more than kMaxInflatedBytes.
-// `spare`: room to keep free after the bytes (for a parser's padding).
-std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare = 0);
+// None when the data is not gzip or inflates to more than kMaxInflatedBytes (then `overBound`,
+// when given, is set; the inflation stops at the bound). `spare`: room to keep free after the
+// bytes (for a parser's padding).
+std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare = 0,
+                                 bool* overBound = nullptr);
 // UTF-8 text; each invalid byte sequence becomes U+FFFD.
 QString utf8WithReplacement(const QByteArray& bytes);
+// The bytes as every answer's text is read: valid UTF-8 as it is, else each invalid sequence
+// replaced by U+FFFD. `spare` as for gunzip.
+QByteArray validUtf8(QByteArray bytes, qsizetype spare = 0);
 
-// Far above the largest real dashboard.
-inline constexpr std::size_t kMaxInflatedBytes = 64u * 1024 * 1024;
+// The largest dashboard text accepted (answer_bounds.h).
+inline constexpr std::size_t kMaxInflatedBytes = answer_bounds::kDashboardTextBytes;
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/core/config/api_host.h"
 #include "app/core/config/net_timing.h"
 #include "app/core/context.h"
+#include "app/data/network/answer_bounds.h"
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
@@ -13,10 +14,12 @@
 
 namespace app {
 
-QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseconds timeout) {
+QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseconds timeout,
+                                qint64 maxBytes) {
   HttpRequest request;
   request.url = std::move(url);
   request.timeout = timeout;
+  request.maxResponseBytes = maxBytes;
   const HttpResponse response =
       co_await sendHttp(std::make_shared<HttpTransport>(trust), std::move(request));
   if (response.status != 200 || !response.isSuccess()) co_return QStringLiteral("-1");
@@ -26,9 +29,9 @@ QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseco
 QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
   const NetTiming& timing = ctx_.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
-    const QString text =
-        co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().remoteHostUrl()),
-                            ctx_.get<TrustedAuthorities>().trust, timing.downloadTimeout);
+    const QString text = co_await makeGetReq(
+        QUrl(ctx_.get<ApiEnvironment>().remoteHostUrl()), ctx_.get<TrustedAuthorities>().trust,
+        timing.downloadTimeout, answer_bounds::kRemoteHostBytes);
     const QString trimmed = text.trimmed();
     std::optional<QString> host;
     if (text != QLatin1String("-1") && !trimmed.isEmpty()) host = acceptApiHost(trimmed);
@@ -57,9 +60,9 @@ QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
 QCoro::Task<> RemoteConfig::provideForceConfig(int retryCount) {
   const NetTiming& timing = ctx_.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
-    const QString text =
-        co_await makeGetReq(QUrl(ctx_.get<ApiEnvironment>().forceConfigUrl()),
-                            ctx_.get<TrustedAuthorities>().trust, timing.downloadTimeout);
+    const QString text = co_await makeGetReq(
+        QUrl(ctx_.get<ApiEnvironment>().forceConfigUrl()), ctx_.get<TrustedAuthorities>().trust,
+        timing.downloadTimeout, answer_bounds::kEmergencyConfigBytes);
     if (text == QLatin1String("-1")) {
       if (attempt >= timing.downloadRetries) co_return;
       co_await timing.sleep(timing.retryDelay);

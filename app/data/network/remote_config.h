@@ -13,8 +13,10 @@ namespace app {
 class Context;
 
 // One plain GET of an absolute URL with a fresh client (no base URL, hooks or added headers):
-// the body as UTF-8 text for status 200, "-1" for any other status or a failed request.
-QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseconds timeout);
+// the body as UTF-8 text for status 200, "-1" for any other status, a failed request or an
+// answer passing `maxBytes` (cut off as it streams).
+QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseconds timeout,
+                                qint64 maxBytes);
 
 // The configuration host's two downloads, each tried at most 1 + NetTiming::downloadRetries
 // times, NetTiming::retryDelay apart. Neither reports a failure: the values stay as they were.

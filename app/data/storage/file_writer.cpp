@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace app {
 
@@ -29,12 +30,14 @@ void FileWriter::write(Parts parts) {
 bool FileWriter::waitUntilWritten() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !pending_ && !busy_; });
-  return !lastFailed_;
+  return lastFailure_ == StorageFailure::kNone;
 }
 
-bool FileWriter::lastFailed() const {
+bool FileWriter::lastFailed() const { return lastFailure() != StorageFailure::kNone; }
+
+StorageFailure FileWriter::lastFailure() const {
   std::lock_guard lock(mutex_);
-  return lastFailed_;
+  return lastFailure_;
 }
 
 void FileWriter::run() {
@@ -47,20 +50,43 @@ void FileWriter::run() {
     pending_.reset();
     busy_ = true;
     lock.unlock();
-    const bool written = writeFile(parts);
+    const StorageFailure failure = writeFile(parts);
     parts.clear();  // the parts no later content shares go here, off the caller's thread
     lock.lock();
     busy_ = false;
-    lastFailed_ = !written;
+    lastFailure_ = failure;
     changed_.notify_all();
   }
 }
 
-bool FileWriter::writeFile(const Parts& parts) const {
+namespace {
+
+// Qt often reports a failed flush without its cause ("Unknown error"), so the disk is asked
+// for its room and its mode first.
+StorageFailure failureOf(const QFileDevice& file, const QString& folder, qint64 bytes) {
+  const QStorageInfo disk(folder);
+  if (disk.isValid() && disk.isReady()) {
+    if (disk.bytesAvailable() < bytes) return StorageFailure::kDiskFull;
+    if (disk.isReadOnly()) return StorageFailure::kNoAccess;
+  }
+  switch (file.error()) {
+    case QFileDevice::ResourceError:  // no room left on the device
+      return StorageFailure::kDiskFull;
+    case QFileDevice::PermissionsError:
+    case QFileDevice::OpenError:
+      return StorageFailure::kNoAccess;
+    default:
+      return StorageFailure::kWriteFailed;
+  }
+}
+
+}  // namespace
+
+StorageFailure FileWriter::writeFile(const Parts& parts) const {
   const QFileInfo info(path_);
   if (!QDir().mkpath(info.absolutePath())) {
     qDebug() << "storage: cannot create" << info.absolutePath();
-    return false;
+    return StorageFailure::kNoAccess;
   }
   // QSaveFile::commit() ignores a failed flush of its buffer and would rename a cut-short file
   // over the good one: every write and the flush are checked before the commit.
@@ -73,10 +99,13 @@ bool FileWriter::writeFile(const Parts& parts) const {
   }
   if (!ok || !file.flush() || !file.commit()) {
     qDebug() << "storage: write of" << path_ << "failed:" << file.errorString();
+    qint64 bytes = 0;
+    for (const auto& part : parts) bytes += static_cast<qint64>(part->size());
+    const StorageFailure failure = failureOf(file, info.absolutePath(), bytes);
     file.cancelWriting();
-    return false;
+    return failure;
   }
-  return true;
+  return StorageFailure::kNone;
 }
 
 }  // namespace app

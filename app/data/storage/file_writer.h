@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/data/storage/storage_failure.h"
+
 namespace app {
 
 // Writes the whole content of one file on a thread of its own, so that the thread that hands it
@@ -33,10 +35,12 @@ class FileWriter {
   bool waitUntilWritten();
   // Whether the last write that ended failed (false while none has ended).
   bool lastFailed() const;
+  // Why it failed (kNone while none failed).
+  StorageFailure lastFailure() const;
 
  private:
   void run();
-  bool writeFile(const Parts& parts) const;
+  StorageFailure writeFile(const Parts& parts) const;
 
   const QString path_;
   mutable std::mutex mutex_;
@@ -44,7 +48,7 @@ class FileWriter {
   std::optional<Parts> pending_;
   bool busy_ = false;
   bool stopping_ = false;
-  bool lastFailed_ = false;
+  StorageFailure lastFailure_ = StorageFailure::kNone;
   std::thread thread_;
 };
 

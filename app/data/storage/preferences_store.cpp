@@ -160,10 +160,34 @@ bool PreferencesStore::setStrings(
 
 bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) {
   std::string name = member(key);
+  std::optional<nlohmann::ordered_json> before;
+  std::shared_ptr<const std::string> writtenBefore;
+  if (const auto it = doc_.find(name); it != doc_.end()) before = *it;
+  if (const auto it = serialised_.find(name); it != serialised_.end()) writtenBefore = it->second;
   std::shared_ptr<const std::string> text = std::move(prepared.member);
   if (!change(key, std::move(prepared.text)) && !behind()) return true;
-  serialised_[std::move(name)] = std::move(text);
-  return write();
+  serialised_[name] = std::move(text);
+  if (write()) return true;
+  if (refusal_ == StorageFailure::kTooLarge) {
+    // Kept out of memory too, so that the next change of any other key is written.
+    if (before) {
+      doc_[name] = std::move(*before);
+      if (writtenBefore)
+        serialised_[name] = std::move(writtenBefore);
+      else
+        serialised_.erase(name);
+    } else {
+      doc_.erase(name);
+      serialised_.erase(name);
+    }
+    refused_ = false;
+  }
+  return false;
+}
+
+StorageFailure PreferencesStore::lastFailure() const {
+  if (refused_) return refusal_;
+  return writer_ ? writer_->lastFailure() : StorageFailure::kNone;
 }
 
 PreferencesStore::PreparedText PreferencesStore::prepare(std::string_view key, std::string text) {
@@ -211,11 +235,13 @@ bool PreferencesStore::write() {
     qDebug()
         << "preferences: the file on disk could not be read or moved aside; not overwriting it";
     refused_ = true;
+    refusal_ = StorageFailure::kNoAccess;
     return false;
   }
   if (path_.isEmpty()) {
     qDebug() << "preferences: no folder for the preferences file";
     refused_ = true;
+    refusal_ = StorageFailure::kNoAccess;
     return false;
   }
   const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
@@ -236,9 +262,11 @@ bool PreferencesStore::write() {
   if (size > kMaxFileBytes || members.size() > json_limits::kMaxObjectMembers) {
     qDebug() << "preferences: the file would exceed its limits; not written";
     refused_ = true;
+    refusal_ = StorageFailure::kTooLarge;
     return false;
   }
   refused_ = false;
+  refusal_ = StorageFailure::kNone;
   if (!writer_) writer_ = std::make_unique<FileWriter>(path_);
   writer_->write(std::move(parts));
   return true;

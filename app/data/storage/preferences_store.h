@@ -75,8 +75,12 @@ class PreferencesStore {
   // Several texts with one rewrite of the file.
   bool setStrings(const std::vector<std::pair<std::string_view, std::string>>& entries);
   bool remove(std::string_view key);
-  // A large text whose written member was made beforehand, off this thread.
+  // A large text whose written member was made beforehand, off this thread. When the file would
+  // pass its bound with it, the key keeps what it held, in memory and on disk.
   bool setPrepared(std::string_view key, PreparedText prepared);
+  // Why the last change could not reach the file (a failed write is known once it ended, see
+  // flush); kNone when it did.
+  StorageFailure lastFailure() const;
   // Waits until the files handed to the writer are written; true when the file holds what
   // memory holds.
   bool flush();
@@ -104,6 +108,7 @@ class PreferencesStore {
   bool keepUnusableFile_ = false;
   bool writable_ = false;
   bool refused_ = false;
+  StorageFailure refusal_ = StorageFailure::kNone;  // why refused_ is set
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
   // The compact text `"name":value` of each member as last written, by member name.
   std::unordered_map<std::string, std::shared_ptr<const std::string>> serialised_;

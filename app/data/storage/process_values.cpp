@@ -10,7 +10,10 @@ const std::string& ProcessValues::token() {
   return *token_;
 }
 
-void ProcessValues::setToken(std::string value) { token_ = std::move(value); }
+void ProcessValues::setToken(std::string value) {
+  if (!token_ || *token_ != value) sessions_->fetch_add(1);
+  token_ = std::move(value);
+}
 
 const std::string& ProcessValues::remoteBase() {
   if (!remoteBase_) remoteBase_ = ctx_.get<SharedStore>().getRemoteBaseUrl();

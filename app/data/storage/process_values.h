@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +18,9 @@ class ProcessValues {
 
   const std::string& token();
   void setToken(std::string value);
+  // Counts the changes of the token (a sign-in, a sign-out, a cleared identity), so that work
+  // begun for one session can tell, on any thread, that it belongs to an earlier one.
+  std::shared_ptr<const std::atomic<std::uint64_t>> sessionChanges() const { return sessions_; }
   const std::string& remoteBase();
   void setRemoteBase(std::string value);
   const std::string& selectedDns();
@@ -28,6 +34,8 @@ class ProcessValues {
  private:
   Context& ctx_;
   std::optional<std::string> token_;
+  std::shared_ptr<std::atomic<std::uint64_t>> sessions_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
   std::optional<std::string> remoteBase_;
   std::optional<std::string> selectedDns_;
   std::optional<bool> forceVpn_;

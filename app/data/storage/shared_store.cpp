@@ -62,17 +62,24 @@ std::string SharedStore::get(std::string_view key, std::string_view defaultValue
 
 bool SharedStore::set(std::string_view key, std::string value) {
   if (key == keys::kLoginRp) ++dashboardChanges_;
+  refused_ = StorageFailure::kNone;
   return prefs().setString(key, std::move(value));
 }
 
 bool SharedStore::setPrepared(std::string_view key, PreferencesStore::PreparedText value) {
   if (key == keys::kLoginRp) ++dashboardChanges_;
+  refused_ = StorageFailure::kNone;
   return prefs().setPrepared(key, std::move(value));
 }
 
 bool SharedStore::remove(std::string_view key) {
   if (key == keys::kLoginRp) ++dashboardChanges_;
+  refused_ = StorageFailure::kNone;
   return prefs().remove(key);
+}
+
+StorageFailure SharedStore::lastFailure() const {
+  return refused_ != StorageFailure::kNone ? refused_ : prefs().lastFailure();
 }
 
 // --- Encrypted values ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "app/core/constant/interface_adapter_mode.h"
 #include "app/data/storage/preferences_store.h"
+#include "app/data/storage/storage_failure.h"
 #include "app/data/storage/storage_keys.h"
 
 namespace app {
@@ -46,6 +47,11 @@ class SharedStore {
   // Counts the writes and removals of the stored dashboard, so that a store prepared off the UI
   // thread can tell whether a clear or another store came in meanwhile.
   std::uint64_t dashboardChanges() const { return dashboardChanges_; }
+  // Why the last write could not keep its value (storage_failure.h; a failed write of the file
+  // is known once it ended): kNone when it could.
+  StorageFailure lastFailure() const;
+  // Notes a value refused before it reached the store (a dashboard too large to keep).
+  void noteRefused(StorageFailure failure) { refused_ = failure; }
 
   // --- Encrypted values ----------------------------------------------------------------------
   // General key pair. An empty text is not stored (the key keeps what it held). A missing,
@@ -163,6 +169,7 @@ class SharedStore {
   Context& ctx_;
   StorageHooks* hooks_ = nullptr;
   std::uint64_t dashboardChanges_ = 0;
+  StorageFailure refused_ = StorageFailure::kNone;
 };
 
 }  // namespace app

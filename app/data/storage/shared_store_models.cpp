@@ -6,6 +6,7 @@
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
+#include "app/data/storage/dashboard_bound.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
@@ -59,7 +60,7 @@ std::optional<LoginRp> readDashboardText(std::string text, ModelReading& reading
 // general key pair, as the member the preferences file will hold.
 struct PreparedDashboard {
   std::optional<PreferencesStore::PreparedText> stored;  // none: no usable key pair
-  // Larger than any JSON text is read back (json_limits), so it is not stored.
+  // Larger than the store can read back (dashboard_bound.h), so it is not stored.
   bool tooLarge = false;
 };
 
@@ -67,7 +68,7 @@ PreparedDashboard prepareDashboard(const LoginRp& dashboard, const std::string& 
                                    const std::string& iv) {
   PreparedDashboard out;
   std::string text = json::dump(dashboard.toJson());
-  if (text.size() > json_limits::kMaxTextBytes) {
+  if (text.size() > dashboard_bound::kStoredTextBytes) {
     out.tooLarge = true;
     return out;
   }
@@ -80,8 +81,8 @@ PreparedDashboard prepareDashboard(const LoginRp& dashboard, const std::string& 
 
 bool storePrepared(SharedStore& store, PreparedDashboard prepared) {
   if (prepared.tooLarge) {
-    // The one stored before is older than the dashboard in use: it goes.
-    store.remove(storage_keys::kLoginRp);
+    // The one stored before stays: an older dashboard still starts the next run.
+    store.noteRefused(StorageFailure::kTooLarge);
     return false;
   }
   if (!prepared.stored) return false;
@@ -127,18 +128,17 @@ QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context) {
   co_return co_await std::move(reading);
 }
 
-bool setDashboard(Context& context, const LoginRp& dashboard) {
-  const KeyProvider keys;
-  return storePrepared(store(context),
-                       prepareDashboard(dashboard, keys.ENCRYPT_KEY(), keys.ENCRYPT_KEY_IV()));
-}
+namespace {
 
-QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
+QCoro::Task<bool> storeOwnedDashboard(Context& context, LoginRp dashboard) {
   const std::uint64_t changesBefore = store(context).dashboardChanges();
   const KeyProvider keys;
+  // The dashboard moves into the work and is freed there, on the worker, once written out.
   std::function<PreparedDashboard()> work = [dashboard = std::move(dashboard),
-                                             key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()] {
-    return prepareDashboard(dashboard, key, iv);
+                                             key = keys.ENCRYPT_KEY(),
+                                             iv = keys.ENCRYPT_KEY_IV()]() mutable {
+    const LoginRp owned = std::move(dashboard);
+    return prepareDashboard(owned, key, iv);
   };
   // Coroutine rule: see the README, "Developers".
   QCoro::Task<PreparedDashboard> preparing =
@@ -147,6 +147,18 @@ QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard) {
   // Cleared (signed out, cache cleared) or stored anew meanwhile: this one is out of date.
   if (store(context).dashboardChanges() != changesBefore) co_return false;
   co_return storePrepared(store(context), std::move(prepared));
+}
+
+}  // namespace
+
+bool setDashboard(Context& context, const LoginRp& dashboard) {
+  const KeyProvider keys;
+  return storePrepared(store(context),
+                       prepareDashboard(dashboard, keys.ENCRYPT_KEY(), keys.ENCRYPT_KEY_IV()));
+}
+
+QCoro::Task<bool> storeDashboard(Context& context, LoginRp&& dashboard) {
+  return storeOwnedDashboard(context, std::move(dashboard));
 }
 
 std::optional<VpnService> getSelectedVpnService(Context& context) {

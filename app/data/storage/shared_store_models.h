@@ -19,8 +19,9 @@ class Context;
 // none when nothing is stored or the value is damaged, not JSON or holds an unreadable number or
 // colour; a value of the wrong kind throws JsonTypeError to the caller. The getters make what the
 // read of the model noted (applyReadEffects) before they return.
-// The dashboard is stored only when its JSON text is within json_limits' size bound, which is
-// the bound it is read back with; a larger one is not stored and the one stored before goes.
+// The dashboard is stored only when its JSON text is within the bound it is read back with
+// (dashboard_bound.h); a larger one is not stored, the one stored before stays, and the store's
+// lastFailure() says kTooLarge.
 std::optional<LoginRp> getDashboard(Context& context);
 // A stored dashboard read without touching anything: the model (none when nothing usable is
 // stored) and what the read noted, for the caller to make (applyReadEffects).
@@ -38,9 +39,10 @@ QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context);
 bool setDashboard(Context& context, const LoginRp& dashboard);
 // The same bytes as setDashboard, with the writing out, the encryption and the member's text
 // made on the Context's Worker and the file written on the store's writer thread; only the
-// store's change happens on the calling thread. Stores nothing (false) when the stored dashboard
-// was cleared or stored anew while this one was prepared.
-QCoro::Task<bool> storeDashboard(Context& context, LoginRp dashboard);
+// store's change happens on the calling thread. The dashboard is handed over, never copied, and
+// freed on the worker. Stores nothing (false) when the stored dashboard was cleared or stored
+// anew while this one was prepared.
+QCoro::Task<bool> storeDashboard(Context& context, LoginRp&& dashboard);
 
 // Read back without country values.
 std::optional<VpnService> getSelectedVpnService(Context& context);

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "engine/tunnel_contract.h"
+
 namespace app {
 
 // The connection states the Windows program sends on "v2ray_events", and the controller's own.
 namespace state_codes {
 
-inline constexpr int kConnecting = 3;
-inline constexpr int kConnected = 31;
-inline constexpr int kFailed = 32;
-inline constexpr int kDisconnected = 41;
+inline constexpr int kConnecting = engine::tunnel_contract::kStateConnecting;
+inline constexpr int kConnected = engine::tunnel_contract::kStateConnected;
+inline constexpr int kFailed = engine::tunnel_contract::kStateFailed;
+inline constexpr int kDisconnected = engine::tunnel_contract::kStateDisconnected;
 // Connected, recorded when the status is set without a code.
 inline constexpr int kConnectedWithoutCode = 61;
 // No code: the first code to arrive always differs from it.

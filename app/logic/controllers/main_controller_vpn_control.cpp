@@ -22,6 +22,7 @@
 #include "app/logic/services/connected_time.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/logic/ui/ui_services.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -180,7 +181,7 @@ void MainController::scheduleReconnect() {
 
 QCoro::Task<> MainController::stopTunnel() {
   try {
-    co_await invokeMethod(conf::channel(ctx_), "stopVpnTunnel");
+    co_await invokeMethod(conf::channel(ctx_), engine::tunnel_contract::kStopVpnTunnel);
   } catch (const std::exception&) {
     // No messenger: there is no tunnel to stop either.
   }

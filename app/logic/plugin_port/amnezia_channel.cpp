@@ -7,10 +7,12 @@
 #include "app/data/network/warp/warp_registrar.h"
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/conf.h"
+#include "app/logic/plugin_port/connect_failure_text.h"
 #include "app/logic/plugin_port/dns_presets.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/plugin_port/text_replace.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -26,15 +28,6 @@ std::string textOf(const Json& value) {
 std::string memberText(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it == object.end() ? std::string() : textOf(*it);
-}
-
-// The failure text the user sees. The registrar's two incomplete-answer failures are state
-// errors of the registration and read as such.
-std::string failureText(const std::exception& failure) {
-  std::string text = failure.what();
-  if (dynamic_cast<const WarpError*>(&failure) && text.rfind("WARP registration returned ", 0) == 0)
-    return "Bad state: " + text;
-  return text;
 }
 
 // A text authorization that decodes to an object is used as that object.
@@ -154,14 +147,14 @@ QCoro::Task<std::optional<std::string>> AmneziaChannel::connect(
     if (!wanted()) co_return std::nullopt;
     const engine::MethodChannel channel = conf::channel(ctx_);
     co_await invokeMethodValue(
-        channel, "setNotificationLabels",
+        channel, engine::tunnel_contract::kSetNotificationLabels,
         textArgument(notificationLabels(ctx_.get<UtilServices>(), std::nullopt)));
     if (!wanted()) co_return std::nullopt;
     co_await invokeMethodValue(
-        channel, "amneziaConnect",
+        channel, engine::tunnel_contract::kAmneziaConnect,
         textArgument(envelopeText(protocol, resolved, description, serverHost)));
   } catch (const std::exception& failure) {
-    co_return failureText(failure);
+    co_return connectFailureText(ctx_.get<UtilServices>(), failure);
   }
   co_return std::nullopt;
 }

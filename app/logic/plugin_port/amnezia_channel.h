@@ -29,9 +29,9 @@ class AmneziaChannel {
   explicit AmneziaChannel(Context& ctx) : ctx_(ctx) {}
 
   // Sends the notification labels and then the envelope. Never throws: nothing on success,
-  // else the failure's text (an error reply reads "<code>: <message>"). The channel object must
-  // outlive the task: it is used again after each answer. When `stillWanted` says no after the
-  // WARP keys or the labels, the envelope is not sent and nothing is reported.
+  // else the translated text the user reads (connect_failure_text.h; the detail is logged). The
+  // channel object must outlive the task: it is used again after each answer. When `stillWanted`
+  // says no after the WARP keys or the labels, the envelope is not sent and nothing is reported.
   QCoro::Task<std::optional<std::string>> connect(ProtocolType protocol,
                                                   std::optional<Json> authorization,
                                                   std::string description,

@@ -5,6 +5,7 @@
 #include "app/core/context.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/method_call.h"
+#include "engine/tunnel_contract.h"
 
 namespace app::conf {
 
@@ -27,7 +28,8 @@ engine::MethodChannel channel(Context& ctx) {
 }
 
 QCoro::Task<HotspotStatus> getHotspotStatus(Context& ctx) {
-  const EncodableValue answer = co_await invokeMethodValue(channel(ctx), "getHotspotStatus");
+  const EncodableValue answer =
+      co_await invokeMethodValue(channel(ctx), engine::tunnel_contract::kGetHotspotStatus);
   const auto* list = answer.As<EncodableList>();
   if (!list || list->size() < 3) co_return HotspotStatus{};
   co_return HotspotStatus{integerValue((*list)[0]).value_or(0), textItem(*list, 1),
@@ -35,21 +37,22 @@ QCoro::Task<HotspotStatus> getHotspotStatus(Context& ctx) {
 }
 
 void setHotspotConfig(Context& ctx, const std::string& name, const std::string& passphrase) {
-  invokeMethodUnanswered(channel(ctx), "configureHotspot",
+  invokeMethodUnanswered(channel(ctx), engine::tunnel_contract::kConfigureHotspot,
                          EncodableList{EncodableValue(name), EncodableValue(passphrase)});
 }
 
 void setHotspotEnabled(Context& ctx, bool enabled) {
-  invokeMethodUnanswered(channel(ctx), "setHotspotEnabled", EncodableList{EncodableValue(enabled)});
+  invokeMethodUnanswered(channel(ctx), engine::tunnel_contract::kSetHotspotEnabled,
+                         EncodableList{EncodableValue(enabled)});
 }
 
 QCoro::Task<> showAppNotifSettings(Context& ctx) {
-  co_await invokeMethod(channel(ctx), "showAppNotifSettings");
+  co_await invokeMethod(channel(ctx), engine::tunnel_contract::kShowAppNotifSettings);
 }
 
 QCoro::Task<int64_t> openVpnSettings(Context& ctx) {
-  const EncodableValue answer =
-      co_await invokeMethodValue(channel(ctx), "openVpnSettings", EncodableValue(EncodableList()));
+  const EncodableValue answer = co_await invokeMethodValue(
+      channel(ctx), engine::tunnel_contract::kOpenVpnSettings, EncodableValue(EncodableList()));
   const auto value = integerValue(answer);
   if (!value) throw ChannelError("bad_answer", "openVpnSettings did not answer an integer");
   co_return *value;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/method_channel.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -15,9 +16,10 @@ class Context;
 namespace conf {
 
 // Every tunnel command goes to the Windows program on this channel.
-inline constexpr char kChannelName[] = "quillet/channeling";
+inline constexpr const char* kChannelName = engine::tunnel_contract::kChannel;
 // The Windows program sends connection states as messages of this name.
-inline constexpr char kConnectionEventStreamV2Ray[] = "v2ray_events";
+inline constexpr const char* kConnectionEventStreamV2Ray =
+    engine::tunnel_contract::kStateEventChannel;
 
 // The tunnel channel on the context's messenger; throws std::logic_error before one is set.
 engine::MethodChannel channel(Context& ctx);

@@ -8,6 +8,7 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/text_replace.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -43,8 +44,8 @@ std::optional<std::pair<double, double>> coordinatesOf(const Country& country) {
 
 QCoro::Task<std::optional<bool>> DisableBatteryOptimization::showDisableAllOptimizationsSettings(
     Context& ctx) {
-  const EncodableValue answer =
-      co_await invokeMethodValue(conf::channel(ctx), "disableAllOptimizations");
+  const EncodableValue answer = co_await invokeMethodValue(
+      conf::channel(ctx), engine::tunnel_contract::kDisableAllOptimizations);
   const auto* flag = answer.As<bool>();
   co_return flag ? std::optional<bool>(*flag) : std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/text_replace.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -82,7 +83,7 @@ QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult on
     }
     const std::string testUrl = ctx_.get<DashboardValues>().v2rayPingTestLink;
     const engine::EncodableValue answer = co_await invokeMethodValue(
-        conf::channel(ctx_), "getRealPing", pingArguments(text, testUrl));
+        conf::channel(ctx_), engine::tunnel_contract::kGetRealPing, pingArguments(text, testUrl));
     std::optional<int64_t> delay;
     if (!answer.IsNull()) {
       delay = integerValue(answer);

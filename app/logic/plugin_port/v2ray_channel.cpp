@@ -13,12 +13,14 @@
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/conf.h"
+#include "app/logic/plugin_port/connect_failure_text.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/plugin_port/dns_presets.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/plugin_port/text_replace.h"
 #include "app/logic/plugin_port/v2ray_templates.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -217,11 +219,22 @@ QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
   const std::string text = co_await prepareConfigText(std::move(config), needToSendTrafficUsage);
   if (!wanted()) co_return std::nullopt;
   const engine::MethodChannel channel = conf::channel(ctx_);
-  co_await invokeMethodValue(channel, "setNotificationLabels",
+  co_await invokeMethodValue(channel, engine::tunnel_contract::kSetNotificationLabels,
                              textArgument(notificationLabels(ctx_.get<UtilServices>(), label)));
   if (!wanted()) co_return std::nullopt;
   const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
-  co_await invokeMethodValue(channel, "amneziaConnect", textArgument(envelope));
+  // Coroutine rule: see the README, "Developers".
+  try {
+    QCoro::Task<engine::EncodableValue> sent =
+        invokeMethodValue(channel, engine::tunnel_contract::kAmneziaConnect, textArgument(envelope));
+    co_await std::move(sent);
+  } catch (const ChannelError& refusal) {
+    // A missing component is the user's to mend: it is named rather than thrown.
+    auto named = componentFailureText(ctx_.get<UtilServices>(), refusal);
+    if (!named) throw;
+    qWarning("orvanta: the connect failed: %s", refusal.what());
+    co_return named;
+  }
   co_return std::nullopt;
 }
 

@@ -29,8 +29,10 @@ class V2rayChannel {
   // Builds the configuration text (local address and WARP keys filled in), notes the traffic
   // flag, sends the notification labels and then the envelope, each awaited. Completes with
   // nothing; every failure (a configuration that does not decode, a WARP registration, an error
-  // reply) is thrown. `isForceProxy` matters only to an in-process engine, which Windows never
-  // runs. When `stillWanted` says no after the labels, the envelope is not sent.
+  // reply) is thrown, except a refusal for a missing component or a build without engines,
+  // which completes with its translated text. `isForceProxy` matters only to an in-process engine,
+  // which Windows never runs. When `stillWanted` says no after the labels, the envelope is not
+  // sent.
   QCoro::Task<std::optional<std::string>> toggleV2rayVpn(
       std::string label, V2rayCoreConfig config, bool needToSendTrafficUsage,
       bool isForceProxy = false, std::optional<std::string> serverHost = std::nullopt,

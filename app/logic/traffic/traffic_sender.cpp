@@ -11,6 +11,7 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/plugin_port/method_call.h"
+#include "engine/tunnel_contract.h"
 
 namespace app {
 
@@ -81,7 +82,8 @@ QCoro::Task<> TrafficSender::sample() {
   QPointer<TrafficSender> self(this);
   engine::EncodableValue answer;
   try {
-    answer = co_await invokeMethodValue(conf::channel(ctx_), "getTunTraffic");
+    answer =
+        co_await invokeMethodValue(conf::channel(ctx_), engine::tunnel_contract::kGetTunTraffic);
   } catch (const std::exception&) {
     co_return;
   }

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 #include <optional>
 
 #include "app/core/constant/enums.h"
@@ -76,8 +77,19 @@ bool leavesSeen(const QWidget* top, const QWidget* widget) {
   return top && (top == widget || widget->isAncestorOf(top) || top->isAncestorOf(widget));
 }
 
+// The window of the application on top at `global`, a point inside `widget`'s window. A window
+// whose native window is a child of another program's (the Windows program's view in its host
+// window) is none of Qt's top-level windows there: it is on top where it lies.
+QWidget* windowAt(const QWidget* widget, const QPoint& global) {
+  if (QWidget* window = QApplication::topLevelAt(global)) return window;
+  QWidget* own = widget->window();
+  const QWindow* native = own ? own->windowHandle() : nullptr;
+  if (!native || !native->parent()) return nullptr;
+  return own->rect().contains(own->mapFromGlobal(global)) ? own : nullptr;
+}
+
 bool seenAt(const QWidget* widget, const QPoint& global) {
-  QWidget* window = QApplication::topLevelAt(global);
+  QWidget* window = windowAt(widget, global);
   return window && leavesSeen(viewAt(window, global), widget);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include "app/core/context.h"
 #include "app/view/widgets/network_image_cache.h"
@@ -21,7 +22,7 @@ CachedNetworkSVGImage::CachedNetworkSVGImage(Context& context, QString url, QWid
     if (key == cacheKey_) takeBytes();
   });
   connect(&cache, &NetworkImageCache::failed, this, [this](const QString& key) {
-    if (key == cacheKey_) update();
+    if (key == cacheKey_) fail();
   });
   takeBytes();
   if (!renderer_) loadImage();
@@ -50,13 +51,31 @@ void CachedNetworkSVGImage::rebuild() {
   update();
 }
 
-void CachedNetworkSVGImage::loadImage() { preCache(context_, url_); }
+CachedNetworkSVGImage::State CachedNetworkSVGImage::state() const {
+  if (renderer_) return State::shown;
+  return failed_ ? State::failed : State::loading;
+}
+
+void CachedNetworkSVGImage::loadImage() {
+  // A load the cache refuses at once (backing off, not fetchable) has failed as well.
+  context_.get<NetworkImageCache>().preCache(
+      url_, NetworkImageKind::svg, [view = QPointer<CachedNetworkSVGImage>(this)](bool loaded) {
+        if (view && !loaded && !view->renderer_) view->fail();
+      });
+}
 
 void CachedNetworkSVGImage::takeBytes() {
   const QByteArray* bytes = fileByes(context_, cacheKey_);
   if (!bytes) return;
   auto picture = std::make_unique<SvgPicture>(*bytes);
-  if (picture->isValid()) renderer_ = std::move(picture);
+  if (!picture->isValid()) return fail();
+  renderer_ = std::move(picture);
+  failed_ = false;
+  update();
+}
+
+void CachedNetworkSVGImage::fail() {
+  failed_ = true;
   update();
 }
 
@@ -80,6 +99,7 @@ void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
                       QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
     return;
   }
+  if (failed_) return paintFailed(painter, box);
   // The progress circle, 20 by 20 in the middle of 30 by 30, in proportion in another box.
   const double unit = std::min(box.width(), box.height()) / kSize;
   QPen pen(QColor(255, 255, 255, 160), 2 * unit);
@@ -87,6 +107,28 @@ void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
   painter.setPen(pen);
   painter.drawArc(QRectF(box.center() - QPointF(9, 9) * unit, QSizeF(18, 18) * unit), 90 * 16,
                   270 * 16);
+}
+
+// A faint disc holding a small framed picture: nothing turns, nothing reads as loading.
+void CachedNetworkSVGImage::paintFailed(QPainter& painter, const QRectF& box) const {
+  const double unit = std::min(box.width(), box.height()) / kSize;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(255, 255, 255, 40));
+  painter.drawEllipse(box.center(), 15 * unit, 15 * unit);
+  const QPointF c = box.center();
+  QPen pen(QColor(255, 255, 255, 170), 1.5 * unit);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(c - QPointF(7, 6) * unit, QSizeF(14, 12) * unit), 2 * unit,
+                          2 * unit);
+  const QPointF hills[] = {c + QPointF(-5, 4) * unit, c + QPointF(-1, 0) * unit,
+                           c + QPointF(1, 2) * unit, c + QPointF(3, 0) * unit,
+                           c + QPointF(5, 4) * unit};
+  painter.drawPolyline(hills, 5);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(255, 255, 255, 170));
+  painter.drawEllipse(c + QPointF(2.5, -2.5) * unit, 1.3 * unit, 1.3 * unit);
 }
 
 }  // namespace app

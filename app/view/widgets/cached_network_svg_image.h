@@ -6,18 +6,22 @@
 #include <QWidget>
 #include <memory>
 
+class QPainter;
+
 namespace app {
 
 class Context;
 class SvgPicture;
 
 // A 30 by 30 SVG picture from a URL, bound to that URL for its life. Shows a small progress
-// circle until the bytes are in the cache; each rebuild without them tries the load again
-// (which the cache refuses for a while after a failure).
+// circle while the bytes are loading, and a still placeholder once the load has failed or the
+// bytes are no picture it can draw; each rebuild without a picture tries the load again (which
+// the cache refuses for a while after a failure).
 class CachedNetworkSVGImage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kSize = 30;
+  enum class State { loading, shown, failed };
 
   CachedNetworkSVGImage(Context& context, QString url, QWidget* parent = nullptr);
   ~CachedNetworkSVGImage() override;
@@ -30,6 +34,7 @@ class CachedNetworkSVGImage : public QWidget {
   const QString& url() const { return url_; }
   const QString& cacheKey() const { return cacheKey_; }
   bool hasPicture() const { return renderer_ != nullptr; }
+  State state() const;
   void setCircular(bool circular);
   // What a rebuild of the screen does: show the picture, or load it again.
   void rebuild();
@@ -42,11 +47,14 @@ class CachedNetworkSVGImage : public QWidget {
  private:
   void loadImage();
   void takeBytes();
+  void fail();
+  void paintFailed(QPainter& painter, const QRectF& box) const;
 
   Context& context_;
   QString url_;
   QString cacheKey_;
   bool circular_ = false;
+  bool failed_ = false;
   std::unique_ptr<SvgPicture> renderer_;
 };
 

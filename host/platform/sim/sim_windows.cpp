@@ -420,6 +420,13 @@ std::vector<std::uint32_t> SimWindows::Sleeps() const {
   return sleeps_;
 }
 
+bool SimWindows::FileExists(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  RecordFileOpLocked("FileExists", path);
+  const SimFileSystem::Entry* entry = files_.Find(path);
+  return entry && entry->kind == SimFileSystem::Entry::Kind::kFile;
+}
+
 std::vector<std::uint32_t> SimWindows::ModulePathQueries() const {
   std::lock_guard lock(mutex_);
   return module_path_queries_;

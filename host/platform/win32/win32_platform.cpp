@@ -340,6 +340,11 @@ std::u16string Win32Platform::ModulePath() {
   });
 }
 
+bool Win32Platform::FileExists(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::uint32_t Win32Platform::LastError() { return GetLastError(); }
 
 void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }

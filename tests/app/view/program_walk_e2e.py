@@ -92,6 +92,14 @@ def views():
     return [View(line.split("\t")) for line in lines if line]
 
 
+def translation(key):
+    """The program's own text of `key` in the walk's language."""
+    table = os.path.join(os.path.dirname(program), "data", "assets", "languages",
+                         language + ".json")
+    with open(table, encoding="utf-8") as f:
+        return json.load(f)[key]
+
+
 def status():
     for line in views():
         if line.name == "vpnStatus":
@@ -372,7 +380,8 @@ def walk():
 
     click("connect", name="connectButton")
     wait_until(lambda: status() == "FAILED", "the connect did not end failed")
-    wait_for("the failure message", name="toastText")
+    # The message says why: only the Windows program has the tunnel engines.
+    wait_for("the failure message", name="toastText", text=translation("tunnelEnginesMissing"))
     shot("connect_failed")
     wait_gone("the failure message", name="toastText")
 

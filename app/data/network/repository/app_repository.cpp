@@ -10,9 +10,9 @@ namespace app {
 namespace {
 
 template <class Rp>
-void dispatch(const Rp& result, const OnSuccess<Rp>& onSuccess, const OnError& onError) {
+void dispatch(Rp&& result, const OnSuccess<Rp>& onSuccess, const OnError& onError) {
   if (!result.error) {
-    if (onSuccess) onSuccess(result);
+    if (onSuccess) onSuccess(std::move(result));
   } else if (onError) {
     onError(result);
   }
@@ -29,14 +29,14 @@ AppRepository::AppRepository(Context& ctx) : ctx_(ctx), service_(ctx.get<AppServ
 QCoro::Task<> AppRepository::login(LoginRq request, OnLoading onLoading,
                                    OnSuccess<LoginRp> onSuccess, OnError onError) {
   loading(onLoading);
-  const LoginRp result = co_await service_.login(std::move(request));
+  LoginRp result = co_await service_.login(std::move(request));
   if (!result.error) {
     const std::string token = result.token.value_or("");
     ctx_.get<ProcessValues>().setToken(token);
     ctx_.get<SharedStore>().setEncryptedToken(token);
     ctx_.get<ApiSession>().sessionExpiring = false;
   }
-  dispatch(result, onSuccess, onError);
+  dispatch(std::move(result), onSuccess, onError);
 }
 
 QCoro::Task<> AppRepository::fetchDashboard(OnLoading onLoading, OnSuccess<LoginRp> onSuccess,

@@ -10,9 +10,9 @@ QCoro::Task<> NotificationRepository::getNotification(OnLoading onLoading,
                                                       OnSuccess<NotificationListRp> onSuccess,
                                                       OnError onError) {
   if (onLoading) onLoading();
-  const NotificationListRp result = co_await service_.getAllNotifications();
+  NotificationListRp result = co_await service_.getAllNotifications();
   if (!result.error) {
-    if (onSuccess) onSuccess(result);
+    if (onSuccess) onSuccess(std::move(result));
   } else if (onError) {
     onError(result);
   }
@@ -23,9 +23,9 @@ QCoro::Task<> NotificationRepository::markNotificationAsRead(std::string notific
                                                              OnSuccess<BaseModel> onSuccess,
                                                              OnError onError) {
   if (onLoading) onLoading();
-  const JustMessageRp result = co_await service_.markNotificationAsRead(std::move(notificationId));
+  JustMessageRp result = co_await service_.markNotificationAsRead(std::move(notificationId));
   if (!result.error) {
-    if (onSuccess) onSuccess(result);
+    if (onSuccess) onSuccess(std::move(result));
   } else if (onError) {
     onError(result);
   }

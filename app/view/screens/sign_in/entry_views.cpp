@@ -1,7 +1,7 @@
 #include "app/view/screens/sign_in/entry_views.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 
 #include "app/core/context.h"
 #include "app/view/l10n/translations.h"
@@ -34,12 +34,8 @@ AppTextField* textField(Context& ctx, const QString& hintKey, bool password) {
 
 QPixmap svgPixmap(Context& ctx, const QString& svgAsset, int side) {
   const SvgPicture picture(assetBytes(ctx, svgAsset));
-  if (!picture.isValid()) return {};
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  picture.render(&painter);
-  return pixmap;
+  // Drawn for the sharpest screen, so that it stays crisp on a high-density one.
+  return QPixmap::fromImage(picture.image(QSizeF(side, side), qApp->devicePixelRatio()));
 }
 
 AppCardRipple* pictureCard(Context& ctx, const QString& svgAsset, const QString& textKey,

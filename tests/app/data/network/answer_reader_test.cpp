@@ -9,6 +9,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/notification_list_rp.h"
+#include "app/data/network/answer_worker.h"
 
 namespace app {
 namespace {
@@ -46,14 +47,14 @@ TEST(AnswerReaderTest, ALargeNotificationListIsReadWhileTheWindowKeepsItsFrames)
   Context ctx;
   const QByteArray body = notificationsOf(20, 9'999);
 
-  // The Worker is kept busy until a 16 ms timer has fired three times. A read made on this
-  // thread would be over before the timer fired at all.
+  // The answers' worker is kept busy until a 16 ms timer has fired three times. A read made on
+  // this thread would be over before the timer fired at all.
   std::promise<void> release;
   std::function<int()> hold = [released = release.get_future().share()] {
     released.wait();
     return 0;
   };
-  QCoro::Task<int> held = ctx.get<Worker>().run<int>(std::move(hold));
+  QCoro::Task<int> held = ctx.get<AnswerWorker>().run<int>(std::move(hold));
 
   int frames = 0;
   QTimer frame;

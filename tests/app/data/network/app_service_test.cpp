@@ -3,6 +3,7 @@
 #include <QTcpServer>
 
 #include "app/data/models/model_reading.h"
+#include "app/data/network/answer_bounds.h"
 #include "app/data/network/repository/app_repository.h"
 #include "app/data/network/repository/notification_repository.h"
 #include "app/data/storage/shared_store.h"
@@ -372,6 +373,46 @@ TEST_F(AppServiceTest, NotificationRepository) {
   QCoro::waitFor(notifications.markNotificationAsRead(
       "n1", [] {}, [](const BaseModel&) { FAIL(); }, [&](const BaseModel&) { ++errors; }));
   EXPECT_EQ(errors, 1);
+}
+
+// Each kind of answer is read within its own bound: one byte past it, the answer is cut off and
+// the user is told; at the bound, it is read.
+TEST_F(AppServiceTest, EachAnswerIsReadWithinTheBoundOfItsKind) {
+  // A JSON object body of exactly `bytes`.
+  const auto bodyOf = [](qint64 bytes) {
+    const QByteArray head = R"({"message":"ok","pad":")";
+    return head + QByteArray(bytes - head.size() - 2, 'x') + "\"}";
+  };
+  struct Case {
+    const char* name;
+    const char* path;
+    qint64 bytes;
+    bool tooLarge;
+    std::function<BaseModel(AppService&)> call;
+  };
+  const auto notifications = [](AppService& s) -> BaseModel {
+    return QCoro::waitFor(s.getAllNotifications());
+  };
+  const auto sessions = [](AppService& s) -> BaseModel {
+    return QCoro::waitFor(s.terminatedOtherSessions());
+  };
+  const Case cases[] = {
+      {"notifications at the bound", "/notifications", answer_bounds::kNotificationListBytes, false,
+       notifications},
+      {"notifications past it", "/notifications", answer_bounds::kNotificationListBytes + 1, true,
+       notifications},
+      {"a message at the bound", "/terminate-other-session", answer_bounds::kSmallAnswerBytes,
+       false, sessions},
+      {"a message past it", "/terminate-other-session", answer_bounds::kSmallAnswerBytes + 1, true,
+       sessions},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.answer(api(c.path), CannedAnswer::json(200, bodyOf(c.bytes)));
+    const BaseModel result = c.call(service());
+    EXPECT_EQ(result.error, c.tooLarge);
+    if (c.tooLarge) EXPECT_EQ(result.message, "tr:answerTooLarge");
+  }
 }
 
 TEST_F(AppServiceTest, SilentServerEndsInAFailureWithinTheTimeOut) {

@@ -5,10 +5,19 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <future>
 
 #include "app/core/context.h"
+#include "app/core/utils/util_services.h"
+#include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
+#include "app/data/models/notification_list_rp.h"
+#include "app/data/network/answer_reader.h"
+#include "app/data/network/answer_worker.h"
 #include "app/data/network/api_session.h"
+#include "app/data/network/read_stop.h"
+#include "app/data/storage/process_values.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
@@ -63,10 +72,35 @@ QByteArray answerBody(const QByteArray& json) {
   return R"({"data":")" + test::sealPayload(json, kKey.key.toUtf8(), kKey.iv.toUtf8()) + R"("})";
 }
 
-QCoro::Task<> readInto(Context& ctx, QByteArray body, LoginRp& out, bool& done) {
-  out = co_await readDashboardAnswer(ctx, std::move(body));
+QCoro::Task<> readInto(Context& ctx, QByteArray body, LoginRp& out, bool& done,
+                       ReadStop stop = {}) {
+  QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx, std::move(body), std::move(stop));
+  out = co_await std::move(reading);
   done = true;
 }
+
+// Holds a worker until released, so that work handed to it meanwhile waits in its queue.
+class HeldWorker {
+ public:
+  explicit HeldWorker(Worker& worker) {
+    std::function<int()> hold = [released = release_.get_future().share()] {
+      released.wait();
+      return 0;
+    };
+    held_.emplace(worker.run<int>(std::move(hold)));
+  }
+  ~HeldWorker() { release(); }
+  void release() {
+    if (released_) return;
+    released_ = true;
+    release_.set_value();
+  }
+
+ private:
+  std::promise<void> release_;
+  bool released_ = false;
+  std::optional<QCoro::Task<int>> held_;
+};
 
 class DashboardReaderTest : public ::testing::Test {
  protected:
@@ -197,6 +231,129 @@ TEST_F(DashboardReaderTest, AReadIsPureAndItsEffectsAreMadeOnlyWhenApplied) {
   EXPECT_TRUE(ctx.get<DashboardValues>().usernameEmpty);
   EXPECT_EQ(ctx.get<DashboardValues>().v2rayPingTestLink, "changed meanwhile");
   EXPECT_EQ(ctx.get<SharedStore>().getSendTrafficTime(), 30);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A read that went stale while it waited for the worker gives a failure and makes none of its
+// effects; one that nothing made stale is read as usual.
+TEST_F(DashboardReaderTest, AReadMadeStaleWhileItWaitsIsDroppedWithItsEffects) {
+  struct Case {
+    const char* name;
+    std::function<void(Context&)> meanwhile;
+    bool read;
+  };
+  const Case cases[] = {
+      {"nothing happens", [](Context&) {}, true},
+      {"a newer dashboard request",
+       [](Context& c) { c.get<ReadStops>().begin(ReadKind::kDashboard); }, false},
+      {"a sign-out", [](Context& c) { c.get<ProcessValues>().setToken(""); }, false},
+      {"a notification request",
+       [](Context& c) { c.get<ReadStops>().begin(ReadKind::kNotifications); }, true},
+  };
+  int servers = 0;
+  const QByteArray body = answerBody(dashboardOf(3, &servers));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx.get<ProcessValues>().setToken("session-token");
+    ctx.get<SharedStore>().remove(storage_keys::kAppName);
+    LoginRp result;
+    bool done = false;
+    {
+      HeldWorker held(ctx.get<Worker>());
+      auto reading =
+          readInto(ctx, body, result, done, ctx.get<ReadStops>().begin(ReadKind::kDashboard));
+      c.meanwhile(ctx);
+      held.release();
+      while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(!result.error, c.read);
+    EXPECT_EQ(result.data.has_value(), c.read);
+    EXPECT_EQ(ctx.get<SharedStore>().get(storage_keys::kAppName).has_value(), c.read);
+  }
+}
+
+// The body of a notification list whose read waits for `gate`, on the answers' worker.
+std::promise<void>* notificationGate = nullptr;
+NotificationListRp heldNotificationRead(const QByteArray& body) {
+  notificationGate->get_future().wait();
+  return readAnswerBody<NotificationListRp>(body);
+}
+
+QCoro::Task<> readHeldNotifications(Context& ctx, bool& done) {
+  QCoro::Task<std::optional<NotificationListRp>> reading =
+      readOffThread(ctx, QByteArray(R"({"notifications":[]})"), &heldNotificationRead);
+  co_await std::move(reading);
+  done = true;
+}
+
+TEST_F(DashboardReaderTest, ADashboardIsReadWhileANotificationListIsStillBeingRead) {
+  std::promise<void> gate;
+  notificationGate = &gate;
+  bool notificationsDone = false;
+  auto notifications = readHeldNotifications(ctx, notificationsDone);
+
+  int servers = 0;
+  LoginRp result;
+  bool done = false;
+  auto reading = readInto(ctx, answerBody(dashboardOf(3, &servers)), result, done);
+  // Bounded, so that a dashboard queued behind the held list fails here instead of hanging.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  EXPECT_TRUE(done) << "the dashboard waited behind the notification list";
+  EXPECT_FALSE(notificationsDone);
+  gate.set_value();
+  while (!done || !notificationsDone)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_FALSE(result.error);
+  notificationGate = nullptr;
+}
+
+// The same bytes read the same way in every answer: an invalid UTF-8 byte becomes U+FFFD in a
+// notification's title as in the dashboard's app name, and neither answer fails for it.
+TEST_F(DashboardReaderTest, AnInvalidUtf8ByteReadsTheSameInEveryAnswer) {
+  const QByteArray raw = QByteArray("Orv") + char(0xFF) + "anta";
+  const NotificationListRp list = readAnswerBody<NotificationListRp>(
+      R"({"notifications":[{"id":"n1","title":")" + raw + R"("}]})");
+  ASSERT_FALSE(list.error);
+  ASSERT_TRUE(list.notifications && list.notifications->size() == 1);
+  EXPECT_EQ(list.notifications->front().title,
+            "Orv\xEF\xBF\xBD"
+            "anta");
+
+  ModelReading reading = modelReading(ctx);
+  const LoginRp dashboard = decodeDashboardAnswer(
+      answerBody(R"({"appData":[{"name":"App Name","value":")" + raw + R"("}]})"), kKey, reading);
+  ASSERT_FALSE(dashboard.error);
+  ASSERT_EQ(reading.effects.appNames.size(), 1u);
+  EXPECT_EQ(reading.effects.appNames.front(), list.notifications->front().title);
+  EXPECT_EQ(readMessageMember(R"({"message":")" + raw + R"("})"),
+            list.notifications->front().title);
+}
+
+// A payload that inflates past the dashboard's bound is refused with the user told why.
+TEST_F(DashboardReaderTest, APayloadPastTheDashboardBoundIsRefusedAsTooLarge) {
+  ctx.get<UtilServices>().translate = [](std::string_view key) { return "tr:" + std::string(key); };
+  const QByteArray over(static_cast<qsizetype>(kMaxInflatedBytes) + 1, ' ');
+  LoginRp result;
+  bool done = false;
+  auto reading = readInto(ctx, answerBody(over), result, done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_TRUE(result.error);
+  EXPECT_EQ(result.message, "tr:answerTooLarge");
+  // Just inside, the same spaces are read (and fail as no JSON object, without that message).
+  LoginRp inside;
+  done = false;
+  auto second = readInto(
+      ctx, answerBody(QByteArray(static_cast<qsizetype>(kMaxInflatedBytes), ' ')), inside, done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_TRUE(inside.error);
+  EXPECT_FALSE(inside.message);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/data/network/remote_config.h"
 
+#include "app/data/network/answer_bounds.h"
 #include "app/data/storage/shared_store.h"
 #include "tests/app/data/network/api_fixture.h"
 
@@ -22,11 +23,11 @@ TEST_F(RemoteConfigTest, PlainGetGivesTheBodyOrMinusOne) {
   backend.answer("/created", CannedAnswer::text(201, "x"));
   backend.answer("/broken", CannedAnswer::text(500, "x"));
   const QString origin = backend.origin();
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), trust, 5s)),
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), trust, 5s, 1 << 20)),
             QString::fromUtf8("héllo"));
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/created"), trust, 5s)), "-1");
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/broken"), trust, 5s)), "-1");
-  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), TlsTrust{}, 5s)), "-1");
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/created"), trust, 5s, 1 << 20)), "-1");
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/broken"), trust, 5s, 1 << 20)), "-1");
+  EXPECT_EQ(QCoro::waitFor(makeGetReq(QUrl(origin + "/ok"), TlsTrust{}, 5s, 1 << 20)), "-1");
   const auto request = backend.requestsTo("/ok").front();
   EXPECT_FALSE(request.hasHeader("Authorization"));
   EXPECT_FALSE(request.hasHeader("platform"));
@@ -112,6 +113,23 @@ TEST_F(RemoteConfigTest, EmergencyConfigurationIsKeptAndAnnounced) {
   EXPECT_EQ(session().forceConfig.toUtf8(), testing::payloadFile("force_config.txt"));
   EXPECT_EQ(main->notifies, 1);
   EXPECT_EQ(rebuild->rebuilds, 1);
+}
+
+// A configuration past its bound is cut off as it streams and never kept; one at the bound is.
+TEST_F(RemoteConfigTest, EmergencyConfigurationIsKeptOnlyWithinItsBound) {
+  const struct {
+    qint64 bytes;
+    bool kept;
+  } cases[] = {{answer_bounds::kEmergencyConfigBytes, true},
+               {answer_bounds::kEmergencyConfigBytes + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    session().forceConfig.clear();
+    backend.answer(TestBackend::kForceConfigPath,
+                   CannedAnswer::text(200, QByteArray(c.bytes, 'A')));
+    QCoro::waitFor(remote().provideForceConfig(10));  // the last attempt
+    EXPECT_EQ(session().forceConfig.size(), c.kept ? c.bytes : 0);
+  }
 }
 
 TEST_F(RemoteConfigTest, EmergencyConfigurationGivesUpAfterElevenAttempts) {

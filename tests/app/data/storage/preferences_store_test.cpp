@@ -1,6 +1,8 @@
 #include "app/data/storage/preferences_store.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <iostream>
 
 #include "app/data/storage/move_aside.h"
 
@@ -226,6 +229,70 @@ TEST_F(PreferencesStoreTest, AWriteThatRunsOutOfSpaceLeavesTheFileAsItWas) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 20) << "the failed write must be reported";
   EXPECT_EQ(readFile(path()), before);
+}
+
+// Each failed write names its cause, so that the user can be told what went wrong. Each case
+// runs in a child process: the full disk is a real 64 KiB file system mounted in a mount
+// namespace of the child's own, which needs root.
+TEST_F(PreferencesStoreTest, EachFailedWriteNamesItsCause) {
+  constexpr int kCannotSetUp = 99;
+  struct Case {
+    const char* name;
+    StorageFailure cause;
+    std::function<QString(const QString& dir)> setUp;  // the file's path; empty: cannot
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"a full disk", StorageFailure::kDiskFull,
+       [](const QString& dir) {
+         const QString mountPoint = dir + "/small";
+         if (!QDir().mkpath(mountPoint) || unshare(CLONE_NEWNS) != 0 ||
+             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+           return QString();
+         return mountPoint + "/preferences.json";
+       },
+       true},
+      {"a folder that cannot be made", StorageFailure::kNoAccess,
+       [](const QString& dir) {
+         QFile blocker(dir + "/blocked");
+         blocker.open(QIODevice::WriteOnly);
+         return dir + "/blocked/preferences.json";
+       },
+       false},
+      {"a file size limit", StorageFailure::kWriteFailed,
+       [](const QString& dir) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{512, 512};
+         setrlimit(RLIMIT_FSIZE, &limit);
+         return dir + "/limited/preferences.json";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const QString file = c.setUp(dir_.path());
+      if (file.isEmpty()) _exit(kCannotSetUp);
+      PreferencesStore s(file);
+      s.open();
+      s.setString("b", std::string(100 * 1024, 'y'));
+      s.flush();
+      _exit(static_cast<int>(s.lastFailure()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotSetUp) {
+      ASSERT_TRUE(c.needsRoot);
+      std::cout << "[  SKIPPED ] " << c.name << ": no mount namespace (needs root)\n";
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.cause));
+    EXPECT_STRNE(storageFailureKey(c.cause), "");
+  }
 }
 
 TEST_F(PreferencesStoreTest, EveryUnusableFileKeepsItsOwnBackup) {

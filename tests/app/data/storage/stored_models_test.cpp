@@ -96,7 +96,7 @@ TEST_F(StoredModels, StoringOnTheWorkerWritesTheSameBytes) {
   const std::string stored = store().get(storage_keys::kLoginRp, "");
   ASSERT_TRUE(store().remove(storage_keys::kLoginRp));
 
-  EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), read)));
+  EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), LoginRp(read))));
   EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), stored);
   fixture.restart();
   auto back = getDashboard(context());
@@ -135,7 +135,7 @@ TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {
       opened.wait();
       return 0;
     });
-    QCoro::Task<bool> storing = storeDashboard(context(), read);
+    QCoro::Task<bool> storing = storeDashboard(context(), LoginRp(read));
     c.meanwhile();
     gate.set_value();
     EXPECT_FALSE(QCoro::waitFor(std::move(storing)));
@@ -143,12 +143,13 @@ TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {
     EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), c.left);
   }
   // With nothing in between it is stored.
-  EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), read)));
+  EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), LoginRp(read))));
   EXPECT_NE(store().get(storage_keys::kLoginRp, ""), otherStored);
 }
 
 // The largest dashboard stored is the largest JSON text read back: one just under the bound
-// survives a restart with the settings beside it, and one over it is not stored at all.
+// survives a restart with the settings beside it, and one over it is not stored at all: the
+// one stored before stays, and the store says why.
 TEST_F(StoredModels, ADashboardUpToTheBoundSurvivesARestartWithTheSettings) {
   // Each read on an environment of its own: a read changes what the next one gives.
   const auto dashboardWithName = [](std::size_t letters) {
@@ -180,15 +181,18 @@ TEST_F(StoredModels, ADashboardUpToTheBoundSurvivesARestartWithTheSettings) {
       LoginRp large = dashboardWithName(c.textBytes - base);
       EXPECT_EQ(QCoro::waitFor(storeDashboard(context(), std::move(large))), c.stored);
     }
+    EXPECT_EQ(store().lastFailure(), c.stored ? StorageFailure::kNone : StorageFailure::kTooLarge);
+    // The refused dashboard holds up no later write.
+    store().setLanguage("es");
     fixture.restart();
-    EXPECT_EQ(store().getLanguage(), "en");
+    EXPECT_EQ(store().getLanguage(), "es");
     EXPECT_EQ(store().getEncryptedToken(), "token-1");
     EXPECT_FALSE(QFileInfo::exists(fixture.paths.preferencesFile + ".bad"));
     const auto back = getDashboard(context());
-    // Not stored: the one stored before is older than the one in use, and went.
-    ASSERT_EQ(back.has_value(), c.stored);
-    // Read back whole: its text had the size the case names.
-    if (c.stored) EXPECT_EQ(json::dump(back->toJson()).size(), c.textBytes);
+    // Not stored: the one stored before stays, for the next run to start from.
+    ASSERT_TRUE(back.has_value());
+    // Read back whole: its text had the size the case names, or the earlier one's.
+    EXPECT_EQ(json::dump(back->toJson()).size(), c.stored ? c.textBytes : base + 1);
   }
 }
 

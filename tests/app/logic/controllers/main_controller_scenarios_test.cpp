@@ -265,8 +265,7 @@ TEST_F(Scenario, RejectedAwgConfiguration) {
   tap();
   expectState(ReqStatus::FAILED, 41);
   EXPECT_FALSE(controller().activeProtocol());
-  EXPECT_EQ(ui.events,
-            (std::vector<std::string>{"error:bad_config: missing [Interface] private key"}));
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:serverSettingsUnusable"}));
   EXPECT_EQ(peer.engines.awg.connects, 0);
   // A stray 41 is ignored; the next tap connects.
   sendState(41);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+#include <algorithm>
+
 #include "app/data/models/dashboard_values.h"
 #include "app/logic/plugin_port/amnezia_channel.h"
 #include "app/logic/plugin_port/conf.h"
@@ -125,7 +128,7 @@ TEST_F(Bridges, AwgRepliesAndFailuresBecomeTexts) {
   peer.engines.awg.build_succeeds = false;
   EXPECT_EQ(QCoro::waitFor(
                 awg.connect(ProtocolType::amneziawg_protocol, authorization, "d", std::nullopt)),
-            "bad_config: missing [Interface] private key");
+            "t:serverSettingsUnusable");
   peer.channel->WaitForWorkers(10s);
   EXPECT_EQ(peer.engines.awg.connects, 0);
 
@@ -139,8 +142,7 @@ TEST_F(Bridges, AwgRepliesAndFailuresBecomeTexts) {
   // An input the envelope cannot be made from never reaches the Windows program.
   EXPECT_EQ(
       QCoro::waitFor(awg.connect(ProtocolType::openvpn_protocol, Json("text"), "d", std::nullopt)),
-      "Unsupported OpenVPN authorization_string: expected {directives, ca, cert, key, ...} "
-      "(optionally wrapped in {openvpn: ...})");
+      "t:serverSettingsUnusable");
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 2);
 }
 
@@ -159,6 +161,95 @@ TEST_F(Bridges, XrayErrorRepliesAreThrown) {
   EXPECT_EQ(QCoro::waitFor(test::failureOf(ctx().get<V2rayChannel>().toggleV2rayVpn(
                 "L", test::xrayConfig(test::tooDeepJson()), false))),
             "the document is nested deeper than the limit");
+}
+
+// What a road's connect ends in: its returned text, "thrown: " and the failure, or "".
+QCoro::Task<std::string> outcomeOf(QCoro::Task<std::optional<std::string>> task) {
+  try {
+    const std::optional<std::string> text = co_await std::move(task);
+    co_return text.value_or("");
+  } catch (const std::exception& e) {
+    co_return "thrown: " + std::string(e.what());
+  }
+}
+
+// Collects the warnings written while it lives.
+class WarningLog {
+ public:
+  WarningLog() {
+    lines().clear();
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines().push_back(text); });
+  }
+  ~WarningLog() { qInstallMessageHandler(previous_); }
+  static std::vector<QString>& lines() {
+    static std::vector<QString> collected;
+    return collected;
+  }
+  static bool has(const std::string& part) {
+    return std::any_of(lines().begin(), lines().end(), [&](const QString& line) {
+      return line.toStdString().find(part) != std::string::npos;
+    });
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+// The Windows program's refusals reach the user as translated texts, the English in the log.
+// A missing component is named on both roads; the other refusals keep the Xray road's throw
+// (its caller shows the failed connection).
+TEST_F(Bridges, RefusalsReachTheUserTranslated) {
+  ctx().get<UtilServices>().translate = [](std::string_view key) {
+    if (key == "componentMissing") return std::string("missing: {}");
+    return "t:" + std::string(key);
+  };
+  struct Case {
+    const char* code;
+    std::string message;
+    const char* tunnelRoad;  // AmneziaWG and OpenVPN
+    const char* xrayRoad;
+  };
+  const std::string longName = std::string(61, 'a') + ".dll";
+  for (const auto& c : std::vector<Case>{
+           {"missing_component", "openvpn.exe", "missing: openvpn.exe", "missing: openvpn.exe"},
+           {"missing_component", "ck-client.exe", "missing: ck-client.exe",
+            "missing: ck-client.exe"},
+           {"missing_component", "libxray.dll", "missing: libxray.dll", "missing: libxray.dll"},
+           // Not a plain file name: nothing of it is shown.
+           {"missing_component", "..\\x.dll", "t:connectionFailedMessage",
+            "t:connectionFailedMessage"},
+           {"missing_component", "a b.dll", "t:connectionFailedMessage",
+            "t:connectionFailedMessage"},
+           {"missing_component", "", "t:connectionFailedMessage", "t:connectionFailedMessage"},
+           {"missing_component", longName, "t:connectionFailedMessage",
+            "t:connectionFailedMessage"},
+           {"engine_unavailable", "the tunnel engines are not part of this build",
+            "t:tunnelEnginesMissing", "t:tunnelEnginesMissing"},
+           {"bad_config", "awg_config_data.port missing or out of range",
+            "t:serverSettingsUnusable",
+            "thrown: bad_config: awg_config_data.port missing or out of range"},
+           {"bad_args", "amneziaConnect expects [envelopeJson]", "t:connectionFailedMessage",
+            "thrown: bad_args: amneziaConnect expects [envelopeJson]"},
+       }) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.message);
+    ScriptedPeer peer(bridge.host());
+    peer.answer = [&](const engine::MethodCall& call, engine::MethodResult& result) {
+      if (call.method == "amneziaConnect") {
+        result.Error(c.code, c.message);
+      } else {
+        result.Success();
+      }
+    };
+    WarningLog log;
+    EXPECT_EQ(QCoro::waitFor(outcomeOf(AmneziaChannel(ctx()).connect(
+                  ProtocolType::amneziawg_protocol, Json::object(), "d", std::nullopt))),
+              c.tunnelRoad);
+    EXPECT_TRUE(WarningLog::has(std::string(c.code) + ": " + c.message));
+    EXPECT_EQ(QCoro::waitFor(outcomeOf(
+                  ctx().get<V2rayChannel>().toggleV2rayVpn("L", test::xrayConfig("[]"), false))),
+              c.xrayRoad);
+  }
 }
 
 TEST_F(Bridges, StateStreamKeepsIntegersOnly) {

@@ -40,8 +40,7 @@ TEST_F(WarpConnect, ARegistrationWithoutPeerKeyStopsTheConnect) {
   const Json awg = json::parse(R"({"PrivateKey":"$private_key","PublicKey":"$public_key"})");
   EXPECT_EQ(QCoro::waitFor(AmneziaChannel(ctx()).connect(ProtocolType::amneziawg_protocol, awg, "d",
                                                          "h.example")),
-            "Bad state: WARP registration returned no peer public key \xE2\x80\x94 cannot build a "
-            "tunnel config without the real server key");
+            "t:connectionFailedMessage");
   EXPECT_EQ(QCoro::waitFor(test::failureOf(ctx().get<V2rayChannel>().toggleV2rayVpn(
                 "L", {json::parse(R"([{"settings":{"secretKey":"$private_key"}}])"), std::nullopt},
                 false))),

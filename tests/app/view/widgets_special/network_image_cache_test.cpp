@@ -266,6 +266,44 @@ TEST_F(NetworkImageCacheTest, ShowImageByTypeChoosesItsViewByTheUrl) {
   EXPECT_EQ(svg.svgView()->size(), QSize(30, 30));
 }
 
+QImage grabbed(QWidget& view) {
+  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  view.render(&image);
+  return image;
+}
+
+// A picture that truly fails (a download that fails, bytes that are no SVG, a load the cache
+// refuses) shows a still placeholder, never the progress circle of a picture on its way.
+TEST_F(NetworkImageCacheTest, AFailedPictureShowsAPlaceholderUnlikeTheProgressCircle) {
+  backend.answer("/loading.svg", svgAnswer(kSvg));
+  backend.answer("/gone.svg", testing::CannedAnswer::json(404, "{}"));
+  backend.answer("/html.svg", svgAnswer("<html><body>not found</body></html>"));
+  backend.answer("/cut.svg", svgAnswer(kSvg.left(kSvg.size() / 2)));
+
+  CachedNetworkSVGImage loading(ctx(), url("/loading.svg"));
+  ASSERT_EQ(loading.state(), CachedNetworkSVGImage::State::loading);
+  const QImage progress = grabbed(loading);
+  ASSERT_TRUE(waitFor([&] { return loading.hasPicture(); }));
+  EXPECT_EQ(loading.state(), CachedNetworkSVGImage::State::shown);
+  EXPECT_NE(grabbed(loading), progress);
+
+  for (const char* path : {"/gone.svg", "/html.svg", "/cut.svg"}) {
+    SCOPED_TRACE(path);
+    CachedNetworkSVGImage view(ctx(), url(path));
+    ASSERT_TRUE(waitFor([&] { return view.state() == CachedNetworkSVGImage::State::failed; }));
+    const QImage placeholder = grabbed(view);
+    EXPECT_NE(placeholder, progress);
+    // A rebuild tries again without bringing the progress circle back.
+    view.rebuild();
+    EXPECT_EQ(view.state(), CachedNetworkSVGImage::State::failed);
+    EXPECT_EQ(grabbed(view), placeholder);
+  }
+  // A view of a key the cache is backing off from fails at once.
+  CachedNetworkSVGImage again(ctx(), url("/gone.svg?v=2"));
+  EXPECT_EQ(again.state(), CachedNetworkSVGImage::State::failed);
+}
+
 TEST_F(NetworkImageCacheTest, ThePreCacheHookLoadsOnTheUiThreadWhateverThreadCallsIt) {
   backend.answer("/protocols/xray.svg", svgAnswer(kSvg));
   installImagePreCacheHook(ctx());

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/core/config/storage_paths.h"
 #include "app/core/context.h"
@@ -21,11 +23,13 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_text_field.h"
+#include "app/view/widgets/cached_network_svg_image.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/custom_popup_menu.h"
 #include "app/view/widgets/network_image_cache.h"
 #include "app/view/widgets/refresh_rotatable_icon.h"
 #include "app/view/widgets/show_image_by_type.h"
+#include "tests/fixtures/test_backend/demo_dashboard.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/test_paths.h"
 
@@ -78,7 +82,8 @@ void save(QWidget& widget, const QString& folder, const QString& name) {
 }
 
 void renderLanguage(Context& ctx, const std::string& language, const QString& folder,
-                    const QString& flagUrl) {
+                    const QString& origin) {
+  const QString flagUrl = origin + QStringLiteral("/flags/ir.svg");
   ctx.get<SharedStore>().setLanguage(language);
   auto& translations = ctx.get<Translations>();
   translations.load(language, "en");
@@ -139,18 +144,36 @@ void renderLanguage(Context& ctx, const std::string& language, const QString& fo
   icons->addWidget(new RefreshRotatableIcon(ctx, still, &page));
   icons->addStretch(1);
   column->addLayout(icons);
-  column->addWidget(caption(QStringLiteral("ShowImageByType: SVG loaded, loading, none"), &page));
+  column->addWidget(caption(
+      QStringLiteral("ShowImageByType: SVG loaded, the demo's pictures, failed, loading, none"),
+      &page));
   auto* images = new QHBoxLayout;
-  auto* flag = new ShowImageByType(ctx, flagUrl + QStringLiteral("?v=2"), &page);
-  images->addWidget(flag);
+  std::vector<ShowImageByType*> loaded;
+  loaded.push_back(new ShowImageByType(ctx, flagUrl + QStringLiteral("?v=2"), &page));
+  for (const auto& [path, bytes] : app::testing::demoPictures())
+    loaded.push_back(new ShowImageByType(ctx, origin + path, &page));
+  for (ShowImageByType* view : loaded) images->addWidget(view);
   images->addWidget(
       new ShowImageByType(ctx, QStringLiteral("https://127.0.0.1:1/never.svg"), &page));
   images->addWidget(new ShowImageByType(ctx, std::nullopt, &page));
   images->addStretch(1);
   column->addLayout(images);
   column->addStretch(1);
-  QTest::qWaitFor([&] { return ctx.get<NetworkImageCache>().holds(flagUrl); }, 5000);
-  flag->rebuild();
+  QTest::qWaitFor(
+      [&] {
+        return std::all_of(loaded.begin(), loaded.end(),
+                           [](ShowImageByType* v) { return v->svgView()->hasPicture(); }) &&
+               !ctx.get<NetworkImageCache>().isLoading(
+                   QStringLiteral("https://127.0.0.1:1/never.svg"));
+      },
+      5000);
+  for (ShowImageByType* view : loaded) view->rebuild();
+  // Made just before the picture is taken: still on its way.
+  images->insertWidget(
+      images->count() - 2,
+      new ShowImageByType(
+          ctx, origin + QStringLiteral("/on-its-way-%1.svg").arg(QString::fromStdString(language)),
+          &page));
   save(page, folder, QStringLiteral("special_views_%1.png").arg(suffix));
 
   // The popup menu, open over a window, for a child in the middle and one at the left edge.
@@ -217,9 +240,13 @@ int main(int argc, char** argv) {
       TrustedAuthorities{TlsTrust{{backend.authority().caCertificate()}}}));
   ctx.get<NetworkImageCache>().setFileCache(
       std::make_unique<ImageFileCache>(dir.path() + "/images", std::chrono::hours(1)));
-  const QString flagUrl = backend.origin() + QStringLiteral("/flags/ir.svg");
+  for (const auto& [path, bytes] : app::testing::demoPictures()) {
+    app::testing::CannedAnswer picture = app::testing::CannedAnswer::json(200, bytes);
+    picture.contentType = "image/svg+xml";
+    backend.answer(path, picture);
+  }
 
   for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"})
-    renderLanguage(ctx, language, folder, flagUrl);
+    renderLanguage(ctx, language, folder, backend.origin());
   return 0;
 }

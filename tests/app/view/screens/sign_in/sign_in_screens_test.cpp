@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
 
 #include "app/view/screens/sign_in/change_password_screen.h"
 #include "app/view/screens/sign_in/entry_rules.h"
 #include "app/view/screens/sign_in/sign_in_screen.h"
+#include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
@@ -126,6 +128,22 @@ TEST_F(SignInTable, Rules) {
     // A failed sign-in keeps what was typed.
     EXPECT_EQ(screen->username()->text(), QString(c.username).remove(' '));
   }
+}
+
+// The QR card's picture is the asset SVG, drawn by the renderer the Windows program uses, at
+// the screen's pixel density: white strokes on a clear ground.
+TEST_F(SignInTable, TheQrCardShowsItsPicture) {
+  QImage picture;
+  for (const QLabel* label : screen->qrCard()->findChildren<QLabel*>())
+    if (!label->pixmap().isNull()) picture = label->pixmap().toImage();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.devicePixelRatio(), qApp->devicePixelRatio());
+  int white = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) == qRgba(255, 255, 255, 255)) ++white;
+  EXPECT_GT(white, picture.width() * picture.height() / 20);
+  EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 0);
 }
 
 TEST_F(SignInTable, PastedTabsReachTheControllerTrimmed) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/platform/platform.h"
+
+namespace host {
+
+// What a connect needs and does not find, known before anything is started.
+struct MissingComponent {
+  // The file the program's folder lacks; empty when the road's engine is not in this build.
+  std::string file;
+
+  bool EngineNotBuilt() const { return file.empty(); }
+};
+
+// Asked by the channel for each connect: the envelope's protocol and text in, what is missing
+// out (nothing when the connect may go ahead).
+using ComponentCheck = std::function<std::optional<MissingComponent>(const std::string& protocol,
+                                                                     const std::string& envelope)>;
+
+// The files from outside the program that a connect of the road needs beside Orvanta.exe, in
+// the order they are looked for: the Xray core library, the AmneziaWG tunnel library, the
+// programs openvpn.exe and (for an envelope with a Cloak object) ck-client.exe, and the Wintun
+// driver library the two tunnel libraries load. Empty for any other protocol.
+std::vector<std::string> RequiredComponents(const std::string& protocol,
+                                            const std::string& envelope);
+
+// The check of the Windows program: each required file in the program's own folder.
+ComponentCheck ProgramFolderComponents(platform::Platform& platform);
+
+// The check of a build without the tunnel engines: every connect is refused.
+ComponentCheck NoTunnelEngines();
+
+}  // namespace host

@@ -1,0 +1,3 @@
+#include "app/core/context.h"
+
+int contextCalls() { return contextValue(); }

@@ -1,0 +1,3 @@
+#pragma once
+
+inline int contextValue() { return 2; }

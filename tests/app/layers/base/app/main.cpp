@@ -1,0 +1,3 @@
+#include "app/logic/controllers/main_controller.h"
+
+int appEntry() { return controllerValue(); }

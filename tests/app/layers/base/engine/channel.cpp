@@ -1,0 +1,3 @@
+#include "engine/channel.h"
+
+int channelCalls() { return 1; }

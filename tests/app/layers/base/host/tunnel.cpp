@@ -1,0 +1,3 @@
+#include "host/tunnel.h"
+
+int tunnelCalls() { return tunnelState(); }

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "engine/channel.h"
+
+inline int tunnelState() { return channelCalls(); }

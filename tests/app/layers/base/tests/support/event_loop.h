@@ -1,0 +1,3 @@
+#pragma once
+
+inline int drainEvents() { return 0; }

@@ -1,0 +1,4 @@
+// The upward reach, spelled with angle brackets.
+#pragma once
+
+#include <app/logic/controllers/main_controller.h>

@@ -1,0 +1,1 @@
+#include "app/core/angled_upward.h"

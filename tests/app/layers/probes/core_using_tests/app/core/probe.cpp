@@ -1,0 +1,2 @@
+// The program's code reaching into the tests' support.
+#include "tests/support/event_loop.h"

@@ -1,0 +1,2 @@
+// The engine reaching into the program it carries.
+#include "../host/tunnel.h"

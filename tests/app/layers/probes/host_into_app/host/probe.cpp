@@ -1,0 +1,2 @@
+// The tunnel logic reaching into the application.
+#include "app/core/context.h"

@@ -1,0 +1,4 @@
+// A header of another extension.
+#pragma once
+
+#include "app/logic/controllers/main_controller.h"

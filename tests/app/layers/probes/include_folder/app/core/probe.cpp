@@ -1,0 +1,2 @@
+// A bare name, found through an include folder the layer's target was given.
+#include "main_controller.h"

@@ -1,0 +1,1 @@
+target_link_libraries(orvanta_app_core PUBLIC orvanta_app_logic)

@@ -1,0 +1,3 @@
+add_library(probe_bundle INTERFACE)
+target_link_libraries(probe_bundle INTERFACE orvanta_app_logic)
+target_link_libraries(orvanta_host PUBLIC probe_bundle)

@@ -1,0 +1,3 @@
+// The header named by a macro.
+#define UPWARD "app/logic/controllers/main_controller.h"
+#include UPWARD

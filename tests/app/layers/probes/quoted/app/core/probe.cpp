@@ -1,0 +1,2 @@
+// A core source that reaches up into storage.
+#include "app/data/storage/shared_store.h"

@@ -1,0 +1,1 @@
+file(CREATE_LINK ../logic "${CMAKE_SOURCE_DIR}/app/core/linked" SYMBOLIC)

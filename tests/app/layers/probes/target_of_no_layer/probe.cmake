@@ -1,0 +1,2 @@
+add_library(probe_stray STATIC engine/channel.cpp)
+target_include_directories(probe_stray PRIVATE "${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,304 @@
+// The real client and store against a loopback HTTPS server on a thread of its own, with a
+// 10 ms timer on the UI thread: the largest gap between its ticks while a 35 MB dashboard is
+// read and stored; how long a 17.8 MB notification list holds up a dashboard read; and a
+// sign-in while the configuration host answers 71.5 MB. Run by hand; it prints its figures.
+#include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/config/api_environment.h"
+#include "app/core/config/net_timing.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/network/api_ports.h"
+#include "app/data/network/api_session.h"
+#include "app/data/network/app_service.h"
+#include "app/data/network/remote_config.h"
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store_models.h"
+#include "tests/app/data/network/payload_sealing.h"
+#include "tests/app/data/storage/storage_fixture.h"
+#include "tests/fixtures/test_backend/test_backend.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using app::testing::CannedAnswer;
+using app::testing::TestBackend;
+
+const app::PayloadKey kKey{"OrvantaTestPayloadKey0123456789!", "OrvantaTestIV123"};
+
+struct QuietController : app::MainControllerPort {
+  bool isVpnConnected() override { return false; }
+  void toggleVpn() override {}
+  void goForceToRestrictDevice(const app::OverflowDevices&) override {}
+  void notifyListeners() override {}
+};
+struct QuietRebuild : app::AppRebuildPort {
+  void forceAppRebuild() override {}
+};
+
+std::string server(int id) {
+  const std::string n = std::to_string(id);
+  return R"({"id":"s)" + n + R"(","name":"Server )" + n +
+         R"(:premium","type":"vip","ip_type":"v4","status_color":"#00ff00","index":)" + n +
+         R"(,"ping":40,"address":"s)" + n +
+         R"(.example.test","icon_path":"https://img.example.test/s.svg","code":"DEU",)"
+         R"("protocol_type":"v2ray_protocol","config":{"sni":"cdn.example.test"},)"
+         R"("authorization_string":[{"protocol":"vless","tag":"proxy","settings":{"vnext":[)"
+         R"({"address":"s.example.test","port":443,"users":[{"id":"0b5e","flow":""}]}]},)"
+         R"("streamSettings":{"network":"ws","security":"tls"}}],"tags":["fast","stream"]})";
+}
+
+// A dashboard of at least `bytes` of JSON text; `servers` says how many servers it holds.
+QByteArray dashboardOf(std::size_t bytes, int* servers) {
+  std::string countries;
+  int id = 0;
+  for (int c = 0; countries.size() < bytes; ++c) {
+    std::string list;
+    for (int i = 0; i < 50; ++i) list += (i ? "," : "") + server(id++);
+    countries += (c ? "," : "") + std::string(R"({"id":"c)") + std::to_string(c) +
+                 R"(","icon_path":"https://img.example.test/c.svg","servers":[)" + list + "]}";
+  }
+  *servers = id;
+  return QByteArray::fromStdString(
+      R"({"token":"tok","Services":[{"id":"g","icon_path":"https://img.example.test/g.svg",)"
+      R"("countries":[)" +
+      countries +
+      R"(]}],"User":{"id":"u1","username":"sara"},"appData":[{"name":"App Name","value":"O"}]})");
+}
+
+QByteArray notificationsOf(std::size_t bytes) {
+  std::string text = R"({"notifications":[)";
+  for (int n = 0; text.size() < bytes; ++n)
+    text += (n ? "," : "") + std::string(R"({"id":"n)") + std::to_string(n) +
+            R"(","title":"Notice","body":"A notice of the service, long enough to be real.",)"
+            R"("is_read":false})";
+  return QByteArray::fromStdString(text + "]}");
+}
+
+// The largest interval between the ticks of a 10 ms timer on this thread.
+class GapMeter {
+ public:
+  GapMeter() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      largest_ = std::max(largest_, now - last_);
+      last_ = now;
+    });
+  }
+  void start() {
+    clock_.start();
+    last_ = 0;
+    largest_ = 0;
+    timer_.start();
+  }
+  double stopMs() {
+    timer_.stop();
+    return static_cast<double>(largest_) / 1e6;
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 largest_ = 0;
+};
+
+template <class T>
+T await(QCoro::Task<T> task) {
+  return QCoro::waitFor(std::move(task));
+}
+
+double msSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+QCoro::Task<bool> readAndStore(app::Context& ctx) {
+  QCoro::Task<app::LoginRp> fetching = ctx.get<app::AppService>().fetchDashboard();
+  app::LoginRp dashboard = co_await std::move(fetching);
+  if (dashboard.error) co_return false;
+  QCoro::Task<bool> storing = app::storeDashboard(ctx, std::move(dashboard));
+  co_return co_await std::move(storing);
+}
+
+QCoro::Task<double> dashboardAfter(app::Context& ctx, bool notificationsFirst) {
+  QElapsedTimer t;
+  t.start();
+  if (notificationsFirst) {
+    // Asked first, as a sign-in does; its answer is not awaited here.
+    QCoro::Task<app::NotificationListRp> list = ctx.get<app::AppService>().getAllNotifications();
+    QCoro::Task<app::LoginRp> fetching = ctx.get<app::AppService>().fetchDashboard();
+    co_await std::move(fetching);
+    const double ms = msSince(t);
+    co_await std::move(list);
+    co_return ms;
+  }
+  QCoro::Task<app::LoginRp> fetching = ctx.get<app::AppService>().fetchDashboard();
+  co_await std::move(fetching);
+  co_return msSince(t);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+
+  // The server on a thread of its own, as a real one is elsewhere.
+  QThread serverThread;
+  serverThread.start();
+  auto* backend = new TestBackend;
+  backend->moveToThread(&serverThread);
+  quint16 port = 0;
+  QMetaObject::invokeMethod(
+      backend, [&] { port = backend->start(); }, Qt::BlockingQueuedConnection);
+  if (port == 0) {
+    serverThread.quit();
+    serverThread.wait();
+    return 1;
+  }
+  int servers = 0;
+  const QByteArray dashboard = dashboardOf(35'000'000, &servers);
+  const QByteArray dashboardBody =
+      R"({"data":")" + app::test::sealPayload(dashboard, kKey.key.toUtf8(), kKey.iv.toUtf8()) +
+      R"("})";
+  const QByteArray notifications = notificationsOf(17'800'000);
+  const QByteArray config(71'500'000, 'A');
+  QMetaObject::invokeMethod(
+      backend,
+      [&] {
+        backend->answer("/api/client/dashboard", CannedAnswer::json(200, dashboardBody));
+        backend->answer("/api/client/login", CannedAnswer::json(200, dashboardBody));
+        backend->answer("/api/client/notifications", CannedAnswer::json(200, notifications));
+        backend->answer("/api/client/app-updates", CannedAnswer::json(200, "{}"));
+        backend->answer(TestBackend::kForceConfigPath, CannedAnswer::text(200, config));
+      },
+      Qt::BlockingQueuedConnection);
+
+  app::test::StorageFixture storage;
+  storage.start();
+  app::Context& ctx = *storage.ctx;
+  ctx.put(std::make_unique<app::TrustedAuthorities>(
+      app::TrustedAuthorities{{{backend->authority().caCertificate()}}}));
+  ctx.put(std::make_unique<app::PayloadKeySource>(app::PayloadKeySource{[] { return kKey; }}));
+  auto& environment = ctx.get<app::ApiEnvironment>();
+  const QString host = backend->hostAndPort();
+  environment.baseUrls = {{host, {}}, {host, {}}, {host, {}}};
+  environment.apiPathSegment = "api";
+  environment.configHost = backend->origin();
+  environment.currentAppVersion = "2.7.3";
+  auto& services = ctx.get<app::UtilServices>();
+  services.translate = [](std::string_view key) { return std::string(key); };
+  services.windowsProductName = [] { return std::optional<std::string>("Windows 10 Pro"); };
+  ctx.put<app::MainControllerPort>(std::make_unique<QuietController>());
+  ctx.put<app::AppRebuildPort>(std::make_unique<QuietRebuild>());
+  ctx.get<app::NetTiming>().downloadRetries = 0;  // one attempt per measurement
+
+  std::printf("dashboard: %.1f MB of JSON, %d servers, answer body %.1f MB\n",
+              dashboard.size() / 1e6, servers, dashboardBody.size() / 1e6);
+
+  // 1. The largest UI gap while the dashboard is read and stored, after one small request (the
+  // program has made its configuration requests before any sign-in: TLS is set up).
+  GapMeter gaps;
+  gaps.start();
+  await(ctx.get<app::AppService>().appUpdate({"WINDOWS", app::Json("2.7.3")}));
+  std::printf("  first request (TLS set up): largest UI gap %.1f ms\n", gaps.stopMs());
+  std::vector<double> largest;
+  double storeMs = 0;
+  for (int run = 0; run < 3; ++run) {
+    gaps.start();
+    QElapsedTimer t;
+    t.start();
+    const bool stored = await(readAndStore(ctx));
+    const double took = msSince(t);
+    largest.push_back(gaps.stopMs());
+    t.restart();
+    ctx.get<app::SharedStore>().remove("loginRp");  // the next run stores anew
+    std::printf("  read and stored in %.0f ms (%s); largest UI gap %.1f ms\n", took,
+                stored ? "stored" : "NOT STORED", largest.back());
+  }
+  // The store alone, against its floor: one write of the same bytes, fsync and rename.
+  {
+    app::LoginRp read = await(ctx.get<app::AppService>().fetchDashboard());
+    QElapsedTimer t;
+    t.start();
+    await(app::storeDashboard(ctx, std::move(read)));
+    ctx.get<app::LocalStorageProvider>().prefs().flush();
+    storeMs = msSince(t);
+    const QString file = storage.paths.preferencesFile;
+    QFile written(file);
+    written.open(QIODevice::ReadOnly);
+    const QByteArray bytes = written.readAll();
+    t.restart();
+    QSaveFile floor(file + ".floor");
+    floor.open(QIODevice::WriteOnly);
+    floor.write(bytes);
+    floor.commit();  // flush, fsync and rename
+    const double floorMs = msSince(t);
+    std::printf(
+        "store of the dashboard (%.1f MB file): %.0f ms; floor (write + fsync + rename): "
+        "%.0f ms; ratio %.1fx\n",
+        bytes.size() / 1e6, storeMs, floorMs, storeMs / floorMs);
+  }
+  const double gap = *std::max_element(largest.begin(), largest.end());
+  std::printf(
+      "largest UI gap while a %.0f MB dashboard is read and stored: %.1f ms (goal 50 ms)%s\n",
+      dashboard.size() / 1e6, gap, gap <= 50 ? "" : "  NOT MET");
+
+  // 2. A dashboard read alone, and right after a notification list was asked for.
+  std::vector<double> alone, after, listCost;
+  for (int run = 0; run < 3; ++run) {
+    alone.push_back(await(dashboardAfter(ctx, false)));
+    QElapsedTimer t;
+    t.start();
+    await(ctx.get<app::AppService>().getAllNotifications());
+    listCost.push_back(msSince(t));
+    after.push_back(await(dashboardAfter(ctx, true)));
+  }
+  const double delay = std::max(0.0, median(after) - median(alone));
+  std::printf(
+      "dashboard read %.0f ms alone, %.0f ms after a %.1f MB notification list was asked for: "
+      "delay %.0f ms (goal: within the list's own cost, %.0f ms)%s\n",
+      median(alone), median(after), notifications.size() / 1e6, delay, median(listCost),
+      delay <= median(listCost) ? "" : "  NOT MET");
+
+  // 3. A sign-in alone, and while the configuration host answers 71.5 MB.
+  std::vector<double> signIn, signInWithConfig;
+  for (int run = 0; run < 3; ++run) {
+    QElapsedTimer t;
+    t.start();
+    await(ctx.get<app::AppService>().login({"demo", "demo"}));
+    signIn.push_back(msSince(t));
+    QCoro::Task<> config = ctx.get<app::RemoteConfig>().provideForceConfig();
+    t.restart();
+    await(ctx.get<app::AppService>().login({"demo", "demo"}));
+    signInWithConfig.push_back(msSince(t));
+    QCoro::waitFor(std::move(config));
+  }
+  std::printf(
+      "sign-in %.0f ms alone, %.0f ms while the configuration host answers %.1f MB "
+      "(emergency configuration kept: %s)\n",
+      median(signIn), median(signInWithConfig), config.size() / 1e6,
+      ctx.get<app::ApiSession>().forceConfig.isEmpty() ? "no, over its bound" : "yes");
+
+  storage.ctx.reset();
+  QMetaObject::invokeMethod(
+      backend, [&] { delete backend; }, Qt::BlockingQueuedConnection);
+  serverThread.quit();
+  serverThread.wait();
+  return 0;
+}
