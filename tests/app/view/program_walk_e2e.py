@@ -240,6 +240,13 @@ def shot(name, expect=(), filled=()):
     check_texts(name, expect, filled)
 
 
+def wait_for_request():
+    """A request's wait covers the screen for a moment while the dump may still say it is
+    hidden; it is gone from the dump once the request has ended."""
+    wait_until(lambda: not [v for v in views() if v.name == "loadingOverlay"],
+               "a request's wait did not end")
+
+
 def tap_above_sheet():
     """A tap near the top of the window, outside a bottom sheet."""
     x, y, w, h = wait_for("the window", name="hostWindow").shown
@@ -502,10 +509,14 @@ def walk():
     wait_for("the progress", name="progressText")
     shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"])
     while not seen(name="connectButton"):
-        # A toast over the back button hides it for a few seconds.
-        wait_until(lambda: seen(name="connectButton") or seen(name="appScaffoldBack"),
-                   "lost after the progress", seconds=40)
-        if not seen(name="connectButton"):
+        # A toast over the back button hides it for a few seconds. The back button sits where
+        # home has its drawer button: a back pressed as the search returns home by itself opens
+        # the drawer over home.
+        wait_until(lambda: seen(name="connectButton") or seen(name="appScaffoldBack")
+                   or drawer_open(), "lost after the progress", seconds=40)
+        if drawer_open():
+            to_home()
+        elif not seen(name="connectButton"):
             back()
             settle()
 
@@ -514,6 +525,7 @@ def walk():
     shot("logout_question", expect=["logoutMessage", "ok", "cancel"])
     click("yes", name="dialogPositiveButton")
     wait_for("the sign-in screen", name="signInUsername")
+    wait_for_request()
     shot("signed_out", expect=["loginTitle"])
 
     # A new start: "full" meets the device limit. The language chosen stays.
@@ -524,6 +536,7 @@ def walk():
     wait_for("the sign-in screen", name="signInUsername")
     sign_in_as("full")
     wait_for("the device limit", name="connectionLimited")
+    wait_for_request()
     shot("device_limit", expect=["connectionLimited", ("connectionLimitedDes", 2)],
          filled=["connectionLimited", "connectionLimitedDes"])
 
