@@ -19,7 +19,7 @@ class DashboardStatesPort {
  public:
   virtual ~DashboardStatesPort() = default;
   virtual void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                                     bool reconnectIfPossible, const LoginRp& dashboard) = 0;
+                                     bool reconnectIfPossible, LoginRp dashboard) = 0;
 };
 
 }  // namespace app

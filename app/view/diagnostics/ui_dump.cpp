@@ -14,7 +14,7 @@
 
 #include "app/core/constant/enums.h"
 #include "app/core/context.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/liner_gradient_text.h"
@@ -196,7 +196,7 @@ void UiDump::installFromEnvironment(Context& context, QObject* parent) {
 
 void UiDump::write() {
   QString now = snapshot();
-  if (auto* controller = context_.find<MainController>()) {
+  if (auto* controller = context_.find<ConnectionController>()) {
     const std::string_view status = name(controller->vpnStatus());
     now += QStringLiteral("vpnStatus\t-\t%1\n")
                .arg(QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size())));

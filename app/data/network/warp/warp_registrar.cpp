@@ -70,9 +70,13 @@ QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
 
 QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity() {
   if (auto cached = loadCached(); cached && cached->isValid()) co_return *cached;
-  const WarpIdentity identity = co_await registerDevice();
+  const std::uint64_t clearsBefore = ctx_.get<SharedStore>().clears();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<WarpIdentity> registering = registerDevice();
+  const WarpIdentity identity = co_await std::move(registering);
   if (!identity.isValid()) throw WarpError("WARP registration returned an incomplete identity");
-  saveCached(identity);
+  // Cleared meanwhile (a sign-out, a cleared cache): the identity is the old account's.
+  if (ctx_.get<SharedStore>().clears() == clearsBefore) saveCached(identity);
   co_return identity;
 }
 

@@ -14,8 +14,8 @@
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
@@ -185,7 +185,7 @@ void DeviceWidget::confirmExit() {
   dialogs->showConfirmationDialog(
       tr.tr("exitDevice"), tr.tr("signOut"),
       [context, id, mirror](DialogHandle& dialog) {
-        startDetached(context->get<MainController>().endDeviceSession(id, mirror));
+        startDetached(context->get<AccountController>().endDeviceSession(id, mirror));
         dialog.close();
       },
       kit::fonts(context_).s17());
@@ -221,13 +221,13 @@ ListDevicesWidget::ListDevicesWidget(Context& context, bool isRestrictMode, QWid
   empty->setContentsMargins(inset, inset, inset, inset);
   empty_ = empty;
   layout->addWidget(empty_);
-  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { refresh(); });
   refresh();
 }
 
 void ListDevicesWidget::refresh() {
-  const auto& overflow = context_.get<MainController>().overflowDevices();
+  const auto& overflow = context_.get<AccountController>().overflowDevices();
   const std::vector<Devices> devices = overflow ? overflow->devices : std::vector<Devices>{};
   const bool emptyList = devices.empty();
   scroll_->setVisible(!emptyList);

@@ -6,6 +6,7 @@
 
 #include "app/core/constant/hex_color.h"
 #include "app/data/models/user.h"
+#include "app/logic/controllers/account_controller.h"
 
 namespace app {
 
@@ -36,8 +37,8 @@ class DeviceWidget : public QWidget {
   bool isRestrictMode_;
 };
 
-// The devices of MainController.overflowDevices(), one row each in list order, or
-// "noDeviceIsConnected" when there are none. Refreshes whenever MainController announces.
+// The devices of AccountController.overflowDevices(), one row each in list order, or
+// "noDeviceIsConnected" when there are none. Refreshes whenever the account announces.
 class ListDevicesWidget : public QWidget {
   Q_OBJECT
 

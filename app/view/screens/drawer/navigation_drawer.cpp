@@ -14,9 +14,10 @@
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/stored_settings_helpers.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/account_display.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/controllers/notification_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/tr_key.h"
@@ -44,7 +45,7 @@ void setColor(QWidget* widget, QColor color) {
 }
 
 const Data* dashboardData(Context& context) {
-  const auto& dashboard = context.get<MainController>().loginRp();
+  const auto& dashboard = context.get<AccountController>().loginRp();
   return dashboard && dashboard->data ? &*dashboard->data : nullptr;
 }
 
@@ -236,13 +237,12 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);
-  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { refresh(); });
   refresh();
 }
 
 void NavigationBarDrawer::refresh() {
-  auto& controller = context_.get<MainController>();
   const Data* data = dashboardData(context_);
   auto& units = kit::units(context_);
 
@@ -266,7 +266,8 @@ void NavigationBarDrawer::refresh() {
   version_->setText(QString::fromStdString(toSpecificLanguage(
       context_, context_.get<ApiEnvironment>().currentAppVersion.toStdString())));
 
-  const std::vector<DrawerRow> rows = drawerRows(data, controller.availableUpdate().has_value());
+  const std::vector<DrawerRow> rows =
+      drawerRows(data, context_.get<AccountController>().availableUpdate().has_value());
   if (rows == shownRows_ && !tiles_.empty()) return;
   shownRows_ = rows;
   for (auto* tile : tiles_) delete tile;
@@ -331,7 +332,7 @@ void NavigationBarDrawer::activate(const DrawerRow& row) {
             context_.get<UtilServices>().translate("ok"),
             [context](DialogHandle& dialog) {
               dialog.close();
-              startDetached(context->get<MainController>().logout());
+              startDetached(context->get<SessionController>().logout());
             },
             fonts.s17());
       break;

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/logic/controllers/fast_connect_controller.h"
+
 class QLabel;
 
 namespace app {
@@ -10,7 +12,7 @@ class Context;
 class FastConnectPlate;
 
 // The grey button shown while fast connect measures the servers: a tap stops the measurement
-// (MainController::cancelFastConnect) and opens the home screen in place of every route.
+// (FastConnectController::cancelFastConnect) and opens the home screen in place of every route.
 class ConnectingButton : public QWidget {
   Q_OBJECT
  public:

@@ -13,8 +13,8 @@
 #include "app/core/utils/util_services.h"
 #include "app/data/models/renew_link.h"
 #include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/account_display.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/credit_bar.h"
 #include "app/view/screens/home/plan_popup.h"
@@ -157,9 +157,8 @@ void ListTileSlider::set(const QString& title, const QString& detailHtml, double
   slider_->setValue(progress, unlimited);
 }
 
-AccountPlanInformation::AccountPlanInformation(Context& context, MainController& controller,
-                                               QWidget* parent)
-    : QWidget(parent), context_(context), controller_(controller) {
+AccountPlanInformation::AccountPlanInformation(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("AccountPlanInformation"));
   auto& su = kit::units(context);
   setFixedHeight(px(su.w(80)));
@@ -187,7 +186,7 @@ AccountPlanInformation::AccountPlanInformation(Context& context, MainController&
 }
 
 void AccountPlanInformation::refresh() {
-  const bool loaded = controller_.isDashboardLoaded();
+  const bool loaded = context_.get<AccountController>().isDashboardLoaded();
   popup_->setVisible(loaded);
   if (!loaded) return;
   const auto& tr = context_.get<Translations>();
@@ -195,7 +194,7 @@ void AccountPlanInformation::refresh() {
   const auto& services = context_.get<UtilServices>();
   const AccountDisplay display(store, services);
   const std::string language = store.getLanguage();
-  const auto& rp = controller_.loginRp();
+  const auto& rp = context_.get<AccountController>().loginRp();
   const ActivePlan* plan =
       rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
   const Argb secondary = kit::colors(context_).secondaryColor;
@@ -225,7 +224,7 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   const auto& tr = context_.get<Translations>();
   const auto& store = context_.get<SharedStore>();
   const AccountDisplay display(store, context_.get<UtilServices>());
-  const auto& rp = controller_.loginRp();
+  const auto& rp = context_.get<AccountController>().loginRp();
   const Data* data = rp && rp->data ? &*rp->data : nullptr;
   const auto& family = kit::fonts(context_).families().appFont;
   const QFont heading = kit::font(family, 13, 800);
@@ -295,7 +294,7 @@ QWidget* AccountPlanInformation::buildPlanCard() {
     if (isRenewLinkExist(rp ? &*rp : nullptr)) {
       auto* link = new LinkLabel(
           [this] {
-            const auto& dashboard = controller_.loginRp();
+            const auto& dashboard = context_.get<AccountController>().loginRp();
             openRenewLink(dashboard ? &*dashboard : nullptr, context_.get<UtilServices>());
           },
           card);

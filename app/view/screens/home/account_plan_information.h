@@ -8,7 +8,6 @@
 namespace app {
 
 class Context;
-class MainController;
 class DisabledSlider;
 class LinerGradientText;
 
@@ -37,7 +36,7 @@ class ListTileSlider : public QWidget {
 // current and the queued plans. Empty before the first dashboard.
 class AccountPlanInformation : public QWidget {
  public:
-  AccountPlanInformation(Context& context, MainController& controller, QWidget* parent = nullptr);
+  AccountPlanInformation(Context& context, QWidget* parent = nullptr);
   void refresh();
 
   ListTileSlider* timeHalf() const { return time_; }
@@ -51,7 +50,6 @@ class AccountPlanInformation : public QWidget {
 
  private:
   Context& context_;
-  MainController& controller_;
   QWidget* row_;
   QWidget* popup_;
   ListTileSlider* time_;

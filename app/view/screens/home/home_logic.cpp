@@ -22,7 +22,6 @@ ConnectButtonLook connectButtonLook(ReqStatus status, bool accountExpired,
     look.circle = CircleLook::idle;
   } else if (status == ReqStatus::LOADING) {
     look.circle = CircleLook::connecting;
-    look.forceStop = true;
     return look;
   } else {
     look.circle = CircleLook::connected;

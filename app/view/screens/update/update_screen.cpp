@@ -12,7 +12,7 @@
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/util_services.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
@@ -48,7 +48,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
   const std::string family = kit::fonts(context).appFont();
   const auto& tr = context.get<Translations>();
   const AppUpdateRp update =
-      context.get<MainController>().availableUpdate().value_or(AppUpdateRp{});
+      context.get<AccountController>().availableUpdate().value_or(AppUpdateRp{});
   optional_ = update.isOptional;
 
   auto* body = new QWidget;
@@ -184,10 +184,10 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
 UpdateScreen::~UpdateScreen() {
   markUpdateScreenClosed(context_);
   // A home screen shown by then rebuilds and shows the in-app notifications it held back.
-  QPointer<MainController> main(context_.find<MainController>());
+  QPointer<AccountController> account(context_.find<AccountController>());
   if (auto* scheduler = context_.find<Scheduler>())
-    scheduler->callAfter(std::chrono::milliseconds(1000), [main] {
-      if (main) emit main->dashboardChanged();
+    scheduler->callAfter(std::chrono::milliseconds(1000), [account] {
+      if (account) account->updateOfferClosed();
     });
 }
 

@@ -8,7 +8,6 @@
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/worker.h"
 #include "app/logic/controllers/controller_ports.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/services/connected_endpoints.h"
@@ -16,6 +15,7 @@
 #include "engine/standard_codec.h"
 #include "tests/app/logic/plugin_port/channel_fixture.h"
 #include "tests/app/logic/services/loopback_http.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/virtual_time.h"
 
@@ -32,7 +32,7 @@ struct RecordingDashboardStates : DashboardStatesPort {
     LoginRp dashboard;
   };
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, const LoginRp& dashboard) override {
+                             bool reconnectIfPossible, LoginRp dashboard) override {
     calls.push_back({showLoading, navigate, refreshServers, reconnectIfPossible, dashboard});
   }
   std::vector<Call> calls;
@@ -68,7 +68,12 @@ class ControllerFixture : public ChannelFixture {
     }));
   }
 
-  MainController& controller() { return ctx().get<MainController>(); }
+  ConnectionController& connection() { return ctx().get<ConnectionController>(); }
+  ServerSelectionController& selection() { return ctx().get<ServerSelectionController>(); }
+  ConnectedInfoController& connectedInfo() { return ctx().get<ConnectedInfoController>(); }
+  AccountController& account() { return ctx().get<AccountController>(); }
+  SessionController& session() { return ctx().get<SessionController>(); }
+  FastConnectController& fastConnector() { return ctx().get<FastConnectController>(); }
   TrafficSender& traffic() { return ctx().get<TrafficSender>(); }
 
   // Delivers everything already posted to the application thread.

@@ -98,7 +98,7 @@ TEST_F(TrayMenu, ClearCacheActsOnlyOnThePositiveAnswer) {
       (std::vector<QString>{ctx().get<Translations>().qtr("clearCacheDes"), "Submit", "Cancel"}));
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
   EXPECT_EQ(store().getEncryptedToken(), "session-token");
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
   EXPECT_TRUE(navigation().empty());
 
   desktop->answer = true;
@@ -109,7 +109,7 @@ TEST_F(TrayMenu, ClearCacheActsOnlyOnThePositiveAnswer) {
   EXPECT_TRUE(tokenBefore->isCancelled()) << "pending requests are cancelled";
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects) << "clearing the cache never connects";
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(store().getEncryptedToken(), "");
   EXPECT_EQ(navigation(), (std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"}));
   ASSERT_FALSE(theme->applied.empty());
@@ -140,7 +140,7 @@ TEST_F(TrayMenu, ExitStopsARunningTunnelAndWaitsForItsStop) {
   build();
   AtExit seen;
   desktop->onExit = [&] {
-    seen = {calls("stopVpnTunnel"), controller().vpnStatus(), time->elapsed()};
+    seen = {calls("stopVpnTunnel"), connection().vpnStatus(), time->elapsed()};
   };
   const auto start = time->elapsed();
   click(kExit);
@@ -209,7 +209,7 @@ class BothExits : public TrayMenu, public ::testing::WithParamInterface<ExitEntr
   }
 
   void record(int code) {
-    ended.push_back({code, calls("stopVpnTunnel"), controller().vpnStatus(), time->elapsed()});
+    ended.push_back({code, calls("stopVpnTunnel"), connection().vpnStatus(), time->elapsed()});
   }
   void press(ExitEntry entry) {
     if (entry == ExitEntry::tray) return click(kExit);

@@ -51,6 +51,12 @@ TEST(SvgPicture, DrawsTheDemoFlagsAndProtocolPicture) {
       {"/icons/v2ray.svg",
        {48, 48},
        {{{0.5, 0.5}, clear}, {{24, 6}, qRgb(0x5B, 0x3F, 0xC8)}, {{24, 32}, qRgb(255, 255, 255)}}},
+      {"/icons/amneziawg.svg",
+       {48, 48},
+       {{{0.5, 0.5}, clear}, {{24, 6}, qRgb(0xC0, 0x39, 0x2B)}, {{14, 20}, qRgb(255, 255, 255)}}},
+      {"/icons/openvpn.svg",
+       {48, 48},
+       {{{0.5, 0.5}, clear}, {{24, 6}, qRgb(0xEA, 0x7E, 0x20)}, {{24, 20}, qRgb(255, 255, 255)}}},
   };
   const auto& pictures = app::testing::demoPictures();
   ASSERT_EQ(pictures.size(), std::size(cases)) << "a demo picture this test does not look at";

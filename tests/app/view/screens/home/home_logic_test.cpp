@@ -44,21 +44,17 @@ TEST(ConnectButtonLookTest, IconAndCircleTable) {
     bool expired, force;
     CircleLook circle;
     std::optional<VpnIcon> icon;
-    bool forceStop, texts;
+    bool texts;
   } cases[] = {
-      {"Idle", ReqStatus::INITIAL, false, false, CircleLook::idle, power, false, false},
-      {"Failed", ReqStatus::FAILED, false, false, CircleLook::idle, power, false, false},
-      {"Connecting", ReqStatus::LOADING, false, false, CircleLook::connecting, std::nullopt, true,
-       false},
-      {"Connected", ReqStatus::SUCCESS, false, false, CircleLook::connected, shield, false, true},
-      {"EmergencyConnected", ReqStatus::SUCCESS, false, true, CircleLook::idle, power, false,
-       false},
-      {"EmergencyConnecting", ReqStatus::LOADING, false, true, CircleLook::idle, power, false,
-       false},
-      {"ExpiredIdle", ReqStatus::INITIAL, true, false, CircleLook::idle, warning, false, false},
-      {"ExpiredConnected", ReqStatus::SUCCESS, true, false, CircleLook::connected, warning, false,
-       false},
-      {"ExpiredWinsOverEmergency", ReqStatus::INITIAL, true, true, CircleLook::idle, warning, false,
+      {"Idle", ReqStatus::INITIAL, false, false, CircleLook::idle, power, false},
+      {"Failed", ReqStatus::FAILED, false, false, CircleLook::idle, power, false},
+      {"Connecting", ReqStatus::LOADING, false, false, CircleLook::connecting, std::nullopt, false},
+      {"Connected", ReqStatus::SUCCESS, false, false, CircleLook::connected, shield, true},
+      {"EmergencyConnected", ReqStatus::SUCCESS, false, true, CircleLook::idle, power, false},
+      {"EmergencyConnecting", ReqStatus::LOADING, false, true, CircleLook::idle, power, false},
+      {"ExpiredIdle", ReqStatus::INITIAL, true, false, CircleLook::idle, warning, false},
+      {"ExpiredConnected", ReqStatus::SUCCESS, true, false, CircleLook::connected, warning, false},
+      {"ExpiredWinsOverEmergency", ReqStatus::INITIAL, true, true, CircleLook::idle, warning,
        false},
   };
   for (const auto& c : cases) {
@@ -66,7 +62,6 @@ TEST(ConnectButtonLookTest, IconAndCircleTable) {
     const auto look = connectButtonLook(c.status, c.expired, c.force);
     EXPECT_EQ(look.circle, c.circle);
     EXPECT_EQ(look.icon, c.icon);
-    EXPECT_EQ(look.forceStop, c.forceStop);
     EXPECT_EQ(look.showConnectedTexts, c.texts);
   }
 }

@@ -10,7 +10,7 @@
 #include "app/view/screens/plans/plans_data_table.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/settings/navigated_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -37,7 +37,7 @@ class PlanScreenTest : public test::NavigatedScreensFixture {
         document.find("%RENEW%"), 7,
         renewal ? R"({"name": "Account renewal", "value": "https://pay.test/r"})" : "");
     ModelReading reading = modelReading(ctx());
-    arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(document), reading);
+    arrange(ctx()).dashboard() = LoginRp::fromJson(json::parse(document), reading);
     applyReadEffects(ctx(), reading.effects);
   }
   PlanScreen* open() {

@@ -15,6 +15,7 @@
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/app/view/screens/settings/placeholder_screen.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/screen_setup.h"
 
@@ -151,7 +152,12 @@ class NavigatedScreensFixture : public ChannelFixture {
     return dynamic_cast<Screen*>(navigator->currentScreen());
   }
 
-  MainController& controller() { return ctx().get<MainController>(); }
+  ConnectionController& connection() { return ctx().get<ConnectionController>(); }
+  ServerSelectionController& selection() { return ctx().get<ServerSelectionController>(); }
+  ConnectedInfoController& connectedInfo() { return ctx().get<ConnectedInfoController>(); }
+  AccountController& account() { return ctx().get<AccountController>(); }
+  SessionController& session() { return ctx().get<SessionController>(); }
+  FastConnectController& fastConnector() { return ctx().get<FastConnectController>(); }
 
   static VpnService xrayServer(const std::string& id, const std::string& host) {
     VpnService server = v2rayServer(

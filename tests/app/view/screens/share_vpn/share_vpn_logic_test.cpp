@@ -9,7 +9,7 @@
 #include "app/view/screens/share_vpn/hotspot_input.h"
 #include "app/view/screens/share_vpn/share_vpn_polling.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -92,10 +92,10 @@ class SharePollingWithController : public test::WithTunnelPeer<test::ControllerF
  protected:
   SharePollingWithController() {
     store().setShareVpnKey("1");
-    arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+    arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
     peer.engines.hotspot.status = 2;
   }
-  ~SharePollingWithController() override { arrange(controller()).vpnStatus() = ReqStatus::INITIAL; }
+  ~SharePollingWithController() override { arrange(ctx()).vpnStatus() = ReqStatus::INITIAL; }
   SettingsController& settings() { return ctx().get<SettingsController>(); }
   int queries() { return calls("getHotspotStatus"); }
 };
@@ -148,7 +148,7 @@ TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {
 }
 
 TEST_F(SharePollingWithController, DisconnectedPollsAskNothing) {
-  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+  arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
   ShareVpnPolling polling(*time, ctx().get<AppLifecycle>(),
                           [&] { return settings().loadShareVpnIp(); });
   polling.start();

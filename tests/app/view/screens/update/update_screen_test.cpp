@@ -9,7 +9,7 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/settings/navigated_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class UpdateScreenTest : public test::NavigatedScreensFixture {
  protected:
   UpdateScreen* open(const std::string& data) {
-    arrange(controller()).availableUpdate() =
+    arrange(ctx()).availableUpdate() =
         AppUpdateRp::fromJson(json::parse(R"({"data": {"version": "2.7.0", )" + data + "}}"));
     navigate({route<UpdateScreen>(routes::kUpdate)}, routes::kUpdate);
     return top<UpdateScreen>();
@@ -103,7 +103,8 @@ TEST_F(UpdateScreenTest, SkipClosesAndAnnouncesASecondLater) {
   auto* screen = open(R"("is_optional": 1)");
   ASSERT_TRUE(screen->skipButton());
   int announced = 0;
-  QObject::connect(&controller(), &MainController::dashboardChanged, [&] { ++announced; });
+  QObject::connect(&ctx().get<AccountController>(), &AccountController::dashboardChanged,
+                   [&] { ++announced; });
   EXPECT_FALSE(updateScreenClosed(ctx()));
   QTest::mouseClick(screen->skipButton(), Qt::LeftButton);
   drain();

@@ -1,4 +1,4 @@
-// The emergency connection of MainController: connects with the downloaded emergency
+// The emergency connection of ConnectionController: connects with the downloaded emergency
 // configuration, or stops the tunnel that is being made or up.
 #include <QPointer>
 #include <utility>
@@ -7,18 +7,18 @@
 #include "app/core/utils/exts.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/stored_settings_helpers.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/emergency_config.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/server_config_reduction.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 
 namespace app {
 
-QCoro::Task<EmergencyOutcome> MainController::toggleEmergencyVpn() {
+QCoro::Task<EmergencyOutcome> ConnectionController::toggleEmergencyVpn() {
   if (emergencyBusy_) co_return EmergencyOutcome::ignored;
   emergencyBusy_ = true;
-  QPointer<MainController> self(this);
+  QPointer<ConnectionController> self(this);
   EmergencyOutcome outcome = EmergencyOutcome::nothing;
   try {
     auto run = runEmergencyToggle();
@@ -29,7 +29,7 @@ QCoro::Task<EmergencyOutcome> MainController::toggleEmergencyVpn() {
   co_return outcome;
 }
 
-QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
+QCoro::Task<EmergencyOutcome> ConnectionController::runEmergencyToggle() {
   auto& session = ctx_.get<ApiSession>();
   auto text = decodeForceConfig(session.forceConfig);
   if (!text) co_return EmergencyOutcome::nothing;
@@ -39,7 +39,7 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
     co_return EmergencyOutcome::stopped;
   }
   const std::uint64_t generation = beginGeneration();
-  QPointer<MainController> self(this);
+  QPointer<ConnectionController> self(this);
   const StillWanted stillWanted = [self, generation] {
     return self && self->isCurrent(generation);
   };

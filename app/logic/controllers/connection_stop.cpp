@@ -1,5 +1,5 @@
 // Stopping the tunnel: the connection generation, the one stop routine for every state, the
-// confirm's "disconnect if still active", and the stops that come before a cleared cache.
+// confirm's "disconnect if still active", and the stop that comes before a cleared cache.
 #include <QCoreApplication>
 #include <QPointer>
 #include <memory>
@@ -12,10 +12,9 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/main_controller.h"
-#include "app/logic/controllers/notification_controller.h"
+#include "app/logic/controllers/connected_info_controller.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
-#include "app/logic/settings/app_theme.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {
@@ -24,8 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace codes = state_codes;
-
-constexpr char kSignInRoute[] = "/SIGN_IN_ROUTE";
 
 // Resumes its waiter once, on whichever comes first.
 struct OneShot {
@@ -47,13 +44,13 @@ struct OneShotAwaiter {
 
 }  // namespace
 
-std::uint64_t MainController::beginGeneration() {
+std::uint64_t ConnectionController::beginGeneration() {
   reconnectCall_.cancel();
   reconnectAfterStop_ = false;
   return ++generation_;
 }
 
-bool MainController::tunnelMayRun() const {
+bool ConnectionController::tunnelMayRun() const {
   const int code = lastConnectionState_;
   // A stop already sent whose 41 has not come counts too: the tunnel may still be up.
   return isLoadingOrConnected(vpnStatus_) || emergencyBusy_ || stopPending_ ||
@@ -61,12 +58,12 @@ bool MainController::tunnelMayRun() const {
          code == codes::kConnected || code == codes::kConnectedWithoutCode;
 }
 
-void MainController::stopNow() {
+void ConnectionController::stopNow() {
   stopPending_ = true;
   setIsConnectedToForceVpn(ctx_, false);
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
   activeProtocol_.reset();
-  isTimerRunning_ = false;
+  ctx_.get<ConnectedInfoController>().stopTimer();
   changeVpnStatusOutSideEvents(ReqStatus::INITIAL, codes::kDisconnected);
   storeStartTime("");
   setIsConnectedNormalVpn(ctx_, false);
@@ -74,7 +71,7 @@ void MainController::stopNow() {
   startDetached(stopTunnel());
 }
 
-QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
+QCoro::Task<> ConnectionController::waitForStopped(std::chrono::milliseconds bound) {
   auto shot = std::make_shared<OneShot>();
   QObject guard;
   connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
@@ -91,7 +88,7 @@ QCoro::Task<> MainController::waitForStopped(std::chrono::milliseconds bound) {
   timeout.cancel();
 }
 
-QCoro::Task<> MainController::stopTunnelAndWait(std::chrono::milliseconds bound) {
+QCoro::Task<> ConnectionController::stopTunnelAndWait(std::chrono::milliseconds bound) {
   beginGeneration();
   if (!tunnelMayRun()) co_return;
   // Listening before the stop is sent, so that its 41 cannot pass unseen.
@@ -100,42 +97,35 @@ QCoro::Task<> MainController::stopTunnelAndWait(std::chrono::milliseconds bound)
   co_await std::move(stopped);
 }
 
-bool MainController::disconnectIfStillActive() {
+bool ConnectionController::disconnectIfStillActive() {
   if (!isLoadingOrConnected(vpnStatus_)) return false;
   beginGeneration();
   stopNow();
   return true;
 }
 
-void MainController::confirmProtocolChange() {
-  if (disconnectIfStillActive()) return;
-  startDetached(fetchData({.navigate = false, .refreshServers = true, .showLoading = false}));
-}
-
-QCoro::Task<> MainController::stopTunnelAndClearCache() {
-  QPointer<MainController> self(this);
-  // The stop is decided before anything is cleared: the cleared status would read as "not
-  // connected".
-  auto stopped = stopTunnelAndWait(kStopBound);
+QCoro::Task<> ConnectionController::stopTunnelAndClearCache(bool keepIdentity) {
+  // The stop is decided and sent before anything is cleared: the cleared status would read as
+  // "not connected". The clear follows at once, so that nothing of the old account waits for
+  // the 41, and a sign-in made meanwhile is not cleared by it.
+  beginGeneration();
+  if (!tunnelMayRun()) {
+    ctx_.get<SharedStore>().clearCache(keepIdentity);
+    co_return;
+  }
+  // Listening before the stop is sent, so that its 41 cannot pass unseen.
+  auto stopped = waitForStopped(kStopBound);
+  stopNow();
+  ctx_.get<SharedStore>().clearCache(keepIdentity);
   co_await std::move(stopped);
-  if (!self) co_return;
-  ctx_.get<SharedStore>().clearCache();
 }
 
-QCoro::Task<> MainController::clearCacheAndSignOut() {
-  QPointer<MainController> self(this);
-  ctx_.get<ApiSession>().cancelAndRenewToken(QStringLiteral("cache cleared from the tray"));
-  auto cleared = stopTunnelAndClearCache();
-  co_await std::move(cleared);
-  if (!self) co_return;
-  showSignedOut();
-}
-
-void MainController::showSignedOut() {
-  ctx_.get<NotificationController>().clear();
-  changeAppTheme(ctx_, defaultAppColors());
-  // Dialogs are closed by their own handles; every route gives way to the sign-in.
-  if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kSignInRoute);
+void ConnectionController::reset() {
+  beginGeneration();
+  reconnectAfterStop_ = false;
+  connectingServiceId_.reset();
+  pendingReconnect_ = false;
+  vpnStatus_ = ReqStatus::INITIAL;
 }
 
 }  // namespace app
