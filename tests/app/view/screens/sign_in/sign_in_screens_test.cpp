@@ -8,6 +8,7 @@
 #include "app/view/screens/sign_in/change_password_screen.h"
 #include "app/view/screens/sign_in/entry_rules.h"
 #include "app/view/screens/sign_in/sign_in_screen.h"
+#include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
@@ -164,6 +165,24 @@ TEST_F(SignInTable, ToastsCoverNeitherTheFormNorTheQrCard) {
       EXPECT_FALSE(shown.intersects(area(view)))
           << view->objectName().toStdString() << " under the toast " << text.toStdString();
   }
+}
+
+// A short window (a scale of two leaves 452 of 760) keeps the form whole: the fields apart and
+// the button inside the screen.
+TEST_F(SignInTable, AShortWindowKeepsTheFormWhole) {
+  // The root sets the units from the window: the heights shrink, the fonts stay.
+  ctx().get<ScreenUtil>().setWindowSize(QSizeF(400, 452));
+  screen = std::make_unique<SignInScreen>(ctx());
+  screen->resize(400, 452);
+  screen->show();
+  QApplication::processEvents();
+  const auto area = [&](const QWidget* view) {
+    return QRect(view->mapTo(screen.get(), QPoint(0, 0)), view->size());
+  };
+  EXPECT_FALSE(area(screen->username()).intersects(area(screen->password())));
+  EXPECT_FALSE(area(screen->password()).intersects(area(screen->button())));
+  EXPECT_TRUE(screen->rect().contains(area(screen->button())));
+  EXPECT_FALSE(area(screen->button()).intersects(area(screen->qrCard())));
 }
 
 TEST_F(SignInTable, PastedTabsReachTheControllerTrimmed) {
