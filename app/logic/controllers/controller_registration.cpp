@@ -48,7 +48,7 @@ class DashboardStatesAdapter : public DashboardStatesPort {
  public:
   explicit DashboardStatesAdapter(Context& ctx) : ctx_(ctx) {}
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, LoginRp dashboard) override {
+                             bool reconnectIfPossible, SharedDashboard dashboard) override {
     ctx_.get<AccountController>().handleDashboardStates(showLoading, navigate, refreshServers,
                                                         reconnectIfPossible, std::move(dashboard));
   }

@@ -30,11 +30,12 @@ struct RecordingFastConnect : FastConnectPort {
 struct RecordingDashboardStates : DashboardStatesPort {
   struct Call {
     bool showLoading, navigate, refreshServers, reconnectIfPossible;
-    LoginRp dashboard;
+    SharedDashboard dashboard;
   };
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, LoginRp dashboard) override {
-    calls.push_back({showLoading, navigate, refreshServers, reconnectIfPossible, dashboard});
+                             bool reconnectIfPossible, SharedDashboard dashboard) override {
+    calls.push_back(
+        {showLoading, navigate, refreshServers, reconnectIfPossible, std::move(dashboard)});
   }
   std::vector<Call> calls;
 };
