@@ -10,7 +10,9 @@ what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen
 read from the program's translation tables in the walk's language, must be seen there, and its
 title must not be empty. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
 
-  program_walk_e2e.py <program> <backend server> <window probe> <en|fa>
+  program_walk_e2e.py <program> <backend server> <window probe> <en|fa> [launcher options]
+
+The launcher options (walk_launchers.py) walk the Windows program under wine instead.
 """
 import json
 import os
@@ -22,14 +24,27 @@ import sys
 import tempfile
 import time
 
+import walk_launchers
+
 program, backend, probe, language = sys.argv[1:5]
 
 for tool in ("Xvfb", "xdotool"):
     if not shutil.which(tool):
         print(f"SKIPPED: {tool} is not installed (scripts/setup)")
         sys.exit(0)
+for tool in (backend, probe):
+    if not os.access(tool, os.X_OK):
+        print(f"SKIPPED: {tool} is not built (the native build's orvanta_test_backend_server and"
+              " window_probe)")
+        sys.exit(0)
 
+walk_launchers.enter_namespace(sys.argv[5:])
 work = tempfile.mkdtemp(prefix="orvanta-walk-")
+launcher = walk_launchers.make(program, work, sys.argv[5:])
+if launcher.missing():
+    print(f"SKIPPED: {launcher.missing()}")
+    shutil.rmtree(work, ignore_errors=True)
+    sys.exit(0)
 dump_path = os.path.join(work, "ui.txt")
 shots = os.environ.get("ORVANTA_SCREENSHOT_DIR") or os.path.join(work, "shots")
 os.makedirs(shots, exist_ok=True)
@@ -37,7 +52,7 @@ processes = []
 low_contrast = []
 missing_texts = []
 pictures = []
-tables = os.path.join(os.path.dirname(os.path.abspath(program)), "data", "assets", "languages")
+tables = os.path.join(launcher.folder, "data", "assets", "languages")
 # The language the program shows: Persian at its first start, the walk's once chosen.
 shown_language = "fa"
 
@@ -63,7 +78,7 @@ def stop_all():
 
 
 def wait_until(condition, what, seconds=15):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + seconds * launcher.slowness
     while True:
         value = condition()
         if value:
@@ -94,9 +109,7 @@ def views():
 
 def translation(key):
     """The program's own text of `key` in the walk's language."""
-    table = os.path.join(os.path.dirname(program), "data", "assets", "languages",
-                         language + ".json")
-    with open(table, encoding="utf-8") as f:
+    with open(os.path.join(tables, language + ".json"), encoding="utf-8") as f:
         return json.load(f)[key]
 
 
@@ -146,7 +159,7 @@ def settle():
     """Waits until the dump has not changed for a while: the screen has stopped moving."""
     quiet_since = time.monotonic()
     last = None
-    deadline = quiet_since + 5
+    deadline = quiet_since + 5 * launcher.slowness
     while time.monotonic() < deadline:
         try:
             now = os.stat(dump_path).st_mtime_ns
@@ -308,16 +321,11 @@ def start_program(origin):
         os.remove(dump_path)
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
-    home = os.path.join(work, "home")
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    # The single-instance name lives in the temporary folder: walks may run side by side.
-    os.makedirs(os.path.join(work, "tmp"), exist_ok=True)
-    env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local",
-               XDG_RUNTIME_DIR=runtime, TMPDIR=os.path.join(work, "tmp"), ORVANTA_EXTRA_CA_FILE=os.path.join(work, "ca.pem"),
-               ORVANTA_CONFIG_HOST=origin, ORVANTA_UI_DUMP_FILE=dump_path,
-               ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":strict_string_checks=0")
-    program_process = start([program], env=env, stdout=open(os.path.join(work, "program.log"), "a"),
+    env.update(ORVANTA_EXTRA_CA_FILE=launcher.path_for_program(os.path.join(work, "ca.pem")),
+               ORVANTA_CONFIG_HOST=origin,
+               ORVANTA_UI_DUMP_FILE=launcher.path_for_program(dump_path))
+    args, env = launcher.start(env)
+    program_process = start(args, env=env, stdout=open(os.path.join(work, "program.log"), "a"),
                             stderr=subprocess.STDOUT)
 
 
@@ -340,11 +348,13 @@ def walk():
     with os.fdopen(display_r) as f:
         display = f.readline().strip()
     os.environ["DISPLAY"] = ":" + display
+    launcher.enter()
     server, origin = start_backend("optional")
     start_program(origin)
 
-    print(f"walk in {language}", flush=True)
-    wait_for("the sign-in screen", name="signInUsername")
+    print(f"walk of the {launcher.kind} program in {language}", flush=True)
+    wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
+               seconds=launcher.first_start_seconds / launcher.slowness)
     shot("sign_in", expect=["loginTitle", "loginLoginButton"], filled=["signInTitle"])
 
     # The QR page and its scanner.
@@ -385,12 +395,7 @@ def walk():
         to_home()
     shot("home", expect=["homeConnection", "homeProtocol", "homeTimeCredit"])
 
-    click("connect", name="connectButton")
-    wait_until(lambda: status() == "FAILED", "the connect did not end failed")
-    # The message says why: only the Windows program has the tunnel engines.
-    wait_for("the failure message", name="toastText", text=translation("tunnelEnginesMissing"))
-    shot("connect_failed")
-    wait_gone("the failure message", name="toastText")
+    launcher.connect(sys.modules[__name__])
 
     open_drawer()
     shot("drawer", expect=["drawerRenewAccount", "changePassword", "settings", "aboutUS", "logout"])
