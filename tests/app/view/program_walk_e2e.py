@@ -260,9 +260,29 @@ def wait_for_request():
                "a request's wait did not end")
 
 
+def window_area():
+    """Where the program's window lies on the screen: the Linux host window says so in the dump;
+    another is found by its title."""
+    for host in seen(name="hostWindow"):
+        return host.shown
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvanta$",
+                            "getwindowgeometry", "--shell", "%@"],
+                           capture_output=True, text=True).stdout
+    windows, one = [], {}
+    for line in found.splitlines():
+        name, _, value = line.partition("=")
+        one[name] = int(value)
+        if name == "SCREEN":
+            windows.append((one["X"], one["Y"], one["WIDTH"], one["HEIGHT"]))
+            one = {}
+    if not windows:
+        raise Failed("no window titled Orvanta")
+    return max(windows, key=lambda area: area[2] * area[3])
+
+
 def tap_above_sheet():
     """A tap near the top of the window, outside a bottom sheet."""
-    x, y, w, h = wait_for("the window", name="hostWindow").shown
+    x, y, w, h = window_area()
     click_at(x + w // 2, y + 60)
 
 
@@ -285,7 +305,7 @@ def to_home():
     """Back on home with the drawer closed (a screen opened from the drawer returns to it)."""
     wait_until(lambda: drawer_open() or seen(name="connectButton"), "neither home nor the drawer")
     if drawer_open():
-        x, y, w, h = wait_for("the window", name="hostWindow").shown
+        x, y, w, h = window_area()
         click_at(x + w - 20, y + h // 2)
     wait_for("home", name="connectButton")
 
