@@ -239,6 +239,7 @@ def shot(name, expect=(), filled=()):
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
+                             "--steady-ms", str(launcher.steady_ms),
                              "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
@@ -467,16 +468,19 @@ def walk():
     click("add", name="domainAddButton")
     wait_for("the new rule", name="rule:example.com")
     shot("domain_rules_added")
-    click("the mode button", name="domainModeButton")
-    wait_for("the mode menu", name="domainModeMenu")
-    shot("domain_rules_mode_menu")
-    key("Escape")
-    wait_gone("the mode menu", name="domainModeMenu")
-    click("the more button", name="domainMoreButton")
-    wait_for("the more menu", name="domainMoreMenu")
-    shot("domain_rules_more_menu")
-    key("Escape")
-    wait_gone("the more menu", name="domainMoreMenu")
+    if launcher.left_out("popup menus"):
+        print(f"  the site rules' menus are left out: {launcher.left_out('popup menus')}")
+    else:
+        click("the mode button", name="domainModeButton")
+        wait_for("the mode menu", name="domainModeMenu")
+        shot("domain_rules_mode_menu")
+        key("Escape")
+        wait_gone("the mode menu", name="domainModeMenu")
+        click("the more button", name="domainMoreButton")
+        wait_for("the more menu", name="domainMoreMenu")
+        shot("domain_rules_more_menu")
+        key("Escape")
+        wait_gone("the more menu", name="domainMoreMenu")
     back()
     back()
     to_home()

@@ -19,6 +19,8 @@ class Native:
     kind = "native"
     # How much longer than the program here each wait may take.
     slowness = 1
+    # How long the screen must stay unchanged before its picture is measured.
+    steady_ms = 0
     first_start_seconds = 15
 
     def __init__(self, program, work):
@@ -28,6 +30,10 @@ class Native:
 
     def enter(self):
         """Readies what the program needs before its first start."""
+
+    def left_out(self, step):
+        """Why a step of the walk is left out with this program, or None."""
+        return None
 
     def missing(self):
         """Why this walk cannot run here, or None."""
@@ -64,6 +70,8 @@ class Wine(Native):
 
     kind = "win32"
     slowness = 4
+    # Wine's paint may trail the view dump: a screen just shown may not be on the display yet.
+    steady_ms = 400
     # Wine makes its prefix at the first start.
     first_start_seconds = 150
 
@@ -95,6 +103,12 @@ class Wine(Native):
         if not any(shutil.which(w) or os.path.exists(w)
                    for w in ("/usr/lib/wine/wine64", "wine64", "wine")):
             return "wine is not installed (scripts/setup)"
+        return None
+
+    def left_out(self, step):
+        if step == "popup menus":
+            return ("under wine the site rules' menus (QMenu popups over the embedded view) do"
+                    " not show in the view dump after their button is clicked")
         return None
 
     def path_for_program(self, path):
