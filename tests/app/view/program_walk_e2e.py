@@ -447,6 +447,8 @@ def walk():
     shot("settings_language")
     click("the language", name="language_" + language)
     wait_gone("the language sheet", name="languageSheet")
+    # The language set anew lays the settings out again: their rows move only once it is done.
+    settle()
     click("the adapter row", name="settingsAdapterRow")
     wait_for("the adapter sheet", name="adapterSheet")
     shot("settings_adapter", expect=["adapterInterfaceTitle", "adapterInterfaceDes", "tunnel", "proxy"])
