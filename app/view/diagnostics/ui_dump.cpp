@@ -80,7 +80,21 @@ bool leavesSeen(const QWidget* top, const QWidget* widget) {
 // The window of the application on top at `global`, a point inside `widget`'s window. A window
 // whose native window is a child of another program's (the Windows program's view in its host
 // window) is none of Qt's top-level windows there: it is on top where it lies.
+// When only one of the application's windows lies at the point, it is the answer without asking
+// the window system: a dump asks for thousands of points, and each question is a round trip.
 QWidget* windowAt(const QWidget* widget, const QPoint& global) {
+  QWidget* only = nullptr;
+  int count = 0;
+  bool embedded = false;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    const QWindow* native = top->windowHandle();
+    embedded = embedded || (native && native->parent());
+    if (!top->frameGeometry().contains(global)) continue;
+    only = top;
+    ++count;
+  }
+  if (count == 1 && !embedded) return only;
   if (QWidget* window = QApplication::topLevelAt(global)) return window;
   QWidget* own = widget->window();
   const QWindow* native = own ? own->windowHandle() : nullptr;

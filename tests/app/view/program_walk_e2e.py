@@ -231,10 +231,12 @@ def check_texts(name, expect, filled):
             missing_texts.append(f"{name}: {view_name} is not seen")
 
 
-def shot(name, expect=(), filled=()):
+def shot(name, expect=(), filled=(), still=True):
     """A picture of the screen now, with its texts measured; `expect` names the keys (or a key
-    and a count) whose texts must be seen, `filled` the views that must show a text."""
-    settle()
+    and a count) whose texts must be seen, `filled` the views that must show a text. A screen
+    that moves on by itself (`still` false) is taken at once, not once it has stopped moving."""
+    if still:
+        settle()
     path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
@@ -538,7 +540,8 @@ def walk():
     click("a provider", name="providerRow_0")
     click("the bolt", name="boltButton")
     wait_for("the progress", name="progressText")
-    shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"])
+    shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
+         still=False)
     while not seen(name="connectButton"):
         # A toast over the back button hides it for a few seconds. The back button sits where
         # home has its drawer button: a back pressed as the search returns home by itself opens

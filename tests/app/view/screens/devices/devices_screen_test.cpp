@@ -163,7 +163,7 @@ TEST_F(DeviceScreens, DeviceLimitContinueRuleAndCard) {
   EXPECT_TRUE(s->continueButton()->isHidden());
   auto* faded = static_cast<InverseElevatedButton*>(s->fadedContinueButton());
   EXPECT_FALSE(faded->isHidden());
-  EXPECT_EQ(faded->background(), 0x90FFFFFFu);
+  EXPECT_EQ(faded->background(), 0xA8FFFFFFu);
   // The device-limit rows are transparent and offer exit.
   for (auto* row : rows()) EXPECT_NE(row->findChild<QWidget*>("deviceExit"), nullptr);
 
