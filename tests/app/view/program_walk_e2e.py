@@ -444,13 +444,16 @@ def walk():
     drawer_entry("settings")
     wait_for("the settings", name="settingsLanguageRow")
     shot("settings", expect=["settingsTitle", "settingsAppLanguage", "adapterInterfaceTitle", "settingsManageDevices"])
+    # The language set anew lays the settings out again, and their rows may stop elsewhere for a
+    # while (a second under wine): the next row is tapped once they are back where they were.
+    rest = wait_for("the adapter row", name="settingsAdapterRow").shown
     click("the language row", name="settingsLanguageRow")
     wait_for("the language sheet", name="language_en")
     shot("settings_language")
     click("the language", name="language_" + language)
     wait_gone("the language sheet", name="languageSheet")
-    # The language set anew lays the settings out again: their rows move only once it is done.
-    settle()
+    wait_until(lambda: [v for v in seen(name="settingsAdapterRow") if v.shown == rest],
+               "the settings did not come back to their places after the language was picked")
     click("the adapter row", name="settingsAdapterRow")
     wait_for("the adapter sheet", name="adapterSheet")
     shot("settings_adapter", expect=["adapterInterfaceTitle", "adapterInterfaceDes", "tunnel", "proxy"])
