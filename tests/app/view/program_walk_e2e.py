@@ -136,6 +136,21 @@ def wait_gone(what, **match):
     wait_until(lambda: not seen(**match), f"{what} did not go ({match})")
 
 
+def resting(what, seconds=0.5, **match):
+    """The place of a view once it has not moved for `seconds`."""
+    last, since = None, time.monotonic()
+
+    def rested():
+        nonlocal last, since
+        now = [v.shown for v in seen(**match)][:1]
+        if now != last:
+            last, since = now, time.monotonic()
+        return now and time.monotonic() - since >= seconds * launcher.slowness
+
+    wait_until(rested, f"{what} did not come to rest ({match})")
+    return last[0]
+
+
 def click_at(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
@@ -443,10 +458,11 @@ def walk():
 
     drawer_entry("settings")
     wait_for("the settings", name="settingsLanguageRow")
+    # The settings lay themselves out twice as they open (a second apart under wine).
+    rest = resting("the settings", name="settingsAdapterRow")
     shot("settings", expect=["settingsTitle", "settingsAppLanguage", "adapterInterfaceTitle", "settingsManageDevices"])
     # The language set anew lays the settings out again, and their rows may stop elsewhere for a
     # while (a second under wine): the next row is tapped once they are back where they were.
-    rest = wait_for("the adapter row", name="settingsAdapterRow").shown
     click("the language row", name="settingsLanguageRow")
     wait_for("the language sheet", name="language_en")
     shot("settings_language")
