@@ -324,7 +324,9 @@ def to_home():
     wait_until(lambda: drawer_open() or seen(name="connectButton"), "neither home nor the drawer")
     if drawer_open():
         x, y, w, h = window_area()
-        click_at(x + w - 20, y + h // 2)
+        # A tap beside the drawer, which lies on the right in a right-to-left language.
+        row = seen(name="drawerRow_settings")[0].shown
+        click_at(x + 20 if row[0] + row[2] // 2 > x + w // 2 else x + w - 20, y + h // 2)
     wait_for("home", name="connectButton")
 
 
