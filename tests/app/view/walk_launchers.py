@@ -71,7 +71,7 @@ class Wine(Native):
     kind = "win32"
     slowness = 4
     # Wine's paint may trail the view dump: a screen just shown may not be on the display yet.
-    steady_ms = 400
+    steady_ms = 1000
     # Wine makes its prefix at the first start.
     first_start_seconds = 150
 
