@@ -10,7 +10,9 @@ what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen
 read from the program's translation tables in the walk's language, must be seen there, and its
 title must not be empty. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
 
-  program_walk_e2e.py <program> <backend server> <window probe> <en|fa>
+  program_walk_e2e.py <program> <backend server> <window probe> <en|fa> [launcher options]
+
+The launcher options (walk_launchers.py) walk the Windows program under wine instead.
 """
 import json
 import os
@@ -22,14 +24,27 @@ import sys
 import tempfile
 import time
 
+import walk_launchers
+
 program, backend, probe, language = sys.argv[1:5]
 
 for tool in ("Xvfb", "xdotool"):
     if not shutil.which(tool):
         print(f"SKIPPED: {tool} is not installed (scripts/setup)")
         sys.exit(0)
+for tool in (backend, probe):
+    if not os.access(tool, os.X_OK):
+        print(f"SKIPPED: {tool} is not built (the native build's orvanta_test_backend_server and"
+              " window_probe)")
+        sys.exit(0)
 
+walk_launchers.enter_namespace(sys.argv[5:])
 work = tempfile.mkdtemp(prefix="orvanta-walk-")
+launcher = walk_launchers.make(program, work, sys.argv[5:])
+if launcher.missing():
+    print(f"SKIPPED: {launcher.missing()}")
+    shutil.rmtree(work, ignore_errors=True)
+    sys.exit(0)
 dump_path = os.path.join(work, "ui.txt")
 shots = os.environ.get("ORVANTA_SCREENSHOT_DIR") or os.path.join(work, "shots")
 os.makedirs(shots, exist_ok=True)
@@ -37,7 +52,7 @@ processes = []
 low_contrast = []
 missing_texts = []
 pictures = []
-tables = os.path.join(os.path.dirname(os.path.abspath(program)), "data", "assets", "languages")
+tables = os.path.join(launcher.folder, "data", "assets", "languages")
 # The language the program shows: Persian at its first start, the walk's once chosen.
 shown_language = "fa"
 
@@ -63,7 +78,7 @@ def stop_all():
 
 
 def wait_until(condition, what, seconds=15):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + seconds * launcher.slowness
     while True:
         value = condition()
         if value:
@@ -94,9 +109,7 @@ def views():
 
 def translation(key):
     """The program's own text of `key` in the walk's language."""
-    table = os.path.join(os.path.dirname(program), "data", "assets", "languages",
-                         language + ".json")
-    with open(table, encoding="utf-8") as f:
+    with open(os.path.join(tables, language + ".json"), encoding="utf-8") as f:
         return json.load(f)[key]
 
 
@@ -123,6 +136,21 @@ def wait_gone(what, **match):
     wait_until(lambda: not seen(**match), f"{what} did not go ({match})")
 
 
+def resting(what, seconds=0.5, **match):
+    """The place of a view once it has not moved for `seconds`."""
+    last, since = None, time.monotonic()
+
+    def rested():
+        nonlocal last, since
+        now = [v.shown for v in seen(**match)][:1]
+        if now != last:
+            last, since = now, time.monotonic()
+        return now and time.monotonic() - since >= seconds * launcher.slowness
+
+    wait_until(rested, f"{what} did not come to rest ({match})")
+    return last[0]
+
+
 def click_at(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
@@ -146,7 +174,7 @@ def settle():
     """Waits until the dump has not changed for a while: the screen has stopped moving."""
     quiet_since = time.monotonic()
     last = None
-    deadline = quiet_since + 5
+    deadline = quiet_since + 5 * launcher.slowness
     while time.monotonic() < deadline:
         try:
             now = os.stat(dump_path).st_mtime_ns
@@ -228,6 +256,7 @@ def shot(name, expect=(), filled=(), still=True):
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
+                             "--steady-ms", str(launcher.steady_ms),
                              "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
@@ -249,9 +278,29 @@ def wait_for_request():
                "a request's wait did not end")
 
 
+def window_area():
+    """Where the program's window lies on the screen: the Linux host window says so in the dump;
+    another is found by its title."""
+    for host in seen(name="hostWindow"):
+        return host.shown
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvanta$",
+                            "getwindowgeometry", "--shell", "%@"],
+                           capture_output=True, text=True).stdout
+    windows, one = [], {}
+    for line in found.splitlines():
+        name, _, value = line.partition("=")
+        one[name] = int(value)
+        if name == "SCREEN":
+            windows.append((one["X"], one["Y"], one["WIDTH"], one["HEIGHT"]))
+            one = {}
+    if not windows:
+        raise Failed("no window titled Orvanta")
+    return max(windows, key=lambda area: area[2] * area[3])
+
+
 def tap_above_sheet():
     """A tap near the top of the window, outside a bottom sheet."""
-    x, y, w, h = wait_for("the window", name="hostWindow").shown
+    x, y, w, h = window_area()
     click_at(x + w // 2, y + 60)
 
 
@@ -274,8 +323,10 @@ def to_home():
     """Back on home with the drawer closed (a screen opened from the drawer returns to it)."""
     wait_until(lambda: drawer_open() or seen(name="connectButton"), "neither home nor the drawer")
     if drawer_open():
-        x, y, w, h = wait_for("the window", name="hostWindow").shown
-        click_at(x + w - 20, y + h // 2)
+        x, y, w, h = window_area()
+        # A tap beside the drawer, which lies on the right in a right-to-left language.
+        row = seen(name="drawerRow_settings")[0].shown
+        click_at(x + 20 if row[0] + row[2] // 2 > x + w // 2 else x + w - 20, y + h // 2)
     wait_for("home", name="connectButton")
 
 
@@ -310,16 +361,11 @@ def start_program(origin):
         os.remove(dump_path)
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
-    home = os.path.join(work, "home")
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    # The single-instance name lives in the temporary folder: walks may run side by side.
-    os.makedirs(os.path.join(work, "tmp"), exist_ok=True)
-    env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local",
-               XDG_RUNTIME_DIR=runtime, TMPDIR=os.path.join(work, "tmp"), ORVANTA_EXTRA_CA_FILE=os.path.join(work, "ca.pem"),
-               ORVANTA_CONFIG_HOST=origin, ORVANTA_UI_DUMP_FILE=dump_path,
-               ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":strict_string_checks=0")
-    program_process = start([program], env=env, stdout=open(os.path.join(work, "program.log"), "a"),
+    env.update(ORVANTA_EXTRA_CA_FILE=launcher.path_for_program(os.path.join(work, "ca.pem")),
+               ORVANTA_CONFIG_HOST=origin,
+               ORVANTA_UI_DUMP_FILE=launcher.path_for_program(dump_path))
+    args, env = launcher.start(env)
+    program_process = start(args, env=env, stdout=open(os.path.join(work, "program.log"), "a"),
                             stderr=subprocess.STDOUT)
 
 
@@ -342,11 +388,13 @@ def walk():
     with os.fdopen(display_r) as f:
         display = f.readline().strip()
     os.environ["DISPLAY"] = ":" + display
+    launcher.enter()
     server, origin = start_backend("optional")
     start_program(origin)
 
-    print(f"walk in {language}", flush=True)
-    wait_for("the sign-in screen", name="signInUsername")
+    print(f"walk of the {launcher.kind} program in {language}", flush=True)
+    wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
+               seconds=launcher.first_start_seconds / launcher.slowness)
     shot("sign_in", expect=["loginTitle", "loginLoginButton"], filled=["signInTitle"])
 
     # The QR page and its scanner.
@@ -387,12 +435,7 @@ def walk():
         to_home()
     shot("home", expect=["homeConnection", "homeProtocol", "homeTimeCredit"])
 
-    click("connect", name="connectButton")
-    wait_until(lambda: status() == "FAILED", "the connect did not end failed")
-    # The message says why: only the Windows program has the tunnel engines.
-    wait_for("the failure message", name="toastText", text=translation("tunnelEnginesMissing"))
-    shot("connect_failed")
-    wait_gone("the failure message", name="toastText")
+    launcher.connect(sys.modules[__name__])
 
     open_drawer()
     shot("drawer", expect=["drawerRenewAccount", "changePassword", "settings", "aboutUS", "logout"])
@@ -417,12 +460,18 @@ def walk():
 
     drawer_entry("settings")
     wait_for("the settings", name="settingsLanguageRow")
+    # The settings lay themselves out twice as they open (a second apart under wine).
+    rest = resting("the settings", name="settingsAdapterRow")
     shot("settings", expect=["settingsTitle", "settingsAppLanguage", "adapterInterfaceTitle", "settingsManageDevices"])
+    # The language set anew lays the settings out again, and their rows may stop elsewhere for a
+    # while (a second under wine): the next row is tapped once they are back where they were.
     click("the language row", name="settingsLanguageRow")
     wait_for("the language sheet", name="language_en")
     shot("settings_language")
     click("the language", name="language_" + language)
     wait_gone("the language sheet", name="languageSheet")
+    wait_until(lambda: [v for v in seen(name="settingsAdapterRow") if v.shown == rest],
+               "the settings did not come back to their places after the language was picked")
     click("the adapter row", name="settingsAdapterRow")
     wait_for("the adapter sheet", name="adapterSheet")
     shot("settings_adapter", expect=["adapterInterfaceTitle", "adapterInterfaceDes", "tunnel", "proxy"])
@@ -444,16 +493,19 @@ def walk():
     click("add", name="domainAddButton")
     wait_for("the new rule", name="rule:example.com")
     shot("domain_rules_added")
-    click("the mode button", name="domainModeButton")
-    wait_for("the mode menu", name="domainModeMenu")
-    shot("domain_rules_mode_menu")
-    key("Escape")
-    wait_gone("the mode menu", name="domainModeMenu")
-    click("the more button", name="domainMoreButton")
-    wait_for("the more menu", name="domainMoreMenu")
-    shot("domain_rules_more_menu")
-    key("Escape")
-    wait_gone("the more menu", name="domainMoreMenu")
+    if launcher.left_out("popup menus"):
+        print(f"  the site rules' menus are left out: {launcher.left_out('popup menus')}")
+    else:
+        click("the mode button", name="domainModeButton")
+        wait_for("the mode menu", name="domainModeMenu")
+        shot("domain_rules_mode_menu")
+        key("Escape")
+        wait_gone("the mode menu", name="domainModeMenu")
+        click("the more button", name="domainMoreButton")
+        wait_for("the more menu", name="domainMoreMenu")
+        shot("domain_rules_more_menu")
+        key("Escape")
+        wait_gone("the more menu", name="domainMoreMenu")
     back()
     back()
     to_home()
