@@ -16,6 +16,7 @@
 #include "engine/standard_codec.h"
 #include "tests/app/logic/plugin_port/channel_fixture.h"
 #include "tests/app/logic/services/loopback_http.h"
+#include "tests/support/controller_lookups.h"
 #include "tests/support/controllers_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/virtual_time.h"
@@ -43,7 +44,8 @@ struct RecordingDashboardStates : DashboardStatesPort {
 // A context on virtual time whose bridges talk over a real messenger, with recording toasts,
 // dialogs and navigation, recording stand-ins for fast connect and the dashboard flows, and
 // loopback servers in place of the public-address services and the connectivity check.
-class ControllerFixture : public ChannelFixture {
+class ControllerFixture : public ChannelFixture,
+                          public test_support::ControllerLookups<ControllerFixture> {
  protected:
   ControllerFixture() {
     time = &static_cast<test_support::VirtualTime&>(
@@ -70,13 +72,6 @@ class ControllerFixture : public ChannelFixture {
     }));
   }
 
-  ConnectionController& connection() { return ctx().get<ConnectionController>(); }
-  EmergencyConnectController& emergency() { return ctx().get<EmergencyConnectController>(); }
-  ServerSelectionController& selection() { return ctx().get<ServerSelectionController>(); }
-  ConnectedInfoController& connectedInfo() { return ctx().get<ConnectedInfoController>(); }
-  AccountController& account() { return ctx().get<AccountController>(); }
-  SessionController& session() { return ctx().get<SessionController>(); }
-  FastConnectController& fastConnector() { return ctx().get<FastConnectController>(); }
   TrafficSender& traffic() { return ctx().get<TrafficSender>(); }
 
   // Delivers everything already posted to the application thread.

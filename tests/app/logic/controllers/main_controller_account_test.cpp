@@ -432,13 +432,7 @@ TEST_F(AccountFlows, ARefreshTooLargeToUseSaysSo) {
 }
 
 TEST_F(AccountFlows, SignInAppliesTheDashboard) {
-  answerPayload("/login", "demo_dashboard.payload");
-  answerPayload("/dashboard", "demo_dashboard.payload");
-  backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
-  arrange(ctx()).usernameInput() = "demo";
-  arrange(ctx()).passwordInput() = "secret";
-  startDetached(session().login());
-  ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::SUCCESS; }));
+  signInThroughTheForm();
   settle();
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
   EXPECT_FALSE(ui.loadingShown);
@@ -655,15 +649,6 @@ class SessionEnd : public AccountFlows {
   void holdTheStop() {
     peer.engines.xray.during_stop = [this] { stopping.Pass(); };
   }
-  void signInAgain() {
-    answerPayload("/login", "demo_dashboard.payload");
-    answerPayload("/dashboard", "demo_dashboard.payload");
-    backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
-    arrange(ctx()).usernameInput() = "demo";
-    arrange(ctx()).passwordInput() = "secret";
-    startDetached(session().login());
-    ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::SUCCESS; }));
-  }
   test_support::Gate stopping;
 };
 
@@ -712,7 +697,7 @@ TEST_F(SessionEnd, ASignInWhileTheOldStopIsPendingKeepsTheNewSession) {
   startDetached(session().clearCacheAndSignOut());
   drain();
   ASSERT_TRUE(stopping.WaitForArrivals(1));
-  signInAgain();
+  signInThroughTheForm();
   const std::string token = store().getEncryptedToken();
   ASSERT_FALSE(token.empty());
   stopping.Open();
