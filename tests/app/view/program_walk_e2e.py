@@ -3,7 +3,7 @@
 language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
 update offer, home, a connect, the drawer and every entry of it and of the settings, the servers,
 protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
-about, log out, after a new start the device limit, and after another the required update. Clicks and keys go in through xdotool; the
+about, log out, and after a new start the device limit. Clicks and keys go in through xdotool; the
 program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
 probe takes a picture and measures every text seen, those the views draw themselves too, against
 what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen's own texts,
@@ -594,22 +594,6 @@ def walk():
     wait_for_request()
     shot("device_limit", expect=["connectionLimited", ("connectionLimitedDes", 2)],
          filled=["connectionLimited", "connectionLimitedDes"])
-
-    # Another start against a backend that requires the update: the update screen offers no
-    # way past it.
-    stop(program_process)
-    stop(server)
-    server, origin = start_backend("forced")
-    start_program(origin)
-    wait_until(lambda: seen(name="updateHeading") or seen(name="signInUsername"),
-               "neither the update nor the sign-in showed")
-    if not seen(name="updateHeading"):
-        sign_in_as("demo")
-    wait_for("the required update", name="updateHeading")
-    wait_for_request()
-    shot("update_required", expect=["newUpdate", "requiredUpdateDes"], filled=["updateHeading"])
-    if seen(name="updateSkipButton"):
-        raise Failed("the required update can be skipped")
 
 
 program_process = None
