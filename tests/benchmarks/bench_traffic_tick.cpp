@@ -60,9 +60,7 @@ struct AppSide {
     paths.preferencesFile = dir.path() + "/Roaming/Baltrove/Orvanta/preferences.json";
     paths.olderSettingsFile = dir.path() + "/Roaming/older/preferences.json";
     ctx.get<app::LocalStorageProvider>().init(paths);
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx.put<app::Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx.get<app::UtilServices>().now = [t = time] { return t->now(); };
+    time = &test_support::installVirtualTime(ctx, test_support::VirtualClock::schedulerAndNow);
   }
   QTemporaryDir dir;
   app::Context ctx;

@@ -84,9 +84,7 @@ class NavigatedScreensFixture : public ChannelFixture,
                                 public test_support::ControllerLookups<NavigatedScreensFixture> {
  protected:
   NavigatedScreensFixture() {
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx().get<UtilServices>().now = [t = time] { return t->now(); };
+    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerAndNow);
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     dialogs = &static_cast<HookedDialogs&>(ctx().put<Dialogs>(std::make_unique<HookedDialogs>(ui)));
     nav = &static_cast<StackRecordingNavigator&>(
