@@ -58,7 +58,8 @@ struct RecordingFetch {
     return [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
       urls.push_back(request.url);
       threads.push_back(QThread::currentThread());
-      co_return co_await sendHttp(transport, std::move(request));
+      QCoro::Task<HttpResponse> sending = sendHttp(transport, std::move(request));
+      co_return co_await std::move(sending);
     };
   }
 };
