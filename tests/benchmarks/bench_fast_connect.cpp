@@ -31,22 +31,17 @@
 #include "host/native_log.h"
 #include "host/tunnel_control_channel.h"
 #include "tests/host/scripted_engines.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/gate.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::postToQt;
+using test_support::runUntil;
 
 // Mean wall and CPU time per iteration, in microseconds, by benchmark.
 std::map<std::string, std::pair<double, double>> g_meanMicros;
-
-void postToQt(std::function<void()> task) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-}
-
-void runUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 // A dashboard server as the fast-connect run gets it: a whole Xray document with inbounds,
 // routing, DNS and an observatory, a proxy and a WARP outbound with the key placeholders.

@@ -46,9 +46,7 @@ struct Opened {
     paths.preferencesFile = dir.path() + "/Roaming/preferences.json";
     paths.olderSettingsFile = dir.path() + "/Roaming/older/preferences.json";
     ctx.get<app::LocalStorageProvider>().init(paths);
-    auto* time = &static_cast<test_support::VirtualTime&>(
-        ctx.put<app::Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx.get<app::UtilServices>().now = [time] { return time->now(); };
+    test_support::installVirtualTime(ctx, test_support::VirtualClock::schedulerAndNow);
     ctx.get<app::SharedStore>().setLanguage("en");
     auto& tr = ctx.get<app::Translations>();
     tr.setAssetsFolder(test_support::sourcePath("app"));

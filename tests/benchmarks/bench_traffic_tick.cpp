@@ -38,6 +38,7 @@
 #include "host/tunnel_control_channel.h"
 #include "tests/host/scripted_engines.h"
 #include "tests/support/controllers_access.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/gate.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
@@ -45,17 +46,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::postToQt;
+using test_support::runUntil;
 
 // Mean wall and CPU time per iteration, in microseconds, by benchmark.
 std::map<std::string, std::pair<double, double>> g_meanMicros;
-
-void postToQt(std::function<void()> task) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-}
-
-void runUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 // The application's context on local storage in a temporary folder and virtual time.
 struct AppSide {
@@ -65,9 +60,7 @@ struct AppSide {
     paths.preferencesFile = dir.path() + "/Roaming/Baltrove/Orvanta/preferences.json";
     paths.olderSettingsFile = dir.path() + "/Roaming/older/preferences.json";
     ctx.get<app::LocalStorageProvider>().init(paths);
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx.put<app::Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx.get<app::UtilServices>().now = [t = time] { return t->now(); };
+    time = &test_support::installVirtualTime(ctx, test_support::VirtualClock::schedulerAndNow);
   }
   QTemporaryDir dir;
   app::Context ctx;

@@ -8,6 +8,7 @@
 
 #include "host/platform/sim/sim_windows.h"
 #include "tests/host/tunnel_standin.h"
+#include "tests/support/file_contents.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -367,9 +368,7 @@ TEST_F(ConsumeRealFile, EmptyOrTooBigStaysInPlace) {
     struct stat info {};
     ASSERT_EQ(stat(HostPath().c_str(), &info), 0) << "still there";
     EXPECT_EQ(static_cast<std::size_t>(info.st_size), content.size());
-    std::ifstream in(HostPath(), std::ios::binary);
-    std::string back((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(back, content);
+    EXPECT_EQ(test_support::fileContents(HostPath()), content);
   }
 }
 
@@ -381,9 +380,7 @@ TEST_F(ConsumeRealFile, SymbolicLinkIsRefused) {
   EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
             host::ConsumedConfig::kNotRead);
   EXPECT_EQ(windows.LastError(), host::platform::kReparsePointRefusedError);
-  std::ifstream in(target);
-  std::string back((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(back, "[Interface]\n");
+  EXPECT_EQ(test_support::fileContents(target), "[Interface]\n");
   unlink(target.c_str());
 }
 
@@ -396,9 +393,7 @@ TEST_F(ConsumeRealFile, AHardLinkIsNeitherReadNorWiped) {
   std::string text;
   EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
             host::ConsumedConfig::kNotOurs);
-  std::ifstream in(target);
-  std::string back((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(back, "[Interface]\nsystem file");
+  EXPECT_EQ(test_support::fileContents(target), "[Interface]\nsystem file");
   EXPECT_EQ(access(HostPath().c_str(), F_OK), 0) << "left in place";
   unlink(target.c_str());
 }
@@ -409,13 +404,7 @@ TEST_F(ConsumeRealFile, AFileOthersMayWriteIsNotRead) {
   std::string text;
   EXPECT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text),
             host::ConsumedConfig::kNotOurs);
-  std::ifstream in(HostPath());
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "[Interface]\n");
-}
-
-std::string ReadHost(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(test_support::fileContents(HostPath()), "[Interface]\n");
 }
 
 // The service runs as LocalSystem. Should a link get into its folder all the same (the folder is
@@ -450,7 +439,7 @@ TEST_F(ServiceInTheUsersFolder, TheConfigIsDeletedThroughItsHandleNotByAPathSwap
   std::string text;
   ASSERT_EQ(host::ConsumeTunnelConfig(windows, kSimConfigPath, &text), host::ConsumedConfig::kRead);
   EXPECT_EQ(text, "[Interface]\n");
-  EXPECT_EQ(ReadHost(Victim() + "/tunnel.conf"), "system file");
+  EXPECT_EQ(test_support::fileContents(Victim() + "/tunnel.conf"), "system file");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/away/tunnel.conf"));
 }
 
@@ -478,7 +467,7 @@ TEST_F(ServiceInTheUsersFolder, TheLogFollowsNoLink) {
     std::ofstream(victim) << "system file";
     c.plant();
     EXPECT_EQ(host::RunTunnelServiceMode(windows, kSimConfigPath), 1);
-    EXPECT_EQ(ReadHost(victim), "system file");
+    EXPECT_EQ(test_support::fileContents(victim), "system file");
     EXPECT_FALSE(std::filesystem::exists(Victim() + "/awg.log"));
   }
 
@@ -486,8 +475,8 @@ TEST_F(ServiceInTheUsersFolder, TheLogFollowsNoLink) {
   std::filesystem::remove_all(Folder());
   std::filesystem::create_directory(Folder());
   EXPECT_EQ(host::RunTunnelServiceMode(windows, kSimConfigPath), 1);
-  EXPECT_EQ(ReadHost(log), kStamp + "tunnel service starting\r\n" + kStamp +
-                               "FATAL: could not read the tunnel config\r\n");
+  EXPECT_EQ(test_support::fileContents(log), kStamp + "tunnel service starting\r\n" + kStamp +
+                                                 "FATAL: could not read the tunnel config\r\n");
 }
 #endif
 

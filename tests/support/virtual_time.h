@@ -6,7 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "app/core/context.h"
 #include "app/core/time/scheduler.h"
+#include "app/core/utils/util_services.h"
 
 namespace test_support {
 
@@ -73,5 +75,19 @@ class VirtualTime : public app::Scheduler {
   unsigned long long sequence_ = 0;
   std::map<std::pair<std::chrono::milliseconds, unsigned long long>, Entry> pending_;
 };
+
+// What a context's virtual time drives: its scheduler only, or the helpers' clock
+// (`UtilServices::now`) too.
+enum class VirtualClock { schedulerOnly, schedulerAndNow };
+
+// Makes virtual time the context's scheduler (and, as asked, its clock) and returns it, for the
+// test to advance.
+inline VirtualTime& installVirtualTime(app::Context& ctx, VirtualClock clock) {
+  auto& time = static_cast<VirtualTime&>(ctx.put<app::Scheduler>(std::make_unique<VirtualTime>()));
+  if (clock == VirtualClock::schedulerAndNow) {
+    ctx.get<app::UtilServices>().now = [t = &time] { return t->now(); };
+  }
+  return time;
+}
 
 }  // namespace test_support

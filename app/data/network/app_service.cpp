@@ -31,13 +31,22 @@ Rp failure() {
   return result;
 }
 
+// The failure of an answer cut off at its bound: the user is told why.
+template <class Rp>
+Rp tooLarge(Context& ctx) {
+  Rp result = failure<Rp>();
+  result.message = ctx.get<UtilServices>().translate(kAnswerTooLarge);
+  return result;
+}
+
 }  // namespace
 
 QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, QUrlQuery query,
                                            std::optional<Json> body, bool sharesCancelToken,
                                            qint64 maxBytes, bool sendOnce) {
+  Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   try {
-    auto& session = ctx_.get<ApiSession>();
+    auto& session = ctx.get<ApiSession>();
     auto client = session.apiClient();
     HttpRequest request;
     request.method = method;
@@ -59,92 +68,88 @@ QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, 
 }
 
 template <class Rp>
-Rp AppService::tooLarge() const {
-  Rp result = failure<Rp>();
-  result.message = ctx_.get<UtilServices>().translate(kAnswerTooLarge);
-  return result;
-}
-
-template <class Rp>
 QCoro::Task<Rp> AppService::simpleCall(QByteArray method, const char* path,
                                        std::optional<Json> body, bool sharesCancelToken,
                                        qint64 maxBytes, ReadStop stop) {
+  Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   if (maxBytes == 0) maxBytes = answer_bounds::kSmallAnswerBytes;
   QCoro::Task<HttpResponse> calling =
       call(std::move(method), path, {}, std::move(body), sharesCancelToken, maxBytes);
   HttpResponse response = co_await std::move(calling);
-  if (response.tooLarge) co_return tooLarge<Rp>();
+  if (response.tooLarge) co_return tooLarge<Rp>(ctx);
   if (!response.isSuccess()) co_return failure<Rp>();
-  QCoro::Task<Rp> reading = readAnswer<Rp>(ctx_, std::move(response.body), std::move(stop));
+  QCoro::Task<Rp> reading = readAnswer<Rp>(ctx, std::move(response.body), std::move(stop));
   co_return co_await std::move(reading);
 }
 
 QCoro::Task<LoginRp> AppService::login(LoginRq request) {
+  Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   std::optional<Json> body;
   try {
-    body = request.toJson(getDeviceName(ctx_.get<UtilServices>()));
+    body = request.toJson(getDeviceName(ctx.get<UtilServices>()));
   } catch (const std::exception&) {
     co_return failure<LoginRp>();
   }
   // One press, one sign-in request: a dropped connection is a network failure, not a reason
   // to send the credentials again.
-  const ReadStop stop = ctx_.get<ReadStops>().begin(ReadKind::kLogin);
+  const ReadStop stop = ctx.get<ReadStops>().begin(ReadKind::kLogin);
   QCoro::Task<HttpResponse> calling =
       call(kPost, EndPoints::LOGIN, {}, body, true, answer_bounds::kDashboardBodyBytes, true);
   HttpResponse response = co_await std::move(calling);
-  if (response.tooLarge) co_return tooLarge<LoginRp>();
+  if (response.tooLarge) co_return tooLarge<LoginRp>(ctx);
   if (response.isSuccess()) {
-    QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx_, std::move(response.body), stop);
+    QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx, std::move(response.body), stop);
     co_return co_await std::move(reading);
   }
 
   LoginRp result = failure<LoginRp>();
   if (!response.hasAnswer()) {
-    result.message = ctx_.get<UtilServices>().translate("networkError");
+    result.message = ctx.get<UtilServices>().translate("networkError");
     co_return result;
   }
   result.code = response.status;
   if (response.status == 403) {
     // A device-limit answer that cannot be read is a body of the wrong shape: a generic failure.
     QCoro::Task<std::optional<std::optional<OverflowDevices>>> reading =
-        readOffThread(ctx_, std::move(response.body), &readOverflowDevices, stop);
+        readOffThread(ctx, std::move(response.body), &readOverflowDevices, stop);
     const std::optional<OverflowDevices> devices =
         (co_await std::move(reading)).value_or(std::nullopt);
     if (!devices) co_return failure<LoginRp>();
     try {
-      ctx_.get<MainControllerPort>().goForceToRestrictDevice(*devices);
+      ctx.get<MainControllerPort>().goForceToRestrictDevice(*devices);
     } catch (const std::exception&) {
       co_return failure<LoginRp>();
     }
     result.message = "overFlowDevicesState";
   } else if (response.status == 422) {
-    result.message = ctx_.get<UtilServices>().translate("emailOrPassInvalid");
+    result.message = ctx.get<UtilServices>().translate("emailOrPassInvalid");
   } else {
-    result.message = ctx_.get<UtilServices>().translate("networkError");
+    result.message = ctx.get<UtilServices>().translate("networkError");
   }
   co_return result;
 }
 
 QCoro::Task<LoginRp> AppService::fetchDashboard() {
+  Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   QUrlQuery query;
-  query.addQueryItem("fcm_token", ctx_.get<ApiEnvironment>().fcmToken);
-  const ReadStop stop = ctx_.get<ReadStops>().begin(ReadKind::kDashboard);
+  query.addQueryItem("fcm_token", ctx.get<ApiEnvironment>().fcmToken);
+  const ReadStop stop = ctx.get<ReadStops>().begin(ReadKind::kDashboard);
   QCoro::Task<HttpResponse> calling =
       call(kGet, EndPoints::DASHBOARD, query, {}, true, answer_bounds::kDashboardBodyBytes);
   HttpResponse response = co_await std::move(calling);
-  if (response.tooLarge) co_return tooLarge<LoginRp>();
+  if (response.tooLarge) co_return tooLarge<LoginRp>(ctx);
   if (response.isSuccess()) {
-    QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx_, std::move(response.body), stop);
+    QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx, std::move(response.body), stop);
     co_return co_await std::move(reading);
   }
   if (response.status == 403) {
     QCoro::Task<std::optional<std::optional<OverflowDevices>>> reading =
-        readOffThread(ctx_, std::move(response.body), &readOverflowDevices, stop);
+        readOffThread(ctx, std::move(response.body), &readOverflowDevices, stop);
     const std::optional<OverflowDevices> devices =
         (co_await std::move(reading)).value_or(std::nullopt);
     if (devices) {
       try {
-        ctx_.get<MainControllerPort>().goForceToRestrictDevice(*devices);
+        ctx.get<MainControllerPort>().goForceToRestrictDevice(*devices);
         LoginRp result = failure<LoginRp>();
         result.message = "overFlowDevicesState";
         co_return result;
@@ -162,6 +167,7 @@ QCoro::Task<JustMessageRp> AppService::logout() {
 }
 
 QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
+  Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   QUrlQuery query;
   try {
     const Json fields = request.toJson();
@@ -175,28 +181,29 @@ QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
   QCoro::Task<HttpResponse> calling =
       call(kGet, EndPoints::APP_UPDATES, query, {}, true, answer_bounds::kSmallAnswerBytes);
   HttpResponse response = co_await std::move(calling);
-  if (response.tooLarge) co_return tooLarge<AppUpdateRp>();
+  if (response.tooLarge) co_return tooLarge<AppUpdateRp>(ctx);
   if (!response.isSuccess()) co_return failure<AppUpdateRp>();
   QCoro::Task<AppUpdateRp> reading =
-      readAnswer<AppUpdateRp>(ctx_, std::move(response.body), ctx_.get<ReadStops>().session());
+      readAnswer<AppUpdateRp>(ctx, std::move(response.body), ctx.get<ReadStops>().session());
   AppUpdateRp result = co_await std::move(reading);
   result.code = response.status;
   co_return result;
 }
 
 QCoro::Task<ChangePasswordRp> AppService::changePassword(ChangePasswordRq request) {
+  Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   QCoro::Task<HttpResponse> calling = call(kPost, EndPoints::CHANGE_PASSWORD, {}, request.toJson(),
                                            true, answer_bounds::kSmallAnswerBytes);
   HttpResponse response = co_await std::move(calling);
-  if (response.tooLarge) co_return tooLarge<ChangePasswordRp>();
+  if (response.tooLarge) co_return tooLarge<ChangePasswordRp>(ctx);
   if (response.isSuccess()) {
     QCoro::Task<ChangePasswordRp> reading =
-        readAnswer<ChangePasswordRp>(ctx_, std::move(response.body));
+        readAnswer<ChangePasswordRp>(ctx, std::move(response.body));
     co_return co_await std::move(reading);
   }
   ChangePasswordRp result = failure<ChangePasswordRp>();
   QCoro::Task<std::optional<std::optional<std::string>>> reading =
-      readOffThread(ctx_, std::move(response.body), &readMessageMember);
+      readOffThread(ctx, std::move(response.body), &readMessageMember);
   std::optional<std::string> message = (co_await std::move(reading)).value_or(std::nullopt);
   if (message) result.message = std::move(*message);
   co_return result;
@@ -228,9 +235,10 @@ QCoro::Task<JustMessageRp> AppService::terminateExactSession(std::string session
 }
 
 QCoro::Task<NotificationListRp> AppService::getAllNotifications() {
+  Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   QCoro::Task<NotificationListRp> calling = simpleCall<NotificationListRp>(
       kGet, EndPoints::NOTIFICATIONS, {}, true, answer_bounds::kNotificationListBytes,
-      ctx_.get<ReadStops>().begin(ReadKind::kNotifications));
+      ctx.get<ReadStops>().begin(ReadKind::kNotifications));
   co_return co_await std::move(calling);
 }
 

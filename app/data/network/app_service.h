@@ -48,10 +48,6 @@ class AppService {
   template <class Rp>
   QCoro::Task<Rp> simpleCall(QByteArray method, const char* path, std::optional<Json> body,
                              bool sharesCancelToken, qint64 maxBytes = 0, ReadStop stop = {});
-  // The failure of an answer cut off at its bound: the user is told why.
-  template <class Rp>
-  Rp tooLarge() const;
-
   Context& ctx_;
 };
 

@@ -29,10 +29,11 @@ QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseco
 }
 
 QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
-  const NetTiming& timing = ctx_.get<NetTiming>();
+  Context& ctx = ctx_;  // The object may go during an await; only this is read after.
+  const NetTiming& timing = ctx.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
     QCoro::Task<QString> getting = makeGetReq(
-        QUrl(ctx_.get<ApiEnvironment>().remoteHostUrl()), ctx_.get<TrustedAuthorities>().trust,
+        QUrl(ctx.get<ApiEnvironment>().remoteHostUrl()), ctx.get<TrustedAuthorities>().trust,
         timing.downloadTimeout, answer_bounds::kRemoteHostBytes);
     const QString text = co_await std::move(getting);
     const QString trimmed = text.trimmed();
@@ -46,26 +47,27 @@ QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
       continue;
     }
 
-    auto& values = ctx_.get<ProcessValues>();
+    auto& values = ctx.get<ProcessValues>();
     if (trimmed.isEmpty()) {
-      ctx_.get<SharedStore>().setRemoteBaseUrl("");
+      ctx.get<SharedStore>().setRemoteBaseUrl("");
       values.setRemoteBase("");
       co_return;
     }
     const std::string accepted = host->toStdString();
     if (accepted == values.remoteBase()) co_return;
-    ctx_.get<SharedStore>().setRemoteBaseUrl(accepted);
+    ctx.get<SharedStore>().setRemoteBaseUrl(accepted);
     values.setRemoteBase(accepted);
-    ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
+    ctx.get<ApiSession>().setApiClient(buildHttp(ctx));
     co_return;
   }
 }
 
 QCoro::Task<> RemoteConfig::provideForceConfig(int retryCount) {
-  const NetTiming& timing = ctx_.get<NetTiming>();
+  Context& ctx = ctx_;  // The object may go during an await; only this is read after.
+  const NetTiming& timing = ctx.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
     QCoro::Task<QString> getting = makeGetReq(
-        QUrl(ctx_.get<ApiEnvironment>().forceConfigUrl()), ctx_.get<TrustedAuthorities>().trust,
+        QUrl(ctx.get<ApiEnvironment>().forceConfigUrl()), ctx.get<TrustedAuthorities>().trust,
         timing.downloadTimeout, answer_bounds::kEmergencyConfigBytes);
     const QString text = co_await std::move(getting);
     if (text == QLatin1String("-1")) {
@@ -74,9 +76,9 @@ QCoro::Task<> RemoteConfig::provideForceConfig(int retryCount) {
       co_await std::move(pausing);
       continue;
     }
-    ctx_.get<ApiSession>().forceConfig = text;
-    ctx_.get<MainControllerPort>().notifyListeners();
-    ctx_.get<AppRebuildPort>().forceAppRebuild();
+    ctx.get<ApiSession>().forceConfig = text;
+    ctx.get<MainControllerPort>().notifyListeners();
+    ctx.get<AppRebuildPort>().forceAppRebuild();
     co_return;
   }
 }

@@ -245,12 +245,6 @@ int SimWindows::RealChildPid(ProcessHandle process) const {
   return it != jobs_.children.end() && it->second.real ? it->second.pid : -1;
 }
 
-void SimWindows::EndChild(ProcessHandle process, std::uint32_t exit_code) {
-  std::lock_guard lock(mutex_);
-  const auto it = jobs_.children.find(process);
-  if (it != jobs_.children.end()) KillChildLocked(it->second, exit_code);
-}
-
 Platform::JobHandle SimWindows::CreateJob(bool kill_on_close) {
   std::lock_guard lock(mutex_);
   if (const auto error = TakeJobFault(SimJobFault::kCreateJob)) {

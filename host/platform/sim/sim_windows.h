@@ -96,8 +96,6 @@ class SimWindows final : public Platform {
   int OpenProcessHandles() const;
   // The host process id of a real child; -1 for a scripted one.
   int RealChildPid(ProcessHandle process) const;
-  // Ends a child as if it had exited by itself with `exit_code`.
-  void EndChild(ProcessHandle process, std::uint32_t exit_code);
 
   // Services: scripting and inspection. A service whose command line starts with the quoted
   // path of an installed program runs that program on a thread of its own when started; the

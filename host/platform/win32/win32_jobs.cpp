@@ -6,8 +6,7 @@
 #include <wincrypt.h>
 // clang-format on
 
-#include <vector>
-
+#include "host/platform/win32/win32_hidden_process.h"
 #include "host/platform/win32/win32_loopback.h"
 #include "host/platform/win32/win32_platform.h"
 #include "host/platform/win32/win32_random.h"
@@ -43,19 +42,9 @@ void Win32Platform::CloseJob(JobHandle job) {
 bool Win32Platform::CreateHiddenSuspendedProcess(const std::u16string& command_line,
                                                  const std::u16string& working_directory,
                                                  ProcessHandle* process, ThreadHandle* thread) {
-  // CreateProcessW may write into the command line.
-  std::vector<wchar_t> line(command_line.begin(), command_line.end());
-  line.push_back(L'\0');
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
-  const wchar_t* folder = working_directory.empty()
-                              ? nullptr
-                              : reinterpret_cast<const wchar_t*>(working_directory.c_str());
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, folder, &startup, &info)) {
+  if (!win32::CreateHiddenProcess(nullptr, command_line, working_directory, CREATE_SUSPENDED,
+                                  &info)) {
     return false;
   }
   *process = FromHandle(info.hProcess);

@@ -1,8 +1,7 @@
 // The real Windows side's hidden child processes.
 #include <windows.h>
 
-#include <vector>
-
+#include "host/platform/win32/win32_hidden_process.h"
 #include "host/platform/win32/win32_platform.h"
 
 namespace host::platform {
@@ -17,16 +16,9 @@ std::u16string Win32Platform::SystemFolder() {
 std::optional<std::uint32_t> Win32Platform::RunHiddenProcess(const std::u16string& application,
                                                              const std::u16string& command_line,
                                                              std::uint32_t timeout_ms) {
-  // CreateProcessW may write into the command line.
-  std::vector<wchar_t> line(command_line.begin(), command_line.end());
-  line.push_back(L'\0');
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(reinterpret_cast<const wchar_t*>(application.c_str()), line.data(), nullptr,
-                      nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+  if (!win32::CreateHiddenProcess(reinterpret_cast<const wchar_t*>(application.c_str()),
+                                  command_line, {}, 0, &process)) {
     return std::nullopt;
   }
   WaitForSingleObject(process.hProcess, timeout_ms);

@@ -21,12 +21,23 @@ if(ALLOWED)
   endforeach()
 endif()
 
+string(ASCII 1 open_mark)
+string(ASCII 2 close_mark)
+string(ASCII 3 semicolon_mark)
+
 set(faults "")
 foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
   list(SORT sources)
   foreach(source IN LISTS sources)
-    file(STRINGS "${ROOT}/${source}" lines)
+    # One list element a line, so that the numbers named are the file's: the characters CMake's
+    # lists give a meaning to (an unmatched bracket joins lines) stand in as other bytes.
+    file(READ "${ROOT}/${source}" text)
+    string(REPLACE "\\" "/" text "${text}")
+    string(REPLACE "[" "${open_mark}" text "${text}")
+    string(REPLACE "]" "${close_mark}" text "${text}")
+    string(REPLACE ";" "${semicolon_mark}" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
     set(number 0)
     set(found 0)
     set(where "")
@@ -49,7 +60,7 @@ foreach(folder IN LISTS FOLDERS)
       if(rest MATCHES "co_await[ \t(]+[A-Za-z_][A-Za-z0-9_:<>.>-]*[ \t]*\\(" OR
          rest MATCHES "co_await[ \t]+[A-Za-z_][A-Za-z0-9_]*(\\.|->)[A-Za-z_][A-Za-z0-9_:<>]*\\(" OR
          # Inside a conditional expression, either way round.
-         line MATCHES "[?:][ \t]*co_await" OR line MATCHES "co_await[ \t]*\\([^;]*\\?")
+         line MATCHES "[?:][ \t]*co_await" OR line MATCHES "co_await[ \t]*\\([^${semicolon_mark}]*\\?")
         math(EXPR found "${found} + 1")
         string(APPEND where " ${number}")
       endif()

@@ -14,6 +14,7 @@
 #include "host/openvpn/openvpn_engine.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/openvpn/openvpn_test_support.h"
+#include "tests/support/file_contents.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -25,13 +26,6 @@ using host::platform::SimNetwork;
 using host::platform::SimWindows;
 using namespace host_test;
 using namespace std::chrono_literals;
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Waits for a file that another process writes; false when it never comes.
 bool WaitForHostFile(const std::string& path, std::chrono::milliseconds timeout) {
@@ -145,11 +139,12 @@ TEST_F(OpenVpnProcessTest, CkClientGetsItsCommandLineAsArguments) {
   ASSERT_TRUE(states.WaitForCount(2));
   const std::string args_path = windows.HostMirrorPath(kDataFolder) + "/ck-client.args";
   ASSERT_TRUE(WaitForHostFile(args_path, 10s));
-  EXPECT_EQ(ReadHostFile(args_path), "-c\n" + windows.HostMirrorPath(kCloakPath) +
-                                         "\n-i\n127.0.0.1\n-l\n1195\n-s\n203.0.113.7\n-p\n443\n"
-                                         "-proxy\nshadowsocks\n");
+  EXPECT_EQ(test_support::fileContents(args_path),
+            "-c\n" + windows.HostMirrorPath(kCloakPath) +
+                "\n-i\n127.0.0.1\n-l\n1195\n-s\n203.0.113.7\n-p\n443\n"
+                "-proxy\nshadowsocks\n");
   EXPECT_EQ(
-      ReadHostFile(windows.HostMirrorPath(kCloakPath)),
+      test_support::fileContents(windows.HostMirrorPath(kCloakPath)),
       R"({"RemoteHost":"203.0.113.7","ProxyMethod":"shadowsocks","LocalHost":"127.0.0.1","LocalPort":"1195"})");
   EXPECT_EQ(windows.LiveChildren(), 2);
   engine.Stop();

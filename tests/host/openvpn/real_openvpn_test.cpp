@@ -15,6 +15,7 @@
 #include "host/openvpn/openvpn_engine.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/openvpn/openvpn_test_support.h"
+#include "tests/support/file_contents.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -30,13 +31,6 @@ using host::platform::SimNetwork;
 using host::platform::SimWindows;
 using namespace host_test;
 using namespace std::chrono_literals;
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Polls a condition that another process brings about; false when it never holds.
 template <class Condition>
@@ -84,7 +78,8 @@ class RealOpenVpnTest : public ::testing::Test {
 
 #ifndef _WIN32
   std::string Inline(const char* tag, const char* file) {
-    return std::string("<") + tag + ">\n" + ReadHostFile(pki + "/" + file) + "</" + tag + ">\n";
+    return std::string("<") + tag + ">\n" + test_support::fileContents(pki + "/" + file) + "</" +
+           tag + ">\n";
   }
   std::string ClientConfig() {
     return "client\ndev tun\nproto udp\nremote 10.99.0.1 1194\nnobind\nremote-cert-tls server\n"
@@ -127,7 +122,7 @@ class RealOpenVpnTest : public ::testing::Test {
         20s);
   }
   std::string ClientLog() {
-    return ReadHostFile(windows.HostMirrorPath(kLogFolder) + "/openvpn.log");
+    return test_support::fileContents(windows.HostMirrorPath(kLogFolder) + "/openvpn.log");
   }
   // Connects with `config`. Should the engine let it through, openvpn gets the time to leave
   // `left_behind` (when one is named) and is ended again. Whether it connected.
@@ -258,7 +253,7 @@ bool RawOpenVpnMakes(const std::string& folder, const std::string& config, const
   kill(pid, SIGKILL);
   int status;
   waitpid(pid, &status, 0);
-  *log_text = ReadHostFile(log);
+  *log_text = test_support::fileContents(log);
   return appeared;
 }
 
@@ -280,8 +275,8 @@ TEST_F(RealOpenVpnTest, HiddenDirectivesAreRefusedThoughOpenVpnWouldActOnThem) {
 #endif
     return path;
   };
-  const std::string ca = ReadHostFile(pki + "/ca.crt");
-  const std::string key = ReadHostFile(pki + "/client.key");
+  const std::string ca = test_support::fileContents(pki + "/ca.crt");
+  const std::string key = test_support::fileContents(pki + "/client.key");
   const std::string head =
       "client\ndev tun\nproto udp\nremote 10.99.0.1 1194\nnobind\nremote-cert-tls server\n"
       "connect-retry 1\n" +

@@ -73,13 +73,14 @@ QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
 
 QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity() {
   if (auto cached = loadCached(); cached && cached->isValid()) co_return *cached;
-  const std::uint64_t clearsBefore = ctx_.get<SharedStore>().clears();
+  Context& ctx = ctx_;  // The registrar may go during the await; only this is read after.
+  const std::uint64_t clearsBefore = ctx.get<SharedStore>().clears();
   // Coroutine rule: see the README, "Developers".
   QCoro::Task<WarpIdentity> registering = registerDevice();
   const WarpIdentity identity = co_await std::move(registering);
   if (!identity.isValid()) throw WarpError("WARP registration returned an incomplete identity");
   // Cleared meanwhile (a sign-out, a cleared cache): the identity is the old account's.
-  if (ctx_.get<SharedStore>().clears() == clearsBefore) saveCached(identity);
+  if (ctx.get<SharedStore>().clears() == clearsBefore) saveCached(ctx, identity);
   co_return identity;
 }
 
@@ -91,8 +92,8 @@ std::optional<WarpIdentity> WarpRegistrar::loadCached() {
   return WarpIdentity::fromJson(*value);
 }
 
-void WarpRegistrar::saveCached(const WarpIdentity& identity) {
-  ctx_.get<SharedStore>().setEncrypted(kIdentityKey, identity.toJson().dump());
+void WarpRegistrar::saveCached(Context& ctx, const WarpIdentity& identity) {
+  ctx.get<SharedStore>().setEncrypted(kIdentityKey, identity.toJson().dump());
 }
 
 std::optional<QString> warpPeerPublicKey(const OrderedJson& answer) {

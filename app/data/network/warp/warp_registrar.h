@@ -42,7 +42,7 @@ class WarpRegistrar {
 
  private:
   std::optional<WarpIdentity> loadCached();
-  void saveCached(const WarpIdentity& identity);
+  static void saveCached(Context& ctx, const WarpIdentity& identity);
   QCoro::Task<WarpIdentity> registerDevice();
   static QString fill(QString text, const WarpIdentity& identity);
 

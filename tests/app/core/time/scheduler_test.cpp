@@ -56,9 +56,11 @@ TEST(VirtualTime, RepeatsUntilCancelledFromInsideOrOutside) {
 
 QCoro::Task<> sleepTwice(app::Scheduler& scheduler, std::vector<long long>& wakes,
                          const VirtualTime& time) {
-  co_await scheduler.sleep(1000ms);
+  auto first = scheduler.sleep(1000ms);
+  co_await first;
   wakes.push_back(time.elapsed().count());
-  co_await scheduler.sleep(3000ms);
+  auto second = scheduler.sleep(3000ms);
+  co_await second;
   wakes.push_back(time.elapsed().count());
 }
 

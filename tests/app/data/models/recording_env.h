@@ -11,6 +11,7 @@
 #include "app/data/models/json_access.h"
 #include "app/data/models/model_reading.h"
 #include "app/data/storage/read_effects.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/test_paths.h"
 
 namespace app::testing {
@@ -34,11 +35,7 @@ struct RecordingEnv {
 };
 
 inline std::string readDataFile(const std::string& name) {
-  std::ifstream in(test_support::sourcePath("tests/app/data/models/data/" + name),
-                   std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test_support::fileContents(test_support::sourcePath("tests/app/data/models/data/" + name));
 }
 
 }  // namespace app::testing

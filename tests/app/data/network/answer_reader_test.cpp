@@ -30,7 +30,8 @@ QByteArray notificationsOf(int count, int keys) {
 
 template <class Rp>
 QCoro::Task<> readInto(Context& ctx, QByteArray body, Rp& out, bool& done) {
-  out = co_await readAnswer<Rp>(ctx, std::move(body));
+  QCoro::Task<Rp> reading = readAnswer<Rp>(ctx, std::move(body));
+  out = co_await std::move(reading);
   done = true;
 }
 

@@ -95,6 +95,20 @@ TEST_F(AppServiceTest, ASignInOutlivesItsRepository) {
   EXPECT_EQ(ctx().get<ProcessValues>().token(), "demo-token");
 }
 
+// The service itself may go while its sign-in is in flight: the answer is still read, and
+// nothing of the gone service (here, memory overwritten since) is read after the await.
+TEST_F(AppServiceTest, ASignInOutlivesItsService) {
+  answerPayload("/login", "demo_dashboard.payload");
+  alignas(AppService) std::byte memory[sizeof(AppService)];
+  auto* gone = new (memory) AppService(ctx());
+  QCoro::Task<LoginRp> signingIn = gone->login(LoginRq{"demo", "secret"});
+  gone->~AppService();
+  std::memset(memory, 0, sizeof memory);
+  const LoginRp result = QCoro::waitFor(std::move(signingIn));
+  EXPECT_FALSE(result.error);
+  EXPECT_EQ(result.token, "demo-token");
+}
+
 TEST_F(AppServiceTest, HeaderRules) {
   ctx().get<SharedStore>().setLanguage("en");
   answerPayload("/login", "demo_dashboard.payload");

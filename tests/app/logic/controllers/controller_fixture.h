@@ -48,9 +48,7 @@ class ControllerFixture : public ChannelFixture,
                           public test_support::ControllerLookups<ControllerFixture> {
  protected:
   ControllerFixture() {
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx().get<UtilServices>().now = [t = time] { return t->now(); };
+    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerAndNow);
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     ctx().put<Dialogs>(std::make_unique<test_support::RecordingDialogs>(ui));
     ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));

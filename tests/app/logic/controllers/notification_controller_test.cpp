@@ -29,8 +29,7 @@ class NotificationControllerTest : public ApiFixture {
  protected:
   void SetUp() override {
     ApiFixture::SetUp();
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
+    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     ctx().get<ProcessValues>().setToken("session-token");
     controller = &ctx().get<NotificationController>();

@@ -35,6 +35,7 @@
 #include "host/xray/json_text_member.h"
 #include "host/xray/xray_config.h"
 #include "tests/app/logic/logic_fixture.h"
+#include "tests/support/file_contents.h"
 
 extern char** environ;
 
@@ -54,13 +55,6 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(50ms);
   }
   return true;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // A TCP connection to this namespace's loopback or another IPv4 address, closed when it goes.
@@ -297,8 +291,8 @@ class RealV2ray : public test::LogicFixture, public ::testing::WithParamInterfac
     ASSERT_TRUE(WaitUntil([&] { return core->Ended() || Connection(socksPort).ok(); }, 10s) &&
                 !core->Ended())
         << "the client core never opened its SOCKS inbound:\n"
-        << ReadFile(coreLog) << "\nconfiguration:\n"
-        << ReadFile(corePath);
+        << test_support::fileContents(coreLog) << "\nconfiguration:\n"
+        << test_support::fileContents(corePath);
   }
 
   // `payload` through the SOCKS inbound to the echo behind the server, and what came back.
@@ -322,7 +316,7 @@ TEST_P(RealV2ray, BytesThroughTheSocksInboundComeBackFromTheEchoBehindTheServer)
   std::string payload;
   for (int i = 0; i < 70000; ++i) payload.push_back(static_cast<char>((i * 131 + i / 256) & 0xff));
   const std::string echoed = Echoed(payload);
-  EXPECT_EQ(echoed.size(), payload.size()) << ReadFile(coreLog);
+  EXPECT_EQ(echoed.size(), payload.size()) << test_support::fileContents(coreLog);
   EXPECT_TRUE(echoed == payload) << "the echo came back changed";
 }
 
@@ -359,12 +353,12 @@ TEST_P(RealV2ray, AServersOwnInboundsApiAndReverseBridgeNeverRun) {
 
   EXPECT_TRUE(lanPorts.empty()) << "no LAN-share port for the server's inbound";
   const std::string payload = "through the proxy";
-  EXPECT_EQ(Echoed(payload), payload) << ReadFile(coreLog);
+  EXPECT_EQ(Echoed(payload), payload) << test_support::fileContents(coreLog);
 
   for (const std::uint16_t port : {kDoorPort, kApiPort}) {
     for (const char* address : {"127.0.0.1", client.c_str()}) {
       EXPECT_FALSE(Connection(port, address).ok()) << address << ":" << port << " listens:\n"
-                                                   << ReadFile(corePath);
+                                                   << test_support::fileContents(corePath);
     }
   }
   // The portal's side: what the server sends to its port would come out of a bridge here. A

@@ -8,31 +8,18 @@
 #include "app/data/storage/shared_store.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/support/controllers_access.h"
+#include "tests/support/recording_language_shell.h"
 
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct RecordingLanguageShell : LanguageShellPort {
-  QCoro::Task<> setLocale(std::string code) override {
-    calls.push_back("locale:" + code);
-    co_return;
-  }
-  QCoro::Task<> setNavigationLocale(std::string code) override {
-    calls.push_back("navigation:" + code);
-    co_return;
-  }
-  void toggleFonts(const std::string& code) override { calls.push_back("fonts:" + code); }
-  void rebuildTray() override { calls.push_back("tray"); }
-  std::vector<std::string> calls;
-};
-
 class Settings : public test::ControllerFixture {
  protected:
   Settings() {
-    shell = &static_cast<RecordingLanguageShell&>(
-        ctx().put<LanguageShellPort>(std::make_unique<RecordingLanguageShell>()));
+    shell = &static_cast<test_support::RecordingLanguageShell&>(
+        ctx().put<LanguageShellPort>(std::make_unique<test_support::RecordingLanguageShell>()));
   }
   SettingsController& settings() { return ctx().get<SettingsController>(); }
   void settleQuery() {
@@ -42,7 +29,7 @@ class Settings : public test::ControllerFixture {
       return settings().shareVpnStatus != ReqStatus::INITIAL;
     }));
   }
-  RecordingLanguageShell* shell = nullptr;
+  test_support::RecordingLanguageShell* shell = nullptr;
   std::optional<test::TunnelPeer> peer;
 };
 

@@ -35,8 +35,7 @@ namespace app::test {
 class KitFixture : public ::testing::Test, public LogicEnv {
  protected:
   KitFixture() {
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
+    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
     auto& translations = ctx().get<Translations>();
     translations.setAssetsFolder(test_support::sourcePath("app"));
     translations.load("en", "en");

@@ -28,7 +28,7 @@ class RootLayers : public ::testing::Test {
     storage.start();
     test::installFakeDesktop(ctx(), desktop);
     installShellServices(ctx());
-    ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>());
+    test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
     ASSERT_NE(backend.start(), 0);
     ctx().get<ApiEnvironment>().configHost = backend.origin();
     ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};

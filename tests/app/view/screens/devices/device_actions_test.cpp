@@ -119,7 +119,8 @@ TEST_F(DeviceActions, ContinueForcesPastAFetchInFlight) {
   backend.answer(api("/dashboard"), CannedAnswer::never());
   bool heldFetchEnded = false;
   auto heldFetch = [&]() -> QCoro::Task<> {
-    co_await account().fetchData();
+    QCoro::Task<> fetching = account().fetchData();
+    co_await std::move(fetching);
     heldFetchEnded = true;
   };
   startDetached(heldFetch());

@@ -6,7 +6,7 @@
 #include "app/view/screens/fast_connect/bolt_button.h"
 #include "app/view/screens/fast_connect/connecting_button.h"
 #include "app/view/screens/fast_connect/fast_connect_plate.h"
-#include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/app/view/widgets/widgets_special_fixture.h"
 #include "tests/support/controllers_access.h"
 
 namespace app {

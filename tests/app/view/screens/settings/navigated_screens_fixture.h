@@ -18,6 +18,7 @@
 #include "tests/support/controller_lookups.h"
 #include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/recording_language_shell.h"
 #include "tests/support/screen_setup.h"
 
 namespace app::test {
@@ -48,23 +49,6 @@ class StackRecordingNavigator : public Navigator {
   test_support::RecordingNavigator record_;
 };
 
-// Records the shell's side of a language change; `onLocale` runs at the first step.
-struct RecordingLanguageShell : LanguageShellPort {
-  QCoro::Task<> setLocale(std::string code) override {
-    if (onLocale) onLocale();
-    calls.push_back("locale:" + code);
-    co_return;
-  }
-  QCoro::Task<> setNavigationLocale(std::string code) override {
-    calls.push_back("navigation:" + code);
-    co_return;
-  }
-  void toggleFonts(const std::string& code) override { calls.push_back("fonts:" + code); }
-  void rebuildTray() override { calls.push_back("tray"); }
-  std::vector<std::string> calls;
-  std::function<void()> onLocale;
-};
-
 // Recording dialogs that run `onShow` when a confirmation dialog opens.
 struct HookedDialogs : test_support::RecordingDialogs {
   using RecordingDialogs::RecordingDialogs;
@@ -84,17 +68,15 @@ class NavigatedScreensFixture : public ChannelFixture,
                                 public test_support::ControllerLookups<NavigatedScreensFixture> {
  protected:
   NavigatedScreensFixture() {
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx().get<UtilServices>().now = [t = time] { return t->now(); };
+    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerAndNow);
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     dialogs = &static_cast<HookedDialogs&>(ctx().put<Dialogs>(std::make_unique<HookedDialogs>(ui)));
     nav = &static_cast<StackRecordingNavigator&>(
         ctx().put<Navigator>(std::make_unique<StackRecordingNavigator>(ui)));
     ctx().put<FastConnectPort>(std::make_unique<RecordingFastConnect>());
     ctx().put<DashboardStatesPort>(std::make_unique<RecordingDashboardStates>());
-    shell = &static_cast<RecordingLanguageShell&>(
-        ctx().put<LanguageShellPort>(std::make_unique<RecordingLanguageShell>()));
+    shell = &static_cast<test_support::RecordingLanguageShell&>(
+        ctx().put<LanguageShellPort>(std::make_unique<test_support::RecordingLanguageShell>()));
     ctx().get<ApiEnvironment>().currentAppVersion = "2.6.3";
     ctx().get<UtilServices>().openUrl = [this](const QUrl& url) {
       opened.push_back(url.toString().toStdString());
@@ -183,7 +165,7 @@ class NavigatedScreensFixture : public ChannelFixture,
   test_support::UiRecord ui;
   StackRecordingNavigator* nav = nullptr;
   HookedDialogs* dialogs = nullptr;
-  RecordingLanguageShell* shell = nullptr;
+  test_support::RecordingLanguageShell* shell = nullptr;
   std::vector<std::string> opened;
   QWidget window;
   QStackedWidget* stack = nullptr;

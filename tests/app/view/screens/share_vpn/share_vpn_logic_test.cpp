@@ -72,7 +72,8 @@ TEST(SharePolling, SkipsTicksWhileAQueryIsOnItsWay) {
   std::vector<std::chrono::milliseconds> started, ended;
   auto slowQuery = [&]() -> QCoro::Task<> {
     started.push_back(time.elapsed());
-    co_await time.sleep(5s);
+    auto sleeping = time.sleep(5s);
+    co_await sleeping;
     ended.push_back(time.elapsed());
   };
   ShareVpnPolling polling(time, lifecycle, slowQuery);

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "app/view/widgets/custom_popup_menu.h"
-#include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/app/view/widgets/widgets_special_fixture.h"
 
 namespace app {
 namespace {

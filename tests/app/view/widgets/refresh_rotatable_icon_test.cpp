@@ -3,7 +3,7 @@
 #include <QAbstractAnimation>
 #include <QTest>
 
-#include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/app/view/widgets/widgets_special_fixture.h"
 #include "tests/support/controllers_access.h"
 
 namespace app {

@@ -24,8 +24,7 @@ class WidgetsSpecialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     storage.start();
-    time = &static_cast<test_support::VirtualTime&>(
-        ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
+    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
     ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));
     setLanguage("en");
   }

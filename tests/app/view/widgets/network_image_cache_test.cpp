@@ -13,7 +13,7 @@
 #include "app/view/widgets/cached_network_image.h"
 #include "app/view/widgets/cached_network_svg_image.h"
 #include "app/view/widgets/show_image_by_type.h"
-#include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/app/view/widgets/widgets_special_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/network_threads.h"
 
@@ -58,7 +58,8 @@ struct RecordingFetch {
     return [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
       urls.push_back(request.url);
       threads.push_back(QThread::currentThread());
-      co_return co_await sendHttp(transport, std::move(request));
+      QCoro::Task<HttpResponse> sending = sendHttp(transport, std::move(request));
+      co_return co_await std::move(sending);
     };
   }
 };

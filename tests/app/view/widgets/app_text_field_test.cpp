@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/app/view/widgets/widgets_special_fixture.h"
 
 namespace app {
 namespace {

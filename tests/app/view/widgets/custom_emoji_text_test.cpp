@@ -1,6 +1,6 @@
 #include "app/view/widgets/custom_emoji_text.h"
 
-#include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/app/view/widgets/widgets_special_fixture.h"
 
 namespace app {
 namespace {

@@ -1,0 +1,19 @@
+// Starting a child process with no window, the set-up every hidden child of the real
+// Windows side shares.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace host::platform::win32 {
+
+// Starts `command_line` (with `application` as the executable when not null) hidden and
+// with no console window, in `working_directory` when it is not empty; `extra_flags` are
+// added to CREATE_NO_WINDOW. On success `info` holds the process and thread handles,
+// which the caller closes.
+bool CreateHiddenProcess(const wchar_t* application, const std::u16string& command_line,
+                         const std::u16string& working_directory, DWORD extra_flags,
+                         PROCESS_INFORMATION* info);
+
+}  // namespace host::platform::win32
