@@ -9,14 +9,33 @@
 #include <memory>
 
 #include "app/core/utils/json_limits.h"
+#include "app/core/utils/strict_base64.h"
 
 namespace app {
 
+namespace {
+
+// The text without the white space QByteArray::trimmed drops at both ends.
+std::string_view trimmed(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<QByteArray> strictBase64(std::string_view text) {
+  text = trimmed(text);
+  QByteArray out(static_cast<qsizetype>(strictBase64Room(text.size())), Qt::Uninitialized);
+  const std::optional<std::size_t> size = decodeStrictBase64(text, out.data());
+  if (!size) return std::nullopt;
+  out.resize(static_cast<qsizetype>(*size));
+  return out;
+}
+
+}  // namespace
+
 std::optional<QByteArray> strictBase64(const QByteArray& text) {
-  const auto result =
-      QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!result) return std::nullopt;
-  return result.decoded;
+  return strictBase64(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare, bool* overBound) {
@@ -135,9 +154,7 @@ namespace {
 constexpr qsizetype kPadding = static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
 
 // Base64 of Latin-1 text as strictBase64 reads it, without copying the text first.
-std::optional<QByteArray> base64OfText(std::string_view text) {
-  return strictBase64(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-}
+std::optional<QByteArray> base64OfText(std::string_view text) { return strictBase64(text); }
 
 }  // namespace
 

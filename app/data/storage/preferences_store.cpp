@@ -220,11 +220,25 @@ PreferencesStore::PreparedText PreferencesStore::prepare(std::string_view key, s
 
 bool PreferencesStore::remove(std::string_view key) {
   const std::string name = member(key);
-  if (doc_.find(name) == doc_.end() && !behind()) return true;
-  doc_.erase(name);
-  serialised_.erase(name);
+  const auto it = doc_.find(name);
+  if (it == doc_.end() && !behind()) return true;
+  // What the key held goes to the writer thread to be freed, as a replaced value does: the
+  // dashboard is nearly the whole file, and a sign-out removes it.
+  FileWriter::Parts retired;
+  if (it != doc_.end()) {
+    if (it->is_string())
+      retired.push_back(
+          std::make_shared<const std::string>(std::move(it->get_ref<std::string&>())));
+    doc_.erase(it);
+  }
+  if (const auto written = serialised_.find(name); written != serialised_.end()) {
+    retired.push_back(std::move(written->second));
+    serialised_.erase(written);
+  }
   if (observer_) observer_(key);
-  return write();
+  const bool written = write();
+  if (writer_) writer_->retire(std::move(retired));
+  return written;
 }
 
 bool PreferencesStore::change(std::string_view key, nlohmann::ordered_json value) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <utility>
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
@@ -162,7 +163,9 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   dashboard() = std::move(result);
   if (replaced && replaced != dashboard().share())
     startDetached(releaseOnWorker(ctx_, std::move(replaced)));
-  startDetached(storeInBackground(ctx_, dashboard().share()));
+  // The dashboard just read from the store is what the store holds: it is not written out again.
+  if (!std::exchange(applyingStoredDashboard_, false))
+    startDetached(storeInBackground(ctx_, dashboard().share()));
   isDashboardLoaded_ = true;
 
   const Data* data = loginRp()->data ? &*loginRp()->data : nullptr;
@@ -314,8 +317,11 @@ QCoro::Task<> AccountController::readCachedDashboard() {
   // Cleared or stored anew meanwhile, or a dashboard already came: the cached one is older.
   if (cached && !dashboard() && ctx_.get<SharedStore>().dashboardChanges() == changesBefore) {
     dashboard() = std::move(cached);
-    if (auto* port = ctx_.find<DashboardStatesPort>())
+    if (auto* port = ctx_.find<DashboardStatesPort>()) {
+      applyingStoredDashboard_ = true;
       port->handleDashboardStates(false, false, false, false, loginRp());
+      applyingStoredDashboard_ = false;
+    }
   }
   emit cachedDashboardReadEnded();
 }

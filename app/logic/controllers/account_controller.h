@@ -141,6 +141,8 @@ class AccountController : public QObject {
   bool appUpdateChecked_ = false;
   bool initialised_ = false;
   bool readingCachedDashboard_ = false;
+  // While the dashboard read from the store at start is applied: the store already holds it.
+  bool applyingStoredDashboard_ = false;
 
   Context& ctx_;
 };

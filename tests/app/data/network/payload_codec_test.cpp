@@ -78,6 +78,22 @@ TEST(PayloadCodecTest, BytesThatAreNotUtf8FallBackToOneCharacterPerByte) {
   EXPECT_EQ(utf8WithReplacement("caf\xE9 \xD8\xA2"), QString::fromUtf8("caf\uFFFD \xD8\xA2"));
 }
 
+// White space at both ends goes, as QByteArray::trimmed drops it; any other stays and fails.
+TEST(PayloadCodecTest, Base64IsReadWithoutTheWhiteSpaceAroundIt) {
+  for (const QByteArray& text :
+       {QByteArray(" QUJD\n"), QByteArray("\t\v\fQQ==\r"), QByteArray("  "), QByteArray("QQ==\x0e"),
+        QByteArray("\x1fQQ=="), QByteArray("QU JD"), QByteArray("\xA0QUJD")}) {
+    SCOPED_TRACE(text.toStdString());
+    const auto qt =
+        QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto read = strictBase64(text);
+    ASSERT_EQ(read.has_value(), static_cast<bool>(qt));
+    if (read) {
+      EXPECT_EQ(*read, qt.decoded);
+    }
+  }
+}
+
 TEST(PayloadCodecTest, TruncatedGzipIsRefused) {
   const QByteArray zipped =
       QByteArray::fromBase64("H4sIAOkNIGsC/6tWSlSyUkpSqgUAnFz2awkAAAA=");  // {"a":"b"}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,10 +36,12 @@ struct RecordingDashboardStates : DashboardStatesPort {
   };
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
                              bool reconnectIfPossible, SharedDashboard dashboard) override {
-    calls.push_back(
-        {showLoading, navigate, refreshServers, reconnectIfPossible, std::move(dashboard)});
+    calls.push_back({showLoading, navigate, refreshServers, reconnectIfPossible, dashboard});
+    if (forward) forward(showLoading, navigate, refreshServers, reconnectIfPossible, dashboard);
   }
   std::vector<Call> calls;
+  // When set, each call also goes on here (to the controller's own handling).
+  std::function<void(bool, bool, bool, bool, SharedDashboard)> forward;
 };
 
 // A context on virtual time whose bridges talk over a real messenger, with recording toasts,

@@ -3,6 +3,7 @@
 
 #include "app/core/utils/country/countries.h"
 #include "app/core/utils/detached_task.h"
+#include "app/core/utils/worker.h"
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
@@ -370,6 +371,32 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
   // The states now reach the controller.
   sendState(31);
   EXPECT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
+}
+
+// The dashboard read from the store at start is applied without being written out again (its
+// text made, encrypted and compared with what the store holds); a dashboard that comes later is.
+TEST_F(MainControllerTest, TheCachedDashboardIsNotPreparedForTheStoreAgain) {
+  dashboardStates->forward = [this](bool showLoading, bool navigate, bool refreshServers,
+                                    bool reconnectIfPossible, SharedDashboard dashboard) {
+    account().handleDashboardStates(showLoading, navigate, refreshServers, reconnectIfPossible,
+                                    std::move(dashboard));
+  };
+  LoginRp cached;
+  cached.data = dashboardWith({group("g1", {{xrayServer("de-1", "de1.example")}})});
+  setDashboard(ctx(), cached);
+  const std::uint64_t changes = store().dashboardChanges();
+
+  initControllers(ctx());
+  auto& worker = ctx().get<Worker>();
+  ASSERT_TRUE(test::runUntil([&] { return !account().readingCachedDashboard() && worker.idle(); }));
+  ASSERT_TRUE(account().isDashboardLoaded());
+  EXPECT_EQ(store().dashboardChanges(), changes);
+
+  LoginRp fresh;
+  fresh.data = dashboardWith({group("g2", {{xrayServer("nl-1", "nl1.example")}})});
+  account().handleDashboardStates(false, false, false, false, std::move(fresh));
+  ASSERT_TRUE(test::runUntil([&] { return worker.idle(); }));
+  EXPECT_EQ(store().dashboardChanges(), changes + 1);
 }
 
 TEST_F(MainControllerTest, ResumingLooksUpTheAddressOnlyWhileConnected) {
