@@ -31,12 +31,14 @@ using host::platform::SimWindows;
 using namespace host_test;
 using namespace std::chrono_literals;
 
+#ifndef _WIN32
 std::string ReadHostFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
+#endif
 
 // Polls a condition that another process brings about; false when it never holds.
 template <class Condition>
@@ -237,7 +239,9 @@ TEST_F(RealOpenVpnTest, DirectivesThatWriteReadOrLoadAreRefusedAndDoNothing) {
     std::string error;
     EXPECT_FALSE(ConnectLettingOpenVpnAct(ClientConfig() + c.line + "\n", c.left_behind, &error));
     EXPECT_EQ(error, "openvpn config directive '" + c.directive + "' is not allowed");
-    if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    if (!c.left_behind.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    }
     EXPECT_EQ(windows.ChildLaunches().size(), 0u);
   }
 }
@@ -353,7 +357,9 @@ TEST_F(RealOpenVpnTest, HiddenDirectivesAreRefusedThoughOpenVpnWouldActOnThem) {
     EXPECT_EQ(error.rfind("openvpn config line ", 0), 0u) << error;
     EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     EXPECT_EQ(windows.ChildLaunches().size(), launches);
-    if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    if (!c.left_behind.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    }
   }
 }
 #endif
