@@ -64,7 +64,7 @@ class AccountControllerTestAccess {
   static auto& refreshStatusStatus(AccountController& c) { return c.refreshStatusStatus_; }
   static auto& availableUpdate(AccountController& c) { return c.availableUpdate_; }
   static auto& appUpdateChecked(AccountController& c) { return c.appUpdateChecked_; }
-  static std::optional<LoginRp>& dashboard(AccountController& c) { return c.dashboard(); }
+  static SharedDashboard& dashboard(AccountController& c) { return c.dashboard(); }
   static void announce(AccountController& c) { emit c.dashboardChanged(); }
 };
 
@@ -220,7 +220,7 @@ class ControllersTestAccess {
   auto& appUpdateChecked() {
     return AccountControllerTestAccess::appUpdateChecked(c_.get<AccountController>());
   }
-  std::optional<LoginRp>& dashboard() {
+  SharedDashboard& dashboard() {
     return AccountControllerTestAccess::dashboard(c_.get<AccountController>());
   }
   // Announces every kind of change, as after an arranged state.

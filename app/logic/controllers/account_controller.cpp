@@ -12,7 +12,9 @@
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
+#include "app/core/utils/worker.h"
 #include "app/data/models/requests.h"
+#include "app/data/network/dashboard_reader.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
@@ -47,10 +49,21 @@ bool isExpired(const LoginRp& result) {
   return data.services && data.services->empty();
 }
 
-QCoro::Task<> storeInBackground(Context& context, LoginRp dashboard) {
+QCoro::Task<> storeInBackground(Context& context, std::shared_ptr<const LoginRp> dashboard) {
   // Coroutine rule: see the README, "Developers".
   QCoro::Task<bool> storing = storeDashboard(context, std::move(dashboard));
   co_await std::move(storing);
+}
+
+// The dashboard replaced goes to the Worker to be freed: it can be as large as the new one.
+QCoro::Task<> releaseOnWorker(Context& context, std::shared_ptr<const LoginRp> dashboard) {
+  std::function<bool()> work = [dashboard = std::move(dashboard)]() mutable {
+    dashboard.reset();
+    return true;
+  };
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<bool> releasing = context.get<Worker>().run<bool>(std::move(work));
+  co_await std::move(releasing);
 }
 
 }  // namespace
@@ -70,7 +83,7 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
           emit dashboardChanged();
         }
       },
-      [=, this](const LoginRp& result) {
+      [=, this](LoginRp&& result) {
         if (!self) return;
         if (args.showToast) {
           refreshToastStatus_ = ReqStatus::SUCCESS;
@@ -78,7 +91,7 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
             feedback->showSuccess(ctx_.get<UtilServices>().translate("successRefresh"));
         }
         handleDashboardStates(args.showLoading, args.navigate, args.refreshServers,
-                              args.reconnectIfPossible, result);
+                              args.reconnectIfPossible, std::move(result));
       },
       [=, this](const BaseModel& result) {
         // A newer request made this one's read stale: it decides, and this one ends quietly.
@@ -121,26 +134,35 @@ void AccountController::onDashboardFailure(const FetchDataArgs& args, const Base
     }
   }
   auto* feedback = ctx_.find<Feedback>();
+  // An answer too large to use says so; any other failure says the refresh failed.
+  const auto& texts = ctx_.get<UtilServices>();
+  const std::string tooLarge = texts.translate(kAnswerTooLarge);
+  const std::string failed =
+      result.message == tooLarge ? tooLarge : texts.translate("failedRefresh");
   if (args.showLoading && feedback) feedback->dismissLoading();
   if (args.showToast) {
     refreshToastStatus_ = ReqStatus::FAILED;
     emit dashboardChanged();
-    if (feedback) feedback->showError(ctx_.get<UtilServices>().translate("failedRefresh"));
+    if (feedback) feedback->showError(failed);
   }
   // A sign-in waiting on this dashboard must not leave the window masked: the last attempt
   // fails the sign-in. The device-limit answer has its own screen and says nothing here.
-  if (!retried) ctx_.get<SessionController>().dashboardGaveUp(deviceLimit);
+  if (!retried) ctx_.get<SessionController>().dashboardGaveUp(deviceLimit, failed);
 }
 
 void AccountController::handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                                              bool reconnectIfPossible, LoginRp result) {
+                                              bool reconnectIfPossible, SharedDashboard result) {
   auto* feedback = ctx_.find<Feedback>();
   if (showLoading && feedback) feedback->dismissLoading();
   dashboardStatus_ = ReqStatus::SUCCESS;
   ctx_.get<SessionController>().dashboardApplied();
-  // Written out and encrypted off the UI thread; a clear below or later still wins.
-  startDetached(storeInBackground(ctx_, result));
+  // Moved in, never copied: the store writes out the same dashboard off the UI thread, and a
+  // clear below or later still wins.
+  std::shared_ptr<const LoginRp> replaced = dashboard().share();
   dashboard() = std::move(result);
+  if (replaced && replaced != dashboard().share())
+    startDetached(releaseOnWorker(ctx_, std::move(replaced)));
+  startDetached(storeInBackground(ctx_, dashboard().share()));
   isDashboardLoaded_ = true;
 
   const Data* data = loginRp()->data ? &*loginRp()->data : nullptr;
@@ -265,13 +287,11 @@ std::optional<std::vector<InAppNotification>> AccountController::handleInAppNoti
 
 bool isUserLogin(Context& ctx) { return !ctx.get<SharedStore>().getEncryptedToken().empty(); }
 
-const std::optional<LoginRp>& AccountController::loginRp() const {
+const SharedDashboard& AccountController::loginRp() const {
   return ctx_.get<ConnectionValues>().dashboard;
 }
 
-std::optional<LoginRp>& AccountController::dashboard() {
-  return ctx_.get<ConnectionValues>().dashboard;
-}
+SharedDashboard& AccountController::dashboard() { return ctx_.get<ConnectionValues>().dashboard; }
 
 QCoro::Task<> AccountController::readCachedDashboard() {
   QPointer<AccountController> self(this);
@@ -295,7 +315,7 @@ QCoro::Task<> AccountController::readCachedDashboard() {
   if (cached && !dashboard() && ctx_.get<SharedStore>().dashboardChanges() == changesBefore) {
     dashboard() = std::move(cached);
     if (auto* port = ctx_.find<DashboardStatesPort>())
-      port->handleDashboardStates(false, false, false, false, *loginRp());
+      port->handleDashboardStates(false, false, false, false, loginRp());
   }
   emit cachedDashboardReadEnded();
 }

@@ -14,6 +14,7 @@
 #include "app/data/models/app_update_rp.h"
 #include "app/data/models/dashboard_items.h"
 #include "app/data/models/login_rp.h"
+#include "app/data/models/shared_dashboard.h"
 #include "app/data/network/repository/app_repository.h"
 
 namespace app {
@@ -53,7 +54,7 @@ class AccountController : public QObject {
   // --- State, read only ------------------------------------------------------------------------
   // The current dashboard document (replaced on every refresh); shared with the configuration
   // builder through ConnectionValues.
-  const std::optional<LoginRp>& loginRp() const;
+  const SharedDashboard& loginRp() const;
   const std::optional<OverflowDevices>& overflowDevices() const { return overflowDevices_; }
   bool isAccountExpired() const { return isAccountExpired_; }
   bool isDashboardLoaded() const { return isDashboardLoaded_; }
@@ -71,9 +72,10 @@ class AccountController : public QObject {
   // --- The dashboard -----------------------------------------------------------------------------
   // The one entry of every dashboard request; failures retry on the scheduler.
   QCoro::Task<> fetchData(FetchDataArgs args = {});
-  // Applies a dashboard: it moves in, is stored off the UI thread and drives the selection.
+  // Applies a dashboard: it moves in, never copied, is stored off the UI thread and drives the
+  // selection; the one it replaces is freed on the Worker.
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, LoginRp result);
+                             bool reconnectIfPossible, SharedDashboard result);
   QCoro::Task<> refreshStatus();
   // Acts once per run.
   QCoro::Task<> checkAppUpdate(AppUpdateCallback callback);
@@ -121,7 +123,7 @@ class AccountController : public QObject {
  private:
   friend class AccountControllerTestAccess;
 
-  std::optional<LoginRp>& dashboard();
+  SharedDashboard& dashboard();
   QCoro::Task<> readCachedDashboard();
   void onDashboardFailure(const FetchDataArgs& args, const BaseModel& result);
 

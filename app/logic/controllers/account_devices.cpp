@@ -19,9 +19,10 @@ namespace {
 constexpr char kDevicesRoute[] = "/DEVICES_SCREEN";
 constexpr char kRestrictDevicesRoute[] = "/RESTRICT_DEVICES_SCREEN";
 
-std::vector<Devices>* userDevices(std::optional<LoginRp>& dashboard) {
-  if (!dashboard || !dashboard->data || !dashboard->data->user || !dashboard->data->user->devices)
-    return nullptr;
+// The list to change, when there is one; looked for without taking the dashboard over.
+std::vector<Devices>* userDevices(SharedDashboard& dashboard) {
+  const SharedDashboard& seen = dashboard;
+  if (!seen || !seen->data || !seen->data->user || !seen->data->user->devices) return nullptr;
   return &*dashboard->data->user->devices;
 }
 

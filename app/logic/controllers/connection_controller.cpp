@@ -17,12 +17,10 @@
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/controller_ports.h"
+#include "app/logic/controllers/road_connect.h"
 #include "app/logic/controllers/server_selection_controller.h"
-#include "app/logic/plugin_port/amnezia_channel.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
-#include "app/logic/plugin_port/notification_labels.h"
-#include "app/logic/plugin_port/v2_config_injector.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/services/connected_time.h"
 #include "app/logic/traffic/traffic_sender.h"
@@ -202,7 +200,7 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
     co_return;
   }
 
-  if (ctx_.get<ProcessValues>().isConnectedToForceVpn() || emergencyBusy_) {
+  if (ctx_.get<ProcessValues>().isConnectedToForceVpn() || emergencyBusy()) {
     // The emergency tunnel is up or still being made: it is stopped first, and this connect
     // goes out after the stop's 41.
     stopNow();
@@ -247,10 +245,7 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
 QCoro::Task<> ConnectionController::pressConnectButton() {
   if (ctx_.get<AccountController>().isAccountExpired()) {
     // An expired account connects nowhere; a tunnel being made or up may still be stopped.
-    if (isLoadingOrConnected(vpnStatus_)) {
-      beginGeneration();
-      stopNow();
-    }
+    disconnectIfStillActive();
     co_return;
   }
   auto toggle = toggleVpn();
@@ -294,39 +289,17 @@ QCoro::Task<> ConnectionController::start(VpnService target, bool custom,
     if (!self || !isCurrent(generation)) co_return;
   }
   stopPending_ = false;
-  const UtilServices& services = ctx_.get<UtilServices>();
-  const std::string label = custom ? services.translate("fastestConnection")
-                                   : ctx_.get<ServerSelectionController>().getCountryName();
-  const ProtocolType protocol = target.protocolType.value_or(ProtocolType::unknown);
+  std::string label = custom ? ctx_.get<UtilServices>().translate("fastestConnection")
+                             : ctx_.get<ServerSelectionController>().getCountryName();
+  if (target.protocolType && *target.protocolType != ProtocolType::unknown)
+    activeProtocol_ = target.protocolType;
   std::optional<std::string> error;
   bool thrown = false;
   try {
-    switch (protocol) {
-      case ProtocolType::v2ray_protocol: {
-        activeProtocol_ = protocol;
-        V2rayCoreConfig config = V2ConfigInjector(ctx_).applyStyles(target);
-        auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
-            label, std::move(config), target.needToSendTrafficUsage.value_or(false), false,
-            target.address, stillWanted);
-        error = co_await std::move(connect);
-        break;
-      }
-      case ProtocolType::amneziawg_protocol:
-      case ProtocolType::openvpn_protocol: {
-        activeProtocol_ = protocol;
-        std::optional<Json> authorization;
-        if (target.authorizationString) authorization = target.authorizationString->value();
-        auto connect = ctx_.get<AmneziaChannel>().connect(
-            protocol, std::move(authorization),
-            translateWithArgument(services, "connectedToStr", label), target.address, stillWanted);
-        error = co_await std::move(connect);
-        break;
-      }
-      case ProtocolType::unknown:
-        // No road leads anywhere: a failed connect, not a status left at LOADING for good.
-        thrown = true;
-        break;
-    }
+    // No road leads anywhere for an unknown protocol: a failed connect, not a status left at
+    // LOADING for good.
+    auto connect = connectByRoad(ctx_, std::move(target), std::move(label), stillWanted);
+    error = co_await std::move(connect);
   } catch (const std::exception&) {
     thrown = true;
   }

@@ -25,13 +25,8 @@ struct ToggleVpnArgs {
   bool reconnect = false;
 };
 
-// What a press of the emergency button came to: ignored while an earlier press runs, nothing
-// when the configuration does not decode, the tunnel stopped, or the emergency connect sent
-// (and whether it failed).
-enum class EmergencyOutcome { ignored, nothing, stopped, connected, connectFailed };
-
-// The tunnel: connect, stop, reconnect, the emergency connection, and the tunnel status driven
-// by the Windows program's state codes. Lives in the Context (one per process).
+// The tunnel: connect, stop, reconnect, and the tunnel status driven by the Windows program's
+// state codes. Lives in the Context (one per process).
 //
 // Every connect, stop, cancel, sign-out, cache clear and exit begins a new connection
 // generation here, and only here. A sequence that awaited anything (labels, WARP, the
@@ -40,8 +35,8 @@ enum class EmergencyOutcome { ignored, nothing, stopped, connected, connectFaile
 // nothing sent, no status, no toast, no route. So a stop, a cancel or a sign-out always wins
 // over a connect under way.
 //
-// The connect half is in connection_controller.cpp, the stop routines in connection_stop.cpp,
-// the emergency connection in connection_emergency.cpp.
+// The connect half is in connection_controller.cpp, the stop routines in connection_stop.cpp;
+// the emergency connection (EmergencyConnectController) asks these for its generation and stop.
 class ConnectionController : public QObject {
   Q_OBJECT
 
@@ -59,7 +54,6 @@ class ConnectionController : public QObject {
   ReqStatus vpnStatus() const { return vpnStatus_; }
   // A reconnect is scheduled (the second after a server switch's stop).
   bool reconnectScheduled() const { return reconnectCall_.active(); }
-  bool emergencyBusy() const { return emergencyBusy_; }
   // The current generation, for sequences of other controllers that must end with it.
   std::uint64_t generation() const { return generation_; }
   bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
@@ -106,14 +100,9 @@ class ConnectionController : public QObject {
   bool disconnectIfStillActive();
   // Returns the transient connection state to its initial values after a cleared cache.
   void reset();
-
-  // --- Emergency connection (connection_emergency.cpp) -----------------------------------------
-  // Connects with the emergency configuration while idle, stops the tunnel while it is being
-  // made or up. One press at a time: a press while the previous one's sequence runs is
-  // ignored, so a double press sends one connect.
-  QCoro::Task<EmergencyOutcome> toggleEmergencyVpn();
-  // The emergency configuration arrived: the emergency button may show now.
-  void emergencyConfigArrived() { emit connectionChanged(); }
+  // The emergency tunnel is about to be made: begins a new generation, returned, and takes the
+  // state codes from now on as the new tunnel's, not a stopped one's.
+  std::uint64_t beginEmergencyTunnel();
 
   // --- Life cycle ------------------------------------------------------------------------------
   void onInit();
@@ -130,11 +119,12 @@ class ConnectionController : public QObject {
   // A tunnel may run or be being made: connected, connecting, the emergency tunnel, a stop not
   // yet confirmed, or a state code from the Windows program that says so.
   bool tunnelMayRun() const;
+  // An emergency press's sequence runs (EmergencyConnectController, when there is one).
+  bool emergencyBusy() const;
   QCoro::Task<> start(VpnService target, bool custom, std::uint64_t generation);
   QCoro::Task<> stopTunnel();
   // Sends the stop and marks the controller idle at once.
   void stopNow();
-  QCoro::Task<EmergencyOutcome> runEmergencyToggle();
   void failConnect(const std::optional<std::string>& errorText);
   void scheduleReconnect();
   // After a connect succeeded: remakes the tunnel when the selection changed meanwhile.
@@ -158,7 +148,6 @@ class ConnectionController : public QObject {
   ScheduledCall reconnectCall_;
   // A stop was sent and its 41 has not come yet: the stopped connect's own codes are ignored.
   bool stopPending_ = false;
-  bool emergencyBusy_ = false;
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;

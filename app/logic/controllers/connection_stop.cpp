@@ -1,9 +1,5 @@
 // Stopping the tunnel: the connection generation, the one stop routine for every state, the
 // confirm's "disconnect if still active", and the stop that comes before a cleared cache.
-#include <QCoreApplication>
-#include <QPointer>
-#include <memory>
-
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
@@ -14,34 +10,14 @@
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
+#include "app/logic/plugin_port/connection_state_wait.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
-#include "app/logic/ui/ui_services.h"
 
 namespace app {
 
 namespace {
-
-using namespace std::chrono_literals;
 namespace codes = state_codes;
-
-// Resumes its waiter once, on whichever comes first.
-struct OneShot {
-  std::coroutine_handle<> handle;
-  bool fired = false;
-  void fire() {
-    if (fired) return;
-    fired = true;
-    if (handle) handle.resume();
-  }
-};
-
-struct OneShotAwaiter {
-  std::shared_ptr<OneShot> shot;
-  bool await_ready() const noexcept { return shot->fired; }
-  void await_suspend(std::coroutine_handle<> handle) { shot->handle = handle; }
-  void await_resume() const noexcept {}
-};
-
 }  // namespace
 
 std::uint64_t ConnectionController::beginGeneration() {
@@ -50,10 +26,21 @@ std::uint64_t ConnectionController::beginGeneration() {
   return ++generation_;
 }
 
+std::uint64_t ConnectionController::beginEmergencyTunnel() {
+  const std::uint64_t generation = beginGeneration();
+  stopPending_ = false;
+  return generation;
+}
+
+bool ConnectionController::emergencyBusy() const {
+  const auto* emergency = ctx_.find<EmergencyConnectController>();
+  return emergency && emergency->busy();
+}
+
 bool ConnectionController::tunnelMayRun() const {
   const int code = lastConnectionState_;
   // A stop already sent whose 41 has not come counts too: the tunnel may still be up.
-  return isLoadingOrConnected(vpnStatus_) || emergencyBusy_ || stopPending_ ||
+  return isLoadingOrConnected(vpnStatus_) || emergencyBusy() || stopPending_ ||
          ctx_.get<ProcessValues>().isConnectedToForceVpn() || code == codes::kConnecting ||
          code == codes::kConnected || code == codes::kConnectedWithoutCode;
 }
@@ -72,20 +59,8 @@ void ConnectionController::stopNow() {
 }
 
 QCoro::Task<> ConnectionController::waitForStopped(std::chrono::milliseconds bound) {
-  auto shot = std::make_shared<OneShot>();
-  QObject guard;
-  connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
-          &ConnectionStateStream::stateReceived, &guard, [shot](qint64 code) {
-            // Resumed outside the emission, which would otherwise outlive this frame's guard.
-            if (code == codes::kDisconnected)
-              QMetaObject::invokeMethod(
-                  qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
-          });
-  const ScheduledCall timeout = ctx_.get<Scheduler>().callAfter(bound, [shot] { shot->fire(); });
-  // Coroutine rule: see the README, "Developers".
-  OneShotAwaiter wait{shot};
-  co_await wait;
-  timeout.cancel();
+  return waitForStateCode(ctx_.get<V2rayChannel>().pressureConnectionStream(),
+                          ctx_.get<Scheduler>(), codes::kDisconnected, bound);
 }
 
 QCoro::Task<> ConnectionController::stopTunnelAndWait(std::chrono::milliseconds bound) {

@@ -8,6 +8,7 @@
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/controller_ports.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/session_controller.h"
 
@@ -26,7 +27,9 @@ class MainControllerPortAdapter : public MainControllerPort {
   void goForceToRestrictDevice(const OverflowDevices& devices) override {
     ctx_.get<AccountController>().goForceToRestrictDevice(devices);
   }
-  void notifyListeners() override { ctx_.get<ConnectionController>().emergencyConfigArrived(); }
+  void notifyListeners() override {
+    ctx_.get<EmergencyConnectController>().emergencyConfigArrived();
+  }
 
  private:
   Context& ctx_;
@@ -45,7 +48,7 @@ class DashboardStatesAdapter : public DashboardStatesPort {
  public:
   explicit DashboardStatesAdapter(Context& ctx) : ctx_(ctx) {}
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, LoginRp dashboard) override {
+                             bool reconnectIfPossible, SharedDashboard dashboard) override {
     ctx_.get<AccountController>().handleDashboardStates(showLoading, navigate, refreshServers,
                                                         reconnectIfPossible, std::move(dashboard));
   }

@@ -160,14 +160,14 @@ void SessionController::reset() {
 
 void SessionController::dashboardApplied() { loginStatus_ = ReqStatus::SUCCESS; }
 
-void SessionController::dashboardGaveUp(bool deviceLimit) {
+void SessionController::dashboardGaveUp(bool deviceLimit, const std::string& failedText) {
   // A sign-in waiting on this dashboard must not leave the window masked: the last attempt
   // fails the sign-in.
   if (loginStatus_ != ReqStatus::LOADING) return;
   loginStatus_ = ReqStatus::FAILED;
   if (auto* feedback = ctx_.find<Feedback>()) {
     feedback->dismissLoading();
-    if (!deviceLimit) feedback->showError(ctx_.get<UtilServices>().translate("failedRefresh"));
+    if (!deviceLimit) feedback->showError(failedText);
   }
   emit requestsChanged();
 }

@@ -52,9 +52,10 @@ class SessionController : public QObject {
   void sessionExpired();
 
   // The account controller's word on the dashboard a sign-in waits for: applied, or given up
-  // after its last attempt (the device-limit answer says nothing, having its own screen).
+  // after its last attempt with the text that says why (the device-limit answer says nothing,
+  // having its own screen).
   void dashboardApplied();
-  void dashboardGaveUp(bool deviceLimit);
+  void dashboardGaveUp(bool deviceLimit, const std::string& failedText);
   // Returns the session's transient state to its initial values after a cleared cache.
   void reset();
 

@@ -97,7 +97,7 @@ QCoro::Task<> SystemTray::clearCache() {
   const auto& translations = ctx_.get<Translations>();
   bool confirmed = false;
   if (auto* desktop = ctx_.find<TrayDesktop>()) {
-    auto question = desktop->confirm(translations.qtr("clearCacheDes"), translations.qtr("submit"),
+    auto question = desktop->confirm(translations.qtr("clearCacheDes"), translations.qtr("ok"),
                                      translations.qtr("cancel"));
     confirmed = co_await std::move(question);
   }

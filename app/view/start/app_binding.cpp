@@ -23,8 +23,9 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
   std::vector<Registration> order;
   // The controllers, in this order, each over its own repository on the shared AppService:
   //   1 TrafficSender(AppRepository)
-  //   2 the connection controllers: the selection, the connection, the connected-state
-  //     services, fast connect, the account (AppRepository) and the session (AppRepository)
+  //   2 the connection controllers: the selection, the connection, the emergency connection,
+  //     the connected-state services, fast connect, the account (AppRepository) and the
+  //     session (AppRepository)
   //   3 NotificationController(NotificationRepository)
   //   4 LogController()
   //   5 SettingsController()

@@ -11,6 +11,7 @@
 #include "app/core/context.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/shell/emergency_connect.h"
 #include "app/view/shell/emergency_connect_button.h"
@@ -121,6 +122,8 @@ AppScaffold::AppScaffold(Context& context, AppScaffoldArgs args, QWidget* parent
           [this] { rebuild(); });
   connect(&context_.get<EmergencyConnect>(), &EmergencyConnect::pressFinished, this,
           [this] { rebuild(); });
+  connect(&context_.get<EmergencyConnectController>(), &EmergencyConnectController::configArrived,
+          this, [this] { rebuild(); });
   rebuild();
 }
 

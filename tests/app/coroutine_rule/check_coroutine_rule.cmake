@@ -1,6 +1,6 @@
 # The coroutine rule (README, "Developers"): a co_await awaits what a statement of its own has
-# named, never a call's temporary result ("co_await f(...)"). GCC 12 destroys such temporaries
-# twice or too early.
+# named, never a call's temporary result ("co_await f(...)", "co_await std::move(f())"), and
+# never inside a conditional expression. GCC 12 destroys such temporaries twice or too early.
 #
 #   cmake -DROOT=<tree> -DFOLDERS=<a;b> -DALLOWED=<file> -P check_coroutine_rule.cmake
 #
@@ -30,6 +30,7 @@ foreach(folder IN LISTS FOLDERS)
     set(number 0)
     set(found 0)
     set(where "")
+    set(carried "")
     foreach(line IN LISTS lines)
       math(EXPR number "${number} + 1")
       # A comment line says nothing; an await of a named object ("co_await std::move(x)",
@@ -37,9 +38,18 @@ foreach(folder IN LISTS FOLDERS)
       if(line MATCHES "^[ \t]*//")
         continue()
       endif()
-      string(REGEX REPLACE "co_await std::move\\(" "" rest "${line}")
+      # A co_await that ends its line awaits what the next line begins with.
+      set(line "${carried}${line}")
+      set(carried "")
+      string(REGEX REPLACE "co_await std::move\\([A-Za-z_][A-Za-z0-9_]*\\)" "" rest "${line}")
+      if(rest MATCHES "co_await[ \t]*$")
+        set(carried "co_await ")
+        continue()
+      endif()
       if(rest MATCHES "co_await[ \t(]+[A-Za-z_][A-Za-z0-9_:<>.>-]*[ \t]*\\(" OR
-         rest MATCHES "co_await[ \t]+[A-Za-z_][A-Za-z0-9_]*(\\.|->)[A-Za-z_][A-Za-z0-9_:<>]*\\(")
+         rest MATCHES "co_await[ \t]+[A-Za-z_][A-Za-z0-9_]*(\\.|->)[A-Za-z_][A-Za-z0-9_:<>]*\\(" OR
+         # Inside a conditional expression, either way round.
+         line MATCHES "[?:][ \t]*co_await" OR line MATCHES "co_await[ \t]*\\([^;]*\\?")
         math(EXPR found "${found} + 1")
         string(APPEND where " ${number}")
       endif()

@@ -69,6 +69,11 @@ class LanguageChangeTest : public test::AppRootFixture {
     ctx().get<UtilServices>().translate = [&translations](std::string_view key) {
       return translations.tr(key);
     };
+    ctx().get<UtilServices>().translatePlural = [&translations](
+                                                    std::string_view key, std::int64_t count,
+                                                    const std::vector<std::string>& args) {
+      return translations.plural(key, count, args);
+    };
     dashboard();
   }
 

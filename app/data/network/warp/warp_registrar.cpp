@@ -49,13 +49,16 @@ QString WarpRegistrar::fill(QString text, const WarpIdentity& identity) {
 
 QCoro::Task<QString> WarpRegistrar::resolveText(QString text) {
   if (!needsWarpKeysText(text)) co_return text;
-  const WarpIdentity identity = co_await ensureIdentity();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<WarpIdentity> ensuring = ensureIdentity();
+  const WarpIdentity identity = co_await std::move(ensuring);
   co_return fill(std::move(text), identity);
 }
 
 QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
   if (!needsWarpKeys(map)) co_return map;
-  const WarpIdentity identity = co_await ensureIdentity();
+  QCoro::Task<WarpIdentity> ensuring = ensureIdentity();
+  const WarpIdentity identity = co_await std::move(ensuring);
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : map.items()) {
     // A text without a placeholder stays as it is.
@@ -126,8 +129,9 @@ QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
                      {"Accept", "application/json"}};
   request.body = QByteArray::fromStdString(body.dump());
 
-  const HttpResponse response = co_await sendHttp(
+  QCoro::Task<HttpResponse> sending = sendHttp(
       std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust), std::move(request));
+  const HttpResponse response = co_await std::move(sending);
   if (!response.isSuccess()) throw WarpError(response.errorText.toStdString());
 
   const auto answer = app::json::parseBounded(

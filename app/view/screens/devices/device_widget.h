@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/constant/hex_color.h"
 #include "app/data/models/user.h"
 #include "app/logic/controllers/account_controller.h"
 
@@ -29,6 +30,7 @@ class DeviceWidget : public QWidget {
   const Devices& device() const { return device_; }
 
  private:
+  Argb readableExitColor() const;
   void confirmExit();
   Context& context_;
   Devices device_;

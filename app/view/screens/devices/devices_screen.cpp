@@ -31,7 +31,8 @@ namespace app {
 namespace {
 
 // The faded look of the continue button while the list is over the limit.
-constexpr Argb kFadedWhite = 0x90FFFFFF;
+// Faded, yet light enough for the button's purple text to read (4.5:1 and more).
+constexpr Argb kFadedWhite = 0xA8FFFFFF;
 
 void putInFrame(QWidget& screen, QWidget* scaffold) {
   auto* outer = new QVBoxLayout(&screen);
@@ -96,7 +97,7 @@ void DevicesScreen::confirmLogoutOthers() {
   const auto& tr = context_.get<Translations>();
   Context* context = &context_;
   dialogs->showConfirmationDialog(
-      tr.tr("exitToAllAccounts"), tr.tr("submit"),
+      tr.tr("exitToAllAccounts"), tr.tr("ok"),
       [context](DialogHandle& dialog) {
         startDetached(context->get<AccountController>().endOtherSessions(true));
         dialog.close();
@@ -197,14 +198,14 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
 void RestrictActiveDevicesScreen::refresh() {
   const auto& tr = context_.get<Translations>();
   auto& u = kit::units(context_);
-  std::string count = "-";
-  if (context_.get<AccountController>().overflowDevices() &&
-      context_.get<AccountController>().overflowDevices()->allowedDeviceCount)
-    count = toSpecificLanguage(
-        std::to_string(*context_.get<AccountController>().overflowDevices()->allowedDeviceCount),
-        tr.language());
-  static_cast<AppText*>(limitText_)
-      ->setAppText(QString::fromStdString(tr.tr("connectionLimitedDes", {count, count})));
+  const auto& account = context_.get<AccountController>();
+  // The limit's count chooses the sentence's plural form; without one the plain statement.
+  const auto* overflow = account.overflowDevices() ? &*account.overflowDevices() : nullptr;
+  const std::string limitText =
+      overflow && overflow->allowedDeviceCount
+          ? tr.plural("connectionLimitedDes", *overflow->allowedDeviceCount)
+          : tr.tr("overFlowDevicesState");
+  static_cast<AppText*>(limitText_)->setAppText(QString::fromStdString(limitText));
   const int windowHeight = window() ? window()->height() : height();
   const bool any = deviceCount(context_.get<AccountController>()) > 0;
   listBox_->setFixedHeight(any ? std::max(0, static_cast<int>(windowHeight - u.h(400)))

@@ -19,7 +19,9 @@
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/controllers/session_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/tr_key.h"
+#include "app/view/l10n/translations.h"
 #include "app/view/platform/desktop_services.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/theme/app_fonts.h"
@@ -164,7 +166,7 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   auto* bannerLayout = new QVBoxLayout(banner_);
   bannerLayout->setContentsMargins(0, 0, 0, 0);
   column->addWidget(banner_);
-  auto* label = new QLabel(trKey(context_, "drawerUserName").toUpper());
+  auto* label = new QLabel(context_.get<Translations>().upper(trKey(context_, "drawerUserName")));
   label->setObjectName(QStringLiteral("drawerUserNameLabel"));
   label->setFont(kit::font(fonts.appFont(), fonts.s10(), 900));
   label->setContentsMargins(px(units.w(15)), px(units.h(12)), px(units.w(15)), 0);
@@ -327,7 +329,7 @@ void NavigationBarDrawer::activate(const DrawerRow& row) {
       if (auto* dialogs = context_.find<Dialogs>())
         dialogs->showConfirmationDialog(
             context_.get<UtilServices>().translate("logoutMessage"),
-            context_.get<UtilServices>().translate("submit"),
+            context_.get<UtilServices>().translate("ok"),
             [context](DialogHandle& dialog) {
               dialog.close();
               startDetached(context->get<SessionController>().logout());
@@ -392,7 +394,10 @@ void NotificationButton::paintEvent(QPaintEvent*) {
   GlyphPicture::paintAsset(p, QStringLiteral("assets/images/notification_icon.svg"),
                            QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon),
                            QColor(Qt::white));
-  if (!badge_) return;
+  if (!badge_) {
+    notePaintedTexts(*this, {});
+    return;
+  }
   const double side = units.r(15);
   QFont f = p.font();
   f.setPixelSize(std::max(6, int(side * 0.65)));
@@ -402,10 +407,12 @@ void NotificationButton::paintEvent(QPaintEvent*) {
       std::max(side, QFontMetricsF(f).horizontalAdvance(QString::fromStdString(*badge_)) + 6);
   const QRectF box(c.x() - w / 2, c.y() - units.h(9) - side / 2, w, side);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xF4, 0x43, 0x36));
+  // A red dark enough for the white count to read (4.5:1 and more).
+  p.setBrush(QColor(0xD3, 0x2F, 0x2F));
   p.drawRoundedRect(box, side / 2, side / 2);
   p.setPen(Qt::white);
   p.drawText(box, Qt::AlignCenter, QString::fromStdString(*badge_));
+  notePaintedTexts(*this, {{box.toAlignedRect(), QString::fromStdString(*badge_), Qt::white}});
 }
 
 }  // namespace app

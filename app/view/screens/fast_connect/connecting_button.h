@@ -16,7 +16,8 @@ class FastConnectPlate;
 class ConnectingButton : public QWidget {
   Q_OBJECT
  public:
-  static constexpr unsigned kColor = 0xFF9F9F9F;
+  // Dark enough for its white label to read (6:1).
+  static constexpr unsigned kColor = 0xFF616161;
 
   explicit ConnectingButton(Context& context, QWidget* parent = nullptr);
   void retranslate();

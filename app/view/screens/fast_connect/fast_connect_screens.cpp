@@ -248,7 +248,8 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   percent_ = new QLabel;
   percent_->setObjectName(QStringLiteral("progressPercent"));
   percent_->setFont(styled(context_, AppTextStyle{text.regular14.size, 700}));
-  setColor(percent_, QColor(0x3C, 0xA5, 0x5C));
+  // The bar's green, lightened to read on the screen's purple (7:1).
+  setColor(percent_, QColor(0x7B, 0xE4, 0x95));
   line->addWidget(percent_);
   line->addStretch(1);
   column->addLayout(line);

@@ -101,16 +101,27 @@ class LinkLabel : public QLabel {
 
 }  // namespace
 
-QString textSpanDetail(const std::string& first, const std::string& second,
+QString textSpanDetail(const std::string& sentence, const std::string& value,
                        const std::string& language, unsigned secondaryArgb) {
   const QColor secondary = QColor::fromRgba(secondaryArgb);
-  return QStringLiteral("<span>%1</span><span style=\"color:rgba(%2,%3,%4,%5)\">%6</span>")
-      .arg(QString::fromStdString(toSpecificLanguage(first, language)).toHtmlEscaped())
-      .arg(secondary.red())
-      .arg(secondary.green())
-      .arg(secondary.blue())
-      .arg(secondary.alphaF(), 0, 'f', 2)
-      .arg(QString::fromStdString(toSpecificLanguage(second, language)).toHtmlEscaped());
+  const QString dim = QStringLiteral("<span style=\"color:rgba(%1,%2,%3,%4)\">%5</span>")
+                          .arg(secondary.red())
+                          .arg(secondary.green())
+                          .arg(secondary.blue())
+                          .arg(secondary.alphaF(), 0, 'f', 2);
+  const auto run = [&](std::string_view text) {
+    return QString::fromStdString(toSpecificLanguage(text, language)).toHtmlEscaped();
+  };
+  const size_t hole = sentence.find("{}");
+  const std::string_view all(sentence);
+  const std::string_view before = all.substr(0, hole);
+  const std::string_view after =
+      hole == std::string::npos ? std::string_view() : all.substr(hole + 2);
+  QString html;
+  if (!before.empty()) html += dim.arg(run(before));
+  if (hole != std::string::npos) html += QStringLiteral("<span>%1</span>").arg(run(value));
+  if (!after.empty()) html += dim.arg(run(after));
+  return html;
 }
 
 ListTileSlider::ListTileSlider(Context& context, const QString& name, QWidget* parent)
@@ -188,16 +199,25 @@ void AccountPlanInformation::refresh() {
       rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
   const Argb secondary = kit::colors(context_).secondaryColor;
   const double dateProgress = AccountDisplay::calculateDateProgress(plan, services.now());
+  // The sentences keep their "{}" for the remaining amount, which shows in the text's colour.
+  const auto totalDays = AccountDisplay::totalDays(plan);
+  const std::string daysSentence =
+      totalDays ? tr.plural("daysLeftOfTotal", *totalDays, {"{}"}) : std::string("{}");
   time_->set(QString::fromStdString(tr.tr("homeTimeCredit")),
-             textSpanDetail(AccountDisplay::usedDaysStr(plan), display.totalDaysStr(plan), language,
-                            secondary),
+             textSpanDetail(daysSentence, AccountDisplay::usedDaysStr(plan), language, secondary),
              dateProgress, std::nullopt);
   const std::optional<bool> unlimited = plan ? plan->isPlanTrafficAmountUnlimited : std::nullopt;
-  traffic_->set(QString::fromStdString(tr.tr(unlimited.value_or(false) ? "homeTrafficCreditUltimate"
-                                                                       : "homeTrafficCredit")),
-                textSpanDetail(AccountDisplay::usedTrafficStr(plan), display.totalTrafficStr(plan),
-                               language, secondary),
-                AccountDisplay::calculateTrafficProgress(plan), unlimited);
+  const std::string unit = display.getTrafficUnit(plan);
+  const std::string trafficSentence =
+      unlimited.value_or(false)
+          ? "{} " + unit
+          : tr.tr("amountLeftOfTotal",
+                  {"{}", AccountDisplay::totalTrafficAmount(plan) + " " + unit});
+  traffic_->set(
+      QString::fromStdString(
+          tr.tr(unlimited.value_or(false) ? "homeTrafficCreditUltimate" : "homeTrafficCredit")),
+      textSpanDetail(trafficSentence, AccountDisplay::usedTrafficStr(plan), language, secondary),
+      AccountDisplay::calculateTrafficProgress(plan), unlimited);
 }
 
 QWidget* AccountPlanInformation::buildPlanCard() {

@@ -11,9 +11,9 @@ class Context;
 class DisabledSlider;
 class LinerGradientText;
 
-// The detail text of one half: two runs, the second in the secondary colour, digits written
-// for the language.
-QString textSpanDetail(const std::string& first, const std::string& second,
+// The detail text of one half: `sentence` in the secondary colour with `value` in the text's own
+// colour at its "{}" hole (the language's table places it), digits written for the language.
+QString textSpanDetail(const std::string& sentence, const std::string& value,
                        const std::string& language, unsigned secondaryArgb);
 
 // One half of the plan panel: a gradient title, the detail text and the credit bar.

@@ -141,7 +141,7 @@ ConnectVpnButton::ConnectVpnButton(Context& context, QWidget* parent)
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10 - RefreshTile::kGlow);
   auto* renewButton = new CustomElevatedButton(
-      context, QString::fromStdString(context.get<Translations>().tr("renew")).toUpper(),
+      context, context.get<Translations>().upper(context.get<Translations>().qtr("renew")),
       [this] { renew(); }, expiredBox_);
   renewButton->setObjectName(QStringLiteral("renewButton"));
   refreshTile_ = new RefreshTile(
@@ -195,7 +195,7 @@ void ConnectVpnButton::refresh() {
   const std::string language = context_.get<SharedStore>().getLanguage();
   statusText_->setAppText(
       look.showConnectedTexts
-          ? QString::fromStdString(context_.get<Translations>().tr("homeVpnConnected")).toUpper()
+          ? context_.get<Translations>().upper(context_.get<Translations>().qtr("homeVpnConnected"))
           : QString());
   showsConnectedTexts_ = look.showConnectedTexts;
   refreshTime();

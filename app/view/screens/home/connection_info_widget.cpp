@@ -161,7 +161,7 @@ void PingLine::setPing(int ping) {
   switch (kind) {
     case PingLineKind::measuring:
     case PingLineKind::idle:
-      text = QString::fromStdString(tr.tr("ping")).toUpper();
+      text = tr.upper(tr.qtr("ping"));
       break;
     case PingLineKind::retry:
       text = QString::fromStdString(tr.tr("retry"));

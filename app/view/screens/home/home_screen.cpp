@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/config/api_environment.h"
@@ -22,7 +23,9 @@
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/view/screens/drawer/navigation_drawer.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_vpn_button.h"
@@ -38,6 +41,7 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/asset_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -207,6 +211,9 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent) : QWidget(parent), con
   statusSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::slideFromLeft, 400);
   lowerSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::riseFromBelow, 350);
   button_ = new ConnectVpnButton(context, body_);
+  // Toasts stand where they cover none of home's texts: the tiles, the button, the lower panel.
+  keepClearOfToasts(*panel_);
+  keepClearOfToasts(*button_);
   version_ = new QLabel(body_);
   version_->setObjectName(QStringLiteral("versionText"));
   version_->setAlignment(Qt::AlignCenter);
@@ -219,11 +226,18 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent) : QWidget(parent), con
 
   connect(&context.get<ConnectionController>(), &ConnectionController::connectionChanged, this,
           [this] { refresh(); });
+  // The emergency button, and with it the room the page leaves below, shows once its
+  // configuration has arrived.
+  connect(&context.get<EmergencyConnectController>(), &EmergencyConnectController::configArrived,
+          this, [this] { refresh(); });
   connect(&context.get<ServerSelectionController>(), &ServerSelectionController::selectionChanged,
           this, [this] { refresh(); });
   connect(&context.get<ConnectedInfoController>(), &ConnectedInfoController::changed, this,
           [this] { refresh(); });
   connect(&context.get<AccountController>(), &AccountController::dashboardChanged, this,
+          [this] { refresh(); });
+  // A DNS preset picked on its screen shows on the DNS tile when home comes back.
+  connect(&context.get<SettingsController>(), &SettingsController::changed, this,
           [this] { refresh(); });
   // The tick of the connected time reaches its label only.
   connect(&context.get<ConnectedInfoController>(), &ConnectedInfoController::connectedTimeChanged,
@@ -250,9 +264,11 @@ void HomeScreen::refresh() {
   });
   const int lower = expired ? kNone : (normalUp ? kTraffic : kPlan);
   lowerSlot_->show(lower, [this, lower]() -> QWidget* {
-    if (lower == kTraffic) return new TrafficRow(context_, nullptr);
-    if (lower == kPlan) return new AccountPlanInformation(context_);
-    return nullptr;
+    QWidget* shown = nullptr;
+    if (lower == kTraffic) shown = new TrafficRow(context_, nullptr);
+    if (lower == kPlan) shown = new AccountPlanInformation(context_);
+    if (shown) keepClearOfToasts(*shown);
+    return shown;
   });
   if (auto* icons = dynamic_cast<ConnectionStatusIcons*>(statusSlot_->current())) icons->refresh();
   if (auto* row = dynamic_cast<TrafficRow*>(lowerSlot_->current())) row->info->refresh();
@@ -315,11 +331,23 @@ void HomeScreen::layoutBody() {
                                        backgroundBox.width(), backgroundBox.height()));
   }
 
-  // Layer 2, inside 20 w left and right and 14 h top and bottom.
-  const QRect layer = area.adjusted(side, top, -side, -top);
+  // Layer 3's version line at the bottom, whose top is where layer 2 must end.
+  const int versionHeight = version_->sizeHint().height();
+  const int versionTop = area.height() - px(su.h(1)) - versionHeight;
+
+  // Layer 2, inside 20 w left and right and 14 h top and bottom, and above the version line.
+  const QRect layer =
+      area.adjusted(side, top, -side, -top)
+          .intersected(QRect(area.left(), area.top(), area.width(), versionTop - area.top()));
   const int buttonHeight = px(su.h(expired ? 300 : 220));
   const int buttonBottom = layer.bottom() - px(su.h(expired ? 60 : 110));
-  const QSize natural = button_->sizeHint();
+  // No wider than the layer: a long wrapped text (the expired plan's) wraps inside it.
+  QSize natural = button_->sizeHint();
+  if (natural.width() > layer.width()) {
+    natural.setWidth(layer.width());
+    if (button_->hasHeightForWidth())
+      natural.setHeight(std::max(natural.height(), button_->heightForWidth(layer.width())));
+  }
   const QRect buttonArea(layer.left(), buttonBottom - buttonHeight + 1, layer.width(),
                          buttonHeight);
   button_->setGeometry(QRect(buttonArea.center().x() - natural.width() / 2,
@@ -333,7 +361,6 @@ void HomeScreen::layoutBody() {
                     Qt::AlignHCenter | Qt::AlignBottom);
 
   // Layer 3: the version line.
-  const int versionHeight = version_->sizeHint().height();
   version_->setGeometry(0, area.height() - px(su.h(1)) - versionHeight, area.width(),
                         versionHeight);
   version_->raise();

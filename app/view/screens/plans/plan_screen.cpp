@@ -54,8 +54,7 @@ PlanScreen::PlanScreen(Context& context, QWidget* parent) : QWidget(parent), con
   pages_ = new QStackedWidget;
   pages_->setObjectName("planPages");
   for (const auto& [users, plans] : groups) {
-    const std::string label =
-        planTabLabel(tr.tr("planTabBarTitle", {std::to_string(users)}), users, language);
+    const std::string label = tr.plural("planTabBarTitle", users);
     tabs_->addTab(QString::fromStdString(label));
     auto* table = new PlansDataTable(context, plans, selectedIndex_, [this](int i) { select(i); });
     pages_->addWidget(table);

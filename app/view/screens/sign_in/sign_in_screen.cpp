@@ -18,6 +18,7 @@
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -35,7 +36,6 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   outer->setSpacing(0);
 
   auto* column = new QWidget;
-  column->setMaximumHeight(qRound(units.h(400)));
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -96,6 +96,9 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
                                    navigator->toNamed(routes::kSignInQr);
                                });
   qrCard_->setObjectName(QStringLiteral("signInQrCard"));
+  // A toast (a refused sign-in's) stands in the free space, over neither the form nor the card.
+  keepClearOfToasts(*column);
+  keepClearOfToasts(*qrCard_);
   outer->addWidget(qrCard_, 0, Qt::AlignHCenter);
   outer->addSpacing(qRound(units.h(20)));
 

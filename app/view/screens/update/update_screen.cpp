@@ -58,7 +58,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
   topSpace_ = int(u.h(optional_ ? 40 : 80));
   column->addSpacing(topSpace_);
 
-  auto* heading = new QLabel(tr.qtr(optional_ ? "newUpdate" : "newForceUpdate").toUpper(), body);
+  auto* heading = new QLabel(tr.upper(tr.qtr(optional_ ? "newUpdate" : "newForceUpdate")), body);
   heading->setObjectName("updateHeading");
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
@@ -136,7 +136,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
     args.onPressed = [&context, url = *update.directUrl] { openAddress(context, url); };
     direct_ = new InverseElevatedButton(context, std::move(args), body);
     direct_->setObjectName("updateDirectButton");
-    buttons->addWidget(direct_, 3);
+    buttons->addWidget(direct_, 1);
   }
   buttons->addSpacing(int(u.w(10)));
   if (update.storeUrl) {
@@ -145,7 +145,8 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
     args.onPressed = [&context, url = *update.storeUrl] { openAddress(context, url); };
     store_ = new InverseElevatedButton(context, std::move(args), body);
     store_->setObjectName("updateStoreButton");
-    buttons->addWidget(store_, 2);
+    // As wide as the other: a longer word ("Tienda de apps") is not cut.
+    buttons->addWidget(store_, 1);
   }
   column->addLayout(buttons);
 

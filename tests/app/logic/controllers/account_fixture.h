@@ -72,6 +72,17 @@ class AccountFixture : public WithTunnelPeer<ControllerFixture> {
     store().setEncryptedToken("session-token");
     ctx().get<ProcessValues>().setToken("session-token");
   }
+  // Signs in through the form as "demo", the backend answering with the demo dashboard.
+  void signInThroughTheForm() {
+    answerPayload("/login", "demo_dashboard.payload");
+    answerPayload("/dashboard", "demo_dashboard.payload");
+    backend.answer(api("/notifications"),
+                   testing::CannedAnswer::json(200, R"({"notifications":[]})"));
+    arrange(ctx()).usernameInput() = "demo";
+    arrange(ctx()).passwordInput() = "secret";
+    startDetached(session().login());
+    ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::SUCCESS; }));
+  }
   void connect() {
     selection().setVpnService(xrayServer("de-1", "de1.example"));
     startDetached(connection().toggleVpn());

@@ -6,10 +6,12 @@
 
 #include "app/core/config/api_environment.h"
 #include "app/core/utils/detached_task.h"
+#include "app/data/network/answer_bounds.h"
 #include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
+#include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/logic/controllers/account_fixture.h"
 #include "tests/support/controllers_access.h"
 
@@ -374,31 +376,63 @@ TEST_F(AccountFlows, ADroppedSignInIsSentOncePerPress) {
   }
 }
 
+// A dashboard whose text passes its bound: a small answer that inflates past it.
+QByteArray tooLargeDashboardAnswer(const PayloadKey& key) {
+  const QByteArray over(static_cast<qsizetype>(answer_bounds::kDashboardTextBytes) + 1, ' ');
+  return R"({"data":")" + test::sealPayload(over, key.key.toUtf8(), key.iv.toUtf8()) + R"("})";
+}
+
+// The text says why: an answer too large to use says so, any other failure that the refresh
+// failed.
 TEST_F(AccountFlows, SignInWhoseDashboardNeverComesReleasesTheMask) {
-  answerPayload("/login", "demo_dashboard.payload");
-  backend.answer(api("/dashboard"), CannedAnswer::json(500, R"({"message":"down"})"));
-  arrange(ctx()).usernameInput() = "demo";
-  arrange(ctx()).passwordInput() = "secret";
-  startDetached(session().login());
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    ASSERT_TRUE(test::runUntil([&] { return account().dashboardStatus() == ReqStatus::FAILED; }));
-    settle();
-    advance(1s);
+  const QByteArray tooLarge = tooLargeDashboardAnswer(ctx().get<PayloadKeySource>().current());
+  struct Case {
+    const char* name;
+    CannedAnswer answer;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"server error", CannedAnswer::json(500, R"({"message":"down"})"), "error:t:failedRefresh"},
+      {"too large", CannedAnswer::json(200, tooLarge), "error:t:answerTooLarge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answerPayload("/login", "demo_dashboard.payload");
+    backend.answer(api("/dashboard"), c.answer);
+    arrange(ctx()).loginStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).dashboardStatus() = ReqStatus::INITIAL;
+    ui.events.clear();
+    arrange(ctx()).usernameInput() = "demo";
+    arrange(ctx()).passwordInput() = "secret";
+    startDetached(session().login());
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      ASSERT_TRUE(test::runUntil([&] { return account().dashboardStatus() == ReqStatus::FAILED; }));
+      settle();
+      advance(1s);
+    }
+    EXPECT_EQ(session().loginStatus(), ReqStatus::FAILED);
+    EXPECT_FALSE(ui.loadingShown);
+    EXPECT_EQ(ui.events.back(), c.shown);
+    EXPECT_TRUE(session().usernameInput().empty());
   }
-  EXPECT_EQ(session().loginStatus(), ReqStatus::FAILED);
-  EXPECT_FALSE(ui.loadingShown);
-  EXPECT_EQ(ui.events.back(), "error:t:failedRefresh");
-  EXPECT_TRUE(session().usernameInput().empty());
+}
+
+TEST_F(AccountFlows, ARefreshTooLargeToUseSaysSo) {
+  signIn();
+  backend.answer(
+      api("/dashboard"),
+      CannedAnswer::json(200, tooLargeDashboardAnswer(ctx().get<PayloadKeySource>().current())));
+  startDetached(account().fetchData({.navigate = false, .showToast = true}));
+  ASSERT_TRUE(test::runUntil([&] { return account().refreshToastStatus() == ReqStatus::FAILED; }));
+  settle();
+  EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "error:t:answerTooLarge"),
+            ui.events.end());
+  EXPECT_EQ(std::find(ui.events.begin(), ui.events.end(), "error:t:failedRefresh"),
+            ui.events.end());
 }
 
 TEST_F(AccountFlows, SignInAppliesTheDashboard) {
-  answerPayload("/login", "demo_dashboard.payload");
-  answerPayload("/dashboard", "demo_dashboard.payload");
-  backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
-  arrange(ctx()).usernameInput() = "demo";
-  arrange(ctx()).passwordInput() = "secret";
-  startDetached(session().login());
-  ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::SUCCESS; }));
+  signInThroughTheForm();
   settle();
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
   EXPECT_FALSE(ui.loadingShown);
@@ -617,15 +651,6 @@ class SessionEnd : public AccountFlows {
   void holdTheStop() {
     peer.engines.xray.during_stop = [this] { stopping.Pass(); };
   }
-  void signInAgain() {
-    answerPayload("/login", "demo_dashboard.payload");
-    answerPayload("/dashboard", "demo_dashboard.payload");
-    backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
-    arrange(ctx()).usernameInput() = "demo";
-    arrange(ctx()).passwordInput() = "secret";
-    startDetached(session().login());
-    ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::SUCCESS; }));
-  }
   test_support::Gate stopping;
 };
 
@@ -674,7 +699,7 @@ TEST_F(SessionEnd, ASignInWhileTheOldStopIsPendingKeepsTheNewSession) {
   startDetached(session().clearCacheAndSignOut());
   drain();
   ASSERT_TRUE(stopping.WaitForArrivals(1));
-  signInAgain();
+  signInThroughTheForm();
   const std::string token = store().getEncryptedToken();
   ASSERT_FALSE(token.empty());
   stopping.Open();

@@ -358,7 +358,7 @@ class Overlap : public Scenario {
   void connectEmergency() {
     ctx().get<ApiSession>().forceConfig =
         QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
-    auto press = connection().toggleEmergencyVpn();
+    auto press = emergency().toggleEmergencyVpn();
     settle();
     ASSERT_TRUE(ctx().get<ProcessValues>().isConnectedToForceVpn());
     expectState(ReqStatus::SUCCESS, 31);
@@ -597,7 +597,7 @@ TEST_F(Overlap, AConnectTapWhileTheEmergencyConnectIsInTheEngineStopsItFirst) {
   peer.engines.xray.during_connect = [&] { connecting.Pass(); };
   ctx().get<ApiSession>().forceConfig =
       QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
-  auto press = connection().toggleEmergencyVpn();
+  auto press = emergency().toggleEmergencyVpn();
   drain();
   ASSERT_TRUE(connecting.WaitForArrivals(1));
   // The user taps the ordinary connect meanwhile.

@@ -285,7 +285,8 @@ TEST_F(MainControllerTest, PortReachesTheController) {
   EXPECT_FALSE(port.isVpnConnected());
   int changes = 0;
   QObject receiver;
-  QObject::connect(&connection(), &ConnectionController::connectionChanged, &receiver,
+  // The emergency configuration's arrival reaches the emergency button's controller.
+  QObject::connect(&emergency(), &EmergencyConnectController::configArrived, &receiver,
                    [&] { ++changes; });
   port.notifyListeners();
   EXPECT_EQ(changes, 1);
@@ -523,12 +524,12 @@ TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
     arrange(ctx()).vpnStatus() = c.status;
     methods.clear();
     std::optional<EmergencyOutcome> outcome;
-    startDetached(outcomeInto(connection().toggleEmergencyVpn(), &outcome));
+    startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &outcome));
     drain();
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(methods, c.methods);
     EXPECT_EQ(ctx().get<ProcessValues>().isConnectedToForceVpn(), c.flagAfter);
-    EXPECT_FALSE(connection().emergencyBusy());
+    EXPECT_FALSE(emergency().busy());
   }
 }
 
@@ -542,7 +543,7 @@ TEST_F(MainControllerTest, AnEmergencyConfigurationSendsOnlyItsClientMembers) {
   std::vector<std::string> envelopes;
   recordEnvelopes(&envelopes);
   std::optional<EmergencyOutcome> outcome;
-  startDetached(outcomeInto(connection().toggleEmergencyVpn(), &outcome));
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &outcome));
   drain();
   ASSERT_EQ(envelopes.size(), 1u);
   const Json config =
@@ -556,15 +557,15 @@ TEST_F(MainControllerTest, AnEmergencyConfigurationSendsOnlyItsClientMembers) {
 TEST_F(MainControllerTest, AnEmergencyToggleWhileOneRunsIsIgnored) {
   ctx().get<ApiSession>().forceConfig = QString::fromLatin1(QByteArray("[{}]").toBase64());
   std::optional<EmergencyOutcome> first, second, third;
-  startDetached(outcomeInto(connection().toggleEmergencyVpn(), &first));
-  EXPECT_TRUE(connection().emergencyBusy());
-  startDetached(outcomeInto(connection().toggleEmergencyVpn(), &second));
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &first));
+  EXPECT_TRUE(emergency().busy());
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &second));
   EXPECT_EQ(second, EmergencyOutcome::ignored);
   drain();
   EXPECT_EQ(first, EmergencyOutcome::connected);
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 1);
   // Once it has ended a toggle counts again.
-  startDetached(outcomeInto(connection().toggleEmergencyVpn(), &third));
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &third));
   drain();
   EXPECT_EQ(third, EmergencyOutcome::connected);
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 2);

@@ -21,6 +21,7 @@
 #include "engine/method_channel.h"
 #include "engine/standard_codec.h"
 #include "tests/app/view/widgets/kit_fixture.h"
+#include "tests/support/controller_lookups.h"
 #include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
 
@@ -62,7 +63,7 @@ class ScriptedPeer {
 constexpr char kOutbounds[] =
     R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"em.example","port":443}]}}])";
 
-class Emergency : public test::KitFixture {
+class Emergency : public test::KitFixture, public test_support::ControllerLookups<Emergency> {
  protected:
   Emergency() : bridge(postToQt), peer(bridge.host()) {
     ctx().get<ChannelMessenger>().messenger = &bridge.app();
@@ -79,12 +80,6 @@ class Emergency : public test::KitFixture {
     settle();
   }
 
-  ConnectionController& connection() { return ctx().get<ConnectionController>(); }
-  ServerSelectionController& selection() { return ctx().get<ServerSelectionController>(); }
-  ConnectedInfoController& connectedInfo() { return ctx().get<ConnectedInfoController>(); }
-  AccountController& account() { return ctx().get<AccountController>(); }
-  SessionController& session() { return ctx().get<SessionController>(); }
-  FastConnectController& fastConnector() { return ctx().get<FastConnectController>(); }
   ProcessValues& values() { return ctx().get<ProcessValues>(); }
   EmergencyConnectButton& button() { return *frame->emergencyButton(); }
   void setConfig(const QByteArray& raw) {

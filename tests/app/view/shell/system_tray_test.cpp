@@ -63,8 +63,8 @@ TEST_F(TrayMenu, OrderLabelsAndFreshIdsFollowTheLanguage) {
   systemTray().attachTo(&screen);
   startDetached(ctx().get<SettingsController>().updateLanguage("fa"));
   ASSERT_TRUE(runUntil([&] { return tray->menus.size() == 2; }));
-  EXPECT_EQ(labels(),
-            (std::vector<QString>{"پاک کردن حافظه", "-", "نمایش", "-", "پنهان کردن", "-", "خروج"}));
+  EXPECT_EQ(labels(), (std::vector<QString>{"پاک کردن حافظهٔ موقت", "-", "نمایش", "-", "پنهان کردن",
+                                            "-", "خروج"}));
   for (std::size_t i = 0; i < firstIds.size(); ++i)
     EXPECT_NE(tray->menus.back()[i].id, firstIds[i].id);
   EXPECT_EQ(window.events, (std::vector<std::string>{"wm.show", "wm.focus"}));
@@ -93,9 +93,8 @@ TEST_F(TrayMenu, ClearCacheActsOnlyOnThePositiveAnswer) {
   settle();
   advance(6s);
   ASSERT_EQ(desktop->questions.size(), 1u);
-  EXPECT_EQ(
-      desktop->questions[0],
-      (std::vector<QString>{ctx().get<Translations>().qtr("clearCacheDes"), "Submit", "Cancel"}));
+  EXPECT_EQ(desktop->questions[0],
+            (std::vector<QString>{ctx().get<Translations>().qtr("clearCacheDes"), "OK", "Cancel"}));
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
   EXPECT_EQ(store().getEncryptedToken(), "session-token");
   EXPECT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);

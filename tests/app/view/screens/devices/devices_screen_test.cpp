@@ -157,14 +157,13 @@ TEST_F(DeviceScreens, DeviceLimitContinueRuleAndCard) {
   useLimit(3, {device("a", "PC-A", "Windows"), device("b", "PC-B", "Linux"),
                device("c", "Phone", "Android")});
   auto* s = show(new RestrictActiveDevicesScreen(ctx()));
-  EXPECT_EQ(
-      find<AppText>("connectionLimitedDes")->text(),
-      QString::fromStdString(ctx().get<Translations>().tr("connectionLimitedDes", {"3", "3"})));
+  EXPECT_EQ(find<AppText>("connectionLimitedDes")->text(),
+            QString::fromStdString(ctx().get<Translations>().plural("connectionLimitedDes", 3)));
   EXPECT_EQ(s->listBox()->height(), 690 - 400);
   EXPECT_TRUE(s->continueButton()->isHidden());
   auto* faded = static_cast<InverseElevatedButton*>(s->fadedContinueButton());
   EXPECT_FALSE(faded->isHidden());
-  EXPECT_EQ(faded->background(), 0x90FFFFFFu);
+  EXPECT_EQ(faded->background(), 0xA8FFFFFFu);
   // The device-limit rows are transparent and offer exit.
   for (auto* row : rows()) EXPECT_NE(row->findChild<QWidget*>("deviceExit"), nullptr);
 

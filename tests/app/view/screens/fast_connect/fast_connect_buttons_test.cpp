@@ -65,7 +65,7 @@ TEST_F(FastConnectButtonsTest, TheConnectingButtonStopsTheMeasurementAndLeavesOn
   ConnectingButton button(ctx());
   button.resize(360, button.height());
   button.show();
-  EXPECT_EQ(plateColour(button.plate()), 0xFF9F9F9Fu);
+  EXPECT_EQ(plateColour(button.plate()), 0xFF616161u);
   EXPECT_EQ(button.plate().graphicsEffect(), nullptr);
   EXPECT_EQ(button.findChild<QLabel*>("connectingButtonLabel")->text(),
             ctx().get<Translations>().qtr("connectingFastConnect"));

@@ -112,7 +112,11 @@ TEST(ConnectionTextTest, Table) {
       {"TagNotCountedButDropped",
        {false, false, "", {}, "abcdefghijklmnopqrstuvwxyz :hot", "en"},
        "ABCDEFGHIJKLMNOPQRSTUVWXY..."},
-      {"PersianDigits", {false, false, "", {}, "Server 12", "fa"}, "SERVER ۱۲"},
+      // Right to left: each run of name words is one isolated word, so it reads in its order.
+      {"PersianDigits", {false, false, "", {}, "Server 12", "fa"}, "\u2068SERVER\u00A0۱۲\u2069"},
+      {"ArabicNameAroundATag",
+       {false, false, "", {}, "Frankfurt 2 :hot x", "ar"},
+       "\u2068FRANKFURT\u00A02\u2069 :HOT \u2068X\u2069"},
       {"FastestPrefix", {false, true, "", {}, "de 1", "en"}, ":ic_flash DE 1"},
       {"BalancerWithProvider",
        {true, true, "Fastest", std::string("mci"), "ignored", "en"},

@@ -11,6 +11,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_circle.h"
 #include "app/view/screens/home/connect_vpn_button.h"
@@ -535,6 +536,12 @@ TEST_F(HomePanelsTest, ModeTileAndItsPreset) {
   build();
   auto* panel = screen->controlPanel();
   ASSERT_TRUE(panel->modeTile()->isVisibleTo(panel));
+  EXPECT_EQ(find("selectedDnsName")->property("text").toString(), "None");
+  // A preset picked on the DNS screen shows at once, without a new dashboard.
+  ctx().get<SettingsController>().selectDns(1);
+  EXPECT_NE(find("selectedDnsName")->property("text").toString(), "None");
+  EXPECT_FALSE(find("selectedDnsName")->property("text").toString().isEmpty());
+  ctx().get<SettingsController>().selectDns(0);
   EXPECT_EQ(find("selectedDnsName")->property("text").toString(), "None");
   panel->modeTile()->tap();
   EXPECT_EQ(ui.events.back(), "toNamed:/DNS_SCREEN_ROUTE");

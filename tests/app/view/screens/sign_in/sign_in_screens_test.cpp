@@ -8,9 +8,11 @@
 #include "app/view/screens/sign_in/change_password_screen.h"
 #include "app/view/screens/sign_in/entry_rules.h"
 #include "app/view/screens/sign_in/sign_in_screen.h"
+#include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
+#include "app/view/widgets/toast_host.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
 #include "tests/support/controllers_access.h"
 
@@ -144,6 +146,43 @@ TEST_F(SignInTable, TheQrCardShowsItsPicture) {
       if (picture.pixel(x, y) == qRgba(255, 255, 255, 255)) ++white;
   EXPECT_GT(white, picture.width() * picture.height() / 20);
   EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 0);
+}
+
+// A toast, short or of three lines, stands in the free space: over neither the form nor the QR
+// card.
+TEST_F(SignInTable, ToastsCoverNeitherTheFormNorTheQrCard) {
+  const auto area = [&](const QWidget* view) {
+    return QRect(view->mapTo(screen.get(), QPoint(0, 0)), view->size());
+  };
+  for (const QString& text : {QString("Wrong user name or password."),
+                              QString("The server could not be reached. ").repeated(3)}) {
+    ToastHost toasts(ctx(), screen.get());
+    toasts.setGeometry(screen->rect());
+    const QRect shown = area(toasts.show(text, kErrorToastColor, std::chrono::seconds(5)));
+    EXPECT_TRUE(screen->rect().contains(shown)) << text.toStdString();
+    for (const QWidget* view : std::initializer_list<const QWidget*>{
+             screen->qrCard(), screen->username(), screen->password(), screen->button()})
+      EXPECT_FALSE(shown.intersects(area(view)))
+          << view->objectName().toStdString() << " under the toast " << text.toStdString();
+  }
+}
+
+// A short window (a scale of two leaves 452 of 760) keeps the form whole: the fields apart and
+// the button inside the screen.
+TEST_F(SignInTable, AShortWindowKeepsTheFormWhole) {
+  // The root sets the units from the window: the heights shrink, the fonts stay.
+  ctx().get<ScreenUtil>().setWindowSize(QSizeF(400, 452));
+  screen = std::make_unique<SignInScreen>(ctx());
+  screen->resize(400, 452);
+  screen->show();
+  QApplication::processEvents();
+  const auto area = [&](const QWidget* view) {
+    return QRect(view->mapTo(screen.get(), QPoint(0, 0)), view->size());
+  };
+  EXPECT_FALSE(area(screen->username()).intersects(area(screen->password())));
+  EXPECT_FALSE(area(screen->password()).intersects(area(screen->button())));
+  EXPECT_TRUE(screen->rect().contains(area(screen->button())));
+  EXPECT_FALSE(area(screen->button()).intersects(area(screen->qrCard())));
 }
 
 TEST_F(SignInTable, PastedTabsReachTheControllerTrimmed) {

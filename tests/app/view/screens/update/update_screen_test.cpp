@@ -62,9 +62,9 @@ TEST_F(UpdateScreenTest, ReleaseNotesAndButtons) {
       R"("is_optional": 1, "description": "a/n/nb", "direct_url": "https://d.test/x.exe", "store_url": "https://s.test/app")");
   EXPECT_EQ(notes(screen), (Notes{"a", "", "b"}));
   ASSERT_TRUE(screen->directButton() && screen->storeButton());
-  // Three fifths and two fifths of the row beside the 10 w space.
+  // Two halves of the row beside the 10 w space: the store's longer words are not cut.
   const int direct = screen->directButton()->width(), store = screen->storeButton()->width();
-  EXPECT_NEAR(double(direct) / double(direct + store), 0.6, 0.02);
+  EXPECT_NEAR(double(direct) / double(direct + store), 0.5, 0.02);
   EXPECT_LE(std::abs(screen->storeButton()->geometry().left() -
                      screen->directButton()->geometry().right() - 1 - 10),
             1);
