@@ -20,8 +20,8 @@ std::optional<std::u16string> FindTunnelServiceArgument(
 // backslashes only, ending in "\Orvanta\tunnel.conf", without a ".." component.
 bool IsOwnTunnelConfigPath(const std::u16string& path);
 
-// Whether `path` names the configuration file of the protected folder, "<ProgramData>\Orvanta\
-// tunnel.conf" (letter case aside).
+// Whether `path` names the configuration file of the protected folder,
+// "<ProgramData>\Orvanta\tunnel.conf" (letter case aside).
 bool IsProtectedTunnelConfigPath(platform::Platform& platform, const std::u16string& path);
 
 enum class ConsumedConfig {

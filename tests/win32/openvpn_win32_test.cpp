@@ -2,7 +2,10 @@
 // copied next to this test program: real job objects, hidden suspended processes, loopback
 // sockets and protected files.
 #include <gtest/gtest.h>
+// clang-format off
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
 // The simulation's headers use the word as a name.
 #undef interface
 

@@ -75,7 +75,7 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
   Feedback* feedback = ctx_.find<Feedback>();
   const std::uint64_t request = ++dashboardRequests_;
   auto fetching = repository.fetchDashboard(
-      [=] {
+      [=, this] {
         if (!self) return;
         if (args.showLoading && feedback) feedback->showLoading();
         dashboardStatus_ = ReqStatus::LOADING;
@@ -84,7 +84,7 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
           emit dashboardChanged();
         }
       },
-      [=](LoginRp&& result) {
+      [=, this](LoginRp&& result) {
         if (!self) return;
         if (args.showToast) {
           refreshToastStatus_ = ReqStatus::SUCCESS;
@@ -94,7 +94,7 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
         handleDashboardStates(args.showLoading, args.navigate, args.refreshServers,
                               args.reconnectIfPossible, std::move(result));
       },
-      [=](const BaseModel& result) {
+      [=, this](const BaseModel& result) {
         // A newer request made this one's read stale: it decides, and this one ends quietly.
         if (!self || request != dashboardRequests_) return;
         onDashboardFailure(args, result);
@@ -246,7 +246,7 @@ QCoro::Task<> AccountController::checkAppUpdate(AppUpdateCallback callback) {
   const std::string running = ctx_.get<ApiEnvironment>().currentAppVersion.toStdString();
   auto request = repository.appUpdate(
       AppUpdateRq{"WINDOWS", Json(running)}, [] {},
-      [=](const AppUpdateRp& answer) {
+      [=, this](const AppUpdateRp& answer) {
         if (!self) return;
         if (answer.version && isNewerVersion(*answer.version, running)) {
           availableUpdate_ = answer;

@@ -49,7 +49,7 @@ QCoro::Task<> SessionController::login() {
   auto request = repository.login(
       LoginRq{usernameInput_, passwordInput_}, [shown] { shown.loading(); },
       [&](const LoginRp&) { succeeded = true; },
-      [=](const BaseModel& result) {
+      [=, this](const BaseModel& result) {
         if (!self) return;
         // Every failed sign-in says what went wrong: the network, the credentials or the
         // server. The device-limit answer (403) opens its own screen instead.

@@ -7,8 +7,6 @@
 namespace host::platform {
 namespace {
 
-// E_FAIL, as a failed property read or write reports it.
-constexpr HResult kFail = static_cast<HResult>(0x80004005u);
 constexpr std::int32_t kOperationalOff = 2;
 // TetheringOperationStatus 9 also leaves the hotspot on.
 constexpr std::int32_t kStartedStatusOther = 9;

@@ -232,7 +232,9 @@ TEST_F(RealOpenVpnTest, DirectivesThatWriteReadOrLoadAreRefusedAndDoNothing) {
     std::string error;
     EXPECT_FALSE(ConnectLettingOpenVpnAct(ClientConfig() + c.line + "\n", c.left_behind, &error));
     EXPECT_EQ(error, "openvpn config directive '" + c.directive + "' is not allowed");
-    if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    if (!c.left_behind.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    }
     EXPECT_EQ(windows.ChildLaunches().size(), 0u);
   }
 }
@@ -348,7 +350,9 @@ TEST_F(RealOpenVpnTest, HiddenDirectivesAreRefusedThoughOpenVpnWouldActOnThem) {
     EXPECT_EQ(error.rfind("openvpn config line ", 0), 0u) << error;
     EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     EXPECT_EQ(windows.ChildLaunches().size(), launches);
-    if (!c.left_behind.empty()) EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    if (!c.left_behind.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.left_behind));
+    }
   }
 }
 #endif

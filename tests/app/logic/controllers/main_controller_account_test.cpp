@@ -483,7 +483,9 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
     const bool toUpdate =
         std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/UPDATE_ROUTE") == 1;
     EXPECT_EQ(toUpdate, c.update);
-    if (c.update) EXPECT_EQ(ui.routes, std::vector<std::string>{"/UPDATE_ROUTE"});
+    if (c.update) {
+      EXPECT_EQ(ui.routes, std::vector<std::string>{"/UPDATE_ROUTE"});
+    }
     const auto sent = backend.requestsTo(api("/app-updates"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].query.queryItemValue("type"), "WINDOWS");
