@@ -53,6 +53,10 @@ class AppProcess : public QObject {
     installQtDesktopServices(c, engine_.view());
     auto& util = c.get<UtilServices>();
     util.translate = [&translations](std::string_view key) { return translations.tr(key); };
+    util.translatePlural = [&translations](std::string_view key, std::int64_t count,
+                                           const std::vector<std::string>& args) {
+      return translations.plural(key, count, args);
+    };
     util.openUrl = [&c](const QUrl& url) { return c.get<UrlLauncher>().open(url); };
     c.get<DesktopScreenSize>().desktopHeight = primaryScreenLogicalHeight;
     // The demo and the tests point the configuration host at a loopback backend.

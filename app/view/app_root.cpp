@@ -44,6 +44,10 @@ AppState::AppState(Context& context, App& app) : context_(context), app_(app) {
   targets.navigator = navigator_.get();
   targets.rebuild = [this] { build(); };
   targets.rebuildScreens = [this] { navigator_->rebuildScreens(); };
+  // A dialog belongs to the screen route it was opened over and goes with it.
+  auto& overlays = app_.overlays();
+  overlays.setOwnerNow([navigator = navigator_.get()] { return navigator->currentOpening(); });
+  navigator_->setOnLeave([&overlays](std::uint64_t opening) { overlays.closeOwnedBy(opening); });
 
   if (auto* wm = context_.find<WindowManager>()) wm->setFocusListener([this] { build(); });
   if (auto* tray = context_.find<TrayIcon>())
@@ -65,6 +69,7 @@ AppState::~AppState() {
   if (targets.navigator == navigator_.get()) targets.navigator = nullptr;
   targets.rebuild = nullptr;
   targets.rebuildScreens = nullptr;
+  app_.overlays().setOwnerNow(nullptr);
 }
 
 void AppState::build() {

@@ -14,13 +14,12 @@
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/servers/server_screen.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "tests/benchmarks/side_by_side.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
 
@@ -70,9 +69,9 @@ struct Opened {
       for (int i = 0; i < perCountry; ++i) country.servers->push_back(server(n++));
       group.countries->push_back(std::move(country));
     }
-    auto& controller = ctx.get<app::MainController>();
-    app::MainControllerTestAccess(controller).selectedProtocol() = group;
-    controller.setVpnService(group.countries->front().servers->front());
+    app::ControllersTestAccess(ctx).selectedProtocol() = group;
+    ctx.get<app::ServerSelectionController>().setVpnService(
+        group.countries->front().servers->front());
   }
   QTemporaryDir dir;
   app::Context ctx;

@@ -25,7 +25,6 @@
 #include "app/data/storage/preferences_store.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/services/connected_endpoints.h"
@@ -38,6 +37,7 @@
 #include "host/native_log.h"
 #include "host/tunnel_control_channel.h"
 #include "tests/host/scripted_engines.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/gate.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/virtual_time.h"
@@ -115,7 +115,8 @@ void connectedSeconds(benchmark::State& state, bool home) {
   endpoints.publicIpServices = {QUrl("http://127.0.0.1:1/"), QUrl("http://127.0.0.1:1/"),
                                 QUrl("http://127.0.0.1:1/")};
   endpoints.connectivityCheckUrl = QUrl("http://127.0.0.1:1/");
-  auto& controller = app.ctx.get<app::MainController>();
+  auto& controller = app.ctx.get<app::ConnectionController>();
+  auto& info = app.ctx.get<app::ConnectedInfoController>();
   auto& traffic = app.ctx.get<app::TrafficSender>();
   int samples = 0;
   QObject receiver;
@@ -132,13 +133,18 @@ void connectedSeconds(benchmark::State& state, bool home) {
   }
   // Announcements that rebuild the home screen, counted over the measured seconds.
   int rebuilds = 0;
-  for (auto signal :
-       {&app::MainController::connectionChanged, &app::MainController::dashboardChanged})
-    QObject::connect(&controller, signal, &receiver, [&] { ++rebuilds; });
+  QObject::connect(&controller, &app::ConnectionController::connectionChanged, &receiver,
+                   [&] { ++rebuilds; });
+  QObject::connect(&app.ctx.get<app::ServerSelectionController>(),
+                   &app::ServerSelectionController::selectionChanged, &receiver,
+                   [&] { ++rebuilds; });
+  QObject::connect(&app.ctx.get<app::ConnectedInfoController>(),
+                   &app::ConnectedInfoController::changed, &receiver, [&] { ++rebuilds; });
+  QObject::connect(&app.ctx.get<app::AccountController>(),
+                   &app::AccountController::dashboardChanged, &receiver, [&] { ++rebuilds; });
   controller.handleConnectionState(31);
   runUntil([&] { return samples >= 1 && traffic.lastRxBytes != 0; });
-  runUntil(
-      [&] { return !controller.isFetchingPublicIp() && !controller.isPingingConnectedServer(); });
+  runUntil([&] { return !info.isFetchingPublicIp() && !info.isPingingConnectedServer(); });
   QCoreApplication::processEvents();
 
   const int rebuildsBefore = rebuilds;
@@ -150,8 +156,8 @@ void connectedSeconds(benchmark::State& state, bool home) {
     if (home) QCoreApplication::processEvents();  // the label's repaint
     ++seconds;
   }
-  benchmark::DoNotOptimize(controller.connectedTime());
-  state.counters["ticker"] = static_cast<double>(controller.connectedTime().size());
+  benchmark::DoNotOptimize(info.connectedTime());
+  state.counters["ticker"] = static_cast<double>(info.connectedTime().size());
   state.counters["home_rebuilds_per_second"] =
       seconds ? static_cast<double>(rebuilds - rebuildsBefore) / static_cast<double>(seconds) : 0;
 }

@@ -32,6 +32,10 @@ inline void translateControllers(app::Context& ctx) {
   ctx.get<app::UtilServices>().translate = [c = &ctx](std::string_view key) {
     return c->get<app::Translations>().tr(key);
   };
+  ctx.get<app::UtilServices>().translatePlural =
+      [c = &ctx](std::string_view key, std::int64_t count, const std::vector<std::string>& args) {
+        return c->get<app::Translations>().plural(key, count, args);
+      };
 }
 
 // A language and the look that follows it on `root`, through the program's own routine

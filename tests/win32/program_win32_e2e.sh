@@ -140,7 +140,9 @@ pick_second_country_server() {
   w=$(echo "$geometry" | cut -d, -f3) h=$(echo "$geometry" | cut -d, -f4)
   xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
   click "serverRow_$2"
-  wait_for "^selectedServerName	[^	]*	.*$(echo "$1" | tr a-z A-Z)" "home does not show $1"
+  # Home joins the words of a server's name with no-break spaces.
+  name=$(echo "$1" | tr a-z A-Z | sed "s/ /( |$(printf '\302\240'))/g")
+  wait_for "^selectedServerName	[^	]*	.*$name" "home does not show $1"
 }
 # The message a user reads for a missing component, from the program's own table of the
 # language it starts in (Persian).

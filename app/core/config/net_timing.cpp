@@ -12,7 +12,9 @@ QCoro::Task<> eventLoopSleep(std::chrono::milliseconds duration) {
   QTimer timer;
   timer.setSingleShot(true);
   timer.start(duration);
-  co_await qCoro(&timer, &QTimer::timeout);
+  // Coroutine rule: see the README, "Developers".
+  auto timedOut = qCoro(&timer, &QTimer::timeout);
+  co_await timedOut;
 }
 
 }  // namespace app

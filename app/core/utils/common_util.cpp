@@ -84,26 +84,12 @@ std::optional<std::string> generateLastUpdateServersText(const std::optional<QDa
   const qint64 hours = seconds / 3600;
   if (hours < 6) return std::nullopt;
   const qint64 days = seconds / 86400;
-  qint64 n;
-  const char* unit;
-  if (days >= 365) {
-    n = days / 365;
-    unit = n == 1 ? "year" : "years";
-  } else if (days >= 30) {
-    n = days / 30;
-    unit = n == 1 ? "month" : "months";
-  } else if (days >= 7) {
-    n = days / 7;
-    unit = n == 1 ? "week" : "weeks";
-  } else if (days >= 1) {
-    n = days;
-    unit = n == 1 ? "day" : "days";
-  } else {
-    n = hours;
-    unit = "hours";
-  }
-  return services.translate("lastUpdated") + " " + std::to_string(n) + " " +
-         services.translate(unit) + " " + services.translate("ago");
+  // One sentence per unit, so each language words it and places the count its own way.
+  if (days >= 365) return services.translatePlural("lastUpdatedYearsAgo", days / 365, {});
+  if (days >= 30) return services.translatePlural("lastUpdatedMonthsAgo", days / 30, {});
+  if (days >= 7) return services.translatePlural("lastUpdatedWeeksAgo", days / 7, {});
+  if (days >= 1) return services.translatePlural("lastUpdatedDaysAgo", days, {});
+  return services.translatePlural("lastUpdatedHoursAgo", hours, {});
 }
 
 bool isNullOrEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -78,6 +79,54 @@ std::optional<std::string> aesCtr(std::string_view key, std::string_view iv,
   return run(aesCipher(key.size(), true), true, false, key, iv, data);
 }
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+char* writeHex(const unsigned char* bytes, std::size_t size, char* out) {
+  for (std::size_t i = 0; i < size; ++i) {
+    *out++ = kHexDigits[bytes[i] >> 4];
+    *out++ = kHexDigits[bytes[i] & 0x0f];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> aesCtrPaddedHex(std::string_view key, std::string_view iv,
+                                           std::string_view data) {
+  const EVP_CIPHER* cipher = aesCipher(key.size(), true);
+  if (!cipher || iv.size() != 16) return std::nullopt;
+  std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr,
+                                 reinterpret_cast<const unsigned char*>(key.data()),
+                                 reinterpret_cast<const unsigned char*>(iv.data())) != 1)
+    return std::nullopt;
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  const std::size_t pad = 16 - data.size() % 16;
+  std::string out((data.size() + pad) * 2, '\0');
+  char* at = out.data();
+  // Counter mode is a stream: the text in pieces, then its padding, read as one input.
+  constexpr std::size_t kPiece = 16 * 1024;
+  unsigned char block[kPiece];
+  const auto encryptInto = [&](const unsigned char* in, std::size_t size) {
+    int written = 0;
+    if (EVP_EncryptUpdate(ctx.get(), block, &written, in, static_cast<int>(size)) != 1 ||
+        static_cast<std::size_t>(written) != size)
+      return false;
+    at = writeHex(block, size, at);
+    return true;
+  };
+  const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+  for (std::size_t done = 0; done < data.size(); done += kPiece) {
+    if (!encryptInto(in + done, std::min(kPiece, data.size() - done))) return std::nullopt;
+  }
+  unsigned char padding[16];
+  std::fill(padding, padding + pad, static_cast<unsigned char>(pad));
+  if (!encryptInto(padding, pad)) return std::nullopt;
+  return out;
+}
+
 std::string pkcs7Pad(std::string_view data) {
   const std::size_t pad = 16 - data.size() % 16;
   std::string out(data);
@@ -120,13 +169,8 @@ std::uint32_t crc32(std::string_view data, std::uint32_t seed) {
 }
 
 std::string toHexLower(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0f]);
-  }
+  std::string out(bytes.size() * 2, '\0');
+  writeHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data());
   return out;
 }
 

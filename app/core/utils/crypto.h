@@ -19,6 +19,11 @@ std::optional<std::string> aesCbcDecrypt(std::string_view key, std::string_view 
 // number. No padding (the mode has none); none on a wrong key or IV length.
 std::optional<std::string> aesCtr(std::string_view key, std::string_view iv, std::string_view data);
 
+// aesCtr over pkcs7Pad(data), as toHexLower writes it: made in one pass, in pieces, without
+// copies of a large text.
+std::optional<std::string> aesCtrPaddedHex(std::string_view key, std::string_view iv,
+                                           std::string_view data);
+
 // PKCS#7 padding to a multiple of 16: always at least one byte.
 std::string pkcs7Pad(std::string_view data);
 // None when the padding is malformed.

@@ -31,6 +31,9 @@ UtilServices::UtilServices()
         return name.toStdString();
       }),
       networkInterfaces(systemInterfaces),
-      translate([](std::string_view key) { return std::string(key); }) {}
+      translate([](std::string_view key) { return std::string(key); }),
+      translatePlural([](std::string_view key, std::int64_t, const std::vector<std::string>&) {
+        return std::string(key);
+      }) {}
 
 }  // namespace app

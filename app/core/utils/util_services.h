@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QUrl>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ struct UtilServices {
   // The translation of a key in the current language; the key itself until the translation
   // tables are wired in.
   std::function<std::string(std::string_view key)> translate;
+  // The text of a key with a count in the plural form the current language gives it ("{count}"
+  // the count, "{}" the arguments in order); the key itself until the tables are wired in.
+  std::function<std::string(std::string_view key, std::int64_t count,
+                            const std::vector<std::string>& args)>
+      translatePlural;
 };
 
 }  // namespace app

@@ -27,7 +27,8 @@ class Worker {
   // Whether every result has reached its awaiting coroutine (counted on the awaiting thread).
   bool idle() const { return *alive_ == 0; }
 
-  // `work` must not throw and must touch nothing the UI thread uses meanwhile.
+  // `work` must not throw and must touch nothing the UI thread uses meanwhile. The work is never
+  // copied, and it and whatever it holds are freed on the worker once it has run.
   template <class T>
   QCoro::Task<T> run(std::function<T()> work) {
     Delivery<T> delivery(*this, std::move(work));  // named: see the coroutine rule in README
@@ -35,21 +36,33 @@ class Worker {
   }
 
  private:
+  // The work and its result, shared by the awaiter and the pool's task.
+  template <class T>
+  struct Job {
+    std::function<T()> work;
+    std::optional<T> result;
+  };
+
   // Runs the work on the pool and resumes the awaiting coroutine exactly once, by one queued call
   // to an object of the awaiting thread, and only while the Worker lives. (Awaiting a QFuture
-  // instead resumed coroutines that had already ended, from a QFutureWatcher's event.)
+  // instead resumed coroutines that had already ended, from a QFutureWatcher's event.) GCC 12
+  // copies an awaiter named in `co_await`, so it holds only a pointer to its job.
   template <class T>
   class Delivery {
    public:
-    Delivery(Worker& worker, std::function<T()> work) : worker_(worker), work_(std::move(work)) {}
+    Delivery(Worker& worker, std::function<T()> work)
+        : worker_(&worker), job_(std::make_shared<Job<T>>()) {
+      job_->work = std::move(work);
+    }
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting) {
       // Lives in the awaiting thread; deleting it with a call still queued drops that call.
       auto* receiver = new QObject;
-      ++*worker_.alive_;
-      const std::weak_ptr<int> alive = worker_.alive_;
-      worker_.pool_.start([this, receiver, awaiting, alive] {
-        result_.emplace(work_());
+      ++*worker_->alive_;
+      const std::weak_ptr<int> alive = worker_->alive_;
+      worker_->pool_.start([job = job_, receiver, awaiting, alive] {
+        job->result.emplace(job->work());
+        job->work = nullptr;  // what the work held goes here, on the worker
         QMetaObject::invokeMethod(
             receiver,
             [receiver, awaiting, alive] {
@@ -65,12 +78,11 @@ class Worker {
             Qt::QueuedConnection);
       });
     }
-    T await_resume() { return std::move(*result_); }
+    T await_resume() { return std::move(*job_->result); }
 
    private:
-    Worker& worker_;
-    std::function<T()> work_;
-    std::optional<T> result_;
+    Worker* worker_;
+    std::shared_ptr<Job<T>> job_;
   };
 
   // Lives as long as the Worker; holds the number of results not yet delivered.

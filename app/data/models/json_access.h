@@ -105,6 +105,15 @@ inline void put(Json& object, const char* key, const std::optional<RawJson>& val
   object[key] = value ? value->value() : Json(nullptr);
 }
 
+// An empty object with room for `members` members. An insertion-ordered object is a vector
+// whose items (their key const) are copied, not moved, when it grows: an object that takes a
+// large member before others is made with room for them all.
+inline Json objectWithRoom(std::size_t members) {
+  Json out = Json::object();
+  out.get_ref<Json::object_t&>().reserve(members);
+  return out;
+}
+
 template <class T, class Write>
 Json listToJson(const std::vector<T>& items, Write write) {
   Json list = Json::array();

@@ -90,7 +90,7 @@ static Data readData(const V& object, ModelReading& reading,
 }
 
 Json Data::toJson() const {
-  Json out = Json::object();
+  Json out = json::objectWithRoom(16);
   if (services) out["Services"] = listJson(*services);
   if (user) out["User"] = user->toJson();
   if (appColors) out["appColors"] = appColors->toJson();

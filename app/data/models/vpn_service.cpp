@@ -127,7 +127,7 @@ static VpnService readVpnService(const V& object, const ModelReading& reading,
 }
 
 Json VpnService::toJson() const {
-  Json out = Json::object();
+  Json out = json::objectWithRoom(22);
   json::put(out, "id", id);
   json::put(out, "name", name);
   json::put(out, "type", type);

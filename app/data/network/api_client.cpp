@@ -15,7 +15,9 @@ QCoro::Task<HttpResponse> apiRequest(std::shared_ptr<ApiClient> client, HttpRequ
     if (request.header(name).isEmpty()) request.setHeader(name, value);
   if (request.timeout.count() == 0) request.timeout = client->timeout();
   if (auto hooks = client->interceptor()) hooks->onRequest(request);
-  HttpResponse response = co_await sendHttp(client->transport(), request);
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<HttpResponse> sending = sendHttp(client->transport(), request);
+  HttpResponse response = co_await std::move(sending);
   if (!response.isSuccess())
     if (auto hooks = client->interceptor()) hooks->onError(request, response);
   co_return response;

@@ -48,7 +48,8 @@ QCoro::Task<HttpResponse> AppService::call(QByteArray method, const char* path, 
     if (sharesCancelToken) request.cancelToken = session.cancelToken();
     request.sendOnce = sendOnce;
     request.maxResponseBytes = maxBytes;
-    co_return co_await apiRequest(std::move(client), std::move(request));
+    QCoro::Task<HttpResponse> requesting = apiRequest(std::move(client), std::move(request));
+    co_return co_await std::move(requesting);
   } catch (const std::exception&) {
     // A step that failed (say, an upward call nobody provides) fails this request only.
   }
@@ -69,11 +70,13 @@ QCoro::Task<Rp> AppService::simpleCall(QByteArray method, const char* path,
                                        std::optional<Json> body, bool sharesCancelToken,
                                        qint64 maxBytes, ReadStop stop) {
   if (maxBytes == 0) maxBytes = answer_bounds::kSmallAnswerBytes;
-  HttpResponse response =
-      co_await call(std::move(method), path, {}, std::move(body), sharesCancelToken, maxBytes);
+  QCoro::Task<HttpResponse> calling =
+      call(std::move(method), path, {}, std::move(body), sharesCancelToken, maxBytes);
+  HttpResponse response = co_await std::move(calling);
   if (response.tooLarge) co_return tooLarge<Rp>();
   if (!response.isSuccess()) co_return failure<Rp>();
-  co_return co_await readAnswer<Rp>(ctx_, std::move(response.body), std::move(stop));
+  QCoro::Task<Rp> reading = readAnswer<Rp>(ctx_, std::move(response.body), std::move(stop));
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<LoginRp> AppService::login(LoginRq request) {
@@ -86,8 +89,9 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   // One press, one sign-in request: a dropped connection is a network failure, not a reason
   // to send the credentials again.
   const ReadStop stop = ctx_.get<ReadStops>().begin(ReadKind::kLogin);
-  HttpResponse response = co_await call(kPost, EndPoints::LOGIN, {}, body, true,
-                                        answer_bounds::kDashboardBodyBytes, true);
+  QCoro::Task<HttpResponse> calling =
+      call(kPost, EndPoints::LOGIN, {}, body, true, answer_bounds::kDashboardBodyBytes, true);
+  HttpResponse response = co_await std::move(calling);
   if (response.tooLarge) co_return tooLarge<LoginRp>();
   if (response.isSuccess()) {
     QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx_, std::move(response.body), stop);
@@ -125,8 +129,9 @@ QCoro::Task<LoginRp> AppService::fetchDashboard() {
   QUrlQuery query;
   query.addQueryItem("fcm_token", ctx_.get<ApiEnvironment>().fcmToken);
   const ReadStop stop = ctx_.get<ReadStops>().begin(ReadKind::kDashboard);
-  HttpResponse response = co_await call(kGet, EndPoints::DASHBOARD, query, {}, true,
-                                        answer_bounds::kDashboardBodyBytes);
+  QCoro::Task<HttpResponse> calling =
+      call(kGet, EndPoints::DASHBOARD, query, {}, true, answer_bounds::kDashboardBodyBytes);
+  HttpResponse response = co_await std::move(calling);
   if (response.tooLarge) co_return tooLarge<LoginRp>();
   if (response.isSuccess()) {
     QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx_, std::move(response.body), stop);
@@ -151,7 +156,9 @@ QCoro::Task<LoginRp> AppService::fetchDashboard() {
 }
 
 QCoro::Task<JustMessageRp> AppService::logout() {
-  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::LOGOUT, {}, false);
+  QCoro::Task<JustMessageRp> calling =
+      simpleCall<JustMessageRp>(kPost, EndPoints::LOGOUT, {}, false);
+  co_return co_await std::move(calling);
 }
 
 QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
@@ -165,22 +172,28 @@ QCoro::Task<AppUpdateRp> AppService::appUpdate(AppUpdateRq request) {
   } catch (const std::exception&) {
     co_return failure<AppUpdateRp>();
   }
-  HttpResponse response = co_await call(kGet, EndPoints::APP_UPDATES, query, {}, true,
-                                        answer_bounds::kSmallAnswerBytes);
+  QCoro::Task<HttpResponse> calling =
+      call(kGet, EndPoints::APP_UPDATES, query, {}, true, answer_bounds::kSmallAnswerBytes);
+  HttpResponse response = co_await std::move(calling);
   if (response.tooLarge) co_return tooLarge<AppUpdateRp>();
   if (!response.isSuccess()) co_return failure<AppUpdateRp>();
-  AppUpdateRp result = co_await readAnswer<AppUpdateRp>(ctx_, std::move(response.body),
-                                                        ctx_.get<ReadStops>().session());
+  QCoro::Task<AppUpdateRp> reading =
+      readAnswer<AppUpdateRp>(ctx_, std::move(response.body), ctx_.get<ReadStops>().session());
+  AppUpdateRp result = co_await std::move(reading);
   result.code = response.status;
   co_return result;
 }
 
 QCoro::Task<ChangePasswordRp> AppService::changePassword(ChangePasswordRq request) {
-  HttpResponse response = co_await call(kPost, EndPoints::CHANGE_PASSWORD, {}, request.toJson(),
-                                        true, answer_bounds::kSmallAnswerBytes);
+  QCoro::Task<HttpResponse> calling = call(kPost, EndPoints::CHANGE_PASSWORD, {}, request.toJson(),
+                                           true, answer_bounds::kSmallAnswerBytes);
+  HttpResponse response = co_await std::move(calling);
   if (response.tooLarge) co_return tooLarge<ChangePasswordRp>();
-  if (response.isSuccess())
-    co_return co_await readAnswer<ChangePasswordRp>(ctx_, std::move(response.body));
+  if (response.isSuccess()) {
+    QCoro::Task<ChangePasswordRp> reading =
+        readAnswer<ChangePasswordRp>(ctx_, std::move(response.body));
+    co_return co_await std::move(reading);
+  }
   ChangePasswordRp result = failure<ChangePasswordRp>();
   QCoro::Task<std::optional<std::optional<std::string>>> reading =
       readOffThread(ctx_, std::move(response.body), &readMessageMember);
@@ -190,8 +203,9 @@ QCoro::Task<ChangePasswordRp> AppService::changePassword(ChangePasswordRq reques
 }
 
 QCoro::Task<JustMessageRp> AppService::refreshStatus() {
-  const HttpResponse response = co_await call(kPost, EndPoints::REFRESH_STATUS, {}, {}, false,
-                                              answer_bounds::kSmallAnswerBytes);
+  QCoro::Task<HttpResponse> calling =
+      call(kPost, EndPoints::REFRESH_STATUS, {}, {}, false, answer_bounds::kSmallAnswerBytes);
+  const HttpResponse response = co_await std::move(calling);
   if (!response.isSuccess()) co_return failure<JustMessageRp>();
   JustMessageRp result;
   result.error = response.status != 200;
@@ -200,35 +214,41 @@ QCoro::Task<JustMessageRp> AppService::refreshStatus() {
 }
 
 QCoro::Task<JustMessageRp> AppService::terminatedOtherSessions() {
-  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_OTHER_SESSION, {}, true);
+  QCoro::Task<JustMessageRp> calling =
+      simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_OTHER_SESSION, {}, true);
+  co_return co_await std::move(calling);
 }
 
 QCoro::Task<JustMessageRp> AppService::terminateExactSession(std::string sessionId) {
   Json body = Json::object();
   body["session_id"] = sessionId;
-  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_EXACT_SESSION,
-                                               std::move(body), true);
+  QCoro::Task<JustMessageRp> calling =
+      simpleCall<JustMessageRp>(kPost, EndPoints::TERMINATE_EXACT_SESSION, std::move(body), true);
+  co_return co_await std::move(calling);
 }
 
 QCoro::Task<NotificationListRp> AppService::getAllNotifications() {
-  co_return co_await simpleCall<NotificationListRp>(
+  QCoro::Task<NotificationListRp> calling = simpleCall<NotificationListRp>(
       kGet, EndPoints::NOTIFICATIONS, {}, true, answer_bounds::kNotificationListBytes,
       ctx_.get<ReadStops>().begin(ReadKind::kNotifications));
+  co_return co_await std::move(calling);
 }
 
 QCoro::Task<JustMessageRp> AppService::markNotificationAsRead(std::string notificationId) {
   Json body = Json::object();
   body["notification_id"] = notificationId;
-  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::MARK_NOTIFICATION_AS_READ,
-                                               std::move(body), true);
+  QCoro::Task<JustMessageRp> calling =
+      simpleCall<JustMessageRp>(kPost, EndPoints::MARK_NOTIFICATION_AS_READ, std::move(body), true);
+  co_return co_await std::move(calling);
 }
 
 QCoro::Task<JustMessageRp> AppService::sendTrafficToServer(double up, double down) {
   Json body = Json::object();
   body["used_uplink_traffic_amount"] = up;
   body["used_downlink_traffic_amount"] = down;
-  co_return co_await simpleCall<JustMessageRp>(kPost, EndPoints::UPDATE_TRAFFIC_USAGE,
-                                               std::move(body), false);
+  QCoro::Task<JustMessageRp> calling =
+      simpleCall<JustMessageRp>(kPost, EndPoints::UPDATE_TRAFFIC_USAGE, std::move(body), false);
+  co_return co_await std::move(calling);
 }
 
 }  // namespace app

@@ -20,8 +20,10 @@ QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseco
   request.url = std::move(url);
   request.timeout = timeout;
   request.maxResponseBytes = maxBytes;
-  const HttpResponse response =
-      co_await sendHttp(std::make_shared<HttpTransport>(trust), std::move(request));
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<HttpResponse> sending =
+      sendHttp(std::make_shared<HttpTransport>(trust), std::move(request));
+  const HttpResponse response = co_await std::move(sending);
   if (response.status != 200 || !response.isSuccess()) co_return QStringLiteral("-1");
   co_return QString::fromUtf8(response.body);
 }
@@ -29,16 +31,18 @@ QCoro::Task<QString> makeGetReq(QUrl url, TlsTrust trust, std::chrono::milliseco
 QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
   const NetTiming& timing = ctx_.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
-    const QString text = co_await makeGetReq(
+    QCoro::Task<QString> getting = makeGetReq(
         QUrl(ctx_.get<ApiEnvironment>().remoteHostUrl()), ctx_.get<TrustedAuthorities>().trust,
         timing.downloadTimeout, answer_bounds::kRemoteHostBytes);
+    const QString text = co_await std::move(getting);
     const QString trimmed = text.trimmed();
     std::optional<QString> host;
     if (text != QLatin1String("-1") && !trimmed.isEmpty()) host = acceptApiHost(trimmed);
     const bool failed = text == QLatin1String("-1") || (!trimmed.isEmpty() && !host);
     if (failed) {
       if (attempt >= timing.downloadRetries) co_return;
-      co_await timing.sleep(timing.retryDelay);
+      QCoro::Task<> pausing = timing.sleep(timing.retryDelay);
+      co_await std::move(pausing);
       continue;
     }
 
@@ -60,12 +64,14 @@ QCoro::Task<> RemoteConfig::getRemoteEndpointBaseUrl(int retryCount) {
 QCoro::Task<> RemoteConfig::provideForceConfig(int retryCount) {
   const NetTiming& timing = ctx_.get<NetTiming>();
   for (int attempt = retryCount;; ++attempt) {
-    const QString text = co_await makeGetReq(
+    QCoro::Task<QString> getting = makeGetReq(
         QUrl(ctx_.get<ApiEnvironment>().forceConfigUrl()), ctx_.get<TrustedAuthorities>().trust,
         timing.downloadTimeout, answer_bounds::kEmergencyConfigBytes);
+    const QString text = co_await std::move(getting);
     if (text == QLatin1String("-1")) {
       if (attempt >= timing.downloadRetries) co_return;
-      co_await timing.sleep(timing.retryDelay);
+      QCoro::Task<> pausing = timing.sleep(timing.retryDelay);
+      co_await std::move(pausing);
       continue;
     }
     ctx_.get<ApiSession>().forceConfig = text;

@@ -22,7 +22,21 @@ FileWriter::~FileWriter() {
 void FileWriter::write(Parts parts) {
   {
     std::lock_guard lock(mutex_);
+    // A content replaced before it was written is freed on the writer's thread too.
+    if (pending_)
+      retired_.insert(retired_.end(), std::make_move_iterator(pending_->begin()),
+                      std::make_move_iterator(pending_->end()));
     pending_ = std::move(parts);
+  }
+  changed_.notify_all();
+}
+
+void FileWriter::retire(Parts parts) {
+  if (parts.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    retired_.insert(retired_.end(), std::make_move_iterator(parts.begin()),
+                    std::make_move_iterator(parts.end()));
   }
   changed_.notify_all();
 }
@@ -43,7 +57,15 @@ StorageFailure FileWriter::lastFailure() const {
 void FileWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return pending_ || stopping_; });
+    changed_.wait(lock, [this] { return pending_ || !retired_.empty() || stopping_; });
+    if (!retired_.empty()) {
+      Parts retired = std::move(retired_);
+      retired_.clear();
+      lock.unlock();
+      retired.clear();
+      lock.lock();
+      continue;
+    }
     // What was handed over before the stop is still written.
     if (!pending_) return;
     Parts parts = std::move(*pending_);

@@ -15,7 +15,8 @@ namespace app {
 
 // Writes the whole content of one file on a thread of its own, so that the thread that hands it
 // over never waits for the disk. Contents are written in the order they were handed over; one
-// handed over while an earlier one still waits replaces it, since only the newest matters. Each
+// handed over while an earlier one still waits replaces it, since only the newest matters.
+// What it drops is freed on its own thread. Each
 // write is atomic (temporary file, flush, rename): the file holds one whole content or another.
 class FileWriter {
  public:
@@ -31,6 +32,8 @@ class FileWriter {
 
   // Hands over the whole new content of the file (its folders are created when it is written).
   void write(Parts parts);
+  // Hands over texts no longer used, to be freed on the writer's thread, never the caller's.
+  void retire(Parts parts);
   // Waits until everything handed over is written; true when the last write succeeded.
   bool waitUntilWritten();
   // Whether the last write that ended failed (false while none has ended).
@@ -46,6 +49,7 @@ class FileWriter {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<Parts> pending_;
+  Parts retired_;  // freed on the writer's thread
   bool busy_ = false;
   bool stopping_ = false;
   StorageFailure lastFailure_ = StorageFailure::kNone;

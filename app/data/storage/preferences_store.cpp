@@ -160,18 +160,37 @@ bool PreferencesStore::setStrings(
 
 bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) {
   std::string name = member(key);
+  // What the key held is moved aside, never copied, and goes to the writer thread to be freed:
+  // it can be nearly the whole file.
+  bool held = false;
   std::optional<nlohmann::ordered_json> before;
   std::shared_ptr<const std::string> writtenBefore;
-  if (const auto it = doc_.find(name); it != doc_.end()) before = *it;
+  if (const auto it = doc_.find(name); it != doc_.end()) {
+    held = true;
+    // The same text again, with the file up to date: nothing to do (compared once, here).
+    if (it->is_string() && it->get_ref<const std::string&>() == prepared.text) {
+      if (!behind()) return true;
+    } else {
+      before = std::move(*it);
+    }
+  }
   if (const auto it = serialised_.find(name); it != serialised_.end()) writtenBefore = it->second;
   std::shared_ptr<const std::string> text = std::move(prepared.member);
   if (!change(key, std::move(prepared.text)) && !behind()) return true;
   serialised_[name] = std::move(text);
-  if (write()) return true;
+  if (write()) {
+    FileWriter::Parts retired;
+    if (before && before->is_string())
+      retired.push_back(
+          std::make_shared<const std::string>(std::move(before->get_ref<std::string&>())));
+    if (writtenBefore) retired.push_back(std::move(writtenBefore));
+    writer_->retire(std::move(retired));
+    return true;
+  }
   if (refusal_ == StorageFailure::kTooLarge) {
     // Kept out of memory too, so that the next change of any other key is written.
-    if (before) {
-      doc_[name] = std::move(*before);
+    if (held) {
+      if (before) doc_[name] = std::move(*before);
       if (writtenBefore)
         serialised_[name] = std::move(writtenBefore);
       else
@@ -191,9 +210,11 @@ StorageFailure PreferencesStore::lastFailure() const {
 }
 
 PreferencesStore::PreparedText PreferencesStore::prepare(std::string_view key, std::string text) {
+  // The text moves into a JSON value and back: it is never copied.
+  nlohmann::ordered_json value(std::move(text));
   PreparedText out;
-  out.text = std::move(text);
-  out.member = preferences_file::memberText(member(key), out.text);
+  out.member = preferences_file::memberText(member(key), value);
+  out.text = std::move(value.get_ref<std::string&>());
   return out;
 }
 

@@ -342,6 +342,7 @@ void SharedStore::clearUserIdentity() {
 }
 
 void SharedStore::clearCache(bool withoutIdentities) {
+  ++clears_;
   if (!withoutIdentities) clearUserIdentity();
   for (auto key : {keys::kIsCurrentConfigFastest, keys::kLoginRp, keys::kSelectedCountry,
                    keys::kSelectedProtocol, keys::kSelectedVpnService, keys::kAppTheme,
@@ -351,6 +352,7 @@ void SharedStore::clearCache(bool withoutIdentities) {
 }
 
 void SharedStore::clearVpnCache() {
+  ++clears_;
   for (auto key : {keys::kLoginRp, keys::kSelectedVpnService, keys::kInternetProviderType,
                    keys::kSelectedProtocol, keys::kWarpIdentity})
     remove(key);

@@ -47,6 +47,9 @@ class SharedStore {
   // Counts the writes and removals of the stored dashboard, so that a store prepared off the UI
   // thread can tell whether a clear or another store came in meanwhile.
   std::uint64_t dashboardChanges() const { return dashboardChanges_; }
+  // Counts the clears (clearCache, clearVpnCache), so that an answer awaited across one can tell
+  // that what it would store belongs to an account cleared meanwhile.
+  std::uint64_t clears() const { return clears_; }
   // Why the last write could not keep its value (storage_failure.h; a failed write of the file
   // is known once it ended): kNone when it could.
   StorageFailure lastFailure() const;
@@ -169,6 +172,7 @@ class SharedStore {
   Context& ctx_;
   StorageHooks* hooks_ = nullptr;
   std::uint64_t dashboardChanges_ = 0;
+  std::uint64_t clears_ = 0;
   StorageFailure refused_ = StorageFailure::kNone;
 };
 

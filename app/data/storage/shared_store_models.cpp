@@ -130,15 +130,17 @@ QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context) {
 
 namespace {
 
-QCoro::Task<bool> storeOwnedDashboard(Context& context, LoginRp dashboard) {
+QCoro::Task<bool> storeSharedDashboard(Context& context, std::shared_ptr<const LoginRp> dashboard) {
   const std::uint64_t changesBefore = store(context).dashboardChanges();
   const KeyProvider keys;
-  // The dashboard moves into the work and is freed there, on the worker, once written out.
+  // The work holds the dashboard; once written out it lets go of it there, on the worker, and
+  // frees it when no one else holds it.
   std::function<PreparedDashboard()> work = [dashboard = std::move(dashboard),
                                              key = keys.ENCRYPT_KEY(),
                                              iv = keys.ENCRYPT_KEY_IV()]() mutable {
-    const LoginRp owned = std::move(dashboard);
-    return prepareDashboard(owned, key, iv);
+    PreparedDashboard prepared = prepareDashboard(*dashboard, key, iv);
+    dashboard.reset();
+    return prepared;
   };
   // Coroutine rule: see the README, "Developers".
   QCoro::Task<PreparedDashboard> preparing =
@@ -158,7 +160,11 @@ bool setDashboard(Context& context, const LoginRp& dashboard) {
 }
 
 QCoro::Task<bool> storeDashboard(Context& context, LoginRp&& dashboard) {
-  return storeOwnedDashboard(context, std::move(dashboard));
+  return storeSharedDashboard(context, std::make_shared<const LoginRp>(std::move(dashboard)));
+}
+
+QCoro::Task<bool> storeDashboard(Context& context, std::shared_ptr<const LoginRp> dashboard) {
+  return storeSharedDashboard(context, std::move(dashboard));
 }
 
 std::optional<VpnService> getSelectedVpnService(Context& context) {

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 #include "app/data/models/app_colors.h"
@@ -43,6 +44,9 @@ bool setDashboard(Context& context, const LoginRp& dashboard);
 // freed on the worker. Stores nothing (false) when the stored dashboard was cleared or stored
 // anew while this one was prepared.
 QCoro::Task<bool> storeDashboard(Context& context, LoginRp&& dashboard);
+// The same for a dashboard its holder keeps using meanwhile: shared, never copied; it must not
+// change while shared (see SharedDashboard).
+QCoro::Task<bool> storeDashboard(Context& context, std::shared_ptr<const LoginRp> dashboard);
 
 // Read back without country values.
 std::optional<VpnService> getSelectedVpnService(Context& context);

@@ -7,9 +7,7 @@ namespace app::stored_value_cipher {
 std::optional<std::string> encrypt(std::string_view plain, std::string_view key,
                                    std::string_view iv) {
   // Counter mode has no padding of its own: the format pads before encrypting.
-  const auto cipher = crypto::aesCtr(key, iv, crypto::pkcs7Pad(plain));
-  if (!cipher) return std::nullopt;
-  return crypto::toHexLower(*cipher);
+  return crypto::aesCtrPaddedHex(key, iv, plain);
 }
 
 std::optional<std::string> decrypt(std::string_view hex, std::string_view key,

@@ -6,10 +6,15 @@
 namespace app {
 
 QCoro::Task<> CmdDecision::killXrayDesktop() {
-  co_await AppNotificationUtils::initAwesome();
-  co_await killXray();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<> initialising = AppNotificationUtils::initAwesome();
+  co_await std::move(initialising);
+  QCoro::Task<> killingXray = killXray();
+  co_await std::move(killingXray);
   // The helper's policy routes exist only on other systems: nothing to tear down here.
-  co_await CommandsDesktop(ctx_).killing();
+  CommandsDesktop commands(ctx_);
+  QCoro::Task<> killingHelper = commands.killing();
+  co_await std::move(killingHelper);
 }
 
 QCoro::Task<> CmdDecision::killXray() { co_return; }

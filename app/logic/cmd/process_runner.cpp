@@ -30,17 +30,22 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(QString program, QStringList ar
   // at the start time-out.
   process->start(QIODevice::ReadOnly);
   while (process->state() == QProcess::Starting) {
-    if (!co_await qCoro(process.get(), &QProcess::stateChanged, startTimeout_)) break;
+    // Coroutine rule: see the README, "Developers".
+    auto stateChange = qCoro(process.get(), &QProcess::stateChanged, startTimeout_);
+    const auto changed = co_await std::move(stateChange);
+    if (!changed) break;
   }
   if (process->state() == QProcess::Starting || process->error() == QProcess::FailedToStart) {
     process->kill();
     co_return outcome;
   }
   outcome.started = true;
-  outcome.finished = co_await qCoro(*process).waitForFinished(timeout.value_or(kNoTimeout));
+  auto finishing = qCoro(*process).waitForFinished(timeout.value_or(kNoTimeout));
+  outcome.finished = co_await std::move(finishing);
   if (!outcome.finished) {
     process->kill();
-    co_await qCoro(*process).waitForFinished(kReapTimeout);
+    auto reaping = qCoro(*process).waitForFinished(kReapTimeout);
+    co_await std::move(reaping);
   }
   outcome.exitCode = process->exitCode();
   outcome.standardOutput = process->readAllStandardOutput();

@@ -57,11 +57,9 @@ std::string AccountDisplay::getTrafficUnit(const ActivePlan* plan) const {
   return plan ? translated(plan->trafficAmountUnitTranslations) : "";
 }
 
-std::string AccountDisplay::totalTrafficStr(const ActivePlan* plan) const {
-  const std::string unit = getTrafficUnit(plan);
-  if (plan && plan->isPlanTrafficAmountUnlimited.value_or(false)) return " " + unit;
-  return " " + services_.translate("of") + " " + (plan ? valueText(plan->planTrafficAmount) : "") +
-         " " + unit;
+std::string AccountDisplay::totalTrafficAmount(const ActivePlan* plan) {
+  if (!plan || plan->isPlanTrafficAmountUnlimited.value_or(false)) return "";
+  return valueText(plan->planTrafficAmount);
 }
 
 std::string AccountDisplay::usedTrafficStr(const ActivePlan* plan) {
@@ -79,10 +77,8 @@ double AccountDisplay::calculateTrafficProgress(const ActivePlan* plan) {
   return *used / *amount * 100;
 }
 
-std::string AccountDisplay::totalDaysStr(const ActivePlan* plan) const {
-  const auto days = plan ? planDays(*plan) : std::nullopt;
-  return " " + services_.translate("of") + " " + (days ? std::to_string(*days) : "") + " " +
-         services_.translate("day") + " ";
+std::optional<std::int64_t> AccountDisplay::totalDays(const ActivePlan* plan) {
+  return plan ? planDays(*plan) : std::nullopt;
 }
 
 std::string AccountDisplay::usedDaysStr(const ActivePlan* plan) {

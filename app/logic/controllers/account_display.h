@@ -23,15 +23,15 @@ class AccountDisplay {
       : store_(store), services_(services) {}
 
   std::string getTrafficUnit(const ActivePlan* plan) const;
-  // " <unit>" for an unlimited plan, else " <of> <amount> <unit>".
-  std::string totalTrafficStr(const ActivePlan* plan) const;
+  // The plan's traffic amount as the backend wrote it; "" for an unlimited plan.
+  static std::string totalTrafficAmount(const ActivePlan* plan);
   // The remaining traffic, or the used amount when that is missing.
   static std::string usedTrafficStr(const ActivePlan* plan);
   // 100 for an unlimited plan; else used ÷ plan amount × 100, and 0 when the amount is zero or
   // missing.
   static double calculateTrafficProgress(const ActivePlan* plan);
-  // " <of> <whole days from start to expiry> <day> ".
-  std::string totalDaysStr(const ActivePlan* plan) const;
+  // Whole days from start to expiry; none without a plan or its dates.
+  static std::optional<std::int64_t> totalDays(const ActivePlan* plan);
   static std::string usedDaysStr(const ActivePlan* plan);
   // Whole days since the start ÷ whole days from start to expiry × 100; 0 without a plan, and
   // for a plan shorter than one whole day.

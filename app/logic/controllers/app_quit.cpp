@@ -3,7 +3,7 @@
 #include "app/core/context.h"
 #include "app/logic/cmd/cmd_decision.h"
 #include "app/logic/cmd/commands_desktop.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/logic/traffic/traffic_sender.h"
 
 namespace app {
@@ -12,10 +12,13 @@ QCoro::Task<> AppQuit::quit(int code, EndProcess endProcess) {
   if (quitting_) co_return;
   quitting_ = true;
   ctx_.get<TrafficSender>().stop();
-  auto stopped = ctx_.get<MainController>().stopTunnelAndWait(stopBound);
+  auto stopped = ctx_.get<ConnectionController>().stopTunnelAndWait(stopBound);
   co_await std::move(stopped);
-  co_await ctx_.get<CmdDecision>().killXray();
-  co_await ctx_.get<CommandsDesktop>().killAll();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<> killingXray = ctx_.get<CmdDecision>().killXray();
+  co_await std::move(killingXray);
+  QCoro::Task<> killingAll = ctx_.get<CommandsDesktop>().killAll();
+  co_await std::move(killingAll);
   if (endProcess) endProcess(code);
 }
 

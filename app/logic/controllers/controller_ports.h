@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/data/models/login_rp.h"
+#include "app/data/models/shared_dashboard.h"
 
 namespace app {
 
@@ -14,12 +14,13 @@ class FastConnectPort {
   virtual void prepareForCheckingConnection(bool navigate) = 0;
 };
 
-// Applies a dashboard document to the controller and the screens.
+// Applies a dashboard document to the controller and the screens; it is handed over, never
+// copied.
 class DashboardStatesPort {
  public:
   virtual ~DashboardStatesPort() = default;
   virtual void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                                     bool reconnectIfPossible, const LoginRp& dashboard) = 0;
+                                     bool reconnectIfPossible, SharedDashboard dashboard) = 0;
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/process_values.h"
+#include "app/logic/controllers/request_feedback.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {
@@ -20,27 +21,20 @@ void NotificationController::getNotification() {
   if (notificationListStatus == ReqStatus::LOADING) return;
   retry_.cancel();
   QPointer<NotificationController> self(this);
-  startDetached(repository_.getNotification(
-      [self] {
-        if (!self) return;
-        self->notificationListStatus = ReqStatus::LOADING;
-        emit self->changed();
-      },
-      [self](const NotificationListRp& result) {
-        if (!self) return;
-        self->notificationList = result;
-        self->notificationListStatus = ReqStatus::SUCCESS;
-        emit self->changed();
-      },
-      [self](const BaseModel& result) {
-        if (self) self->onListError(result);
-      }));
+  // The list loads behind the screens: no mask.
+  const RequestFeedback shown(
+      this, notificationListStatus, ctx_.find<Feedback>(), [this] { emit changed(); }, false);
+  startDetached(repository_.getNotification([shown] { shown.loading(); },
+                                            [this, shown](const NotificationListRp& result) {
+                                              shown.succeeded(
+                                                  [this, &result] { notificationList = result; });
+                                            },
+                                            [self, shown](const BaseModel& result) {
+                                              if (shown.failed(result.message)) self->retryList();
+                                            }));
 }
 
-void NotificationController::onListError(const BaseModel& result) {
-  ctx_.get<Feedback>().showError(result.message);
-  notificationListStatus = ReqStatus::FAILED;
-  emit changed();
+void NotificationController::retryList() {
   // Each try without a session would only earn another 401; a sign-in loads the list again.
   if (!signedIn()) return;
   QPointer<NotificationController> self(this);
@@ -53,22 +47,14 @@ void NotificationController::markNotificationAsRead(const Notifications& item) {
   if (item.isRead.value_or(false) || markReadStatus == ReqStatus::LOADING) return;
   const std::string id = item.id.value_or("");
   QPointer<NotificationController> self(this);
+  const RequestFeedback shown(
+      this, markReadStatus, ctx_.find<Feedback>(), [this] { emit changed(); }, false);
   startDetached(repository_.markNotificationAsRead(
-      id,
-      [self] {
-        if (!self) return;
-        self->markReadStatus = ReqStatus::LOADING;
-        emit self->changed();
-      },
+      id, [shown] { shown.loading(); },
       [self, id](const BaseModel&) {
         if (self) self->onMarked(id);
       },
-      [self](const BaseModel& result) {
-        if (!self) return;
-        self->ctx_.get<Feedback>().showError(result.message);
-        self->markReadStatus = ReqStatus::FAILED;
-        emit self->changed();
-      }));
+      [shown](const BaseModel& result) { shown.failed(result.message); }));
 }
 
 void NotificationController::onMarked(const std::string& id) {

@@ -45,7 +45,8 @@ class NotificationController : public QObject {
   void changed();
 
  private:
-  void onListError(const BaseModel& result);
+  // A failed list is asked again after a while, while signed in.
+  void retryList();
   void onMarked(const std::string& id);
   bool signedIn() const;
 

@@ -116,7 +116,9 @@ QCoro::Task<std::optional<Json>> AmneziaChannel::resolveAuthorization(
   authorization = decodedAuthorization(std::move(authorization));
   if (authorization && authorization->is_object() && WarpRegistrar::needsWarpKeys(*authorization)) {
     WarpRegistrar registrar(ctx_);
-    co_return co_await registrar.resolve(*authorization);
+    // Coroutine rule: see the README, "Developers".
+    auto resolving = registrar.resolve(*authorization);
+    co_return co_await std::move(resolving);
   }
   co_return authorization;
 }
@@ -134,7 +136,9 @@ std::string AmneziaChannel::envelopeText(ProtocolType protocol,
 QCoro::Task<std::string> AmneziaChannel::prepareEnvelopeText(
     ProtocolType protocol, std::optional<Json> authorization, std::string description,
     std::optional<std::string> serverHost) {
-  const auto resolved = co_await resolveAuthorization(protocol, std::move(authorization));
+  // Coroutine rule: see the README, "Developers".
+  auto resolving = resolveAuthorization(protocol, std::move(authorization));
+  const auto resolved = co_await std::move(resolving);
   co_return envelopeText(protocol, resolved, description, serverHost);
 }
 
@@ -143,16 +147,20 @@ QCoro::Task<std::optional<std::string>> AmneziaChannel::connect(
     std::optional<std::string> serverHost, StillWanted stillWanted) {
   const auto wanted = [&] { return !stillWanted || stillWanted(); };
   try {
-    const auto resolved = co_await resolveAuthorization(protocol, std::move(authorization));
+    // Coroutine rule: see the README, "Developers".
+    auto resolving = resolveAuthorization(protocol, std::move(authorization));
+    const auto resolved = co_await std::move(resolving);
     if (!wanted()) co_return std::nullopt;
     const engine::MethodChannel channel = conf::channel(ctx_);
-    co_await invokeMethodValue(
-        channel, engine::tunnel_contract::kSetNotificationLabels,
-        textArgument(notificationLabels(ctx_.get<UtilServices>(), std::nullopt)));
+    auto labelling =
+        invokeMethodValue(channel, engine::tunnel_contract::kSetNotificationLabels,
+                          textArgument(notificationLabels(ctx_.get<UtilServices>(), std::nullopt)));
+    co_await std::move(labelling);
     if (!wanted()) co_return std::nullopt;
-    co_await invokeMethodValue(
-        channel, engine::tunnel_contract::kAmneziaConnect,
-        textArgument(envelopeText(protocol, resolved, description, serverHost)));
+    auto connecting =
+        invokeMethodValue(channel, engine::tunnel_contract::kAmneziaConnect,
+                          textArgument(envelopeText(protocol, resolved, description, serverHost)));
+    co_await std::move(connecting);
   } catch (const std::exception& failure) {
     co_return connectFailureText(ctx_.get<UtilServices>(), failure);
   }

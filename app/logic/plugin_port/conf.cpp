@@ -28,8 +28,9 @@ engine::MethodChannel channel(Context& ctx) {
 }
 
 QCoro::Task<HotspotStatus> getHotspotStatus(Context& ctx) {
-  const EncodableValue answer =
-      co_await invokeMethodValue(channel(ctx), engine::tunnel_contract::kGetHotspotStatus);
+  // Coroutine rule: see the README, "Developers".
+  auto asking = invokeMethodValue(channel(ctx), engine::tunnel_contract::kGetHotspotStatus);
+  const EncodableValue answer = co_await std::move(asking);
   const auto* list = answer.As<EncodableList>();
   if (!list || list->size() < 3) co_return HotspotStatus{};
   co_return HotspotStatus{integerValue((*list)[0]).value_or(0), textItem(*list, 1),
@@ -47,12 +48,16 @@ void setHotspotEnabled(Context& ctx, bool enabled) {
 }
 
 QCoro::Task<> showAppNotifSettings(Context& ctx) {
-  co_await invokeMethod(channel(ctx), engine::tunnel_contract::kShowAppNotifSettings);
+  // Coroutine rule: see the README, "Developers".
+  auto showing = invokeMethod(channel(ctx), engine::tunnel_contract::kShowAppNotifSettings);
+  co_await std::move(showing);
 }
 
 QCoro::Task<int64_t> openVpnSettings(Context& ctx) {
-  const EncodableValue answer = co_await invokeMethodValue(
-      channel(ctx), engine::tunnel_contract::kOpenVpnSettings, EncodableValue(EncodableList()));
+  // Coroutine rule: see the README, "Developers".
+  auto opening = invokeMethodValue(channel(ctx), engine::tunnel_contract::kOpenVpnSettings,
+                                   EncodableValue(EncodableList()));
+  const EncodableValue answer = co_await std::move(opening);
   const auto value = integerValue(answer);
   if (!value) throw ChannelError("bad_answer", "openVpnSettings did not answer an integer");
   co_return *value;

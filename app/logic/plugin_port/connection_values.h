@@ -1,8 +1,6 @@
 #pragma once
 
-#include <optional>
-
-#include "app/data/models/login_rp.h"
+#include "app/data/models/shared_dashboard.h"
 
 namespace app {
 
@@ -15,7 +13,8 @@ struct ConnectionValues {
   // the traffic sender.
   bool needSendTraffic = false;
   // The dashboard the connection controller works with; none before the first one is applied.
-  std::optional<LoginRp> dashboard;
+  // Shared with the store while it is written out.
+  SharedDashboard dashboard;
 };
 
 }  // namespace app

@@ -53,14 +53,17 @@ ChannelError::ChannelError(std::string code, std::string message)
 
 QCoro::Task<engine::MethodReply> invokeMethod(engine::MethodChannel channel, const char* method,
                                               engine::EncodableValue arguments) {
-  co_return co_await ReplyAwaiter(channel, std::string(method), std::move(arguments));
+  // Coroutine rule: see the README, "Developers".
+  ReplyAwaiter reply(channel, std::string(method), std::move(arguments));
+  co_return co_await reply;
 }
 
 QCoro::Task<engine::EncodableValue> invokeMethodValue(engine::MethodChannel channel,
                                                       const char* method,
                                                       engine::EncodableValue arguments) {
   const std::string name = method;
-  engine::MethodReply reply = co_await invokeMethod(channel, method, std::move(arguments));
+  auto invoking = invokeMethod(channel, method, std::move(arguments));
+  engine::MethodReply reply = co_await std::move(invoking);
   if (auto* value = std::get_if<engine::EncodableValue>(&reply)) co_return std::move(*value);
   if (auto* error = std::get_if<engine::MethodError>(&reply))
     throw ChannelError(error->code, error->message);

@@ -18,8 +18,9 @@ using engine::EncodableValue;
 
 QCoro::Task<bool> booleanOrFalse(Context& ctx, const char* method, EncodableValue arguments = {}) {
   try {
-    const EncodableValue answer =
-        co_await invokeMethodValue(conf::channel(ctx), method, std::move(arguments));
+    // Coroutine rule: see the README, "Developers".
+    auto asking = invokeMethodValue(conf::channel(ctx), method, std::move(arguments));
+    const EncodableValue answer = co_await std::move(asking);
     const auto* flag = answer.As<bool>();
     co_return flag&&* flag;
   } catch (const std::exception&) {
@@ -29,7 +30,8 @@ QCoro::Task<bool> booleanOrFalse(Context& ctx, const char* method, EncodableValu
 
 QCoro::Task<> swallowed(Context& ctx, const char* method) {
   try {
-    co_await invokeMethodValue(conf::channel(ctx), method);
+    auto asking = invokeMethodValue(conf::channel(ctx), method);
+    co_await std::move(asking);
   } catch (const std::exception&) {
     // Settings screens that a desktop does not have.
   }
@@ -44,8 +46,10 @@ std::optional<std::pair<double, double>> coordinatesOf(const Country& country) {
 
 QCoro::Task<std::optional<bool>> DisableBatteryOptimization::showDisableAllOptimizationsSettings(
     Context& ctx) {
-  const EncodableValue answer = co_await invokeMethodValue(
-      conf::channel(ctx), engine::tunnel_contract::kDisableAllOptimizations);
+  // Coroutine rule: see the README, "Developers".
+  auto asking =
+      invokeMethodValue(conf::channel(ctx), engine::tunnel_contract::kDisableAllOptimizations);
+  const EncodableValue answer = co_await std::move(asking);
   const auto* flag = answer.As<bool>();
   co_return flag ? std::optional<bool>(*flag) : std::nullopt;
 }
@@ -63,7 +67,9 @@ QCoro::Task<bool> GpsSpoofing::startForService(Context& ctx, VpnService server) 
   if (!coordinates) co_return false;
   engine::EncodableList arguments{SharedStore::formatDouble(coordinates->first),
                                   SharedStore::formatDouble(coordinates->second)};
-  co_return co_await booleanOrFalse(ctx, "gpsStart", std::move(arguments));
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<bool> starting = booleanOrFalse(ctx, "gpsStart", std::move(arguments));
+  co_return co_await std::move(starting);
 }
 
 std::optional<std::pair<double, double>> GpsSpoofing::coordinatesFor(Context& ctx,

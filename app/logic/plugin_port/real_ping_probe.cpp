@@ -79,11 +79,14 @@ QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult on
                                   getDeviceLocalIp(ctx_.get<UtilServices>()));
     if (WarpRegistrar::needsWarpKeysText(QString::fromStdString(text))) {
       WarpRegistrar registrar(ctx_);
-      text = (co_await registrar.resolveText(QString::fromStdString(text))).toStdString();
+      // Coroutine rule: see the README, "Developers".
+      QCoro::Task<QString> resolving = registrar.resolveText(QString::fromStdString(text));
+      text = (co_await std::move(resolving)).toStdString();
     }
     const std::string testUrl = ctx_.get<DashboardValues>().v2rayPingTestLink;
-    const engine::EncodableValue answer = co_await invokeMethodValue(
-        conf::channel(ctx_), engine::tunnel_contract::kGetRealPing, pingArguments(text, testUrl));
+    auto measuring = invokeMethodValue(conf::channel(ctx_), engine::tunnel_contract::kGetRealPing,
+                                       pingArguments(text, testUrl));
+    const engine::EncodableValue answer = co_await std::move(measuring);
     std::optional<int64_t> delay;
     if (!answer.IsNull()) {
       delay = integerValue(answer);

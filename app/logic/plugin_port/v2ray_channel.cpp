@@ -205,7 +205,9 @@ QCoro::Task<std::string> V2rayChannel::prepareConfigText(V2rayCoreConfig config,
   std::string text = replaceAll(_buildConfig(config), kLocalDnsPlaceholder, localAddress);
   if (WarpRegistrar::needsWarpKeysText(std::string_view(text))) {
     WarpRegistrar registrar(ctx_);
-    text = (co_await registrar.resolveText(QString::fromStdString(text))).toStdString();
+    // Coroutine rule: see the README, "Developers".
+    QCoro::Task<QString> resolving = registrar.resolveText(QString::fromStdString(text));
+    text = (co_await std::move(resolving)).toStdString();
   }
   ctx_.get<ConnectionValues>().needSendTraffic = needToSendTrafficUsage;
   co_return text;
@@ -216,14 +218,17 @@ QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
     std::optional<std::string> serverHost, StillWanted stillWanted) {
   (void)isForceProxy;
   const auto wanted = [&] { return !stillWanted || stillWanted(); };
-  const std::string text = co_await prepareConfigText(std::move(config), needToSendTrafficUsage);
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<std::string> preparing = prepareConfigText(std::move(config), needToSendTrafficUsage);
+  const std::string text = co_await std::move(preparing);
   if (!wanted()) co_return std::nullopt;
   const engine::MethodChannel channel = conf::channel(ctx_);
-  co_await invokeMethodValue(channel, engine::tunnel_contract::kSetNotificationLabels,
-                             textArgument(notificationLabels(ctx_.get<UtilServices>(), label)));
+  auto labelling =
+      invokeMethodValue(channel, engine::tunnel_contract::kSetNotificationLabels,
+                        textArgument(notificationLabels(ctx_.get<UtilServices>(), label)));
+  co_await std::move(labelling);
   if (!wanted()) co_return std::nullopt;
   const std::string envelope = json::dump(_buildAmneziaEnvelope(label, serverHost, text).toJson());
-  // Coroutine rule: see the README, "Developers".
   try {
     QCoro::Task<engine::EncodableValue> sent = invokeMethodValue(
         channel, engine::tunnel_contract::kAmneziaConnect, textArgument(envelope));

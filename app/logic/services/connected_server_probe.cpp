@@ -19,7 +19,9 @@ QCoro::Task<bool> answered(std::shared_ptr<HttpTransport> transport, QUrl url) {
   request.connectTimeout = 5s;
   request.timeout = 5s;
   request.maxResponseBytes = kMaxBodyBytes;
-  const HttpResponse response = co_await sendHttp(std::move(transport), std::move(request));
+  // Coroutine rule: see the README, "Developers".
+  auto sending = sendHttp(std::move(transport), std::move(request));
+  const HttpResponse response = co_await std::move(sending);
   co_return response.hasAnswer() && !response.cancelled && !response.timedOut &&
       response.status < 500;
 }
@@ -30,12 +32,15 @@ QCoro::Task<int> probeConnectedDelay(std::shared_ptr<HttpTransport> transport, Q
                                      std::function<bool()> stillConnected,
                                      std::function<qint64()> monotonicMs) {
   auto failed = [&] { return stillConnected() ? -1 : -2; };
-  if (!co_await answered(transport, url)) co_return failed();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<bool> first = answered(transport, url);
+  if (!co_await std::move(first)) co_return failed();
   std::optional<qint64> best;
   for (int i = 0; i < 2; ++i) {
     if (i == 1 && !stillConnected()) break;
     const qint64 started = monotonicMs();
-    if (!co_await answered(transport, url)) co_return failed();
+    QCoro::Task<bool> next = answered(transport, url);
+    if (!co_await std::move(next)) co_return failed();
     const qint64 took = monotonicMs() - started;
     best = best ? std::min(*best, took) : took;
   }

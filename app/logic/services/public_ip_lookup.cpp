@@ -45,7 +45,9 @@ QCoro::Task<> ask(std::shared_ptr<Race> race, std::shared_ptr<HttpTransport> tra
   request.timeout = 4s;
   request.maxResponseBytes = kMaxAnswerBytes;
   request.cancelToken = race->cancel;
-  const HttpResponse response = co_await sendHttp(std::move(transport), std::move(request));
+  // Coroutine rule: see the README, "Developers".
+  auto sending = sendHttp(std::move(transport), std::move(request));
+  const HttpResponse response = co_await std::move(sending);
   --race->pending;
   if (race->done) co_return;
   if (response.isSuccess()) {
@@ -82,7 +84,8 @@ QCoro::Task<std::optional<std::string>> racePublicIp(std::shared_ptr<HttpTranspo
   if (services.empty()) co_return std::nullopt;
   // Each request ends on its own; the race holds no task of theirs.
   for (QUrl& url : services) ask(race, transport, std::move(url));
-  co_await qCoro(race.get(), &Race::finished);
+  auto finished = qCoro(race.get(), &Race::finished);
+  co_await std::move(finished);
   co_return race->winner;
 }
 

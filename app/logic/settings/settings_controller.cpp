@@ -7,7 +7,7 @@
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/settings/app_theme.h"
@@ -45,7 +45,7 @@ void SettingsController::storeAdapterMode(InterfaceAdapterMode mode) {
 }
 
 void SettingsController::updateInterfaceAdapterMode(InterfaceAdapterMode mode) {
-  auto& main = ctx_.get<MainController>();
+  auto& main = ctx_.get<ConnectionController>();
   if (main.vpnStatus() == ReqStatus::FAILED || main.vpnStatus() == ReqStatus::INITIAL) {
     storeAdapterMode(mode);
     return;
@@ -106,7 +106,7 @@ QCoro::Task<> SettingsController::loadShareVpnIp() {
     notifyListeners();
     co_return;
   }
-  if (ctx_.get<MainController>().vpnStatus() != ReqStatus::SUCCESS) {
+  if (ctx_.get<ConnectionController>().vpnStatus() != ReqStatus::SUCCESS) {
     shareVpnStatusText = services.translate("NoConnectionFoundPleaseConnect");
     shareVpnStatus = ReqStatus::INITIAL;
     notifyListeners();

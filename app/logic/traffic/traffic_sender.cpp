@@ -82,8 +82,9 @@ QCoro::Task<> TrafficSender::sample() {
   QPointer<TrafficSender> self(this);
   engine::EncodableValue answer;
   try {
-    answer =
-        co_await invokeMethodValue(conf::channel(ctx_), engine::tunnel_contract::kGetTunTraffic);
+    // Coroutine rule: see the README, "Developers".
+    auto asking = invokeMethodValue(conf::channel(ctx_), engine::tunnel_contract::kGetTunTraffic);
+    answer = co_await std::move(asking);
   } catch (const std::exception&) {
     co_return;
   }
@@ -127,8 +128,9 @@ QCoro::Task<> TrafficSender::send() {
   // Coroutine rule: see the README, "Developers".
   OnError onError = [](const BaseModel&) {};
   OnSuccess<JustMessageRp> onSuccess = [&succeeded](const JustMessageRp&) { succeeded = true; };
-  co_await repository.sendTrafficToServer(upBytes, downBytes, std::move(onError),
-                                          std::move(onSuccess));
+  QCoro::Task<> sending =
+      repository.sendTrafficToServer(upBytes, downBytes, std::move(onError), std::move(onSuccess));
+  co_await std::move(sending);
   if (!self || !succeeded) co_return;
   auto& store = ctx_.get<SharedStore>();
   store.setProxyTrafficLastSyncTime(ctx_.get<UtilServices>().now());
@@ -164,7 +166,11 @@ QCoro::Task<> TrafficSender::_sendTrafficToServer() {
   }
   storeTotals();
   const qint64 minutes = lastSync->secsTo(now) / 60;
-  if (minutes >= store.getSendTrafficTime() && upBytes + downBytes > 0) co_await send();
+  if (minutes >= store.getSendTrafficTime() && upBytes + downBytes > 0) {
+    // Coroutine rule: see the README, "Developers".
+    QCoro::Task<> sending = send();
+    co_await std::move(sending);
+  }
 }
 
 }  // namespace app

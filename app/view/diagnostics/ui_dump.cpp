@@ -14,7 +14,8 @@
 
 #include "app/core/constant/enums.h"
 #include "app/core/context.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/liner_gradient_text.h"
 
@@ -79,7 +80,21 @@ bool leavesSeen(const QWidget* top, const QWidget* widget) {
 // The window of the application on top at `global`, a point inside `widget`'s window. A window
 // whose native window is a child of another program's (the Windows program's view in its host
 // window) is none of Qt's top-level windows there: it is on top where it lies.
+// When only one of the application's windows lies at the point, it is the answer without asking
+// the window system: a dump asks for thousands of points, and each question is a round trip.
 QWidget* windowAt(const QWidget* widget, const QPoint& global) {
+  QWidget* only = nullptr;
+  int count = 0;
+  bool embedded = false;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    const QWindow* native = top->windowHandle();
+    embedded = embedded || (native && native->parent());
+    if (!top->frameGeometry().contains(global)) continue;
+    only = top;
+    ++count;
+  }
+  if (count == 1 && !embedded) return only;
   if (QWidget* window = QApplication::topLevelAt(global)) return window;
   QWidget* own = widget->window();
   const QWindow* native = own ? own->windowHandle() : nullptr;
@@ -148,6 +163,15 @@ void collect(const QWidget* widget, QString& out) {
   const QString text = textOf(widget);
   if (!widget->objectName().isEmpty() || !text.isEmpty())
     addLine(widget, widget->objectName(), widget->rect(), text, textColorOf(widget, text), out);
+  // Texts the view draws itself: a line each, named "<view>:painted".
+  for (const PaintedText& painted : paintedTexts(*widget)) {
+    if (painted.area.isEmpty()) continue;
+    const std::optional<QString> color = painted.text.trimmed().isEmpty()
+                                             ? std::nullopt
+                                             : std::optional(painted.color.name(QColor::HexArgb));
+    addLine(widget, widget->objectName() + QStringLiteral(":painted"), painted.area, painted.text,
+            color, out);
+  }
   // A menu's entries are drawn by the menu: a line each, named "<menu>:entry".
   if (auto* menu = qobject_cast<const QMenu*>(widget)) {
     for (QAction* action : menu->actions()) {
@@ -186,7 +210,7 @@ void UiDump::installFromEnvironment(Context& context, QObject* parent) {
 
 void UiDump::write() {
   QString now = snapshot();
-  if (auto* controller = context_.find<MainController>()) {
+  if (auto* controller = context_.find<ConnectionController>()) {
     const std::string_view status = name(controller->vpnStatus());
     now += QStringLiteral("vpnStatus\t-\t%1\n")
                .arg(QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size())));

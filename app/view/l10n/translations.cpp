@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
+#include "app/core/utils/exts.h"
 #include "app/core/utils/json_limits.h"
+#include "app/core/utils/plural_rules.h"
 
 namespace app {
 
@@ -86,6 +89,29 @@ std::string Translations::tr(std::string_view key, const std::vector<std::string
     out += text[i];
   }
   return out;
+}
+
+QString Translations::upper(const QString& text) const {
+  return QLocale(QString::fromStdString(language_)).toUpper(text);
+}
+
+std::string Translations::plural(std::string_view key, std::int64_t count,
+                                 const std::vector<std::string>& args) const {
+  const std::string base(key);
+  std::string form = base + "." + std::string(pluralCategory(language_, count));
+  if (!table_.count(form)) {
+    const std::string fallbackForm =
+        base + "." + std::string(pluralCategory(fallbackLanguage_, count));
+    if (table_.count(base + ".other"))
+      form = base + ".other";
+    else if (fallback_.count(fallbackForm))
+      form = fallbackForm;
+    else if (fallback_.count(base + ".other"))
+      form = base + ".other";
+    else
+      form = base;
+  }
+  return tr(form, args, {{"count", toSpecificLanguage(std::to_string(count), language_)}});
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ class Translations {
   QString qtr(std::string_view key, const std::vector<std::string>& args = {}) const {
     return QString::fromStdString(tr(key, args));
   }
+
+  // A text in capitals as the current language writes them (Turkish "i" becomes "İ").
+  QString upper(const QString& text) const;
+
+  // The text of a key with a count, in the plural form the language gives that count: the
+  // table holds "<key>.<category>" for each of the language's categories (pluralCategories).
+  // "{count}" takes the count in the language's digits, "{}" takes `args` in order.
+  std::string plural(std::string_view key, std::int64_t count,
+                     const std::vector<std::string>& args = {}) const;
 
   // The table of one language from a JSON text: members whose value is a text. Bounded; a text
   // that is not one JSON object gives an empty table.

@@ -30,7 +30,7 @@ void StackNavigator::toNamed(const std::string& route, std::any arguments) {
   if (!screen) return;
   stack_->addWidget(screen);
   stack_->setCurrentWidget(screen);
-  entries_.push_back(Entry{route, screen, std::move(arguments)});
+  entries_.push_back(Entry{route, screen, std::move(arguments), ++openings_});
 }
 
 void StackNavigator::offAllNamed(const std::string& route) {
@@ -39,14 +39,16 @@ void StackNavigator::offAllNamed(const std::string& route) {
   if (!screen) return;
   stack_->addWidget(screen);
   stack_->setCurrentWidget(screen);
-  for (auto& entry : entries_) {
+  std::vector<Entry> gone = std::move(entries_);
+  entries_.clear();
+  entries_.push_back(Entry{route, screen, {}, ++openings_});
+  for (auto& entry : gone) {
+    left(entry.opening);
     if (entry.screen) {
       stack_->removeWidget(entry.screen);
       entry.screen->deleteLater();
     }
   }
-  entries_.clear();
-  entries_.push_back(Entry{route, screen, {}});
 }
 
 void StackNavigator::back() {
@@ -56,6 +58,7 @@ void StackNavigator::back() {
   Entry top = std::move(entries_.back());
   entries_.pop_back();
   if (entries_.back().screen) stack_->setCurrentWidget(entries_.back().screen);
+  left(top.opening);
   if (top.screen) {
     stack_->removeWidget(top.screen);
     top.screen->deleteLater();
@@ -84,6 +87,14 @@ void StackNavigator::rebuildScreens() {
     stack_->removeWidget(screen);
     screen->deleteLater();
   }
+}
+
+void StackNavigator::left(std::uint64_t opening) {
+  if (onLeave_) onLeave_(opening);
+}
+
+std::uint64_t StackNavigator::currentOpening() const {
+  return entries_.empty() ? 0 : entries_.back().opening;
 }
 
 std::string StackNavigator::currentRoute() const {

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <any>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,12 +32,22 @@ class StackNavigator : public Navigator {
   QWidget* currentScreen() const;
   const std::any& argumentsOf(const QWidget* screen) const;
 
+  // Each opening of a route has its own number, never used again (0 before the first): what
+  // belongs to one opening (its dialogs) can be told from the same route opened again.
+  std::uint64_t currentOpening() const;
+  // Told the number of each opening that leaves the stack (back, replace-all), before its
+  // screen is deleted. A rebuild for a new language keeps the openings.
+  void setOnLeave(std::function<void(std::uint64_t opening)> onLeave) {
+    onLeave_ = std::move(onLeave);
+  }
+
   // Builds every screen on the stack again in place, for a new language: texts, direction,
   // arrows and fonts come out as on a fresh start. A screen frame's open drawer stays open.
   void rebuildScreens();
 
  private:
   QWidget* build(const std::string& route);
+  void left(std::uint64_t opening);
 
   Context& context_;
   QPointer<QStackedWidget> stack_;
@@ -44,8 +56,11 @@ class StackNavigator : public Navigator {
     std::string route;
     QPointer<QWidget> screen;
     std::any arguments;
+    std::uint64_t opening = 0;
   };
   std::vector<Entry> entries_;
+  std::uint64_t openings_ = 0;
+  std::function<void(std::uint64_t)> onLeave_;
 };
 
 }  // namespace app

@@ -1,7 +1,7 @@
 #include "app/view/routes/app_routes.h"
 
 #include "app/core/context.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/view/screens/about/about_screen.h"
 #include "app/view/screens/devices/devices_screen.h"
 #include "app/view/screens/domain_rules/domain_rule_set_screen.h"
@@ -48,7 +48,7 @@ std::vector<AppRoute> getAppRoutes() {
       screen<UpdateScreen>(kUpdate, "UpdateScreen"),
       {kRestrictDevices, "RestrictActiveDevicesScreen",
        [](Context& context) -> QWidget* {
-         context.get<MainController>();
+         context.get<AccountController>();
          return new RestrictActiveDevicesScreen(context);
        }},
       screen<DevicesScreen>(kDevices, "DevicesScreen"),

@@ -5,7 +5,8 @@
 #include "app/core/context.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 
@@ -36,13 +37,13 @@ bool EmergencyConnect::visible() const {
 }
 
 EmergencyLook EmergencyConnect::look() const {
-  return emergencyLookFor(context_.get<MainController>().vpnStatus());
+  return emergencyLookFor(context_.get<ConnectionController>().vpnStatus());
 }
 
-bool EmergencyConnect::busy() const { return context_.get<MainController>().emergencyBusy(); }
+bool EmergencyConnect::busy() const { return context_.get<EmergencyConnectController>().busy(); }
 
 QCoro::Task<> EmergencyConnect::press() {
-  auto toggle = context_.get<MainController>().toggleEmergencyVpn();
+  auto toggle = context_.get<EmergencyConnectController>().toggleEmergencyVpn();
   const EmergencyOutcome outcome = co_await std::move(toggle);
   if (outcome == EmergencyOutcome::ignored) co_return;
   if (outcome == EmergencyOutcome::connectFailed)

@@ -7,6 +7,7 @@
 
 #include "app/core/constant/enums.h"
 #include "app/core/constant/hex_color.h"
+#include "app/logic/controllers/connection_controller.h"
 
 namespace app {
 
@@ -30,8 +31,8 @@ bool emergencyButtonVisible(const QString& forceConfig, bool isConnectedNormalVp
 EmergencyLook emergencyLookFor(ReqStatus status);
 
 // The emergency connect button's side of the view: whether it is shown and how, and its press,
-// handed to MainController::toggleEmergencyVpn; a failed connect shows the failure toast. Lives
-// in the Context.
+// handed to EmergencyConnectController::toggleEmergencyVpn; a failed connect shows the failure
+// toast. Lives in the Context.
 class EmergencyConnect : public QObject {
   Q_OBJECT
 

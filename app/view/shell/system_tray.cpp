@@ -10,8 +10,8 @@
 #include "app/data/models/dashboard_values.h"
 #include "app/data/network/api_session.h"
 #include "app/logic/controllers/app_quit.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/controllers/notification_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/logic/settings/app_theme.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/app_root.h"
@@ -97,7 +97,7 @@ QCoro::Task<> SystemTray::clearCache() {
   const auto& translations = ctx_.get<Translations>();
   bool confirmed = false;
   if (auto* desktop = ctx_.find<TrayDesktop>()) {
-    auto question = desktop->confirm(translations.qtr("clearCacheDes"), translations.qtr("submit"),
+    auto question = desktop->confirm(translations.qtr("clearCacheDes"), translations.qtr("ok"),
                                      translations.qtr("cancel"));
     confirmed = co_await std::move(question);
   }
@@ -106,7 +106,7 @@ QCoro::Task<> SystemTray::clearCache() {
     co_return;
   }
   // Coroutine rule: see the README, "Developers".
-  auto signOut = ctx_.get<MainController>().clearCacheAndSignOut();
+  auto signOut = ctx_.get<SessionController>().clearCacheAndSignOut();
   co_await std::move(signOut);
   clearing_ = false;
 }

@@ -15,7 +15,9 @@ QCoro::Task<bool> QtTrayDesktop::confirm(QString text, QString positive, QString
   QPushButton* yes = box->addButton(positive, QMessageBox::AcceptRole);
   box->addButton(negative, QMessageBox::RejectRole);
   box->open();
-  co_await qCoro(box.data(), &QMessageBox::finished);
+  // Coroutine rule: see the README, "Developers".
+  auto finished = qCoro(box.data(), &QMessageBox::finished);
+  co_await finished;
   // The box is deleted later, after this answer has been read.
   co_return box && box->clickedButton() == yes;
 }

@@ -4,10 +4,15 @@
 #include "app/core/time/scheduler.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connected_info_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/controller_registration.h"
+#include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/log_controller.h"
-#include "app/logic/controllers/main_controller.h"
-#include "app/logic/controllers/main_controller_port.h"
 #include "app/logic/controllers/notification_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/view/widgets/network_image_cache.h"
@@ -18,7 +23,9 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
   std::vector<Registration> order;
   // The controllers, in this order, each over its own repository on the shared AppService:
   //   1 TrafficSender(AppRepository)
-  //   2 MainController(AppRepository)
+  //   2 the connection controllers: the selection, the connection, the emergency connection,
+  //     the connected-state services, fast connect, the account (AppRepository) and the
+  //     session (AppRepository)
   //   3 NotificationController(NotificationRepository)
   //   4 LogController()
   //   5 SettingsController()
@@ -27,11 +34,23 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
     c.registerFactory<TrafficSender>([](Context& c) { return std::make_unique<TrafficSender>(c); });
   });
   order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
-    c.registerFactory<MainController>(
-        [](Context& c) { return std::make_unique<MainController>(c); },
-        [](MainController& controller) { controller.onInit(); });
-    registerMainControllerPort(c);
-    registerMainControllerAccountPorts(c);
+    c.registerFactory<ServerSelectionController>(
+        [](Context& c) { return std::make_unique<ServerSelectionController>(c); },
+        [](ServerSelectionController& controller) { controller.onInit(); });
+    c.registerFactory<ConnectionController>(
+        [](Context& c) { return std::make_unique<ConnectionController>(c); },
+        [](ConnectionController& controller) { controller.onInit(); });
+    // The account's first lookup reads the cached dashboard, which applies to the selection
+    // restored from the store first.
+    c.registerFactory<AccountController>(
+        [](Context& c) { return std::make_unique<AccountController>(c); },
+        [context = &c](AccountController& controller) {
+          context->get<ServerSelectionController>();
+          context->get<ConnectionController>();
+          controller.onInit();
+        });
+    registerControllerPorts(c);
+    registerControllerHooks(c);
   });
   order.push_back([](Context& c, const std::shared_ptr<AppService>&) {
     c.registerFactory<NotificationController>(

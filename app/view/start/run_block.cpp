@@ -37,7 +37,9 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
   wm.ensureInitialized();
   // The window's fixed size, from the desktop's logical height; awaited before the window is
   // shown, so that it never appears at another size.
-  const QSizeF size = co_await context.get<DesktopScreenSize>().desktopScreenSize();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<QSizeF> measuring = context.get<DesktopScreenSize>().desktopScreenSize();
+  const QSizeF size = co_await std::move(measuring);
   const QSize s = size.toSize();
   // That size as the initial, smallest and largest size, centred and in the taskbar: the
   // window can be minimised but not maximised or resized.

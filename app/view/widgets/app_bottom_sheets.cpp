@@ -229,6 +229,9 @@ ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
   retry.height = units.h(50);
   retry.width = buttonWidth;
   retry.type = AppButtonType::NORMAL;
+  // One solid colour: the gradient's light end under white text reads at about 3:1.
+  retry.color = shared.buttonGradientBlue1.value_or(0xFF5B3FC8);
+  retry.textColor = kit::readableOn(0xFFFFFFFF, *retry.color);
   retry.fontSize = units.sp(16);
   retry.onTap = [&context, handle, onRetry = std::move(onRetry)] {
     // A quit under way (it may wait seconds for the tunnel's stop) is not undone by a sign-in.
@@ -242,7 +245,7 @@ ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
   exit.width = buttonWidth;
   exit.type = AppButtonType::FORGOT_PASSWORD;
   exit.color = shared.unActiveColor.value_or(0xFFE4E4E4);
-  exit.textColor = shared.logoutColor.value_or(0xFFED4C5C);
+  exit.textColor = kit::readableOn(shared.logoutColor.value_or(0xFFED4C5C), *exit.color);
   exit.fontSize = units.sp(16);
   exit.onTap = [&context] {
     Context* ctx = &context;

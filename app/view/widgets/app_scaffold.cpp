@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/context.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/shell/emergency_connect.h"
 #include "app/view/shell/emergency_connect_button.h"
@@ -114,12 +116,14 @@ AppScaffold::AppScaffold(Context& context, AppScaffoldArgs args, QWidget* parent
   emergency_ = new EmergencyConnectButton(context_, this);
 
   // The emergency button follows the connection; the title follows the dashboard's name.
-  connect(&context_.get<MainController>(), &MainController::connectionChanged, this,
+  connect(&context_.get<ConnectionController>(), &ConnectionController::connectionChanged, this,
           [this] { rebuild(); });
-  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { rebuild(); });
   connect(&context_.get<EmergencyConnect>(), &EmergencyConnect::pressFinished, this,
           [this] { rebuild(); });
+  connect(&context_.get<EmergencyConnectController>(), &EmergencyConnectController::configArrived,
+          this, [this] { rebuild(); });
   rebuild();
 }
 

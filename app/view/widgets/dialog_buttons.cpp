@@ -4,6 +4,7 @@
 
 #include "app/core/context.h"
 #include "app/view/app_root.h"
+#include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/widgets/kit_style.h"
 
@@ -15,7 +16,11 @@ DialogButton::DialogButton(Context& context, const QString& text, Argb backgroun
       background_(background),
       textColor_(textColor),
       padding_(context.get<StartValues>().isLandscape ? 0 : 7) {
-  setText(text.toUpper());
+  setText(context.get<Translations>().upper(text));
+  // The palette names the colour the text is drawn in (the view dump reads it there).
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::ButtonText, kit::color(textColor_));
+  setPalette(palette);
   setFont(kit::font(kit::fonts(context).appFont(), kit::fonts(context).s12(), 700));
   setCursor(Qt::PointingHandCursor);
   connect(this, &QAbstractButton::clicked, this, [tap = std::move(onPressed)] {

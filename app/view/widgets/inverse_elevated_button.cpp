@@ -1,5 +1,6 @@
 #include "app/view/widgets/inverse_elevated_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "app/view/theme/app_fonts.h"
@@ -17,6 +18,10 @@ InverseElevatedButton::InverseElevatedButton(Context& context, InverseElevatedBu
   enabledColor_ = args.color.value_or(schema.foregroundColor);
   disabledColor_ = schema.secondaryColor;
   textColor_ = schema.backgroundGradient.size() > 1 ? schema.backgroundGradient[1] : 0xFF3D2096;
+  // The palette names the colour the text is drawn in (the view dump reads it there).
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::ButtonText, kit::color(textColor_));
+  setPalette(palette);
   height_ = static_cast<int>(args.height.value_or(kit::units(context).w(48)) + 0.5);
   setText(args.text);
   setFixedHeight(height_);
@@ -27,9 +32,19 @@ InverseElevatedButton::InverseElevatedButton(Context& context, InverseElevatedBu
   setFont(kit::font(kit::fonts(context).appFont(), kit::fonts(context).s17(),
                     kit::textTheme(context).bold16.weight));
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   connect(this, &QAbstractButton::clicked, this, [tap = std::move(args.onPressed)] {
     if (tap) tap();
   });
+}
+
+void InverseElevatedButton::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void InverseElevatedButton::setEnabledLook(bool enabled) {
@@ -52,6 +67,12 @@ void InverseElevatedButton::paintEvent(QPaintEvent*) {
   if (isDown()) {
     p.setBrush(QColor(0, 0, 0, 30));
     p.drawRoundedRect(surface, 10, 10);
+  }
+  if (hasFocus()) {
+    // The keyboard's place: a ring in the text's colour inside the edge.
+    p.setPen(QPen(kit::color(textColor_), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(surface.adjusted(3, 3, -3, -3), 8, 8);
   }
   p.setPen(kit::color(textColor_));
   // A label longer than the button is drawn smaller, then ends in "…".

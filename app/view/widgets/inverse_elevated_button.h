@@ -35,6 +35,8 @@ class InverseElevatedButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Return and Enter press the focused button as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool enabled_;

@@ -3,6 +3,8 @@
 #include <QGradient>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/context.h"
 #include "app/view/theme/app_fonts.h"
@@ -65,6 +67,42 @@ void setEvenStops(QGradient& gradient, const std::vector<Argb>& colors) {
   for (std::size_t i = 0; i < colors.size(); ++i)
     gradient.setColorAt(colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1),
                         color(colors[i]));
+}
+
+namespace {
+
+double luminance(Argb c) {
+  const auto channel = [](unsigned v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) +
+         0.0722 * channel(c & 0xFF);
+}
+
+}  // namespace
+
+double contrastRatio(Argb a, Argb b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Argb readableOn(Argb text, Argb background) {
+  constexpr double kReadable = 4.5;
+  if (contrastRatio(text, background) >= kReadable) return text;
+  const bool darken = luminance(background) > 0.18;
+  const QColor start = color(text);
+  for (int step = 1; step <= 20; ++step) {
+    const double keep = 1.0 - step / 20.0;
+    const auto mix = [&](int v) {
+      return static_cast<int>(darken ? v * keep : v + (255 - v) * (1.0 - keep));
+    };
+    const Argb candidate = 0xFF000000u | (static_cast<Argb>(mix(start.red())) << 16) |
+                           (static_cast<Argb>(mix(start.green())) << 8) |
+                           static_cast<Argb>(mix(start.blue()));
+    if (contrastRatio(candidate, background) >= kReadable) return candidate;
+  }
+  return darken ? 0xFF000000u : 0xFFFFFFFFu;
 }
 
 }  // namespace app::kit

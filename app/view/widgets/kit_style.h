@@ -53,5 +53,12 @@ void setEvenStops(QGradient& gradient, const std::vector<Argb>& colors);
 // The widget's window is right to left.
 bool isRtl(const QWidget& widget);
 
+// The contrast ratio of two opaque colours (1 to 21).
+double contrastRatio(Argb a, Argb b);
+// `text` as it is when it reads on `background` at 4.5:1 or more; else the same hue darkened
+// (or, on a dark background, lightened) just until it does. Colours from the dashboard's set
+// are not trusted to keep a text legible.
+Argb readableOn(Argb text, Argb background);
+
 }  // namespace kit
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/view/widgets/modal_route.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -18,7 +20,22 @@ ModalRoute::ModalRoute(ModalRouteArgs args, QWidget* layer,
     args_.panel->installEventFilter(this);
   }
   setGeometry(layer->rect());
+  // Keys reach the route (a text field in the panel passes Escape on to it).
+  setFocusPolicy(Qt::StrongFocus);
   placePanel();
+}
+
+void ModalRoute::showEvent(QShowEvent*) {
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::PopupFocusReason);
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && args_.barrierDismissible) {
+    event->accept();
+    dismiss();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ModalRoute::dismiss() {

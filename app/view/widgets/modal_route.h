@@ -46,6 +46,9 @@ class ModalRoute : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  // Escape closes the route as a press on the barrier does.
+  void keyPressEvent(QKeyEvent*) override;
+  void showEvent(QShowEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

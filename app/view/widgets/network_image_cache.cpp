@@ -85,9 +85,11 @@ QCoro::Task<> NetworkImageCache::download(QString key, NetworkImageKind kind) {
   // Coroutine rule: see the README, "Developers".
   HttpResponse response;
   if (fetch_) {
-    response = co_await fetch_(std::move(request));
+    QCoro::Task<HttpResponse> fetching = fetch_(std::move(request));
+    response = co_await std::move(fetching);
   } else {
-    response = co_await sendHttp(transport(), std::move(request));
+    QCoro::Task<HttpResponse> fetching = sendHttp(transport(), std::move(request));
+    response = co_await std::move(fetching);
   }
   if (!self) co_return;
   const bool ok = response.isSuccess() && !response.body.isEmpty() && response.body.size() <= limit;

@@ -69,8 +69,8 @@ void OverlayHost::placeLayers() {
   if (!root_) return;
   const QRect area = root_->rect();
   routeLayer_->setGeometry(area);
-  for (auto& route : routes_)
-    if (route) route->setGeometry(area);
+  for (auto& open : routes_)
+    if (open.route) open.route->setGeometry(area);
   loading_->setGeometry(area);
   toasts_->setGeometry(area);
   routeLayer_->raise();
@@ -91,7 +91,7 @@ ModalRoute* OverlayHost::push(ModalRouteArgs args) {
   }
   auto* route = new ModalRoute(std::move(args), routeLayer_, [this](ModalRoute* r) { closed(r); });
   if (blur) route->setBackdrop(std::move(backdrop));
-  routes_.emplace_back(route);
+  routes_.push_back(Open{route, ownerNow_ ? ownerNow_() : 0});
   placeLayers();
   routeLayer_->show();
   route->show();
@@ -101,15 +101,25 @@ ModalRoute* OverlayHost::push(ModalRouteArgs args) {
 }
 
 void OverlayHost::closed(ModalRoute* route) {
-  std::erase_if(routes_, [route](const QPointer<ModalRoute>& r) { return !r || r == route; });
+  std::erase_if(routes_, [route](const Open& open) { return !open.route || open.route == route; });
   route->deleteLater();
   if (routes_.empty()) routeLayer_->hide();
+}
+
+void OverlayHost::closeOwnedBy(std::uint64_t owner) {
+  if (owner == 0) return;
+  std::vector<QPointer<ModalRoute>> owned;
+  for (const auto& open : routes_)
+    if (open.route && open.owner == owner) owned.push_back(open.route);
+  // Newest first, as they would be closed by hand.
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+    if (*it) (*it)->dismiss();
 }
 
 std::vector<ModalRoute*> OverlayHost::routes() const {
   std::vector<ModalRoute*> open;
   for (const auto& r : routes_)
-    if (r && !r->dismissed()) open.push_back(r);
+    if (r.route && !r.route->dismissed()) open.push_back(r.route);
   return open;
 }
 

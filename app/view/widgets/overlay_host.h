@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,8 +40,13 @@ class OverlayHost : public QObject {
   KitFeedback& feedback() const { return *feedback_; }
   KitDialogs& dialogs() const { return *dialogs_; }
 
-  // Opens a dialog or sheet on top of the others.
+  // Opens a dialog or sheet on top of the others, owned by the screen route open now.
   ModalRoute* push(ModalRouteArgs args);
+  // Names the screen route open now (the navigator's opening; 0: none, owned by no route).
+  void setOwnerNow(std::function<std::uint64_t()> ownerNow) { ownerNow_ = std::move(ownerNow); }
+  // Closes the dialogs and sheets opened over the screen route `owner`, which has gone: what
+  // they would act on is deleted with it.
+  void closeOwnedBy(std::uint64_t owner);
   // The open dialogs and sheets, oldest first.
   std::vector<ModalRoute*> routes() const;
   // The widget that takes the input now (the loading overlay or the top route); null when none.
@@ -57,7 +64,12 @@ class OverlayHost : public QObject {
   QWidget* routeLayer_;
   LoadingOverlay* loading_;
   ToastHost* toasts_;
-  std::vector<QPointer<ModalRoute>> routes_;
+  struct Open {
+    QPointer<ModalRoute> route;
+    std::uint64_t owner = 0;
+  };
+  std::vector<Open> routes_;
+  std::function<std::uint64_t()> ownerNow_;
   std::unique_ptr<KitFeedback> feedback_;
   std::unique_ptr<KitDialogs> dialogs_;
 };

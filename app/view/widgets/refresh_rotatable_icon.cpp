@@ -7,7 +7,7 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/view/theme/app_colors_schema.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/asset_picture.h"
@@ -41,7 +41,7 @@ RefreshRotatableIcon::RefreshRotatableIcon(Context& context, Options options, QW
     args.reconnectIfPossible = true;
     args.showToast = true;
     args.navigate = false;
-    startDetached(context_.get<MainController>().fetchData(args));
+    startDetached(context_.get<AccountController>().fetchData(args));
   };
   if (options_.isClickable) setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());

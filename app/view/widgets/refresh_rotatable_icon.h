@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/logic/controllers/account_controller.h"
+
 class QVariantAnimation;
 
 namespace app {
@@ -34,7 +36,7 @@ class RefreshRotatableIcon : public QWidget {
   bool isRotating() const { return options_.isRotating; }
   // The current turn of the icon in degrees (0 when still).
   double angle() const;
-  // What a press does; by default MainController.fetchData as above.
+  // What a press does; by default AccountController.fetchData as above.
   void setOnRefresh(std::function<void()> onRefresh) { onRefresh_ = std::move(onRefresh); }
   // The rectangle of the icon's base (box or icon) inside the widget.
   QRect baseRect() const;

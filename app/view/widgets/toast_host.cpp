@@ -2,6 +2,10 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariant>
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
@@ -10,6 +14,16 @@
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
+
+namespace {
+
+constexpr const char* kKeepClear = "orvantaKeepClearOfToasts";
+constexpr int kBottomGap = 48;
+constexpr int kGap = 8;
+
+}  // namespace
+
+void keepClearOfToasts(QWidget& view) { view.setProperty(kKeepClear, true); }
 
 Toast::Toast(Context& context, const QString& text, Argb background, QWidget* parent)
     : QWidget(parent), background_(background) {
@@ -77,9 +91,40 @@ std::vector<Toast*> ToastHost::toasts() const {
   return live;
 }
 
+int ToastHost::stackBottom(int stackHeight, int stackWidth) const {
+  const int fallback = height() - kBottomGap;
+  QWidget* scope = parentWidget();
+  if (!scope) return fallback;
+  std::vector<QRect> clear;
+  for (const QWidget* view : scope->findChildren<QWidget*>()) {
+    if (!view->property(kKeepClear).toBool() || !view->isVisible()) continue;
+    clear.emplace_back(mapFrom(scope, view->mapTo(scope, QPoint(0, 0))), view->size());
+  }
+  // The bottom first, then just above each marked view, lowest first.
+  std::vector<int> candidates{fallback};
+  for (const QRect& r : clear) candidates.push_back(std::min(fallback, r.top() - kGap));
+  std::sort(candidates.begin() + 1, candidates.end(), std::greater<>());
+  const int left = (width() - stackWidth) / 2;
+  int best = fallback;
+  long long bestCovered = -1;
+  for (const int bottom : candidates) {
+    if (bottom - stackHeight < 0) continue;
+    const QRect stack(left, bottom - stackHeight, stackWidth, stackHeight);
+    long long covered = 0;
+    for (const QRect& r : clear) {
+      const QRect both = r & stack;
+      covered += static_cast<long long>(both.width()) * both.height();
+    }
+    if (covered == 0) return bottom;
+    if (bestCovered < 0 || covered < bestCovered) best = bottom, bestCovered = covered;
+  }
+  return best;
+}
+
 void ToastHost::relayout() {
-  int bottom = height() - 48;
   const int maxWidth = std::max(40, width() - 48);
+  std::vector<std::pair<Toast*, QSize>> sized;
+  int stackHeight = 0, stackWidth = 0;
   for (auto it = toasts_.rbegin(); it != toasts_.rend(); ++it) {
     Toast* toast = *it;
     if (!toast) continue;
@@ -88,9 +133,15 @@ void ToastHost::relayout() {
     QSize size = toast->sizeHint().boundedTo(QSize(maxWidth, height()));
     if (toast->layout()->hasHeightForWidth())
       size.setHeight(toast->layout()->totalHeightForWidth(size.width()));
+    stackHeight += (sized.empty() ? 0 : kGap) + size.height();
+    stackWidth = std::max(stackWidth, size.width());
+    sized.emplace_back(toast, size);
+  }
+  int bottom = stackBottom(stackHeight, stackWidth);
+  for (const auto& [toast, size] : sized) {
     toast->setGeometry((width() - size.width()) / 2, bottom - size.height(), size.width(),
                        size.height());
-    bottom -= size.height() + 8;
+    bottom -= size.height() + kGap;
   }
 }
 

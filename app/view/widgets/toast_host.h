@@ -30,8 +30,13 @@ class Toast : public QWidget {
   Argb background_;
 };
 
+// Marks a view of a screen that toasts must leave clear (a card, a panel of texts).
+void keepClearOfToasts(QWidget& view);
+
 // The toast layer of the root: toasts at the bottom centre, newest lowest, each closing by
-// itself on the application's scheduler. Takes no input.
+// itself on the application's scheduler. The stack stands above the views marked to be kept
+// clear: at the bottom when it covers none of them there, else just above the lowest such view
+// it can stand above without covering another. Takes no input.
 class ToastHost : public QWidget {
  public:
   ToastHost(Context& context, QWidget* parent);
@@ -42,6 +47,8 @@ class ToastHost : public QWidget {
 
  private:
   void remove(Toast* toast);
+  // Where the stack of `height` and `width`, centred, ends: the bottom edge of its lowest toast.
+  int stackBottom(int stackHeight, int stackWidth) const;
 
   Context& context_;
   std::vector<QPointer<Toast>> toasts_;

@@ -17,6 +17,7 @@
 #include "app/view/shell/shell_services.h"
 #include "app/view/start/app_binding.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/widgets/overlay_host.h"
 #include "engine/message_bridge.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/app_root_fixture.h"
@@ -108,6 +109,35 @@ TEST_F(AppRootTest, PushBackAndReplaceAll) {
   EXPECT_EQ(nav().currentRoute(), routes::kHome);
   EXPECT_EQ(root->screens().count(), 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A dialog acts on the screen it was opened over: it goes when that route leaves the stack, and
+// only then (a language rebuild keeps it).
+TEST_F(AppRootTest, ADialogGoesWithTheRouteItWasOpenedOver) {
+  makeRoot();
+  auto& overlays = root->overlays();
+  const auto open = [&](const std::string& text) {
+    ctx().get<Dialogs>().showConfirmationDialog(text, "b", [](DialogHandle&) {});
+    return QPointer<ModalRoute>(overlays.routes().back());
+  };
+  nav().toNamed(routes::kSettings);
+  const auto overSettings = open("settings");
+  nav().toNamed(routes::kDns);
+  const auto overDns = open("dns");
+  nav().toNamed(routes::kDns);
+  ASSERT_EQ(overlays.routes().size(), 2u);
+
+  root->state().navigator().rebuildScreens();
+  EXPECT_EQ(overlays.routes().size(), 2u) << "a rebuild keeps the routes";
+  nav().back();
+  EXPECT_EQ(overlays.routes().size(), 2u) << "the second DNS opening had no dialog";
+  nav().back();
+  EXPECT_EQ(overlays.routes(), std::vector<ModalRoute*>{overSettings.data()});
+  EXPECT_TRUE(overDns.isNull() || overDns->dismissed());
+  nav().offAllNamed(routes::kSignIn);
+  EXPECT_TRUE(overlays.routes().empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(overSettings.isNull());
 }
 
 TEST_F(AppRootTest, SwitchingToFarsiFlipsTheLayoutAndKeepsTypedText) {

@@ -11,7 +11,6 @@
 #include "app/core/utils/util_services.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/app_root.h"
@@ -27,8 +26,8 @@
 #include "tests/app/view/app_root_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
-#include "tests/support/main_controller_access.h"
 #include "tests/support/virtual_time.h"
 
 namespace app {
@@ -70,12 +69,16 @@ class LanguageChangeTest : public test::AppRootFixture {
     ctx().get<UtilServices>().translate = [&translations](std::string_view key) {
       return translations.tr(key);
     };
+    ctx().get<UtilServices>().translatePlural = [&translations](
+                                                    std::string_view key, std::int64_t count,
+                                                    const std::vector<std::string>& args) {
+      return translations.plural(key, count, args);
+    };
     dashboard();
   }
 
   // A signed-in user with a running plan: the drawer's rows and the plan panel's texts.
   void dashboard() {
-    auto& controller = ctx().get<MainController>();
     LoginRp rp;
     rp.data.emplace();
     User user;
@@ -92,7 +95,7 @@ class LanguageChangeTest : public test::AppRootFixture {
     plan.isPlanTrafficAmountUnlimited = false;
     plan.trafficAmountUnitTranslations = Json{{"en", "GB"}, {"fa", "گیگابایت"}, {"ar", "غيغابايت"}};
     rp.data->activePlan = plan;
-    MainControllerTestAccess access(controller);
+    ControllersTestAccess access(ctx());
     access.dashboard() = rp;
     access.isDashboardLoaded() = true;
     access.announce();

@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """The real program against the demo backend under Xvfb, walked as a person would, in one
-language: sign in, the update offer, home, a connect, the drawer and every entry of it and of the
-settings, the servers, protocols, fast connect, DNS, notifications, devices, plans, change
-password, about and log out. Clicks and keys go in through xdotool; the program's view dump
-(ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window probe takes a picture
-and measures every text seen against what the picture shows behind it: a text under 4.5:1 fails
-the walk. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
+language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
+update offer, home, a connect, the drawer and every entry of it and of the settings, the servers,
+protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
+about, log out, and after a new start the device limit. Clicks and keys go in through xdotool; the
+program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
+probe takes a picture and measures every text seen, those the views draw themselves too, against
+what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen's own texts,
+read from the program's translation tables in the walk's language, must be seen there, and its
+title must not be empty. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
 
-  program_walk_e2e.py <program> <backend server> <window probe> <en|fa>
+  program_walk_e2e.py <program> <backend server> <window probe> <en|fa> [launcher options]
+
+The launcher options (walk_launchers.py) walk the Windows program under wine instead.
 """
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -18,20 +24,37 @@ import sys
 import tempfile
 import time
 
+import walk_launchers
+
 program, backend, probe, language = sys.argv[1:5]
 
 for tool in ("Xvfb", "xdotool"):
     if not shutil.which(tool):
         print(f"SKIPPED: {tool} is not installed (scripts/setup)")
         sys.exit(0)
+for tool in (backend, probe):
+    if not os.access(tool, os.X_OK):
+        print(f"SKIPPED: {tool} is not built (the native build's orvanta_test_backend_server and"
+              " window_probe)")
+        sys.exit(0)
 
+walk_launchers.enter_namespace(sys.argv[5:])
 work = tempfile.mkdtemp(prefix="orvanta-walk-")
+launcher = walk_launchers.make(program, work, sys.argv[5:])
+if launcher.missing():
+    print(f"SKIPPED: {launcher.missing()}")
+    shutil.rmtree(work, ignore_errors=True)
+    sys.exit(0)
 dump_path = os.path.join(work, "ui.txt")
 shots = os.environ.get("ORVANTA_SCREENSHOT_DIR") or os.path.join(work, "shots")
 os.makedirs(shots, exist_ok=True)
 processes = []
 low_contrast = []
+missing_texts = []
 pictures = []
+tables = os.path.join(launcher.folder, "data", "assets", "languages")
+# The language the program shows: Persian at its first start, the walk's once chosen.
+shown_language = "fa"
 
 
 class Failed(Exception):
@@ -55,7 +78,7 @@ def stop_all():
 
 
 def wait_until(condition, what, seconds=15):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + seconds * launcher.slowness
     while True:
         value = condition()
         if value:
@@ -86,9 +109,7 @@ def views():
 
 def translation(key):
     """The program's own text of `key` in the walk's language."""
-    table = os.path.join(os.path.dirname(program), "data", "assets", "languages",
-                         language + ".json")
-    with open(table, encoding="utf-8") as f:
+    with open(os.path.join(tables, language + ".json"), encoding="utf-8") as f:
         return json.load(f)[key]
 
 
@@ -115,6 +136,21 @@ def wait_gone(what, **match):
     wait_until(lambda: not seen(**match), f"{what} did not go ({match})")
 
 
+def resting(what, seconds=0.5, **match):
+    """The place of a view once it has not moved for `seconds`."""
+    last, since = None, time.monotonic()
+
+    def rested():
+        nonlocal last, since
+        now = [v.shown for v in seen(**match)][:1]
+        if now != last:
+            last, since = now, time.monotonic()
+        return now and time.monotonic() - since >= seconds * launcher.slowness
+
+    wait_until(rested, f"{what} did not come to rest ({match})")
+    return last[0]
+
+
 def click_at(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
@@ -138,7 +174,7 @@ def settle():
     """Waits until the dump has not changed for a while: the screen has stopped moving."""
     quiet_since = time.monotonic()
     last = None
-    deadline = quiet_since + 5
+    deadline = quiet_since + 5 * launcher.slowness
     while time.monotonic() < deadline:
         try:
             now = os.stat(dump_path).st_mtime_ns
@@ -151,13 +187,76 @@ def settle():
         time.sleep(0.05)
 
 
-def shot(name):
-    """A picture of the screen now, with its texts measured."""
-    settle()
+def load_table(code):
+    with open(os.path.join(tables, code + ".json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def plural_category(count, language):
+    """The CLDR category of a whole number in a language."""
+    n = abs(count)
+    if language == "zh":
+        return "other"
+    if language == "ar":
+        if n in (0, 1, 2):
+            return ("zero", "one", "two")[n]
+        return "few" if 3 <= n % 100 <= 10 else "many" if 11 <= n % 100 <= 99 else "other"
+    if language == "fa":
+        return "one" if n <= 1 else "other"
+    if language == "es" and n and n % 1000000 == 0:
+        return "many"
+    return "one" if n == 1 else "other"
+
+
+def normalized(text):
+    """A text as it is compared: no isolates, no mnemonic marks, one kind of space, in lower
+    case whatever the language's capitals."""
+    for mark in ("\u2068", "\u2069", "\u200e", "\u200f", "&"):
+        text = text.replace(mark, "")
+    text = text.replace("\u00a0", " ").casefold().replace("\u0307", "")
+    return " ".join(text.split())
+
+
+def needle(key, count=None):
+    """What of a key's text must be seen: its longest run between placeholders (a view may cut a
+    long text, so its first 60 characters)."""
+    table = load_table(shown_language)
+    text = table.get(key if count is None else f"{key}.{plural_category(count, shown_language)}")
+    if text is None and count is not None:
+        text = table.get(f"{key}.other")
+    if text is None:
+        raise Failed(f"the {shown_language} table has no text for {key}")
+    part = max(re.split(r"\{[^}]*\}", text), key=len)
+    return normalized(part)[:60].strip()
+
+
+def check_texts(name, expect, filled):
+    """Each expected text is seen, drawn in a colour, and each named view shows a text."""
+    shown = [v for v in views() if v.shown and v.color != "-"]
+    for entry in expect:
+        key, count = entry if isinstance(entry, tuple) else (entry, None)
+        wanted = needle(key, count)
+        if not any(wanted in normalized(v.text) for v in shown):
+            missing_texts.append(f"{name}: {key} ({wanted!r}) is not seen")
+    for view_name in ("appScaffoldTitle", *filled):
+        for v in views():
+            if v.name == view_name and v.shown and not v.text.strip():
+                missing_texts.append(f"{name}: {view_name} shows no text")
+        if view_name != "appScaffoldTitle" and not seen(name=view_name):
+            missing_texts.append(f"{name}: {view_name} is not seen")
+
+
+def shot(name, expect=(), filled=(), still=True):
+    """A picture of the screen now, with its texts measured; `expect` names the keys (or a key
+    and a count) whose texts must be seen, `filled` the views that must show a text. A screen
+    that moves on by itself (`still` false) is taken at once, not once it has stopped moving."""
+    if still:
+        settle()
     path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
+                             "--steady-ms", str(launcher.steady_ms),
                              "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
@@ -169,11 +268,39 @@ def shot(name):
         if line.startswith("LOW CONTRAST"):
             low_contrast.append(f"{name}: {line}")
     print(f"  {os.path.basename(path)}: {result.stdout.splitlines()[-1]}", flush=True)
+    check_texts(name, expect, filled)
+
+
+def wait_for_request():
+    """A request's wait covers the screen for a moment while the dump may still say it is
+    hidden; it is gone from the dump once the request has ended."""
+    wait_until(lambda: not [v for v in views() if v.name == "loadingOverlay"],
+               "a request's wait did not end")
+
+
+def window_area():
+    """Where the program's window lies on the screen: the Linux host window says so in the dump;
+    another is found by its title."""
+    for host in seen(name="hostWindow"):
+        return host.shown
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvanta$",
+                            "getwindowgeometry", "--shell", "%@"],
+                           capture_output=True, text=True).stdout
+    windows, one = [], {}
+    for line in found.splitlines():
+        name, _, value = line.partition("=")
+        one[name] = int(value)
+        if name == "SCREEN":
+            windows.append((one["X"], one["Y"], one["WIDTH"], one["HEIGHT"]))
+            one = {}
+    if not windows:
+        raise Failed("no window titled Orvanta")
+    return max(windows, key=lambda area: area[2] * area[3])
 
 
 def tap_above_sheet():
     """A tap near the top of the window, outside a bottom sheet."""
-    x, y, w, h = wait_for("the window", name="hostWindow").shown
+    x, y, w, h = window_area()
     click_at(x + w // 2, y + 60)
 
 
@@ -196,8 +323,10 @@ def to_home():
     """Back on home with the drawer closed (a screen opened from the drawer returns to it)."""
     wait_until(lambda: drawer_open() or seen(name="connectButton"), "neither home nor the drawer")
     if drawer_open():
-        x, y, w, h = wait_for("the window", name="hostWindow").shown
-        click_at(x + w - 20, y + h // 2)
+        x, y, w, h = window_area()
+        # A tap beside the drawer, which lies on the right in a right-to-left language.
+        row = seen(name="drawerRow_settings")[0].shown
+        click_at(x + 20 if row[0] + row[2] // 2 > x + w // 2 else x + w - 20, y + h // 2)
     wait_for("home", name="connectButton")
 
 
@@ -206,45 +335,93 @@ def drawer_entry(key_name):
     click(f"the drawer's {key_name}", name="drawerRow_" + key_name)
 
 
-def walk():
+def start_backend(update):
+    """The demo backend offering `update`; its origin."""
+    log = os.path.join(work, "backend.log")
+    if os.path.exists(log):
+        os.remove(log)
+    process = start([backend, "--port", "0", "--ca-file", os.path.join(work, "ca.pem"),
+                     "--update", update],
+                    stdout=open(log, "w"), stderr=subprocess.STDOUT)
+    return process, wait_until_backend()
+
+
+def stop(process):
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def start_program(origin):
     global program_process
-    start([backend, "--port", "0", "--ca-file", os.path.join(work, "ca.pem"),
-           "--update", "optional"],
-          stdout=open(os.path.join(work, "backend.log"), "w"), stderr=subprocess.STDOUT)
+    if os.path.exists(dump_path):
+        os.remove(dump_path)
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)
+    env.update(ORVANTA_EXTRA_CA_FILE=launcher.path_for_program(os.path.join(work, "ca.pem")),
+               ORVANTA_CONFIG_HOST=origin,
+               ORVANTA_UI_DUMP_FILE=launcher.path_for_program(dump_path))
+    args, env = launcher.start(env)
+    program_process = start(args, env=env, stdout=open(os.path.join(work, "program.log"), "a"),
+                            stderr=subprocess.STDOUT)
+
+
+def sign_in_as(user):
+    """The user name and password typed anew into the sign-in screen, and the button pressed."""
+    for field, text in (("signInUsername", user), ("signInPassword", "demo")):
+        click("a sign-in field", name=field)
+        key("ctrl+a")
+        key("BackSpace")
+        type_text(text)
+    click("the sign-in button", name="signInButton")
+
+
+def walk():
+    global shown_language
     display_r, display_w = os.pipe()
     start(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
           pass_fds=(display_w,), stderr=subprocess.DEVNULL)
     os.close(display_w)
     with os.fdopen(display_r) as f:
         display = f.readline().strip()
-    origin = wait_until_backend()
     os.environ["DISPLAY"] = ":" + display
-    env = dict(os.environ)
-    env.pop("QT_QPA_PLATFORM", None)
-    home = os.path.join(work, "home")
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    # The single-instance name lives in the temporary folder: walks may run side by side.
-    os.makedirs(os.path.join(work, "tmp"))
-    env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local",
-               XDG_RUNTIME_DIR=runtime, TMPDIR=os.path.join(work, "tmp"), ORVANTA_EXTRA_CA_FILE=os.path.join(work, "ca.pem"),
-               ORVANTA_CONFIG_HOST=origin, ORVANTA_UI_DUMP_FILE=dump_path,
-               ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":strict_string_checks=0")
-    program_process = start([program], env=env, stdout=open(os.path.join(work, "program.log"), "w"),
-                            stderr=subprocess.STDOUT)
+    launcher.enter()
+    server, origin = start_backend("optional")
+    start_program(origin)
 
-    print(f"walk in {language}", flush=True)
+    print(f"walk of the {launcher.kind} program in {language}", flush=True)
+    wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
+               seconds=launcher.first_start_seconds / launcher.slowness)
+    shot("sign_in", expect=["loginTitle", "loginLoginButton"], filled=["signInTitle"])
+
+    # The QR page and its scanner.
+    click("the QR card", name="signInQrCard")
+    wait_for("the QR page", name="qrPicture")
+    shot("qr_page", expect=["qrCode", "qrCodeDes"])
+    click("the QR picture", name="qrPicture")
+    wait_for("the scanner", name="scannerCloseButton")
+    shot("scanner", expect=["scanQr"])
+    click("close", name="scannerCloseButton")
+    wait_for("the QR page", name="qrPicture")
+    click("the password card", name="qrPasswordCard")
     wait_for("the sign-in screen", name="signInUsername")
-    shot("sign_in")
-    click("the user name", name="signInUsername")
-    type_text("demo")
-    click("the password", name="signInPassword")
-    type_text("demo")
-    click("the sign-in button", name="signInButton")
+
+    # The server fails the first sign-in of "busy": the retry sheet; its retry is refused.
+    sign_in_as("busy")
+    wait_for("the retry sheet", name="retryButton")
+    shot("retry_sheet", expect=["unableToConnectToServer", "retry", "exit"],
+         filled=["retryMessage"])
+    click("retry", name="retryButton")
+    wait_gone("the retry sheet", name="retrySheet")
+
+    sign_in_as("demo")
 
     # The demo offers an update the user may skip; it opens after signing in.
     wait_for("the update offer", name="updateSkipButton")
-    shot("update_offer")
+    shot("update_offer", expect=["newUpdate", "updateSkip"], filled=["updateHeading"])
     click("skip", name="updateSkipButton")
     wait_for("home", name="connectButton")
 
@@ -253,26 +430,22 @@ def walk():
         click("the language row", name="settingsLanguageRow")
         click("the language", name="language_" + language)
         wait_gone("the language sheet", name="languageSheet")
+        shown_language = language
         back()
         to_home()
-    shot("home")
+    shot("home", expect=["homeConnection", "homeProtocol", "homeTimeCredit"])
 
-    click("connect", name="connectButton")
-    wait_until(lambda: status() == "FAILED", "the connect did not end failed")
-    # The message says why: only the Windows program has the tunnel engines.
-    wait_for("the failure message", name="toastText", text=translation("tunnelEnginesMissing"))
-    shot("connect_failed")
-    wait_gone("the failure message", name="toastText")
+    launcher.connect(sys.modules[__name__])
 
     open_drawer()
-    shot("drawer")
+    shot("drawer", expect=["drawerRenewAccount", "changePassword", "settings", "aboutUS", "logout"])
     click("the user name's copy button", name="copyUserName")
     shot("drawer_copied")
 
     # Plans: the dashboard's account renewal.
     click("the renewal entry", name="drawerRow_drawerRenewAccount")
     wait_for("the plans", name="planCheckBox")
-    shot("plans")
+    shot("plans", expect=["planPrice", "planTime", "planTraffic"])
     click("a plan", name="planCheckBox")
     wait_for("the payment button", name="planPaymentButton")
     shot("plans_chosen")
@@ -281,69 +454,78 @@ def walk():
 
     drawer_entry("changePassword")
     wait_for("the password form", name="changePasswordCurrent")
-    shot("change_password")
+    shot("change_password", expect=["resetPassTitle", "resetPassDes"])
     back()
     to_home()
 
     drawer_entry("settings")
     wait_for("the settings", name="settingsLanguageRow")
-    shot("settings")
+    # The settings lay themselves out twice as they open (a second apart under wine).
+    rest = resting("the settings", name="settingsAdapterRow")
+    shot("settings", expect=["settingsTitle", "settingsAppLanguage", "adapterInterfaceTitle", "settingsManageDevices"])
+    # The language set anew lays the settings out again, and their rows may stop elsewhere for a
+    # while (a second under wine): the next row is tapped once they are back where they were.
     click("the language row", name="settingsLanguageRow")
     wait_for("the language sheet", name="language_en")
     shot("settings_language")
     click("the language", name="language_" + language)
     wait_gone("the language sheet", name="languageSheet")
+    wait_until(lambda: [v for v in seen(name="settingsAdapterRow") if v.shown == rest],
+               "the settings did not come back to their places after the language was picked")
     click("the adapter row", name="settingsAdapterRow")
     wait_for("the adapter sheet", name="adapterSheet")
-    shot("settings_adapter")
+    shot("settings_adapter", expect=["adapterInterfaceTitle", "adapterInterfaceDes", "tunnel", "proxy"])
     tap_above_sheet()
     wait_gone("the adapter sheet", name="adapterSheet")
     click("the devices row", name="settingsDevicesRow")
     wait_for("the devices", prefix="deviceName")
-    shot("devices")
+    shot("devices", expect=["devicesTitle", "devicesCurrentLabel"])
     back()
     click("the share row", name="settingsShareVpnRow")
     wait_for("the share screen", name="shareVpnSwitch")
-    shot("share_vpn")
+    shot("share_vpn", expect=["shareVpn", "shareVpnDescriptionNormal2", "hotspotEditBtnTxt"])
     back()
     click("the domain rules row", name="settingsDomainRulesRow")
     wait_for("the domain rules", name="domainInput")
-    shot("domain_rules")
+    shot("domain_rules", expect=["domainRuleSet"])
     click("the domain field", name="domainInput")
     type_text("example.com")
     click("add", name="domainAddButton")
     wait_for("the new rule", name="rule:example.com")
     shot("domain_rules_added")
-    click("the mode button", name="domainModeButton")
-    wait_for("the mode menu", name="domainModeMenu")
-    shot("domain_rules_mode_menu")
-    key("Escape")
-    wait_gone("the mode menu", name="domainModeMenu")
-    click("the more button", name="domainMoreButton")
-    wait_for("the more menu", name="domainMoreMenu")
-    shot("domain_rules_more_menu")
-    key("Escape")
-    wait_gone("the more menu", name="domainMoreMenu")
+    if launcher.left_out("popup menus"):
+        print(f"  the site rules' menus are left out: {launcher.left_out('popup menus')}")
+    else:
+        click("the mode button", name="domainModeButton")
+        wait_for("the mode menu", name="domainModeMenu")
+        shot("domain_rules_mode_menu")
+        key("Escape")
+        wait_gone("the mode menu", name="domainModeMenu")
+        click("the more button", name="domainMoreButton")
+        wait_for("the more menu", name="domainMoreMenu")
+        shot("domain_rules_more_menu")
+        key("Escape")
+        wait_gone("the more menu", name="domainMoreMenu")
     back()
     back()
     to_home()
 
     drawer_entry("drawerUpdate")
     wait_for("the update screen", name="updateHeading")
-    shot("update")
+    shot("update", expect=["newUpdate", "optionalUpdateDes"], filled=["updateHeading"])
     click("skip", name="updateSkipButton")
     to_home()
 
     drawer_entry("aboutUS")
     wait_for("about", name="aboutName")
-    shot("about")
+    shot("about", expect=["aboutUS", "aboutDes"], filled=["aboutName"])
     back()
     to_home()
 
     # The inbox and a message.
     click("the bell", name="NotificationButton")
     wait_for("the inbox", name="notificationTitle")
-    shot("notifications")
+    shot("notifications", expect=["inbox"])
     click("a message", name="notificationTitle")
     wait_for("the message", name="messageBody")
     shot("notification_message")
@@ -353,14 +535,14 @@ def walk():
     # Protocols, servers, fast connect and DNS.
     click("the protocol tile", name="selectedProtocolName")
     wait_for("the protocols", name="ProtocolScreen")
-    shot("protocols")
+    shot("protocols", expect=["protocolTitle"])
     back()
     click("the server tile", name="selectedServerName")
     wait_for("the servers", name="serverName")
-    shot("servers")
+    shot("servers", expect=["serverTitle", "fastestConnection"])
     click("fast connect", name="fastestTitle")
     wait_for("the providers", name="providerName")
-    shot("fast_connect")
+    shot("fast_connect", expect=["fastestConnection", "selectYourInternet"])
     back()
     x, y, w, h = wait_until(lambda: seen(name="groupTitle")[1:], "no second country")[0].shown
     click_at(x + w // 2, y + h // 2)
@@ -368,17 +550,50 @@ def walk():
     wait_for("home", name="connectButton")
     click("the DNS tile", name="selectedDnsName")
     wait_for("the DNS screen", name="DnsScreen")
-    shot("dns")
+    shot("dns", expect=["changeDns"])
     back()
     wait_for("home", name="connectButton")
     shot("home_dns")
 
+    # The fast-connect search from home: its progress, then home again however it ends.
+    click("the server tile", name="selectedServerName")
+    click("fast connect", name="fastestTitle")
+    click("a provider", name="providerRow_0")
+    click("the bolt", name="boltButton")
+    wait_for("the progress", name="progressText")
+    shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
+         still=False)
+    while not seen(name="connectButton"):
+        # A toast over the back button hides it for a few seconds. The back button sits where
+        # home has its drawer button: a back pressed as the search returns home by itself opens
+        # the drawer over home.
+        wait_until(lambda: seen(name="connectButton") or seen(name="appScaffoldBack")
+                   or drawer_open(), "lost after the progress", seconds=40)
+        if drawer_open():
+            to_home()
+        elif not seen(name="connectButton"):
+            back()
+            settle()
+
     drawer_entry("logout")
     wait_for("the question", name="confirmationDialog")
-    shot("logout_question")
+    shot("logout_question", expect=["logoutMessage", "ok", "cancel"])
     click("yes", name="dialogPositiveButton")
     wait_for("the sign-in screen", name="signInUsername")
-    shot("signed_out")
+    wait_for_request()
+    shot("signed_out", expect=["loginTitle"])
+
+    # A new start: "full" meets the device limit. The language chosen stays.
+    stop(program_process)
+    stop(server)
+    server, origin = start_backend("none")
+    start_program(origin)
+    wait_for("the sign-in screen", name="signInUsername")
+    sign_in_as("full")
+    wait_for("the device limit", name="connectionLimited")
+    wait_for_request()
+    shot("device_limit", expect=["connectionLimited", ("connectionLimitedDes", 2)],
+         filled=["connectionLimited", "connectionLimitedDes"])
 
 
 program_process = None
@@ -423,6 +638,11 @@ def main():
         if os.path.exists(dump_path + ".last"):
             print("--- last dump")
             print(open(dump_path + ".last", encoding="utf-8").read())
+    if missing_texts:
+        print("FAILED: texts a screen must show are not seen:")
+        for line in missing_texts:
+            print("  " + line)
+        code = 1
     if low_contrast:
         print("FAILED: texts too close to their background (contrast under 4.5:1):")
         for line in low_contrast:

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app/core/utils/common_util.h"
+#include "app/core/utils/plural_rules.h"
 #include "tests/support/test_paths.h"
 
 namespace app {
@@ -84,6 +85,63 @@ TEST(LngToLocale, KnownLanguagesStayAndTheRestIsEnglish) {
   for (const auto& [stored, locale] : cases) EXPECT_EQ(lngToLocale(stored), locale) << stored;
 }
 
+// The CLDR plural categories of whole numbers in each language.
+TEST(PluralRules, CategoriesOfWholeNumbers) {
+  struct Case {
+    const char* language;
+    std::int64_t n;
+    const char* category;
+  };
+  const Case cases[] = {
+      {"ar", 0, "zero"},    {"ar", 1, "one"},   {"ar", 2, "two"},        {"ar", 3, "few"},
+      {"ar", 10, "few"},    {"ar", 11, "many"}, {"ar", 99, "many"},      {"ar", 100, "other"},
+      {"ar", 102, "other"}, {"ar", 103, "few"}, {"ar", 111, "many"},     {"fa", 0, "one"},
+      {"fa", 1, "one"},     {"fa", 2, "other"}, {"en", 0, "other"},      {"en", 1, "one"},
+      {"en", 2, "other"},   {"tr", 1, "one"},   {"tr", 5, "other"},      {"zh", 1, "other"},
+      {"es", 1, "one"},     {"es", 2, "other"}, {"es", 1000000, "many"}, {"es", 0, "other"},
+      {"de", 1, "one"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pluralCategory(c.language, c.n), c.category) << c.language << " " << c.n;
+}
+
+// Texts with a count read as each language says them, from the shipped tables; capitals follow
+// the language.
+TEST(ShippedTables, CountsAndCapitalsInEachLanguage) {
+  Translations t;
+  t.setAssetsFolder(test_support::sourcePath("app"));
+  struct Case {
+    const char* language;
+    const char* key;
+    std::int64_t count;
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"en", "planTabBarTitle", 1, {}, "1 user"},
+      {"en", "planTabBarTitle", 2, {}, "2 users"},
+      {"ar", "planTabBarTitle", 2, {}, "مستخدمان"},
+      {"ar", "planTabBarTitle", 3, {}, "3 مستخدمين"},
+      {"ar", "planTabBarTitle", 11, {}, "11 مستخدمًا"},
+      {"fa", "planTabBarTitle", 2, {}, "۲ کاربره"},
+      {"en", "daysLeftOfTotal", 30, {"20"}, "20 of 30 days"},
+      {"es", "daysLeftOfTotal", 30, {"20"}, "20 de 30 días"},
+      {"ar", "daysLeftOfTotal", 30, {"20"}, "20 من 30 يومًا"},
+      {"zh", "lastUpdatedHoursAgo", 6, {}, "上次更新于6小时前"},
+      {"ar", "lastUpdatedHoursAgo", 6, {}, "آخر تحديث منذ 6 ساعات"},
+      {"ar", "lastUpdatedDaysAgo", 2, {}, "آخر تحديث منذ يومين"},
+      {"en", "lastUpdatedWeeksAgo", 1, {}, "Last updated 1 week ago"},
+  };
+  for (const auto& c : cases) {
+    t.load(c.language, "en");
+    EXPECT_EQ(t.plural(c.key, c.count, c.args), c.text) << c.language << " " << c.key;
+  }
+  t.load("tr", "en");
+  EXPECT_EQ(t.upper(QStringLiteral("yeni")), QStringLiteral("YEN\u0130"));
+  t.load("en", "en");
+  EXPECT_EQ(t.upper(QStringLiteral("yeni")), QStringLiteral("YENI"));
+}
+
 // The tables the application ships, by language; a table that cannot be read is missing.
 std::map<std::string, std::map<std::string, std::string, std::less<>>> shippedTables() {
   std::map<std::string, std::map<std::string, std::string, std::less<>>> tables;
@@ -107,20 +165,62 @@ std::multiset<std::string> holesOf(const std::string& text) {
   return holes;
 }
 
-// Every table the application ships holds the same keys, and each text keeps the "{}" holes of
-// the English text.
+// A key of a text with a count ("daysLeftOfTotal.few") without its category, else the key.
+std::string baseKey(const std::string& key) { return key.substr(0, key.find('.')); }
+std::string categoryOf(const std::string& key) {
+  const size_t dot = key.find('.');
+  return dot == std::string::npos ? "" : key.substr(dot + 1);
+}
+
+// The English text a language's text stands for: the same key, or for a form of a text with a
+// count, English's "other" form.
+const std::string& englishOf(const std::map<std::string, std::string, std::less<>>& en,
+                             const std::string& key) {
+  const auto it = en.find(key);
+  return it != en.end() ? it->second : en.at(baseKey(key) + ".other");
+}
+
+// Every table the application ships holds the same keys, a text with a count in exactly the
+// plural forms its language has, and each text keeps the "{}" holes of the English text. A
+// form may leave the count out only where the language names the number in words ("one",
+// "two", "zero"); the others show it.
 TEST(ShippedTables, SixLanguagesWithTheSameKeys) {
   const auto tables = shippedTables();
   ASSERT_EQ(tables.size(), Translations::supportedLanguages().size());
   const auto& en = tables.at("en");
   EXPECT_GT(en.size(), 100u);
+  std::set<std::string> bases;
+  for (const auto& [key, text] : en) bases.insert(baseKey(key));
+  const auto withoutCount = [](std::multiset<std::string> holes) {
+    holes.erase("{count}");
+    return holes;
+  };
   for (const auto& [language, table] : tables) {
     SCOPED_TRACE(language);
-    EXPECT_EQ(table.size(), en.size());
-    for (const auto& [key, text] : en) {
-      auto it = table.find(key);
-      ASSERT_NE(it, table.end()) << key;
-      EXPECT_EQ(holesOf(it->second), holesOf(text)) << key << ": " << it->second;
+    std::set<std::string> tableBases;
+    for (const auto& [key, text] : table) tableBases.insert(baseKey(key));
+    EXPECT_EQ(tableBases, bases);
+    for (const std::string& base : bases) {
+      if (!en.count(base + ".other")) {
+        auto it = table.find(base);
+        ASSERT_NE(it, table.end()) << base;
+        EXPECT_EQ(holesOf(it->second), holesOf(en.at(base))) << base << ": " << it->second;
+        continue;
+      }
+      std::set<std::string> forms;
+      for (const auto& [key, text] : table)
+        if (baseKey(key) == base) forms.insert(categoryOf(key));
+      std::set<std::string> wanted;
+      for (std::string_view category : pluralCategories(language)) wanted.emplace(category);
+      EXPECT_EQ(forms, wanted) << base;
+      for (const std::string& form : forms) {
+        const std::string& text = table.at(base + "." + form);
+        EXPECT_EQ(withoutCount(holesOf(text)), withoutCount(holesOf(en.at(base + ".other"))))
+            << base << "." << form << ": " << text;
+        const bool namesTheNumber = form == "one" || form == "two" || form == "zero";
+        EXPECT_TRUE(namesTheNumber || holesOf(text).count("{count}"))
+            << base << "." << form << ": " << text;
+      }
     }
   }
   for (const char* key : {"connect", "disconnect", "connectedToStr", "emailOrPassInvalid",
@@ -154,6 +254,7 @@ TEST(ShippedTables, RealWordsInEveryLanguage) {
                                          "unitBps", "unitKBps", "unitMBps", "pingMs"};
   const auto& en = tables.at("en");
   for (const auto& [key, text] : en) {
+    if (!categoryOf(key).empty()) continue;
     // A key of abbreviations or of words that are no sentence of their own gives itself away.
     const std::string split = keyWords(key);
     const bool fragment = split.find(" des") != std::string::npos ||
@@ -168,7 +269,7 @@ TEST(ShippedTables, RealWordsInEveryLanguage) {
     for (const auto& [key, text] : table) {
       if (brands.count(key)) continue;
       if (symbols.count(key) && language != "fa" && language != "ar") continue;
-      EXPECT_NE(text, en.at(key)) << key << " holds English";
+      EXPECT_NE(text, englishOf(en, key)) << key << " holds English";
       if (language == "fa" || language == "ar") {
         const QString q = QString::fromStdString(text);
         bool rightToLeft = q.isRightToLeft();
@@ -186,7 +287,7 @@ TEST(ShippedTables, RealWordsInEveryLanguage) {
 // is left out.
 std::map<std::string, std::string> keysTheCodeUses() {
   static const std::regex call(
-      R"(\b(qtr|tr|trKey|translate|translateWithArgument|sheetTitle|credentialRow)\s*\()");
+      R"(\b(qtr|tr|trKey|translate|translateWithArgument|sheetTitle|credentialRow|plural|translatePlural)\s*\()");
   static const std::regex literal(R"re("([A-Za-z][A-Za-z0-9_]*)")re");
   std::map<std::string, std::string> keys;  // key -> a file that uses it
   QDirIterator files(QString::fromStdString(test_support::sourcePath("app")), {"*.cpp", "*.h"},
@@ -237,7 +338,7 @@ TEST(ShippedTables, HoldEveryKeyTheCodeUses) {
   for (const auto& [language, table] : tables) {
     SCOPED_TRACE(language);
     for (const auto& [key, file] : keys)
-      EXPECT_TRUE(table.count(key)) << key << " (" << file << ")";
+      EXPECT_TRUE(table.count(key) || table.count(key + ".other")) << key << " (" << file << ")";
   }
 }
 

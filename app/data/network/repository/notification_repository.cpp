@@ -10,7 +10,9 @@ QCoro::Task<> NotificationRepository::getNotification(OnLoading onLoading,
                                                       OnSuccess<NotificationListRp> onSuccess,
                                                       OnError onError) {
   if (onLoading) onLoading();
-  NotificationListRp result = co_await service_.getAllNotifications();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<NotificationListRp> calling = service_.getAllNotifications();
+  NotificationListRp result = co_await std::move(calling);
   if (!result.error) {
     if (onSuccess) onSuccess(std::move(result));
   } else if (onError) {
@@ -23,7 +25,8 @@ QCoro::Task<> NotificationRepository::markNotificationAsRead(std::string notific
                                                              OnSuccess<BaseModel> onSuccess,
                                                              OnError onError) {
   if (onLoading) onLoading();
-  JustMessageRp result = co_await service_.markNotificationAsRead(std::move(notificationId));
+  QCoro::Task<JustMessageRp> calling = service_.markNotificationAsRead(std::move(notificationId));
+  JustMessageRp result = co_await std::move(calling);
   if (!result.error) {
     if (onSuccess) onSuccess(std::move(result));
   } else if (onError) {

@@ -49,13 +49,16 @@ QString WarpRegistrar::fill(QString text, const WarpIdentity& identity) {
 
 QCoro::Task<QString> WarpRegistrar::resolveText(QString text) {
   if (!needsWarpKeysText(text)) co_return text;
-  const WarpIdentity identity = co_await ensureIdentity();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<WarpIdentity> ensuring = ensureIdentity();
+  const WarpIdentity identity = co_await std::move(ensuring);
   co_return fill(std::move(text), identity);
 }
 
 QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
   if (!needsWarpKeys(map)) co_return map;
-  const WarpIdentity identity = co_await ensureIdentity();
+  QCoro::Task<WarpIdentity> ensuring = ensureIdentity();
+  const WarpIdentity identity = co_await std::move(ensuring);
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : map.items()) {
     // A text without a placeholder stays as it is.
@@ -70,9 +73,13 @@ QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
 
 QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity() {
   if (auto cached = loadCached(); cached && cached->isValid()) co_return *cached;
-  const WarpIdentity identity = co_await registerDevice();
+  const std::uint64_t clearsBefore = ctx_.get<SharedStore>().clears();
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<WarpIdentity> registering = registerDevice();
+  const WarpIdentity identity = co_await std::move(registering);
   if (!identity.isValid()) throw WarpError("WARP registration returned an incomplete identity");
-  saveCached(identity);
+  // Cleared meanwhile (a sign-out, a cleared cache): the identity is the old account's.
+  if (ctx_.get<SharedStore>().clears() == clearsBefore) saveCached(identity);
   co_return identity;
 }
 
@@ -122,8 +129,9 @@ QCoro::Task<WarpIdentity> WarpRegistrar::registerDevice() {
                      {"Accept", "application/json"}};
   request.body = QByteArray::fromStdString(body.dump());
 
-  const HttpResponse response = co_await sendHttp(
+  QCoro::Task<HttpResponse> sending = sendHttp(
       std::make_shared<HttpTransport>(ctx_.get<TrustedAuthorities>().trust), std::move(request));
+  const HttpResponse response = co_await std::move(sending);
   if (!response.isSuccess()) throw WarpError(response.errorText.toStdString());
 
   const auto answer = app::json::parseBounded(

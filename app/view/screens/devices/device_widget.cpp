@@ -14,8 +14,8 @@
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
@@ -144,14 +144,14 @@ DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode
   row->addLayout(texts, 1);
 
   if (!device_.isActive.value_or(false)) {
-    auto* exit = new QPushButton(tr.qtr("exit"));
+    auto* exit = new QPushButton(tr.qtr("signOut"));
     exit->setObjectName("deviceExit");
     exit->setCursor(Qt::PointingHandCursor);
     exit->setFont(kit::font(kit::fonts(context_).appFont(), u.sp(14), 700));
     exit->setStyleSheet(QString("QPushButton { color: %1; background: transparent; border: none;"
                                 " border-radius: %2px; padding: %3px %4px; }"
                                 " QPushButton:pressed { background: rgba(255,255,255,30); }")
-                            .arg(kit::color(kit::colors(context_).exitButtonColor).name())
+                            .arg(kit::color(readableExitColor()).name())
                             .arg(static_cast<int>(u.r(10)))
                             .arg(static_cast<int>(u.h(5)))
                             .arg(static_cast<int>(u.w(10))));
@@ -167,6 +167,14 @@ DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode
   outer->addWidget(new AppCard(context_, card));
 }
 
+Argb DeviceWidget::readableExitColor() const {
+  // The screen's darkest colour lies behind the row: the red is lightened until it reads there.
+  const auto schema = kit::colors(context_);
+  Argb color = kit::readableOn(schema.exitButtonColor, 0xFF2E166F);
+  for (const Argb behind : schema.backgroundGradient) color = kit::readableOn(color, behind);
+  return color;
+}
+
 void DeviceWidget::confirmExit() {
   auto* dialogs = context_.find<Dialogs>();
   if (!dialogs) return;
@@ -175,9 +183,9 @@ void DeviceWidget::confirmExit() {
   const std::string id = device_.id.value_or("");
   const bool mirror = !isRestrictMode_;
   dialogs->showConfirmationDialog(
-      tr.tr("exitDevice"), tr.tr("exit"),
+      tr.tr("exitDevice"), tr.tr("signOut"),
       [context, id, mirror](DialogHandle& dialog) {
-        startDetached(context->get<MainController>().endDeviceSession(id, mirror));
+        startDetached(context->get<AccountController>().endDeviceSession(id, mirror));
         dialog.close();
       },
       kit::fonts(context_).s17());
@@ -213,13 +221,13 @@ ListDevicesWidget::ListDevicesWidget(Context& context, bool isRestrictMode, QWid
   empty->setContentsMargins(inset, inset, inset, inset);
   empty_ = empty;
   layout->addWidget(empty_);
-  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { refresh(); });
   refresh();
 }
 
 void ListDevicesWidget::refresh() {
-  const auto& overflow = context_.get<MainController>().overflowDevices();
+  const auto& overflow = context_.get<AccountController>().overflowDevices();
   const std::vector<Devices> devices = overflow ? overflow->devices : std::vector<Devices>{};
   const bool emptyList = devices.empty();
   scroll_->setVisible(!emptyList);

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "app/core/constant/hex_color.h"
 #include "app/data/models/user.h"
+#include "app/logic/controllers/account_controller.h"
 
 namespace app {
 
@@ -28,14 +30,15 @@ class DeviceWidget : public QWidget {
   const Devices& device() const { return device_; }
 
  private:
+  Argb readableExitColor() const;
   void confirmExit();
   Context& context_;
   Devices device_;
   bool isRestrictMode_;
 };
 
-// The devices of MainController.overflowDevices(), one row each in list order, or
-// "noDeviceIsConnected" when there are none. Refreshes whenever MainController announces.
+// The devices of AccountController.overflowDevices(), one row each in list order, or
+// "noDeviceIsConnected" when there are none. Refreshes whenever the account announces.
 class ListDevicesWidget : public QWidget {
   Q_OBJECT
 

@@ -9,8 +9,9 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/exts.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/devices/device_widget.h"
@@ -30,7 +31,8 @@ namespace app {
 namespace {
 
 // The faded look of the continue button while the list is over the limit.
-constexpr Argb kFadedWhite = 0x90FFFFFF;
+// Faded, yet light enough for the button's purple text to read (4.5:1 and more).
+constexpr Argb kFadedWhite = 0xA8FFFFFF;
 
 void putInFrame(QWidget& screen, QWidget* scaffold) {
   auto* outer = new QVBoxLayout(&screen);
@@ -38,8 +40,9 @@ void putInFrame(QWidget& screen, QWidget* scaffold) {
   outer->addWidget(scaffold);
 }
 
-int deviceCount(MainController& main) {
-  return main.overflowDevices() ? static_cast<int>(main.overflowDevices()->devices.size()) : 0;
+int deviceCount(const AccountController& account) {
+  return account.overflowDevices() ? static_cast<int>(account.overflowDevices()->devices.size())
+                                   : 0;
 }
 
 }  // namespace
@@ -79,13 +82,13 @@ DevicesScreen::DevicesScreen(Context& context, QWidget* parent)
   putInFrame(*this,
              new AppScaffold(
                  context_, {.title = tr.qtr("devicesTitle"), .body = body, .hasBackButton = true}));
-  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { refresh(); });
   refresh();
 }
 
 void DevicesScreen::refresh() {
-  logoutOthers_->setVisible(deviceCount(context_.get<MainController>()) > 1);
+  logoutOthers_->setVisible(deviceCount(context_.get<AccountController>()) > 1);
 }
 
 void DevicesScreen::confirmLogoutOthers() {
@@ -94,9 +97,9 @@ void DevicesScreen::confirmLogoutOthers() {
   const auto& tr = context_.get<Translations>();
   Context* context = &context_;
   dialogs->showConfirmationDialog(
-      tr.tr("exitToAllAccounts"), tr.tr("submit"),
+      tr.tr("exitToAllAccounts"), tr.tr("ok"),
       [context](DialogHandle& dialog) {
-        startDetached(context->get<MainController>().endOtherSessions(true));
+        startDetached(context->get<AccountController>().endOtherSessions(true));
         dialog.close();
       },
       kit::fonts(context_).s14());
@@ -160,7 +163,7 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
     auto* button = new InverseElevatedButton(
         context_,
         {.text = tr.qtr("loginLoginButton"),
-         .onPressed = [this] { context_.get<MainController>().continueFromDeviceLimit(); },
+         .onPressed = [this] { context_.get<AccountController>().continueFromDeviceLimit(); },
          .color = color,
          .height = u.h(55)});
     button->setObjectName(name);
@@ -187,26 +190,27 @@ RestrictActiveDevicesScreen::RestrictActiveDevicesScreen(Context& context, QWidg
   actionLayout->addWidget(menuButton);
 
   putInFrame(*this, new AppScaffold(context_, {.body = scroll, .action = action}));
-  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { refresh(); });
   refresh();
 }
 
 void RestrictActiveDevicesScreen::refresh() {
-  auto& main = context_.get<MainController>();
   const auto& tr = context_.get<Translations>();
   auto& u = kit::units(context_);
-  std::string count = "-";
-  if (main.overflowDevices() && main.overflowDevices()->allowedDeviceCount)
-    count = toSpecificLanguage(std::to_string(*main.overflowDevices()->allowedDeviceCount),
-                               tr.language());
-  static_cast<AppText*>(limitText_)
-      ->setAppText(QString::fromStdString(tr.tr("connectionLimitedDes", {count, count})));
+  const auto& account = context_.get<AccountController>();
+  // The limit's count chooses the sentence's plural form; without one the plain statement.
+  const auto* overflow = account.overflowDevices() ? &*account.overflowDevices() : nullptr;
+  const std::string limitText =
+      overflow && overflow->allowedDeviceCount
+          ? tr.plural("connectionLimitedDes", *overflow->allowedDeviceCount)
+          : tr.tr("overFlowDevicesState");
+  static_cast<AppText*>(limitText_)->setAppText(QString::fromStdString(limitText));
   const int windowHeight = window() ? window()->height() : height();
-  const bool any = deviceCount(main) > 0;
+  const bool any = deviceCount(context_.get<AccountController>()) > 0;
   listBox_->setFixedHeight(any ? std::max(0, static_cast<int>(windowHeight - u.h(400)))
                                : static_cast<int>(u.h(125)));
-  const bool holds = continueRuleHolds(main.overflowDevices());
+  const bool holds = continueRuleHolds(context_.get<AccountController>().overflowDevices());
   continue_->setVisible(holds);
   continueFaded_->setVisible(!holds);
 }
@@ -228,11 +232,11 @@ QMenu* RestrictActiveDevicesScreen::openMenu() {
   auto* logout = menu_->addAction(tr.qtr("logoutCurrentDevice"));
   logout->setData(QString("logoutCurrentDevice"));
   connect(logout, &QAction::triggered, this,
-          [context] { startDetached(context->get<MainController>().logout()); });
+          [context] { startDetached(context->get<SessionController>().logout()); });
   auto* others = menu_->addAction(tr.qtr("logoutToOtherDevices"));
   others->setData(QString("logoutToOtherDevices"));
   connect(others, &QAction::triggered, this,
-          [context] { startDetached(context->get<MainController>().endOtherSessions(false)); });
+          [context] { startDetached(context->get<AccountController>().endOtherSessions(false)); });
   menu_->popup(window()->mapToGlobal(QPoint(0, 0)));
   return menu_;
 }

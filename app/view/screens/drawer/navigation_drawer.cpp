@@ -14,11 +14,14 @@
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/stored_settings_helpers.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/account_display.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/controllers/notification_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/tr_key.h"
+#include "app/view/l10n/translations.h"
 #include "app/view/platform/desktop_services.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/theme/app_fonts.h"
@@ -42,7 +45,7 @@ void setColor(QWidget* widget, QColor color) {
 }
 
 const Data* dashboardData(Context& context) {
-  const auto& dashboard = context.get<MainController>().loginRp();
+  const auto& dashboard = context.get<AccountController>().loginRp();
   return dashboard && dashboard->data ? &*dashboard->data : nullptr;
 }
 
@@ -163,7 +166,7 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   auto* bannerLayout = new QVBoxLayout(banner_);
   bannerLayout->setContentsMargins(0, 0, 0, 0);
   column->addWidget(banner_);
-  auto* label = new QLabel(trKey(context_, "drawerUserName").toUpper());
+  auto* label = new QLabel(context_.get<Translations>().upper(trKey(context_, "drawerUserName")));
   label->setObjectName(QStringLiteral("drawerUserNameLabel"));
   label->setFont(kit::font(fonts.appFont(), fonts.s10(), 900));
   label->setContentsMargins(px(units.w(15)), px(units.h(12)), px(units.w(15)), 0);
@@ -234,13 +237,12 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);
-  connect(&context_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { refresh(); });
   refresh();
 }
 
 void NavigationBarDrawer::refresh() {
-  auto& controller = context_.get<MainController>();
   const Data* data = dashboardData(context_);
   auto& units = kit::units(context_);
 
@@ -264,7 +266,8 @@ void NavigationBarDrawer::refresh() {
   version_->setText(QString::fromStdString(toSpecificLanguage(
       context_, context_.get<ApiEnvironment>().currentAppVersion.toStdString())));
 
-  const std::vector<DrawerRow> rows = drawerRows(data, controller.availableUpdate().has_value());
+  const std::vector<DrawerRow> rows =
+      drawerRows(data, context_.get<AccountController>().availableUpdate().has_value());
   if (rows == shownRows_ && !tiles_.empty()) return;
   shownRows_ = rows;
   for (auto* tile : tiles_) delete tile;
@@ -326,10 +329,10 @@ void NavigationBarDrawer::activate(const DrawerRow& row) {
       if (auto* dialogs = context_.find<Dialogs>())
         dialogs->showConfirmationDialog(
             context_.get<UtilServices>().translate("logoutMessage"),
-            context_.get<UtilServices>().translate("submit"),
+            context_.get<UtilServices>().translate("ok"),
             [context](DialogHandle& dialog) {
               dialog.close();
-              startDetached(context->get<MainController>().logout());
+              startDetached(context->get<SessionController>().logout());
             },
             fonts.s17());
       break;
@@ -391,7 +394,10 @@ void NotificationButton::paintEvent(QPaintEvent*) {
   GlyphPicture::paintAsset(p, QStringLiteral("assets/images/notification_icon.svg"),
                            QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon),
                            QColor(Qt::white));
-  if (!badge_) return;
+  if (!badge_) {
+    notePaintedTexts(*this, {});
+    return;
+  }
   const double side = units.r(15);
   QFont f = p.font();
   f.setPixelSize(std::max(6, int(side * 0.65)));
@@ -401,10 +407,12 @@ void NotificationButton::paintEvent(QPaintEvent*) {
       std::max(side, QFontMetricsF(f).horizontalAdvance(QString::fromStdString(*badge_)) + 6);
   const QRectF box(c.x() - w / 2, c.y() - units.h(9) - side / 2, w, side);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xF4, 0x43, 0x36));
+  // A red dark enough for the white count to read (4.5:1 and more).
+  p.setBrush(QColor(0xD3, 0x2F, 0x2F));
   p.drawRoundedRect(box, side / 2, side / 2);
   p.setPen(Qt::white);
   p.drawText(box, Qt::AlignCenter, QString::fromStdString(*badge_));
+  notePaintedTexts(*this, {{box.toAlignedRect(), QString::fromStdString(*badge_), Qt::white}});
 }
 
 }  // namespace app

@@ -32,7 +32,7 @@ class DrawerListTile : public QWidget {
 };
 
 // The home screen's side drawer: the server's banner, the user's name with its copy button,
-// the menu and the program's version. Built from MainController whenever it announces a change.
+// the menu and the program's version. Built from the account whenever it announces a change.
 // `closeDrawer` is how a row closes the drawer it sits in (the screen frame's closeDrawer).
 class NavigationBarDrawer : public QWidget {
  public:

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "app/core/context.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
@@ -48,7 +48,7 @@ void ConnectingButton::retranslate() {
 }
 
 void ConnectingButton::onTap() {
-  context_.get<MainController>().cancelFastConnect();
+  context_.get<FastConnectController>().cancelFastConnect();
   context_.get<Navigator>().offAllNamed(routes::kHome);
 }
 

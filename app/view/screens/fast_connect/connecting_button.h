@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/logic/controllers/fast_connect_controller.h"
+
 class QLabel;
 
 namespace app {
@@ -10,11 +12,12 @@ class Context;
 class FastConnectPlate;
 
 // The grey button shown while fast connect measures the servers: a tap stops the measurement
-// (MainController::cancelFastConnect) and opens the home screen in place of every route.
+// (FastConnectController::cancelFastConnect) and opens the home screen in place of every route.
 class ConnectingButton : public QWidget {
   Q_OBJECT
  public:
-  static constexpr unsigned kColor = 0xFF9F9F9F;
+  // Dark enough for its white label to read (6:1).
+  static constexpr unsigned kColor = 0xFF616161;
 
   explicit ConnectingButton(Context& context, QWidget* parent = nullptr);
   void retranslate();

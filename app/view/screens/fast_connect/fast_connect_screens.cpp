@@ -10,7 +10,8 @@
 #include "app/core/context.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/screens/fast_connect/fast_connect_texts.h"
@@ -85,7 +86,7 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   setObjectName(QStringLiteral("FastConnectScreen"));
   auto& units = kit::units(context_);
   const auto text = kit::textTheme(context_);
-  const auto& dashboard = context_.get<MainController>().loginRp();
+  const auto& dashboard = context_.get<AccountController>().loginRp();
   if (dashboard && dashboard->data && dashboard->data->simIsps)
     providers_ = *dashboard->data->simIsps;
 
@@ -144,7 +145,7 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
-  connect(&context_.get<MainController>(), &MainController::delaysChanged, this,
+  connect(&context_.get<FastConnectController>(), &FastConnectController::delaysChanged, this,
           [this] { refresh(); });
   refresh();
 }
@@ -162,7 +163,7 @@ void FastConnectScreen::onBolt() {
       feedback->showError(context_.get<UtilServices>().translate("selectYourNetwork"));
     return;
   }
-  context_.get<MainController>().prepareForCheckingConnection(*chosen_);
+  context_.get<FastConnectController>().prepareForCheckingConnection(*chosen_);
 }
 
 void FastConnectScreen::refresh() {
@@ -247,7 +248,8 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   percent_ = new QLabel;
   percent_->setObjectName(QStringLiteral("progressPercent"));
   percent_->setFont(styled(context_, AppTextStyle{text.regular14.size, 700}));
-  setColor(percent_, QColor(0x3C, 0xA5, 0x5C));
+  // The bar's green, lightened to read on the screen's purple (7:1).
+  setColor(percent_, QColor(0x7B, 0xE4, 0x95));
   line->addWidget(percent_);
   line->addStretch(1);
   column->addLayout(line);
@@ -260,29 +262,29 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);
-  connect(&context_.get<MainController>(), &MainController::delaysChanged, this,
+  connect(&context_.get<FastConnectController>(), &FastConnectController::delaysChanged, this,
           [this] { refresh(); });
   refresh();
 }
 
 FastConnectScreen2::~FastConnectScreen2() {
   // Leaving the screen in any way ends the search.
-  disconnect(&context_.get<MainController>(), nullptr, this, nullptr);
+  disconnect(&context_.get<FastConnectController>(), nullptr, this, nullptr);
   cancel();
 }
 
-void FastConnectScreen2::cancel() { context_.get<MainController>().cancelFastConnect(); }
+void FastConnectScreen2::cancel() { context_.get<FastConnectController>().cancelFastConnect(); }
 
 void FastConnectScreen2::refresh() {
-  const auto& controller = context_.get<MainController>();
-  const auto& provider = controller.internetProviderType();
+  const auto& provider = context_.get<FastConnectController>().internetProviderType();
   picture_->setAsset(provider ? QString::fromStdString(providerPicture(*provider)) : QString());
   name_->setText(provider
                      ? QString::fromStdString(providerName(context_.get<SharedStore>(), *provider))
                      : QString());
-  bar_->setProgress(controller.pingProgress());
-  const ProgressLine line = progressLine(controller.pingProgress(), context_.get<UtilServices>(),
-                                         context_.get<SharedStore>().getLanguage());
+  bar_->setProgress(context_.get<FastConnectController>().pingProgress());
+  const ProgressLine line =
+      progressLine(context_.get<FastConnectController>().pingProgress(),
+                   context_.get<UtilServices>(), context_.get<SharedStore>().getLanguage());
   text_->setText(QString::fromStdString(line.text));
   percent_->setText(QString::fromStdString(line.percent));
 }

@@ -13,8 +13,8 @@
 #include "app/core/utils/util_services.h"
 #include "app/data/models/renew_link.h"
 #include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/account_display.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/credit_bar.h"
 #include "app/view/screens/home/plan_popup.h"
@@ -101,16 +101,27 @@ class LinkLabel : public QLabel {
 
 }  // namespace
 
-QString textSpanDetail(const std::string& first, const std::string& second,
+QString textSpanDetail(const std::string& sentence, const std::string& value,
                        const std::string& language, unsigned secondaryArgb) {
   const QColor secondary = QColor::fromRgba(secondaryArgb);
-  return QStringLiteral("<span>%1</span><span style=\"color:rgba(%2,%3,%4,%5)\">%6</span>")
-      .arg(QString::fromStdString(toSpecificLanguage(first, language)).toHtmlEscaped())
-      .arg(secondary.red())
-      .arg(secondary.green())
-      .arg(secondary.blue())
-      .arg(secondary.alphaF(), 0, 'f', 2)
-      .arg(QString::fromStdString(toSpecificLanguage(second, language)).toHtmlEscaped());
+  const QString dim = QStringLiteral("<span style=\"color:rgba(%1,%2,%3,%4)\">%5</span>")
+                          .arg(secondary.red())
+                          .arg(secondary.green())
+                          .arg(secondary.blue())
+                          .arg(secondary.alphaF(), 0, 'f', 2);
+  const auto run = [&](std::string_view text) {
+    return QString::fromStdString(toSpecificLanguage(text, language)).toHtmlEscaped();
+  };
+  const size_t hole = sentence.find("{}");
+  const std::string_view all(sentence);
+  const std::string_view before = all.substr(0, hole);
+  const std::string_view after =
+      hole == std::string::npos ? std::string_view() : all.substr(hole + 2);
+  QString html;
+  if (!before.empty()) html += dim.arg(run(before));
+  if (hole != std::string::npos) html += QStringLiteral("<span>%1</span>").arg(run(value));
+  if (!after.empty()) html += dim.arg(run(after));
+  return html;
 }
 
 ListTileSlider::ListTileSlider(Context& context, const QString& name, QWidget* parent)
@@ -146,9 +157,8 @@ void ListTileSlider::set(const QString& title, const QString& detailHtml, double
   slider_->setValue(progress, unlimited);
 }
 
-AccountPlanInformation::AccountPlanInformation(Context& context, MainController& controller,
-                                               QWidget* parent)
-    : QWidget(parent), context_(context), controller_(controller) {
+AccountPlanInformation::AccountPlanInformation(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("AccountPlanInformation"));
   auto& su = kit::units(context);
   setFixedHeight(px(su.w(80)));
@@ -176,7 +186,7 @@ AccountPlanInformation::AccountPlanInformation(Context& context, MainController&
 }
 
 void AccountPlanInformation::refresh() {
-  const bool loaded = controller_.isDashboardLoaded();
+  const bool loaded = context_.get<AccountController>().isDashboardLoaded();
   popup_->setVisible(loaded);
   if (!loaded) return;
   const auto& tr = context_.get<Translations>();
@@ -184,28 +194,37 @@ void AccountPlanInformation::refresh() {
   const auto& services = context_.get<UtilServices>();
   const AccountDisplay display(store, services);
   const std::string language = store.getLanguage();
-  const auto& rp = controller_.loginRp();
+  const auto& rp = context_.get<AccountController>().loginRp();
   const ActivePlan* plan =
       rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
   const Argb secondary = kit::colors(context_).secondaryColor;
   const double dateProgress = AccountDisplay::calculateDateProgress(plan, services.now());
+  // The sentences keep their "{}" for the remaining amount, which shows in the text's colour.
+  const auto totalDays = AccountDisplay::totalDays(plan);
+  const std::string daysSentence =
+      totalDays ? tr.plural("daysLeftOfTotal", *totalDays, {"{}"}) : std::string("{}");
   time_->set(QString::fromStdString(tr.tr("homeTimeCredit")),
-             textSpanDetail(AccountDisplay::usedDaysStr(plan), display.totalDaysStr(plan), language,
-                            secondary),
+             textSpanDetail(daysSentence, AccountDisplay::usedDaysStr(plan), language, secondary),
              dateProgress, std::nullopt);
   const std::optional<bool> unlimited = plan ? plan->isPlanTrafficAmountUnlimited : std::nullopt;
-  traffic_->set(QString::fromStdString(tr.tr(unlimited.value_or(false) ? "homeTrafficCreditUltimate"
-                                                                       : "homeTrafficCredit")),
-                textSpanDetail(AccountDisplay::usedTrafficStr(plan), display.totalTrafficStr(plan),
-                               language, secondary),
-                AccountDisplay::calculateTrafficProgress(plan), unlimited);
+  const std::string unit = display.getTrafficUnit(plan);
+  const std::string trafficSentence =
+      unlimited.value_or(false)
+          ? "{} " + unit
+          : tr.tr("amountLeftOfTotal",
+                  {"{}", AccountDisplay::totalTrafficAmount(plan) + " " + unit});
+  traffic_->set(
+      QString::fromStdString(
+          tr.tr(unlimited.value_or(false) ? "homeTrafficCreditUltimate" : "homeTrafficCredit")),
+      textSpanDetail(trafficSentence, AccountDisplay::usedTrafficStr(plan), language, secondary),
+      AccountDisplay::calculateTrafficProgress(plan), unlimited);
 }
 
 QWidget* AccountPlanInformation::buildPlanCard() {
   const auto& tr = context_.get<Translations>();
   const auto& store = context_.get<SharedStore>();
   const AccountDisplay display(store, context_.get<UtilServices>());
-  const auto& rp = controller_.loginRp();
+  const auto& rp = context_.get<AccountController>().loginRp();
   const Data* data = rp && rp->data ? &*rp->data : nullptr;
   const auto& family = kit::fonts(context_).families().appFont;
   const QFont heading = kit::font(family, 13, 800);
@@ -275,7 +294,7 @@ QWidget* AccountPlanInformation::buildPlanCard() {
     if (isRenewLinkExist(rp ? &*rp : nullptr)) {
       auto* link = new LinkLabel(
           [this] {
-            const auto& dashboard = controller_.loginRp();
+            const auto& dashboard = context_.get<AccountController>().loginRp();
             openRenewLink(dashboard ? &*dashboard : nullptr, context_.get<UtilServices>());
           },
           card);

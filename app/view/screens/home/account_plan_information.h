@@ -8,13 +8,12 @@
 namespace app {
 
 class Context;
-class MainController;
 class DisabledSlider;
 class LinerGradientText;
 
-// The detail text of one half: two runs, the second in the secondary colour, digits written
-// for the language.
-QString textSpanDetail(const std::string& first, const std::string& second,
+// The detail text of one half: `sentence` in the secondary colour with `value` in the text's own
+// colour at its "{}" hole (the language's table places it), digits written for the language.
+QString textSpanDetail(const std::string& sentence, const std::string& value,
                        const std::string& language, unsigned secondaryArgb);
 
 // One half of the plan panel: a gradient title, the detail text and the credit bar.
@@ -37,7 +36,7 @@ class ListTileSlider : public QWidget {
 // current and the queued plans. Empty before the first dashboard.
 class AccountPlanInformation : public QWidget {
  public:
-  AccountPlanInformation(Context& context, MainController& controller, QWidget* parent = nullptr);
+  AccountPlanInformation(Context& context, QWidget* parent = nullptr);
   void refresh();
 
   ListTileSlider* timeHalf() const { return time_; }
@@ -51,7 +50,6 @@ class AccountPlanInformation : public QWidget {
 
  private:
   Context& context_;
-  MainController& controller_;
   QWidget* row_;
   QWidget* popup_;
   ListTileSlider* time_;

@@ -14,7 +14,9 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connected_info_controller.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
@@ -68,8 +70,8 @@ class RefreshTile : public QWidget {
 
 }  // namespace
 
-ConnectVpnButton::ConnectVpnButton(Context& context, MainController& controller, QWidget* parent)
-    : QWidget(parent), context_(context), controller_(controller) {
+ConnectVpnButton::ConnectVpnButton(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("ConnectVpnButton"));
   auto& su = kit::units(context);
   const auto& fonts = kit::fonts(context).families();
@@ -139,7 +141,7 @@ ConnectVpnButton::ConnectVpnButton(Context& context, MainController& controller,
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10 - RefreshTile::kGlow);
   auto* renewButton = new CustomElevatedButton(
-      context, QString::fromStdString(context.get<Translations>().tr("renew")).toUpper(),
+      context, context.get<Translations>().upper(context.get<Translations>().qtr("renew")),
       [this] { renew(); }, expiredBox_);
   renewButton->setObjectName(QStringLiteral("renewButton"));
   refreshTile_ = new RefreshTile(
@@ -151,7 +153,7 @@ ConnectVpnButton::ConnectVpnButton(Context& context, MainController& controller,
         args.showToast = true;
         args.showToastSuccess = false;
         args.navigate = false;
-        startDetached(controller_.fetchData(args));
+        startDetached(context_.get<AccountController>().fetchData(args));
       },
       expiredBox_);
   tileIcon_ = makeHomeRefreshIcon(context, refreshTile_, RefreshIconKind::tile);
@@ -171,8 +173,9 @@ void ConnectVpnButton::refresh() {
   auto& su = kit::units(context_);
   auto& values = context_.get<ProcessValues>();
   const bool force = values.isConnectedToForceVpn();
-  const bool expired = controller_.isAccountExpired();
-  const auto look = connectButtonLook(controller_.vpnStatus(), expired, force);
+  const bool expired = context_.get<AccountController>().isAccountExpired();
+  const auto look =
+      connectButtonLook(context_.get<ConnectionController>().vpnStatus(), expired, force);
   double iconPixels = 40;
   if (look.icon)
     iconPixels =
@@ -182,7 +185,8 @@ void ConnectVpnButton::refresh() {
   const auto lastUpdate = generateLastUpdateServersText(context_);
   lastUpdateRow_->setVisible(lastUpdate.has_value());
   if (lastUpdate) lastUpdateText_->setAppText(QString::fromStdString(*lastUpdate));
-  const bool spinning = controller_.refreshToastStatus() == ReqStatus::LOADING;
+  const bool spinning =
+      context_.get<AccountController>().refreshToastStatus() == ReqStatus::LOADING;
   setHomeRefreshIconRotating(refreshPill_, spinning);
   setHomeRefreshIconRotating(tileIcon_, spinning);
 
@@ -191,7 +195,7 @@ void ConnectVpnButton::refresh() {
   const std::string language = context_.get<SharedStore>().getLanguage();
   statusText_->setAppText(
       look.showConnectedTexts
-          ? QString::fromStdString(context_.get<Translations>().tr("homeVpnConnected")).toUpper()
+          ? context_.get<Translations>().upper(context_.get<Translations>().qtr("homeVpnConnected"))
           : QString());
   showsConnectedTexts_ = look.showConnectedTexts;
   refreshTime();
@@ -199,19 +203,18 @@ void ConnectVpnButton::refresh() {
 
 void ConnectVpnButton::refreshTime() {
   const std::string language = context_.get<SharedStore>().getLanguage();
-  timeText_->setAppText(showsConnectedTexts_ ? QString::fromStdString(toSpecificLanguage(
-                                                   controller_.connectedTime(), language))
-                                             : QString());
+  timeText_->setAppText(
+      showsConnectedTexts_ ? QString::fromStdString(toSpecificLanguage(
+                                 context_.get<ConnectedInfoController>().connectedTime(), language))
+                           : QString());
 }
 
 void ConnectVpnButton::onTap() {
-  ToggleVpnArgs args;
-  args.forceStop = circle_->look().forceStop;
-  startDetached(controller_.toggleVpn(args));
+  startDetached(context_.get<ConnectionController>().pressConnectButton());
 }
 
 void ConnectVpnButton::renew() {
-  const auto& rp = controller_.loginRp();
+  const auto& rp = context_.get<AccountController>().loginRp();
   const Data* data = rp && rp->data ? &*rp->data : nullptr;
   if (renewalChoice(data) == RenewAction::openPlans) {
     context_.get<Navigator>().toNamed(routes::kPlan);

@@ -7,7 +7,6 @@ class QLabel;
 namespace app {
 
 class Context;
-class MainController;
 class ConnectCircle;
 class AppText;
 
@@ -16,7 +15,7 @@ class AppText;
 // with the renew button and the refresh tile. Refreshes from the controller on each change.
 class ConnectVpnButton : public QWidget {
  public:
-  ConnectVpnButton(Context& context, MainController& controller, QWidget* parent = nullptr);
+  ConnectVpnButton(Context& context, QWidget* parent = nullptr);
   void refresh();
   // The connected-time text alone, for the once-a-second tick.
   void refreshTime();
@@ -27,7 +26,6 @@ class ConnectVpnButton : public QWidget {
   void renew();
 
   Context& context_;
-  MainController& controller_;
   QWidget* lastUpdateRow_;
   QWidget* refreshPill_;
   AppText* lastUpdateText_;

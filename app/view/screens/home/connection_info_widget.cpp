@@ -9,7 +9,8 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/connected_info_controller.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/theme/app_fonts.h"
@@ -48,8 +49,7 @@ int side(double size) { return static_cast<int>(std::ceil(size)); }
 
 }  // namespace
 
-IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
-    : QWidget(parent), context_(context), controller_(controller) {
+IpValue::IpValue(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("ipValue"));
   auto& su = kit::units(context);
   const auto& family = kit::fonts(context).families().appFont;
@@ -75,9 +75,9 @@ IpValue::IpValue(Context& context, MainController& controller, QWidget* parent)
 }
 
 void IpValue::refresh() {
-  const auto& ip = controller_.publicIp();
-  const bool running = controller_.isFetchingPublicIp();
-  const bool up = controller_.vpnStatus() == ReqStatus::SUCCESS;
+  const auto& ip = context_.get<ConnectedInfoController>().publicIp();
+  const bool running = context_.get<ConnectedInfoController>().isFetchingPublicIp();
+  const bool up = context_.get<ConnectionController>().vpnStatus() == ReqStatus::SUCCESS;
   bigSpinner_->setVisible(!ip && running);
   dots_->setVisible(!ip && !running && !up);
   retryIcon_->setVisible(!ip && !running && up);
@@ -115,7 +115,8 @@ void IpValue::mouseReleaseEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  if (rect().contains(event->position().toPoint())) startDetached(controller_.fetchPublicIp());
+  if (rect().contains(event->position().toPoint()))
+    startDetached(context_.get<ConnectedInfoController>().fetchPublicIp());
 }
 
 PingLine::PingLine(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
@@ -160,7 +161,7 @@ void PingLine::setPing(int ping) {
   switch (kind) {
     case PingLineKind::measuring:
     case PingLineKind::idle:
-      text = QString::fromStdString(tr.tr("ping")).toUpper();
+      text = tr.upper(tr.qtr("ping"));
       break;
     case PingLineKind::retry:
       text = QString::fromStdString(tr.tr("retry"));
@@ -182,9 +183,8 @@ void PingLine::setPing(int ping) {
   setProperty("bandColor", static_cast<qulonglong>(color));
 }
 
-ConnectionInfoWidget::ConnectionInfoWidget(Context& context, MainController& controller,
-                                           QWidget* parent)
-    : QWidget(parent), context_(context), controller_(controller) {
+ConnectionInfoWidget::ConnectionInfoWidget(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("ConnectionInfoWidget"));
   setCursor(Qt::PointingHandCursor);
   auto& su = kit::units(context);
@@ -197,7 +197,7 @@ ConnectionInfoWidget::ConnectionInfoWidget(Context& context, MainController& con
             kit::colors(context).labelColor);
   title->setText(QString::fromStdString(context.get<Translations>().tr("yourIp")));
   title->setAttribute(Qt::WA_TransparentForMouseEvents);
-  ip_ = new IpValue(context, controller, this);
+  ip_ = new IpValue(context, this);
   ping_ = new PingLine(context, this);
   column->addWidget(title);
   column->addSpacing(px(su.h(2)));
@@ -209,7 +209,7 @@ ConnectionInfoWidget::ConnectionInfoWidget(Context& context, MainController& con
 
 void ConnectionInfoWidget::refresh() {
   ip_->refresh();
-  ping_->setPing(controller_.connectedServerPing());
+  ping_->setPing(context_.get<ConnectedInfoController>().connectedServerPing());
 }
 
 void ConnectionInfoWidget::paintEvent(QPaintEvent*) {
@@ -231,7 +231,7 @@ void ConnectionInfoWidget::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = false;
   update();
   if (rect().contains(event->position().toPoint()))
-    startDetached(controller_.pingConnectedServer());
+    startDetached(context_.get<ConnectedInfoController>().pingConnectedServer());
 }
 
 }  // namespace app

@@ -6,7 +6,6 @@
 namespace app {
 
 class Context;
-class MainController;
 class GlyphPicture;
 class SpinnerView;
 
@@ -14,7 +13,7 @@ class SpinnerView;
 // started again; elsewhere a tap falls through to the card.
 class IpValue : public QWidget {
  public:
-  IpValue(Context& context, MainController& controller, QWidget* parent = nullptr);
+  IpValue(Context& context, QWidget* parent = nullptr);
   void refresh();
   bool tappable() const { return tappable_; }
 
@@ -27,7 +26,6 @@ class IpValue : public QWidget {
   void elide();
 
   Context& context_;
-  MainController& controller_;
   SpinnerView* bigSpinner_;
   QLabel* dots_;
   GlyphPicture* retryIcon_;
@@ -57,7 +55,7 @@ class PingLine : public QWidget {
 // The card of the connection's address and delay; a tap measures the delay again.
 class ConnectionInfoWidget : public QWidget {
  public:
-  ConnectionInfoWidget(Context& context, MainController& controller, QWidget* parent = nullptr);
+  ConnectionInfoWidget(Context& context, QWidget* parent = nullptr);
   void refresh();
 
  protected:
@@ -67,7 +65,6 @@ class ConnectionInfoWidget : public QWidget {
 
  private:
   Context& context_;
-  MainController& controller_;
   IpValue* ip_;
   PingLine* ping_;
   bool pressed_ = false;

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include "app/core/utils/exts.h"
 
@@ -21,7 +22,6 @@ ConnectButtonLook connectButtonLook(ReqStatus status, bool accountExpired,
     look.circle = CircleLook::idle;
   } else if (status == ReqStatus::LOADING) {
     look.circle = CircleLook::connecting;
-    look.forceStop = true;
     return look;
   } else {
     look.circle = CircleLook::connected;
@@ -65,11 +65,38 @@ Argb delayBandColor(int milliseconds) {
   return 0xFFEF5350;
 }
 
+namespace {
+
+// In a right-to-left line the words between the picture tags are laid out one by one from the
+// right, which would turn "FRANKFURT 2" into "2 FRANKFURT": each run of them becomes one word
+// (joined by no-break spaces) isolated in its own direction (FSI ... PDI).
+std::string isolateNameRuns(const std::string& text) {
+  const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), joiner(QChar(0x00A0));
+  QStringList out, run;
+  const auto flush = [&] {
+    if (!run.isEmpty()) out << fsi + run.join(joiner) + pdi;
+    run.clear();
+  };
+  for (const QString& word : QString::fromStdString(text).split(QLatin1Char(' '))) {
+    if (word.startsWith(QLatin1Char(':'))) {
+      flush();
+      out << word;
+    } else if (!word.isEmpty()) {
+      run << word;
+    }
+  }
+  flush();
+  return out.join(QLatin1Char(' ')).toStdString();
+}
+
+}  // namespace
+
 std::string connectionText(const ConnectionTextInput& in) {
   if (in.balancerFastest) return in.fastestTitle + " :" + in.providerIconCode.value_or("");
   const std::string upper = QString::fromStdString(in.serverName).toUpper().toStdString();
-  return (in.fastest ? std::string(":ic_flash ") : std::string()) +
-         makeVpnServiceForShowWith25Length(toSpecificLanguage(upper, in.language));
+  std::string name = makeVpnServiceForShowWith25Length(toSpecificLanguage(upper, in.language));
+  if (in.language == "fa" || in.language == "ar") name = isolateNameRuns(name);
+  return (in.fastest ? std::string(":ic_flash ") : std::string()) + name;
 }
 
 std::string modeTileSubtitle(const std::string& presetTitle) {

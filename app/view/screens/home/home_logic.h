@@ -26,7 +26,6 @@ struct VpnIcon {
 struct ConnectButtonLook {
   CircleLook circle = CircleLook::idle;
   std::optional<VpnIcon> icon;  // none while connecting
-  bool forceStop = false;       // what a tap passes to toggleVpn
   bool showConnectedTexts = false;
 };
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/config/api_environment.h"
@@ -19,7 +20,12 @@
 #include "app/core/utils/exts.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/process_values.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connected_info_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/view/screens/drawer/navigation_drawer.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_vpn_button.h"
@@ -35,6 +41,7 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/asset_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -60,13 +67,13 @@ QIcon menuIcon() {
 // The traffic row of a normal connection: the speed card and the connection card side by side.
 class TrafficRow : public QWidget {
  public:
-  TrafficRow(Context& context, MainController& controller, QWidget* parent) : QWidget(parent) {
+  TrafficRow(Context& context, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("trafficRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(px(kit::units(context).w(12)));
     speed = new TrafficSpeedWidget(context, this);
-    info = new ConnectionInfoWidget(context, controller, this);
+    info = new ConnectionInfoWidget(context, this);
     row->addWidget(speed, 1, Qt::AlignBottom);
     row->addWidget(info, 1, Qt::AlignBottom);
   }
@@ -171,8 +178,7 @@ void AnimatedSlot::apply(double t) {
   }
 }
 
-HomeScreen::HomeScreen(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context), controller_(context.get<MainController>()) {
+HomeScreen::HomeScreen(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("HomeScreen"));
   body_ = new QWidget;
   body_->setObjectName(QStringLiteral("homeBody"));
@@ -201,10 +207,13 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent)
   background_->setObjectName(QStringLiteral("homeBackground"));
   background_->setScaledContents(false);
   background_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  panel_ = new VpnControlPanel(context, controller_, body_);
+  panel_ = new VpnControlPanel(context, body_);
   statusSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::slideFromLeft, 400);
   lowerSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::riseFromBelow, 350);
-  button_ = new ConnectVpnButton(context, controller_, body_);
+  button_ = new ConnectVpnButton(context, body_);
+  // Toasts stand where they cover none of home's texts: the tiles, the button, the lower panel.
+  keepClearOfToasts(*panel_);
+  keepClearOfToasts(*button_);
   version_ = new QLabel(body_);
   version_->setObjectName(QStringLiteral("versionText"));
   version_->setAlignment(Qt::AlignCenter);
@@ -215,11 +224,24 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent)
   version_->setPalette(palette);
   version_->setText(QStringLiteral("v") + context.get<ApiEnvironment>().currentAppVersion);
 
-  connect(&controller_, &MainController::connectionChanged, this, [this] { refresh(); });
-  connect(&controller_, &MainController::dashboardChanged, this, [this] { refresh(); });
+  connect(&context.get<ConnectionController>(), &ConnectionController::connectionChanged, this,
+          [this] { refresh(); });
+  // The emergency button, and with it the room the page leaves below, shows once its
+  // configuration has arrived.
+  connect(&context.get<EmergencyConnectController>(), &EmergencyConnectController::configArrived,
+          this, [this] { refresh(); });
+  connect(&context.get<ServerSelectionController>(), &ServerSelectionController::selectionChanged,
+          this, [this] { refresh(); });
+  connect(&context.get<ConnectedInfoController>(), &ConnectedInfoController::changed, this,
+          [this] { refresh(); });
+  connect(&context.get<AccountController>(), &AccountController::dashboardChanged, this,
+          [this] { refresh(); });
+  // A DNS preset picked on its screen shows on the DNS tile when home comes back.
+  connect(&context.get<SettingsController>(), &SettingsController::changed, this,
+          [this] { refresh(); });
   // The tick of the connected time reaches its label only.
-  connect(&controller_, &MainController::connectedTimeChanged, button_,
-          [this] { button_->refreshTime(); });
+  connect(&context.get<ConnectedInfoController>(), &ConnectedInfoController::connectedTimeChanged,
+          button_, [this] { button_->refreshTime(); });
   refresh();
 }
 
@@ -229,21 +251,24 @@ void HomeScreen::refresh() {
   panel_->refresh();
   button_->refresh();
 
-  const bool expired = controller_.isAccountExpired();
+  const bool expired = context_.get<AccountController>().isAccountExpired();
   const bool force = context_.get<ProcessValues>().isConnectedToForceVpn();
-  const bool normalUp = controller_.vpnStatus() == ReqStatus::SUCCESS && !force;
+  const bool normalUp =
+      context_.get<ConnectionController>().vpnStatus() == ReqStatus::SUCCESS && !force;
 
   statusSlot_->show(!expired && normalUp ? kIcons : kNoIcons, [this]() -> QWidget* {
-    if (controller_.isAccountExpired()) return nullptr;
-    const bool up = controller_.vpnStatus() == ReqStatus::SUCCESS &&
+    if (context_.get<AccountController>().isAccountExpired()) return nullptr;
+    const bool up = context_.get<ConnectionController>().vpnStatus() == ReqStatus::SUCCESS &&
                     !context_.get<ProcessValues>().isConnectedToForceVpn();
     return up ? new ConnectionStatusIcons(context_) : nullptr;
   });
   const int lower = expired ? kNone : (normalUp ? kTraffic : kPlan);
   lowerSlot_->show(lower, [this, lower]() -> QWidget* {
-    if (lower == kTraffic) return new TrafficRow(context_, controller_, nullptr);
-    if (lower == kPlan) return new AccountPlanInformation(context_, controller_);
-    return nullptr;
+    QWidget* shown = nullptr;
+    if (lower == kTraffic) shown = new TrafficRow(context_, nullptr);
+    if (lower == kPlan) shown = new AccountPlanInformation(context_);
+    if (shown) keepClearOfToasts(*shown);
+    return shown;
   });
   if (auto* icons = dynamic_cast<ConnectionStatusIcons*>(statusSlot_->current())) icons->refresh();
   if (auto* row = dynamic_cast<TrafficRow*>(lowerSlot_->current())) row->info->refresh();
@@ -251,8 +276,8 @@ void HomeScreen::refresh() {
 
   // The background pattern of the dashboard.
   QString picture;
-  if (controller_.isDashboardLoaded()) {
-    const auto& rp = controller_.loginRp();
+  if (context_.get<AccountController>().isDashboardLoaded()) {
+    const auto& rp = context_.get<AccountController>().loginRp();
     picture = QString::fromStdString(
         getHomeBackgroundImage(rp && rp->data ? rp->data->backgroundPattren : std::nullopt));
   }
@@ -283,7 +308,7 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
 void HomeScreen::layoutBody() {
   auto& su = kit::units(context_);
   const QRect area = body_->rect();
-  const bool expired = controller_.isAccountExpired();
+  const bool expired = context_.get<AccountController>().isAccountExpired();
 
   // Layer 1: the control panel, and the background picture below it.
   const int side = px(su.w(20));
@@ -306,11 +331,23 @@ void HomeScreen::layoutBody() {
                                        backgroundBox.width(), backgroundBox.height()));
   }
 
-  // Layer 2, inside 20 w left and right and 14 h top and bottom.
-  const QRect layer = area.adjusted(side, top, -side, -top);
+  // Layer 3's version line at the bottom, whose top is where layer 2 must end.
+  const int versionHeight = version_->sizeHint().height();
+  const int versionTop = area.height() - px(su.h(1)) - versionHeight;
+
+  // Layer 2, inside 20 w left and right and 14 h top and bottom, and above the version line.
+  const QRect layer =
+      area.adjusted(side, top, -side, -top)
+          .intersected(QRect(area.left(), area.top(), area.width(), versionTop - area.top()));
   const int buttonHeight = px(su.h(expired ? 300 : 220));
   const int buttonBottom = layer.bottom() - px(su.h(expired ? 60 : 110));
-  const QSize natural = button_->sizeHint();
+  // No wider than the layer: a long wrapped text (the expired plan's) wraps inside it.
+  QSize natural = button_->sizeHint();
+  if (natural.width() > layer.width()) {
+    natural.setWidth(layer.width());
+    if (button_->hasHeightForWidth())
+      natural.setHeight(std::max(natural.height(), button_->heightForWidth(layer.width())));
+  }
   const QRect buttonArea(layer.left(), buttonBottom - buttonHeight + 1, layer.width(),
                          buttonHeight);
   button_->setGeometry(QRect(buttonArea.center().x() - natural.width() / 2,
@@ -324,7 +361,6 @@ void HomeScreen::layoutBody() {
                     Qt::AlignHCenter | Qt::AlignBottom);
 
   // Layer 3: the version line.
-  const int versionHeight = version_->sizeHint().height();
   version_->setGeometry(0, area.height() - px(su.h(1)) - versionHeight, area.width(),
                         versionHeight);
   version_->raise();
@@ -342,17 +378,16 @@ int HomeScreen::emergencyClearance() const {
 void HomeScreen::afterFrame() {
   afterFramePending_ = false;
   auto& flags = context_.get<HomeScreenFlags>();
-  switch (afterFrameStep(flags, controller_.availableUpdate().has_value())) {
+  switch (afterFrameStep(flags, context_.get<AccountController>().availableUpdate().has_value())) {
     case AfterFrameStep::startUpdateCheck: {
-      MainController* controller = &controller_;
-      startDetached(
-          controller_.checkAppUpdate([controller](bool, std::optional<AppUpdateRp> update) {
-            if (!update) controller->handleInAppNotification();
-          }));
+      AccountController* account = &context_.get<AccountController>();
+      startDetached(account->checkAppUpdate([account](bool, std::optional<AppUpdateRp> update) {
+        if (!update) account->handleInAppNotification();
+      }));
       break;
     }
     case AfterFrameStep::showNotifications:
-      controller_.handleInAppNotification();
+      context_.get<AccountController>().handleInAppNotification();
       break;
     case AfterFrameStep::none:
       break;

@@ -11,7 +11,6 @@ class QVariantAnimation;
 namespace app {
 
 class Context;
-class MainController;
 class AppScaffold;
 class VpnControlPanel;
 class ConnectVpnButton;
@@ -53,7 +52,7 @@ class AnimatedSlot : public QObject {
 
 // The home screen: the control panel, the connect button, and below it either the speed chart
 // with the connection card (connected) or the plan panel; the status icons at the left edge
-// while connected. Rebuilds from MainController on every announcement; after each frame it
+// while connected. Rebuilds from the controllers on every announcement; after each frame it
 // runs the update check once per process and then the in-app notices.
 class HomeScreen : public QWidget {
  public:
@@ -79,7 +78,6 @@ class HomeScreen : public QWidget {
   void afterFrame();
 
   Context& context_;
-  MainController& controller_;
   AppScaffold* scaffold_ = nullptr;
   QWidget* body_ = nullptr;
   VpnControlPanel* panel_ = nullptr;

@@ -18,6 +18,7 @@
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/image_blur.h"
+#include "app/view/widgets/kit_style.h"
 
 namespace app {
 
@@ -115,10 +116,18 @@ TrafficSpeedWidget::Texts TrafficSpeedWidget::makeTexts(QWidget* row, const char
   const auto& fonts = context_.get<AppFonts>().families();
   const QString p = QString::fromLatin1(prefix);
   Texts t{};
+  // Persian and Arabic write the units as words: in the language's own font, large enough to
+  // read on the frosted strip. Every text full white: the strip, lit by the chart behind it, is
+  // light enough that a faded white reads under 4.5:1; size and weight set the units apart.
+  const bool unitWords = context_.get<Translations>().isRightToLeft();
+  const std::string unitFamily =
+      unitWords ? kit::fonts(context_).appFont() : fonts.appFont_nunito_extra;
+  const double unitSize = unitWords ? su.sp(11) : su.sp(9);
   t.speedValue = styledLabel(row, p + "SpeedValue", fonts.appFont_nunito_bold, su.sp(11), 700, 1);
-  t.speedUnit = styledLabel(row, p + "SpeedUnit", fonts.appFont_nunito_extra, su.sp(9), 600, 0.6);
-  t.totalValue = styledLabel(row, p + "TotalValue", fonts.appFont_nunito_extra, su.sp(9), 500, 0.5);
-  t.totalUnit = styledLabel(row, p + "TotalUnit", fonts.appFont_nunito_extra, su.sp(8), 500, 0.4);
+  t.speedUnit = styledLabel(row, p + "SpeedUnit", unitFamily, unitSize, 600, 1);
+  t.totalValue = styledLabel(row, p + "TotalValue", fonts.appFont_nunito_extra, su.sp(9), 500, 1);
+  t.totalUnit =
+      styledLabel(row, p + "TotalUnit", unitFamily, unitWords ? su.sp(10) : su.sp(8), 500, 1);
   auto* column = new QVBoxLayout(row);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(static_cast<int>(std::lround(su.h(1))));

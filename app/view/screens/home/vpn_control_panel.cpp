@@ -12,7 +12,8 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/plugin_port/dns_presets.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
@@ -119,8 +120,8 @@ void PanelListTile::mouseReleaseEvent(QMouseEvent* event) {
   if (rect().contains(event->position().toPoint())) tap();
 }
 
-VpnControlPanel::VpnControlPanel(Context& context, MainController& controller, QWidget* parent)
-    : QWidget(parent), context_(context), controller_(controller) {
+VpnControlPanel::VpnControlPanel(Context& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("VpnControlPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +139,7 @@ VpnControlPanel::VpnControlPanel(Context& context, MainController& controller, Q
 }
 
 void VpnControlPanel::refresh() {
-  const bool loaded = controller_.isDashboardLoaded();
+  const bool loaded = context_.get<AccountController>().isDashboardLoaded();
   protocol_->setVisible(loaded);
   connection_->setVisible(loaded);
   if (!loaded) {
@@ -149,8 +150,8 @@ void VpnControlPanel::refresh() {
   const auto& tr = context_.get<Translations>();
   auto& su = kit::units(context_);
   const auto& store = context_.get<SharedStore>();
-  const auto& protocol = controller_.selectedProtocol();
-  const auto& server = controller_.selectedVpnService();
+  const auto& protocol = context_.get<ServerSelectionController>().selectedProtocol();
+  const auto& server = context_.get<ServerSelectionController>().selectedVpnService();
   const double box = su.r(28);
 
   protocol_->setContent(
@@ -176,7 +177,7 @@ void VpnControlPanel::refresh() {
                           QString::fromStdString(connectionText(in)),
                           QStringLiteral("selectedServerName"), balancer);
 
-  const auto& rp = controller_.loginRp();
+  const auto& rp = context_.get<AccountController>().loginRp();
   std::optional<bool> child;
   if (rp && rp->data && rp->data->user) child = rp->data->user->isChildProtectionEnabled;
   const bool showMode = modeTileShown(server ? server->protocolType : std::nullopt, child,
@@ -196,21 +197,7 @@ void VpnControlPanel::refresh() {
 }
 
 void VpnControlPanel::onProtocolTap() {
-  auto& navigator = context_.get<Navigator>();
-  const ReqStatus status = controller_.vpnStatus();
-  if (status == ReqStatus::INITIAL || status == ReqStatus::FAILED) {
-    navigator.toNamed(routes::kProtocol);
-    return;
-  }
-  const auto& tr = context_.get<Translations>();
-  context_.get<Dialogs>().showConfirmationDialog(
-      tr.tr("changeVpnMessage", {tr.tr("homeProtocol")}), tr.tr("disconnect"),
-      [this](DialogHandle& dialog) {
-        controller_.confirmProtocolChange();
-        dialog.close();
-        context_.get<Navigator>().toNamed(routes::kProtocol);
-      },
-      kit::fonts(context_).s15());
+  context_.get<ServerSelectionController>().requestProtocolChange();
 }
 
 void VpnControlPanel::onConnectionTap() {
@@ -218,7 +205,7 @@ void VpnControlPanel::onConnectionTap() {
   args.navigate = false;
   args.showLoading = false;
   args.refreshServers = true;
-  startDetached(controller_.fetchData(args));
+  startDetached(context_.get<AccountController>().fetchData(args));
   context_.get<Navigator>().toNamed(routes::kNodeSelection);
 }
 

@@ -11,7 +11,6 @@ class QVBoxLayout;
 namespace app {
 
 class Context;
-class MainController;
 class LinerGradientText;
 
 // One row of the control panel: a leading picture, a gradient title above a subtitle, the
@@ -50,7 +49,7 @@ class PanelListTile : public QWidget {
 // first dashboard.
 class VpnControlPanel : public QWidget {
  public:
-  VpnControlPanel(Context& context, MainController& controller, QWidget* parent = nullptr);
+  VpnControlPanel(Context& context, QWidget* parent = nullptr);
   void refresh();
 
   PanelListTile* protocolTile() const { return protocol_; }
@@ -67,7 +66,6 @@ class VpnControlPanel : public QWidget {
 
  private:
   Context& context_;
-  MainController& controller_;
   PanelListTile* protocol_;
   PanelListTile* connection_;
   PanelListTile* mode_;

@@ -7,7 +7,7 @@
 #include "app/core/context.h"
 #include "app/data/models/renew_link.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/plans/plan_texts.h"
 #include "app/view/screens/plans/plans_data_table.h"
@@ -26,7 +26,7 @@ PlanScreen::PlanScreen(Context& context, QWidget* parent) : QWidget(parent), con
   const auto& tr = context.get<Translations>();
   const std::string language = context.get<SharedStore>().getLanguage();
   const auto schema = kit::colors(context);
-  const auto groups = context.get<MainController>().getPlanListUsers();
+  const auto groups = context.get<AccountController>().getPlanListUsers();
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -54,8 +54,7 @@ PlanScreen::PlanScreen(Context& context, QWidget* parent) : QWidget(parent), con
   pages_ = new QStackedWidget;
   pages_->setObjectName("planPages");
   for (const auto& [users, plans] : groups) {
-    const std::string label =
-        planTabLabel(tr.tr("planTabBarTitle", {std::to_string(users)}), users, language);
+    const std::string label = tr.plural("planTabBarTitle", users);
     tabs_->addTab(QString::fromStdString(label));
     auto* table = new PlansDataTable(context, plans, selectedIndex_, [this](int i) { select(i); });
     pages_->addWidget(table);
@@ -74,8 +73,10 @@ PlanScreen::PlanScreen(Context& context, QWidget* parent) : QWidget(parent), con
   InverseElevatedButtonArgs pay;
   pay.text = tr.qtr("planPayment");
   pay.onPressed = [&context] {
-    auto& main = context.get<MainController>();
-    openRenewLink(main.loginRp() ? &*main.loginRp() : nullptr, context.get<UtilServices>());
+    openRenewLink(context.get<AccountController>().loginRp()
+                      ? &*context.get<AccountController>().loginRp()
+                      : nullptr,
+                  context.get<UtilServices>());
   };
   payment_ = new InverseElevatedButton(context, std::move(pay), body);
   payment_->setObjectName("planPaymentButton");
@@ -99,9 +100,10 @@ void PlanScreen::select(int index) {
 
 void PlanScreen::refresh() {
   for (auto* table : tables_) table->setSelectedIndex(selectedIndex_);
-  auto& main = context_.get<MainController>();
   payment_->setVisible(selectedIndex_ != -1 &&
-                       isRenewLinkExist(main.loginRp() ? &*main.loginRp() : nullptr));
+                       isRenewLinkExist(context_.get<AccountController>().loginRp()
+                                            ? &*context_.get<AccountController>().loginRp()
+                                            : nullptr));
 }
 
 }  // namespace app

@@ -5,12 +5,6 @@
 
 namespace app {
 
-std::string planTabLabel(std::string_view translated, std::int64_t userCount,
-                         std::string_view language) {
-  if (language == "en" && userCount > 1) return std::string(translated) + "s";
-  return toSpecificLanguage(translated, language);
-}
-
 std::string planTrafficText(const Plans& plan, std::string_view ultimate,
                             std::string_view language) {
   if (!plan.trafficAmount) return std::string(ultimate);

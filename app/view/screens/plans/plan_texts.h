@@ -8,11 +8,6 @@
 
 namespace app {
 
-// A tab's label from the translated "planTabBarTitle" for `userCount` users: in English an "s"
-// for more than one user, else its digits in the language's script.
-std::string planTabLabel(std::string_view translated, std::int64_t userCount,
-                         std::string_view language);
-
 // The traffic cell: `ultimate` (translated) without an amount, else the amount's decimal text
 // with a fraction of exactly "0" dropped.
 std::string planTrafficText(const Plans& plan, std::string_view ultimate,

@@ -8,8 +8,8 @@
 
 #include "app/core/context.h"
 #include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/account_display.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/plans/plan_texts.h"
 #include "app/view/theme/app_fonts.h"
@@ -23,7 +23,7 @@ namespace app {
 namespace {
 
 const ActivePlan* activePlan(Context& context) {
-  const auto& dashboard = context.get<MainController>().loginRp();
+  const auto& dashboard = context.get<AccountController>().loginRp();
   if (!dashboard || !dashboard->data || !dashboard->data->activePlan) return nullptr;
   return &*dashboard->data->activePlan;
 }

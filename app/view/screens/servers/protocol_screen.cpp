@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/context.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/screens/servers/server_screen.h"
@@ -68,7 +68,7 @@ ProtocolScreen::ProtocolScreen(Context& context, QWidget* parent) : QWidget(pare
   tiles->setObjectName(QStringLiteral("protocolTiles"));
   // Left to right whatever the language.
   tiles->setLayoutDirection(Qt::LeftToRight);
-  const auto& dashboard = context.get<MainController>().loginRp();
+  const auto& dashboard = context.get<AccountController>().loginRp();
   if (dashboard && dashboard->data && dashboard->data->services)
     for (QWidget* tile : protocolss(context, *dashboard->data->services, tiles))
       tiles->addItem(tile);

@@ -14,7 +14,8 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/fast_connect_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/screens/servers/server_screen.h"
@@ -71,7 +72,8 @@ ServerGroupHeader::ServerGroupHeader(Context& context, CountryServices group, bo
                                         QString::fromStdString(group_.iconPath.value_or("")),
                                         QSize(px(units.r(28)), px(units.r(20))), header));
   auto* title = new QLabel(
-      QString::fromStdString(context.get<MainController>().getCountryName(&group_)), header);
+      QString::fromStdString(context.get<ServerSelectionController>().getCountryName(&group_)),
+      header);
   title->setObjectName(QStringLiteral("groupTitle"));
   title->setFont(kit::font(fonts.families().appFont_sora_regular, fonts.s17(), 600));
   headerRow->addWidget(title, 1);
@@ -128,7 +130,7 @@ ServerGroupList::ServerGroupList(Context& context, QWidget* parent)
 }
 
 const std::vector<CountryServices>* ServerGroupList::countries() const {
-  const auto& protocol = context_.get<MainController>().selectedProtocol();
+  const auto& protocol = context_.get<ServerSelectionController>().selectedProtocol();
   return protocol && protocol->countries ? &*protocol->countries : nullptr;
 }
 
@@ -149,7 +151,7 @@ ServerRow* ServerGroupList::row(int group, int index) const {
 void ServerGroupList::sync() {
   const auto* list = countries();
   const std::size_t n = list ? list->size() : 0;
-  const auto& selected = context_.get<MainController>().selectedVpnService();
+  const auto& selected = context_.get<ServerSelectionController>().selectedVpnService();
   groups_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     Group& group = groups_[i];
@@ -222,7 +224,7 @@ void ServerGroupList::pingGroup(int group) {
   const auto* list = countries();
   if (!list || group < 0 || group >= static_cast<int>(list->size())) return;
   setExpanded(group, true);
-  startDetached(context_.get<MainController>().pingCountry((*list)[group]));
+  startDetached(context_.get<FastConnectController>().pingCountry((*list)[group]));
 }
 
 QWidget* ServerGroupList::make(Key key) {

@@ -1,7 +1,7 @@
 #include "app/view/screens/servers/server_rules.h"
 
 #include "app/core/context.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {
@@ -57,12 +57,12 @@ void goBack(Context& ctx) {
 }  // namespace
 
 void selectServer(Context& ctx, const VpnService& server) {
-  ctx.get<MainController>().selectServer(server);
+  ctx.get<ServerSelectionController>().selectServer(server);
   goBack(ctx);
 }
 
 void selectProtocol(Context& ctx, const Protocols& protocol) {
-  ctx.get<MainController>().selectProtocol(protocol);
+  ctx.get<ServerSelectionController>().selectProtocol(protocol);
   goBack(ctx);
 }
 

@@ -9,7 +9,10 @@
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/fast_connect_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/routes/route_names.h"
@@ -123,7 +126,7 @@ DelayBadgeView::DelayBadgeView(Context& context, VpnService server, QWidget* par
 }
 
 void DelayBadgeView::refresh() {
-  delay_ = context_.get<MainController>().getServicePing(server_);
+  delay_ = context_.get<FastConnectController>().getServicePing(server_);
   const DelayBadge kind = delayBadgeFor(delay_);
   setProperty("badge", static_cast<int>(kind));
   auto& units = kit::units(context_);
@@ -157,7 +160,7 @@ void DelayBadgeView::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void DelayBadgeView::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (!rect().contains(event->position().toPoint()) || !badgeTapMeasures(delay_)) return;
-  context_.get<MainController>().handleServerRealPingDelay(false, std::nullopt, server_);
+  context_.get<FastConnectController>().handleServerRealPingDelay(false, std::nullopt, server_);
 }
 
 ServerRow::ServerRow(Context& context, VpnService server, QWidget* parent)
@@ -243,9 +246,13 @@ ServerScreen::ServerScreen(Context& context, QWidget* parent) : QWidget(parent),
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold_);
-  for (auto signal : {&MainController::connectionChanged, &MainController::dashboardChanged})
-    connect(&context_.get<MainController>(), signal, this, [this] { refresh(); });
-  connect(&context_.get<MainController>(), &MainController::delaysChanged, this,
+  connect(&context_.get<ConnectionController>(), &ConnectionController::connectionChanged, this,
+          [this] { refresh(); });
+  connect(&context_.get<ServerSelectionController>(), &ServerSelectionController::selectionChanged,
+          this, [this] { refresh(); });
+  connect(&context_.get<AccountController>(), &AccountController::dashboardChanged, this,
+          [this] { refresh(); });
+  connect(&context_.get<FastConnectController>(), &FastConnectController::delaysChanged, this,
           [this] { refreshDelays(); });
   refresh();
 }
@@ -256,10 +263,11 @@ void ServerScreen::refresh() {
 }
 
 void ServerScreen::refreshDelays() {
-  const auto& controller = context_.get<MainController>();
-  fastest_->setVisible(showsFastestTile(controller.selectedVpnService(),
-                                        context_.get<DashboardValues>().usernameEmpty));
-  refresh_->setRotating(controller.refreshToastStatus() == ReqStatus::LOADING);
+  fastest_->setVisible(
+      showsFastestTile(context_.get<ServerSelectionController>().selectedVpnService(),
+                       context_.get<DashboardValues>().usernameEmpty));
+  refresh_->setRotating(context_.get<AccountController>().refreshToastStatus() ==
+                        ReqStatus::LOADING);
   groups_->refreshBadges();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/data/models/protocols.h"
+#include "app/logic/controllers/fast_connect_controller.h"
 
 class QLabel;
 
@@ -18,7 +19,7 @@ class SpinnerView;
 class RefreshRotatableIcon;
 
 // The delay badge at the end of a v2ray row: the ping picture, the refresh picture, a spinner
-// or the delay-class picture above the figure, from MainController.getServicePing.
+// or the delay-class picture above the figure, from FastConnectController.getServicePing.
 class DelayBadgeView : public QWidget {
  public:
   DelayBadgeView(Context& context, VpnService server, QWidget* parent = nullptr);

@@ -7,7 +7,6 @@
 #include "app/core/context.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/dns_presets.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"

@@ -7,7 +7,8 @@
 #include "app/core/context.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/plugin_port/dns_presets.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/logic/ui/ui_services.h"
@@ -95,10 +96,12 @@ void SettingsScreen::refresh() {
   domainRules_->setTexts(tr.qtr("domainRuleSet"), tr.qtr("domainRuleSetDes"));
   domainRules_->setChecked(store.isDirectDomain());
 
-  auto& main = context_.get<MainController>();
-  const LoginRp* dashboard = main.loginRp() ? &*main.loginRp() : nullptr;
-  const bool showDns = isDnsRowShown(dashboard, context_.get<StartValues>().isWindowsOlderThan10,
-                                     main.selectedVpnService());
+  const LoginRp* dashboard = context_.get<AccountController>().loginRp()
+                                 ? &*context_.get<AccountController>().loginRp()
+                                 : nullptr;
+  const bool showDns =
+      isDnsRowShown(dashboard, context_.get<StartValues>().isWindowsOlderThan10,
+                    context_.get<ServerSelectionController>().selectedVpnService());
   dns_->setVisible(showDns);
   if (showDns) {
     dns_->setTexts(tr.qtr("changeDns"),
@@ -107,7 +110,7 @@ void SettingsScreen::refresh() {
   }
 }
 
-void SettingsScreen::openDevices() { context_.get<MainController>().openDevices(); }
+void SettingsScreen::openDevices() { context_.get<AccountController>().openDevices(); }
 
 void SettingsScreen::openDomainRules() {
   awaitingDomainRules_ = true;

@@ -255,13 +255,14 @@ HotspotEditPanel::HotspotEditPanel(Context& context, std::function<void()> close
 }
 
 void HotspotEditPanel::submit() {
-  const auto credentials =
+  const auto checked =
       checkHotspotInput(name_->text().toStdString(), password_->text().toStdString());
-  if (!credentials) {
+  if (const auto* refusal = std::get_if<HotspotRefusal>(&checked)) {
     if (auto* feedback = context_.find<Feedback>())
-      feedback->showError(context_.get<Translations>().tr("hotspotPasswordRuleTxt"));
+      feedback->showError(context_.get<Translations>().tr(hotspotRefusalKey(*refusal)));
     return;
   }
+  const auto* credentials = std::get_if<HotspotCredentials>(&checked);
   context_.get<SettingsController>().configureHotspot(credentials->name, credentials->password);
   close_();
 }

@@ -5,7 +5,7 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/sign_in/entry_rules.h"
@@ -43,11 +43,11 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   // Each field hands its trimmed text to the controller, the other two unchanged.
   const auto store = [this](int field) {
     return [this, field](const QString& text) {
-      auto& c = ctx_.get<MainController>();
-      std::optional<std::string> values[] = {c.currentPassword(), c.newPassword(),
-                                             c.repeatNewPassword()};
+      std::optional<std::string> values[] = {ctx_.get<SessionController>().currentPassword(),
+                                             ctx_.get<SessionController>().newPassword(),
+                                             ctx_.get<SessionController>().repeatNewPassword()};
       values[field] = trimmedInput(text);
-      c.setPasswordChangeInput(values[0], values[1], values[2]);
+      ctx_.get<SessionController>().setPasswordChangeInput(values[0], values[1], values[2]);
     };
   };
   current_ = entry::textField(ctx_, QStringLiteral("oldPass"), true);
@@ -63,7 +63,7 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   repeat_->setObjectName(QStringLiteral("changePasswordRepeat"));
   repeat_->setOnChanged(store(2));
   repeat_->setOnSubmitted(
-      [this](const QString&) { startDetached(ctx_.get<MainController>().changePassword()); });
+      [this](const QString&) { startDetached(ctx_.get<SessionController>().changePassword()); });
   layout->addWidget(current_);
   layout->addSpacing(qRound(units.h(10)));
   layout->addWidget(fresh_);
@@ -73,7 +73,7 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
 
   InverseElevatedButtonArgs buttonArgs;
   buttonArgs.text = translations.qtr("changePassword");
-  buttonArgs.onPressed = [this] { startDetached(ctx_.get<MainController>().changePassword()); };
+  buttonArgs.onPressed = [this] { startDetached(ctx_.get<SessionController>().changePassword()); };
   button_ = new InverseElevatedButton(ctx_, buttonArgs);
   button_->setObjectName(QStringLiteral("changePasswordButton"));
   layout->addWidget(button_);
@@ -101,15 +101,15 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   setTabOrder(fresh_, repeat_);
   setTabOrder(repeat_, button_);
 
-  connect(&ctx_.get<MainController>(), &MainController::requestsChanged, this,
+  connect(&ctx_.get<SessionController>(), &SessionController::requestsChanged, this,
           [this] { rebuild(); });
   rebuild();
 }
 
 void ChangePasswordScreen::rebuild() {
-  const auto& c = ctx_.get<MainController>();
-  button_->setEnabledLook(
-      changePasswordButtonLit(c.currentPassword(), c.newPassword(), c.repeatNewPassword()));
+  button_->setEnabledLook(changePasswordButtonLit(
+      ctx_.get<SessionController>().currentPassword(), ctx_.get<SessionController>().newPassword(),
+      ctx_.get<SessionController>().repeatNewPassword()));
 }
 
 }  // namespace app

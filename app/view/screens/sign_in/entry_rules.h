@@ -6,8 +6,6 @@
 
 namespace app {
 
-class MainController;
-
 // What a field hands the controller: its whole text without white space at either end.
 std::string trimmedInput(const QString& text);
 

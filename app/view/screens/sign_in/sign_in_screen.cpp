@@ -4,7 +4,7 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
@@ -18,6 +18,7 @@
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -27,7 +28,6 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   const auto& translations = ctx_.get<Translations>();
   const auto theme = kit::textTheme(ctx_);
   const std::string family = kit::fonts(ctx_).appFont2();
-  auto& controller = ctx_.get<MainController>();
 
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("signInBody"));
@@ -36,7 +36,6 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   outer->setSpacing(0);
 
   auto* column = new QWidget;
-  column->setMaximumHeight(qRound(units.h(400)));
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -64,8 +63,8 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   // Enter moves on to the password field.
   username_->setOnSubmitted([this](const QString&) { password_->setFocus(); });
   username_->setOnChanged([this](const QString& text) {
-    auto& c = ctx_.get<MainController>();
-    c.setSignInInput(trimmedInput(text), c.passwordInput());
+    ctx_.get<SessionController>().setSignInInput(trimmedInput(text),
+                                                 ctx_.get<SessionController>().passwordInput());
   });
   layout->addWidget(username_);
   layout->addSpacing(qRound(units.h(10)));
@@ -73,17 +72,17 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   password_ = entry::textField(ctx_, QStringLiteral("loginPassword"), true);
   password_->setObjectName(QStringLiteral("signInPassword"));
   password_->setOnChanged([this](const QString& text) {
-    auto& c = ctx_.get<MainController>();
-    c.setSignInInput(c.usernameInput(), trimmedInput(text));
+    ctx_.get<SessionController>().setSignInInput(ctx_.get<SessionController>().usernameInput(),
+                                                 trimmedInput(text));
   });
   password_->setOnSubmitted(
-      [this](const QString&) { startDetached(ctx_.get<MainController>().login()); });
+      [this](const QString&) { startDetached(ctx_.get<SessionController>().login()); });
   layout->addWidget(password_);
   layout->addSpacing(qRound(units.h(30)));
 
   InverseElevatedButtonArgs buttonArgs;
   buttonArgs.text = translations.qtr("loginLoginButton");
-  buttonArgs.onPressed = [this] { startDetached(ctx_.get<MainController>().login()); };
+  buttonArgs.onPressed = [this] { startDetached(ctx_.get<SessionController>().login()); };
   button_ = new InverseElevatedButton(ctx_, buttonArgs);
   button_->setObjectName(QStringLiteral("signInButton"));
   layout->addWidget(button_);
@@ -97,6 +96,9 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
                                    navigator->toNamed(routes::kSignInQr);
                                });
   qrCard_->setObjectName(QStringLiteral("signInQrCard"));
+  // A toast (a refused sign-in's) stands in the free space, over neither the form nor the card.
+  keepClearOfToasts(*column);
+  keepClearOfToasts(*qrCard_);
   outer->addWidget(qrCard_, 0, Qt::AlignHCenter);
   outer->addSpacing(qRound(units.h(20)));
 
@@ -115,13 +117,14 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   defaultFont.setFamily(QString::fromStdString(family));
   setFont(defaultFont);
 
-  connect(&controller, &MainController::requestsChanged, this, [this] { rebuild(); });
+  connect(&ctx_.get<SessionController>(), &SessionController::requestsChanged, this,
+          [this] { rebuild(); });
   rebuild();
 }
 
 void SignInScreen::rebuild() {
-  const auto& c = ctx_.get<MainController>();
-  button_->setEnabledLook(signInButtonLit(c.usernameInput(), c.passwordInput()));
+  button_->setEnabledLook(signInButtonLit(ctx_.get<SessionController>().usernameInput(),
+                                          ctx_.get<SessionController>().passwordInput()));
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/cmd/cmd_decision.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/shell/system_tray.h"
@@ -43,10 +43,9 @@ void runStartDecision(Context& ctx) {
   startDetached(ctx.get<CmdDecision>().killXrayDesktop());
 
   auto& store = ctx.get<SharedStore>();
-  auto& controller = ctx.get<MainController>();
   const StartRoute route =
       decideStartRoute(isUserLogin(ctx), store.getCacheVersion() == kCurrentCacheVersion,
-                       controller.loginRp().has_value());
+                       ctx.get<AccountController>().loginRp().has_value());
   auto* navigator = ctx.find<Navigator>();
   // Nothing this session changes will reach the disk: the user is told once, at the start.
   if (!ctx.get<LocalStorageProvider>().canSave()) {
@@ -59,14 +58,14 @@ void runStartDecision(Context& ctx) {
       if (navigator) navigator->offAllNamed(routes::kSignIn);
       break;
     case StartRoute::fetchThenHome:
-      startDetached(controller.fetchData(fetchArgs(true, false)));
+      startDetached(ctx.get<AccountController>().fetchData(fetchArgs(true, false)));
       break;
     case StartRoute::homeWithBackgroundFetch:
-      startDetached(controller.fetchData(fetchArgs(false, false)));
+      startDetached(ctx.get<AccountController>().fetchData(fetchArgs(false, false)));
       if (navigator) navigator->offAllNamed(routes::kHome);
       break;
     case StartRoute::homeWithLoadingFetch:
-      startDetached(controller.fetchData(fetchArgs(true, true)));
+      startDetached(ctx.get<AccountController>().fetchData(fetchArgs(true, true)));
       if (navigator) navigator->offAllNamed(routes::kHome);
       break;
   }

@@ -6,7 +6,8 @@
 #include "app/core/context.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/session_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/splash/ball_clip_rotate_multiple.h"
 #include "app/view/screens/splash/clear_cache_button.h"
@@ -71,9 +72,9 @@ SplashScreen::SplashScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold_);
 
-  connect(&ctx_.get<MainController>(), &MainController::dashboardChanged, this,
+  connect(&ctx_.get<AccountController>(), &AccountController::dashboardChanged, this,
           [this] { rebuild(); });
-  connect(&ctx_.get<MainController>(), &MainController::requestsChanged, this,
+  connect(&ctx_.get<SessionController>(), &SessionController::requestsChanged, this,
           [this] { rebuild(); });
   connect(state_.get(), &SplashScreenState::changed, this, [this] { rebuild(); });
   rebuild();

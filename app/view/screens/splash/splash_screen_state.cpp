@@ -3,7 +3,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/view/screens/splash/splash_decision.h"
 #include "app/view/shell/system_tray.h"
 
@@ -53,13 +53,12 @@ void SplashScreenState::enterToApp() {
 }
 
 void SplashScreenState::decide() {
-  auto& controller = ctx_.get<MainController>();
-  if (controller.readingCachedDashboard()) {
+  if (ctx_.get<AccountController>().readingCachedDashboard()) {
     // Whether a dashboard is cached decides the route: it follows the read of the cache. The
     // decision stays the one waiting meanwhile, so taps add none.
     connect(
-        &controller, &MainController::cachedDashboardReadEnded, this, [this] { decide(); },
-        Qt::SingleShotConnection);
+        &ctx_.get<AccountController>(), &AccountController::cachedDashboardReadEnded, this,
+        [this] { decide(); }, Qt::SingleShotConnection);
     return;
   }
   decisionWaiting_ = false;
@@ -68,12 +67,7 @@ void SplashScreenState::decide() {
 }
 
 void SplashScreenState::pressClearCache() {
-  ctx_.get<SharedStore>().clearCache(/*withoutIdentities=*/true);
-  FetchDataArgs args;
-  args.forceFetch = true;
-  args.navigate = true;
-  args.showLoading = true;
-  startDetached(ctx_.get<MainController>().fetchData(args));
+  startDetached(ctx_.get<AccountController>().clearCacheAndRefetch());
 }
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include "app/view/diagnostics/painted_texts.h"
+
 namespace app {
 
 ReleaseNoteText::ReleaseNoteText(const QString& text, int maxLines, QWidget* parent)
@@ -58,7 +60,9 @@ void ReleaseNoteText::paintEvent(QPaintEvent*) {
   const int spacing = fontMetrics().lineSpacing();
   int y = 0;
   const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;
+  std::vector<PaintedText> painted;
   for (const QString& line : linesFor(width())) {
+    painted.push_back({QRect(0, y, width(), spacing), line, QColor(Qt::white)});
     // A line reads in its own direction (an English note keeps its full stop at its end); it
     // stands at the screen's start edge.
     p.setLayoutDirection(line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -66,6 +70,7 @@ void ReleaseNoteText::paintEvent(QPaintEvent*) {
                int(QStyle::visualAlignment(layoutDirection(), align)), line);
     y += spacing;
   }
+  notePaintedTexts(*this, painted);
 }
 
 }  // namespace app

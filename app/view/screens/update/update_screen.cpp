@@ -12,7 +12,7 @@
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/util_services.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
@@ -48,7 +48,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
   const std::string family = kit::fonts(context).appFont();
   const auto& tr = context.get<Translations>();
   const AppUpdateRp update =
-      context.get<MainController>().availableUpdate().value_or(AppUpdateRp{});
+      context.get<AccountController>().availableUpdate().value_or(AppUpdateRp{});
   optional_ = update.isOptional;
 
   auto* body = new QWidget;
@@ -58,7 +58,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
   topSpace_ = int(u.h(optional_ ? 40 : 80));
   column->addSpacing(topSpace_);
 
-  auto* heading = new QLabel(tr.qtr(optional_ ? "newUpdate" : "newForceUpdate").toUpper(), body);
+  auto* heading = new QLabel(tr.upper(tr.qtr(optional_ ? "newUpdate" : "newForceUpdate")), body);
   heading->setObjectName("updateHeading");
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
@@ -136,7 +136,7 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
     args.onPressed = [&context, url = *update.directUrl] { openAddress(context, url); };
     direct_ = new InverseElevatedButton(context, std::move(args), body);
     direct_->setObjectName("updateDirectButton");
-    buttons->addWidget(direct_, 3);
+    buttons->addWidget(direct_, 1);
   }
   buttons->addSpacing(int(u.w(10)));
   if (update.storeUrl) {
@@ -145,7 +145,8 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
     args.onPressed = [&context, url = *update.storeUrl] { openAddress(context, url); };
     store_ = new InverseElevatedButton(context, std::move(args), body);
     store_->setObjectName("updateStoreButton");
-    buttons->addWidget(store_, 2);
+    // As wide as the other: a longer word ("Tienda de apps") is not cut.
+    buttons->addWidget(store_, 1);
   }
   column->addLayout(buttons);
 
@@ -183,10 +184,10 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
 UpdateScreen::~UpdateScreen() {
   markUpdateScreenClosed(context_);
   // A home screen shown by then rebuilds and shows the in-app notifications it held back.
-  QPointer<MainController> main(context_.find<MainController>());
+  QPointer<AccountController> account(context_.find<AccountController>());
   if (auto* scheduler = context_.find<Scheduler>())
-    scheduler->callAfter(std::chrono::milliseconds(1000), [main] {
-      if (main) emit main->dashboardChanged();
+    scheduler->callAfter(std::chrono::milliseconds(1000), [account] {
+      if (account) account->updateOfferClosed();
     });
 }
 

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "app/logic/controllers/account_controller.h"
+
 class QAbstractButton;
 
 namespace app {
@@ -11,9 +13,9 @@ class Context;
 class InverseElevatedButton;
 class ReleaseNoteText;
 
-// Tells the user about the newer version that `MainController.availableUpdate()` holds: an optional
-// update can be skipped to the home screen, a forced one offers no way out. Closing it marks
-// the update screen as closed and, a second later, has the connection controller announce a
+// Tells the user about the newer version that `AccountController.availableUpdate()` holds: an
+// optional update can be skipped to the home screen, a forced one offers no way out. Closing it
+// marks the update screen as closed and, a second later, has the connection controller announce a
 // change.
 class UpdateScreen : public QWidget {
   Q_OBJECT

@@ -44,6 +44,43 @@ TEST(WorkerTest, TheResultReachesTheAwaitingCoroutineOnItsThread) {
   EXPECT_NE(ranOn.load(), QThread::currentThread());
 }
 
+// What a work holds (a dashboard to write out, an answer's body) can be large: it is never
+// copied, and it is freed on the worker, never on the awaiting thread.
+TEST(WorkerTest, WhatTheWorkHoldsIsNeverCopiedAndIsFreedOnTheWorker) {
+  struct Held {
+    std::atomic<int>* copies;
+    std::atomic<QThread*>* freedOn;
+    bool owner = true;
+    Held(std::atomic<int>* c, std::atomic<QThread*>* f) : copies(c), freedOn(f) {}
+    Held(const Held& other) : copies(other.copies), freedOn(other.freedOn) { ++*copies; }
+    Held(Held&& other) noexcept : copies(other.copies), freedOn(other.freedOn) {
+      other.owner = false;
+    }
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+      if (owner) *freedOn = QThread::currentThread();
+    }
+  };
+  std::atomic<int> copies = 0;
+  std::atomic<QThread*> freedOn = nullptr;
+  Worker worker;
+  std::optional<int> result;
+  {
+    std::function<int()> work = [held = Held(&copies, &freedOn)] { return held.owner ? 1 : 0; };
+    copies = 0;  // a std::function may copy its callable in when it is made
+    auto waiting = resultInto(worker, std::move(work), &result);
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(10s);
+    while (!result && guard.isActive())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(copies.load(), 0);
+  ASSERT_NE(freedOn.load(), nullptr);
+  EXPECT_NE(freedOn.load(), QThread::currentThread());
+}
+
 // A Worker that goes (its Context torn down) with a result not yet delivered never resumes the
 // coroutine awaiting it, even when an event loop runs later: that coroutine would go on to touch
 // the Context, which is gone too.

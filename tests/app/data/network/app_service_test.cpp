@@ -1,6 +1,9 @@
 #include "app/data/network/app_service.h"
 
 #include <QTcpServer>
+#include <cstddef>
+#include <cstring>
+#include <new>
 
 #include "app/data/models/model_reading.h"
 #include "app/data/network/answer_bounds.h"
@@ -74,6 +77,22 @@ TEST_F(AppServiceTest, SignInDecodesThePayloadAndKeepsTheToken) {
       nlohmann::ordered_json::parse(request.body.toStdString()),
       nlohmann::ordered_json::parse(
           R"({"username":"demo","password":"secret","device_name":"Windows 10","device_os":"Windows"})"));
+}
+
+// A repository is a controller's member and may go while its sign-in is in flight: the token
+// still lands, and nothing of the gone repository (here, memory overwritten since) is read.
+TEST_F(AppServiceTest, ASignInOutlivesItsRepository) {
+  answerPayload("/login", "demo_dashboard.payload");
+  alignas(AppRepository) std::byte memory[sizeof(AppRepository)];
+  auto* gone = new (memory) AppRepository(ctx());
+  int successes = 0;
+  QCoro::Task<> signingIn =
+      gone->login(LoginRq{"demo", "secret"}, {}, [&](const LoginRp&) { ++successes; }, {});
+  gone->~AppRepository();
+  std::memset(memory, 0, sizeof memory);
+  QCoro::waitFor(std::move(signingIn));
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(ctx().get<ProcessValues>().token(), "demo-token");
 }
 
 TEST_F(AppServiceTest, HeaderRules) {

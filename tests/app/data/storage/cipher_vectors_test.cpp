@@ -46,6 +46,23 @@ TEST(StoredValueCipher, CounterCarriesAcrossAll128Bits) {
   }
 }
 
+// A large value (the dashboard) is encrypted in pieces: the counter runs on across them and into
+// the padding, as over the whole padded text at once.
+TEST(StoredValueCipher, ALargeTextEncryptsAsInOneBlock) {
+  const auto& v = vectors()["storedValue"][0];
+  const auto key = v["key"].get<std::string>();
+  const auto iv = v["iv"].get<std::string>();
+  for (const std::size_t size : {16u * 1024 - 1, 16u * 1024, 40u * 1024 + 7}) {
+    std::string plain(size, 'a');
+    for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(stored_value_cipher::encrypt(plain, key, iv),
+              crypto::toHexLower(*crypto::aesCtr(key, iv, crypto::pkcs7Pad(plain))))
+        << size;
+    EXPECT_EQ(stored_value_cipher::decrypt(*stored_value_cipher::encrypt(plain, key, iv), key, iv),
+              plain);
+  }
+}
+
 TEST(StoredValueCipher, DamagedTextsGiveNone) {
   const auto& v = vectors()["storedValue"][0];
   const auto key = v["key"].get<std::string>();

@@ -18,6 +18,10 @@ class StoredSettingsHelpers : public ::testing::Test {
     fixture.start();
     services().now = [this] { return now; };
     services().translate = [](std::string_view key) { return "<" + std::string(key) + ">"; };
+    services().translatePlural = [](std::string_view key, std::int64_t count,
+                                    const std::vector<std::string>&) {
+      return "<" + std::string(key) + ":" + std::to_string(count) + ">";
+    };
   }
   UtilServices& services() { return fixture.ctx->get<UtilServices>(); }
   Context& context() { return *fixture.ctx; }
@@ -30,14 +34,14 @@ TEST_F(StoredSettingsHelpers, LastUpdateTexts) {
   EXPECT_EQ(generateLastUpdateServersText(context()), "<updateConnections>");
   const std::pair<qint64, std::optional<std::string>> cases[] = {
       {5 * 3600, std::nullopt},
-      {6 * 3600, "<lastUpdated> 6 <hours> <ago>"},
-      {30 * 3600, "<lastUpdated> 1 <day> <ago>"},
-      {3 * 86400, "<lastUpdated> 3 <days> <ago>"},
-      {8 * 86400, "<lastUpdated> 1 <week> <ago>"},
-      {20 * 86400, "<lastUpdated> 2 <weeks> <ago>"},
-      {45 * 86400, "<lastUpdated> 1 <month> <ago>"},
-      {400 * 86400, "<lastUpdated> 1 <year> <ago>"},
-      {800 * 86400, "<lastUpdated> 2 <years> <ago>"},
+      {6 * 3600, "<lastUpdatedHoursAgo:6>"},
+      {30 * 3600, "<lastUpdatedDaysAgo:1>"},
+      {3 * 86400, "<lastUpdatedDaysAgo:3>"},
+      {8 * 86400, "<lastUpdatedWeeksAgo:1>"},
+      {20 * 86400, "<lastUpdatedWeeksAgo:2>"},
+      {45 * 86400, "<lastUpdatedMonthsAgo:1>"},
+      {400 * 86400, "<lastUpdatedYearsAgo:1>"},
+      {800 * 86400, "<lastUpdatedYearsAgo:2>"},
   };
   for (const auto& [age, text] : cases) {
     fixture.store().setLastUpdateServers(now.addSecs(-age));

@@ -70,7 +70,7 @@ TEST_F(AccountDisplayTest, TrafficTextsAndGauge) {
   store().setLanguage("en");
   ActivePlan p = limited(50, 12.5);
   p.totalRemainingTraffic = Json("37.5");
-  EXPECT_EQ(display.totalTrafficStr(&p), " t:of 50 GB");
+  EXPECT_EQ(AccountDisplay::totalTrafficAmount(&p), "50");
   EXPECT_EQ(AccountDisplay::usedTrafficStr(&p), "37.5");
   p.totalRemainingTraffic.reset();
   EXPECT_EQ(AccountDisplay::usedTrafficStr(&p), "12.5");
@@ -78,7 +78,8 @@ TEST_F(AccountDisplayTest, TrafficTextsAndGauge) {
 
   store().setLanguage("fa");
   p.isPlanTrafficAmountUnlimited = true;
-  EXPECT_EQ(display.totalTrafficStr(&p), " گیگ");
+  EXPECT_EQ(AccountDisplay::totalTrafficAmount(&p), "");
+  EXPECT_EQ(display.getTrafficUnit(&p), "گیگ");
   EXPECT_DOUBLE_EQ(AccountDisplay::calculateTrafficProgress(&p), 100);
 
   // A plan with no traffic amount gives an empty gauge, not a division by zero.
@@ -93,7 +94,7 @@ TEST_F(AccountDisplayTest, DayTextsAndGauge) {
   p.createdAt = DateTime::parseIso("2026-01-01T00:00:00Z");
   p.expireDate = DateTime::parseIso("2026-01-31T00:00:00Z");
   p.totalRemainingDays = Json(20);
-  EXPECT_EQ(display.totalDaysStr(&p), " t:of 30 t:day ");
+  EXPECT_EQ(AccountDisplay::totalDays(&p), 30);
   EXPECT_EQ(AccountDisplay::usedDaysStr(&p), "20");
   const QDateTime tenDaysIn = QDateTime(QDate(2026, 1, 11), QTime(13, 0), Qt::UTC);
   EXPECT_DOUBLE_EQ(AccountDisplay::calculateDateProgress(&p, tenDaysIn), 10.0 / 30 * 100);

@@ -10,7 +10,7 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/controllers/controller_registration.h"
 #include "app/logic/settings/app_theme.h"
 #include "tests/app/data/network/api_fixture.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
@@ -41,17 +41,18 @@ class AccountFixture : public WithTunnelPeer<ControllerFixture> {
     c.put<AppRebuildPort>(std::make_unique<RecordingRebuild>());
     theme = &static_cast<RecordingThemeShell&>(
         c.put<ThemeShellPort>(std::make_unique<RecordingThemeShell>()));
-    registerMainControllerPort(c);
-    registerMainControllerAccountPorts(c);
-    if (initialise) controller().onInit();
+    registerControllerPorts(c);
+    registerControllerHooks(c);
+    if (initialise) initControllers(ctx());
   }
   // No request may outlive the fixture: its answer would land in a destroyed context.
   ~AccountFixture() override {
     runUntil([&] {
-      const MainController& c = controller();
-      for (ReqStatus status : {c.dashboardStatus(), c.refreshStatusStatus(), c.loginStatus(),
-                               c.logoutStatus(), c.changePasswordStatus(),
-                               c.terminateOtherSessionsStatus(), c.terminateExactSessionStatus()})
+      const AccountController& a = account();
+      const SessionController& s = session();
+      for (ReqStatus status : {a.dashboardStatus(), a.refreshStatusStatus(), s.loginStatus(),
+                               s.logoutStatus(), s.changePasswordStatus(),
+                               a.terminateOtherSessionsStatus(), a.terminateExactSessionStatus()})
         if (status == ReqStatus::LOADING) return false;
       return true;
     });
@@ -71,13 +72,24 @@ class AccountFixture : public WithTunnelPeer<ControllerFixture> {
     store().setEncryptedToken("session-token");
     ctx().get<ProcessValues>().setToken("session-token");
   }
+  // Signs in through the form as "demo", the backend answering with the demo dashboard.
+  void signInThroughTheForm() {
+    answerPayload("/login", "demo_dashboard.payload");
+    answerPayload("/dashboard", "demo_dashboard.payload");
+    backend.answer(api("/notifications"),
+                   testing::CannedAnswer::json(200, R"({"notifications":[]})"));
+    arrange(ctx()).usernameInput() = "demo";
+    arrange(ctx()).passwordInput() = "secret";
+    startDetached(session().login());
+    ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::SUCCESS; }));
+  }
   void connect() {
-    controller().setVpnService(xrayServer("de-1", "de1.example"));
-    startDetached(controller().toggleVpn());
+    selection().setVpnService(xrayServer("de-1", "de1.example"));
+    startDetached(connection().toggleVpn());
     settle();
-    ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+    ASSERT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
     ASSERT_TRUE(runUntil([&] {
-      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+      return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
     }));
   }
 

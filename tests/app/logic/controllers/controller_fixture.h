@@ -8,7 +8,7 @@
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/worker.h"
 #include "app/logic/controllers/controller_ports.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/services/connected_endpoints.h"
@@ -16,6 +16,8 @@
 #include "engine/standard_codec.h"
 #include "tests/app/logic/plugin_port/channel_fixture.h"
 #include "tests/app/logic/services/loopback_http.h"
+#include "tests/support/controller_lookups.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/virtual_time.h"
 
@@ -29,11 +31,12 @@ struct RecordingFastConnect : FastConnectPort {
 struct RecordingDashboardStates : DashboardStatesPort {
   struct Call {
     bool showLoading, navigate, refreshServers, reconnectIfPossible;
-    LoginRp dashboard;
+    SharedDashboard dashboard;
   };
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, const LoginRp& dashboard) override {
-    calls.push_back({showLoading, navigate, refreshServers, reconnectIfPossible, dashboard});
+                             bool reconnectIfPossible, SharedDashboard dashboard) override {
+    calls.push_back(
+        {showLoading, navigate, refreshServers, reconnectIfPossible, std::move(dashboard)});
   }
   std::vector<Call> calls;
 };
@@ -41,7 +44,8 @@ struct RecordingDashboardStates : DashboardStatesPort {
 // A context on virtual time whose bridges talk over a real messenger, with recording toasts,
 // dialogs and navigation, recording stand-ins for fast connect and the dashboard flows, and
 // loopback servers in place of the public-address services and the connectivity check.
-class ControllerFixture : public ChannelFixture {
+class ControllerFixture : public ChannelFixture,
+                          public test_support::ControllerLookups<ControllerFixture> {
  protected:
   ControllerFixture() {
     time = &static_cast<test_support::VirtualTime&>(
@@ -68,7 +72,6 @@ class ControllerFixture : public ChannelFixture {
     }));
   }
 
-  MainController& controller() { return ctx().get<MainController>(); }
   TrafficSender& traffic() { return ctx().get<TrafficSender>(); }
 
   // Delivers everything already posted to the application thread.

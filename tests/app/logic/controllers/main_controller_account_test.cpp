@@ -4,12 +4,16 @@
 
 #include <algorithm>
 
+#include "app/core/config/api_environment.h"
 #include "app/core/utils/detached_task.h"
+#include "app/data/network/answer_bounds.h"
+#include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
+#include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/logic/controllers/account_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -21,8 +25,7 @@ class AccountFlows : public test::AccountFixture {
  protected:
   // Runs until the dashboard request in flight has ended.
   void settleFetch() {
-    ASSERT_TRUE(
-        test::runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
+    ASSERT_TRUE(test::runUntil([&] { return account().dashboardStatus() != ReqStatus::LOADING; }));
     settle();
   }
 };
@@ -49,18 +52,17 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
     SCOPED_TRACE(c.name);
     const std::size_t before = requests("/dashboard");
     ui.events.clear();
-    arrange(controller()).dashboardStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).dashboardStatus() = ReqStatus::INITIAL;
     store().remove(storage_keys::kCacheVersion);
     store().remove(storage_keys::kSelectedProtocol);
     if (c.cacheVersion) store().setCacheVersion();
-    arrange(controller()).vpnStatus() =
-        c.connectedWithProtocol ? ReqStatus::SUCCESS : ReqStatus::INITIAL;
+    arrange(ctx()).vpnStatus() = c.connectedWithProtocol ? ReqStatus::SUCCESS : ReqStatus::INITIAL;
     if (c.connectedWithProtocol) store().set(storage_keys::kSelectedProtocol, "x");
     backend.answer(api("/dashboard"), c.deviceLimit
                                           ? CannedAnswer::json(403, R"({"devices":[]})")
                                           : CannedAnswer::json(500, R"({"message":"down"})"));
 
-    startDetached(controller().fetchData({.navigate = c.navigate}));
+    startDetached(account().fetchData({.navigate = c.navigate}));
     settleFetch();
     const std::size_t perAttempt = requests("/dashboard") - before;
     ASSERT_GT(perAttempt, 0u);
@@ -77,17 +79,17 @@ TEST_F(AccountFlows, FetchDataRetrySchedule) {
     // No further attempt, however long one waits.
     advance(10s);
     EXPECT_EQ(requests("/dashboard") - before, attempts * perAttempt);
-    EXPECT_EQ(controller().dashboardStatus(), ReqStatus::FAILED);
+    EXPECT_EQ(account().dashboardStatus(), ReqStatus::FAILED);
     const bool wentHome = !ui.events.empty() && ui.events.back() == "offAllNamed:/HOME_ROUTE";
     EXPECT_EQ(wentHome, c.home);
   }
-  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+  arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(AccountFlows, ASignOutEndsTheDashboardRetries) {
   signIn();
   backend.answer(api("/dashboard"), CannedAnswer::json(500, R"({"message":"down"})"));
-  startDetached(controller().fetchData());
+  startDetached(account().fetchData());
   settleFetch();
   const std::size_t attempts = requests("/dashboard");
   ASSERT_GT(attempts, 0u);
@@ -101,9 +103,9 @@ TEST_F(AccountFlows, ASignInStoppedByTheDeviceLimitSaysNothingOverItsScreen) {
   answerPayload("/login", "demo_dashboard.payload");
   backend.answer(api("/dashboard"),
                  CannedAnswer::json(403, R"({"devices":[{"id":"a","device_name":"PC"}]})"));
-  controller().setSignInInput("demo", "secret");
-  startDetached(controller().login());
-  ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() == ReqStatus::FAILED; }));
+  session().setSignInInput("demo", "secret");
+  startDetached(session().login());
+  ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::FAILED; }));
   settle();
   EXPECT_EQ(ui.routes.back(), "/RESTRICT_DEVICES_SCREEN");
   EXPECT_EQ(std::find(ui.events.begin(), ui.events.end(), "error:t:failedRefresh"),
@@ -112,28 +114,31 @@ TEST_F(AccountFlows, ASignInStoppedByTheDeviceLimitSaysNothingOverItsScreen) {
 }
 
 TEST_F(AccountFlows, FetchDataGuardAndForce) {
+  signIn();  // a failed request would retry
   answerPayload("/dashboard", "demo_dashboard.payload");
-  startDetached(controller().fetchData());
-  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::LOADING);
-  startDetached(controller().fetchData());
+  startDetached(account().fetchData());
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::LOADING);
+  startDetached(account().fetchData());
   settleFetch();
   EXPECT_EQ(requests("/dashboard"), 1u);
-  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
 
-  // Both go out; only the newer answer takes the user home again, and the older one says nothing.
-  startDetached(controller().fetchData());
-  startDetached(controller().fetchData({.forceFetch = true}));
+  // Both go out; only the newer answer takes the user home again, and the older one ends
+  // quietly: no error, no retry.
+  startDetached(account().fetchData());
+  startDetached(account().fetchData({.forceFetch = true}));
   ASSERT_TRUE(test::runUntil([&] {
     return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE") == 2;
   }));
+  advance(5s);
   settleFetch();
   EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/HOME_ROUTE"), 2);
   EXPECT_EQ(std::count_if(ui.events.begin(), ui.events.end(),
                           [](const std::string& e) { return e.rfind("error:", 0) == 0; }),
             0);
   EXPECT_EQ(requests("/dashboard"), 3u);
-  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
-  EXPECT_TRUE(controller().isDashboardLoaded());
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
+  EXPECT_TRUE(account().isDashboardLoaded());
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
 }
 
@@ -161,34 +166,34 @@ TEST_F(AccountFlows, ExpiryTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    arrange(controller()).isAccountExpired() = false;
+    arrange(ctx()).isAccountExpired() = false;
     store().setIsExpire(false);
-    controller().handleDashboardStates(false, false, false, false, demoDashboard(c.edit));
-    EXPECT_EQ(controller().isAccountExpired(), c.expired);
+    account().handleDashboardStates(false, false, false, false, demoDashboard(c.edit));
+    EXPECT_EQ(account().isAccountExpired(), c.expired);
     EXPECT_EQ(store().getIsExpire(), c.expired);
   }
 }
 
 TEST_F(AccountFlows, ExpiredAccountStopsTheTunnelAndRefusesConnects) {
   connect();
-  controller().handleDashboardStates(
-      false, false, false, false, demoDashboard([](auto& j) { j["User"]["is_expired"] = true; }));
+  account().handleDashboardStates(false, false, false, false,
+                                  demoDashboard([](auto& j) { j["User"]["is_expired"] = true; }));
   settle();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   const int connects = calls("amneziaConnect");
-  startDetached(controller().toggleVpn());
+  startDetached(connection().toggleVpn());
   settle();
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(AccountFlows, FailedServerRefreshDropsTheConnectionCache) {
-  arrange(controller()).selectedProtocol().reset();
-  arrange(controller()).selectedVpnService().reset();
+  arrange(ctx()).selectedProtocol().reset();
+  arrange(ctx()).selectedVpnService().reset();
   store().set(storage_keys::kInternetProviderType, "x");
-  controller().handleDashboardStates(false, false, true, false, demoDashboard());
-  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::FAILED);
+  account().handleDashboardStates(false, false, true, false, demoDashboard());
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::FAILED);
   EXPECT_FALSE(store().get(storage_keys::kInternetProviderType));
   EXPECT_EQ(store().getCacheVersion(), "2.4.0");
 }
@@ -225,36 +230,36 @@ TEST_F(AccountFlows, ServerRefreshTable) {
     // The selection as stored by an earlier run, read back from the encrypted setting.
     store().remove(storage_keys::kSelectedProtocol);
     store().remove(storage_keys::kSelectedVpnService);
-    arrange(controller()).pendingReconnect() = false;
-    arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
-    controller().handleDashboardStates(false, false, false, false, demoDashboard());
-    ASSERT_TRUE(controller().selectedVpnService());
-    setSelectedVpnService(ctx(), *controller().selectedVpnService());
-    arrange(controller()).selectedVpnService() = getSelectedVpnService(ctx());
+    arrange(ctx()).pendingReconnect() = false;
+    arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
+    account().handleDashboardStates(false, false, false, false, demoDashboard());
+    ASSERT_TRUE(selection().selectedVpnService());
+    setSelectedVpnService(ctx(), *selection().selectedVpnService());
+    arrange(ctx()).selectedVpnService() = getSelectedVpnService(ctx());
     if (c.connected) {
-      arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
-      arrange(controller()).activeProtocol() = ProtocolType::v2ray_protocol;
+      arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
+      arrange(ctx()).activeProtocol() = ProtocolType::v2ray_protocol;
     }
     const int stops = calls("stopVpnTunnel");
-    controller().handleDashboardStates(false, false, true, c.reconnectIfPossible,
-                                       demoDashboard(c.edit));
+    account().handleDashboardStates(false, false, true, c.reconnectIfPossible,
+                                    demoDashboard(c.edit));
     settle();
     EXPECT_EQ(calls("stopVpnTunnel") - stops, c.stops);
-    EXPECT_EQ(controller().pendingReconnect(), c.pending);
-    EXPECT_EQ(controller().selectedVpnService()->id, c.selected);
-    EXPECT_EQ(controller().dashboardStatus(), ReqStatus::SUCCESS);
-    arrange(controller()).activeProtocol().reset();
-    arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+    EXPECT_EQ(connection().pendingReconnect(), c.pending);
+    EXPECT_EQ(selection().selectedVpnService()->id, c.selected);
+    EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
+    arrange(ctx()).activeProtocol().reset();
+    arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
   }
 }
 
 TEST_F(AccountFlows, NoticeShownOnce) {
-  controller().handleDashboardStates(
+  account().handleDashboardStates(
       false, false, false, false, demoDashboard([](auto& j) {
         j["notifications"] = nlohmann::ordered_json::array(
             {{{"id", "n1"}, {"title", "A"}}, {{"id", "n2"}, {"title", "B"}}});
       }));
-  const auto shown = controller().handleInAppNotification();
+  const auto shown = account().handleInAppNotification();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->size(), 2u);
   // Written through to the settings file, which the next start reads.
@@ -262,7 +267,7 @@ TEST_F(AccountFlows, NoticeShownOnce) {
   QFile file(storage.paths.preferencesFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_NE(file.readAll().indexOf("n1,n2"), -1);
-  const auto again = controller().handleInAppNotification();
+  const auto again = account().handleInAppNotification();
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->empty());
   EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "notice:n1"), 1);
@@ -330,15 +335,15 @@ TEST_F(AccountFlows, SignInTable) {
     SCOPED_TRACE(c.name);
     const std::size_t before = requests("/login");
     ui.events.clear();
-    arrange(controller()).loginStatus() = ReqStatus::INITIAL;
-    arrange(controller()).usernameInput() = c.user;
-    arrange(controller()).passwordInput() = c.password;
+    arrange(ctx()).loginStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).usernameInput() = c.user;
+    arrange(ctx()).passwordInput() = c.password;
     if (c.answer) backend.answer(api("/login"), *c.answer);
-    startDetached(controller().login());
-    ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() != ReqStatus::LOADING; }));
+    startDetached(session().login());
+    ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() != ReqStatus::LOADING; }));
     settle();
     EXPECT_EQ(ui.events, c.events);
-    EXPECT_EQ(controller().loginStatus(), c.status);
+    EXPECT_EQ(session().loginStatus(), c.status);
     EXPECT_EQ(requests("/login") - before, c.answer ? 1u : 0u);
   }
 }
@@ -349,9 +354,9 @@ TEST_F(AccountFlows, SignInTable) {
 TEST_F(AccountFlows, ADroppedSignInIsSentOncePerPress) {
   test::LoopbackHttp server;
   // The client is built first: building it sets the address that is replaced here.
-  auto& session = ctx().get<ApiSession>();
-  ASSERT_TRUE(session.apiClient());
-  session.baseLink = server.url(QStringLiteral("/api/client")).toString();
+  auto& api = ctx().get<ApiSession>();
+  ASSERT_TRUE(api.apiClient());
+  api.baseLink = server.url(QStringLiteral("/api/client")).toString();
   server.answerInTurn({test::LoopbackHttp::Answer::closed(),
                        test::LoopbackHttp::Answer::text("{}", 422),
                        test::LoopbackHttp::Answer::closed()});
@@ -360,48 +365,79 @@ TEST_F(AccountFlows, ADroppedSignInIsSentOncePerPress) {
   for (int press = 0; press < 3; ++press) {
     SCOPED_TRACE(press);
     ui.events.clear();
-    arrange(controller()).usernameInput() = "u";
-    arrange(controller()).passwordInput() = "p";
-    startDetached(controller().login());
-    ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() == ReqStatus::FAILED; }));
+    arrange(ctx()).usernameInput() = "u";
+    arrange(ctx()).passwordInput() = "p";
+    startDetached(session().login());
+    ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::FAILED; }));
     settle();
     EXPECT_EQ(server.requests(), press + 1);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"loading", expected[press], "dismissLoading"}));
-    arrange(controller()).loginStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).loginStatus() = ReqStatus::INITIAL;
   }
 }
 
+// A dashboard whose text passes its bound: a small answer that inflates past it.
+QByteArray tooLargeDashboardAnswer(const PayloadKey& key) {
+  const QByteArray over(static_cast<qsizetype>(answer_bounds::kDashboardTextBytes) + 1, ' ');
+  return R"({"data":")" + test::sealPayload(over, key.key.toUtf8(), key.iv.toUtf8()) + R"("})";
+}
+
+// The text says why: an answer too large to use says so, any other failure that the refresh
+// failed.
 TEST_F(AccountFlows, SignInWhoseDashboardNeverComesReleasesTheMask) {
-  answerPayload("/login", "demo_dashboard.payload");
-  backend.answer(api("/dashboard"), CannedAnswer::json(500, R"({"message":"down"})"));
-  arrange(controller()).usernameInput() = "demo";
-  arrange(controller()).passwordInput() = "secret";
-  startDetached(controller().login());
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    ASSERT_TRUE(
-        test::runUntil([&] { return controller().dashboardStatus() == ReqStatus::FAILED; }));
-    settle();
-    advance(1s);
+  const QByteArray tooLarge = tooLargeDashboardAnswer(ctx().get<PayloadKeySource>().current());
+  struct Case {
+    const char* name;
+    CannedAnswer answer;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"server error", CannedAnswer::json(500, R"({"message":"down"})"), "error:t:failedRefresh"},
+      {"too large", CannedAnswer::json(200, tooLarge), "error:t:answerTooLarge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answerPayload("/login", "demo_dashboard.payload");
+    backend.answer(api("/dashboard"), c.answer);
+    arrange(ctx()).loginStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).dashboardStatus() = ReqStatus::INITIAL;
+    ui.events.clear();
+    arrange(ctx()).usernameInput() = "demo";
+    arrange(ctx()).passwordInput() = "secret";
+    startDetached(session().login());
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      ASSERT_TRUE(test::runUntil([&] { return account().dashboardStatus() == ReqStatus::FAILED; }));
+      settle();
+      advance(1s);
+    }
+    EXPECT_EQ(session().loginStatus(), ReqStatus::FAILED);
+    EXPECT_FALSE(ui.loadingShown);
+    EXPECT_EQ(ui.events.back(), c.shown);
+    EXPECT_TRUE(session().usernameInput().empty());
   }
-  EXPECT_EQ(controller().loginStatus(), ReqStatus::FAILED);
-  EXPECT_FALSE(ui.loadingShown);
-  EXPECT_EQ(ui.events.back(), "error:t:failedRefresh");
-  EXPECT_TRUE(controller().usernameInput().empty());
+}
+
+TEST_F(AccountFlows, ARefreshTooLargeToUseSaysSo) {
+  signIn();
+  backend.answer(
+      api("/dashboard"),
+      CannedAnswer::json(200, tooLargeDashboardAnswer(ctx().get<PayloadKeySource>().current())));
+  startDetached(account().fetchData({.navigate = false, .showToast = true}));
+  ASSERT_TRUE(test::runUntil([&] { return account().refreshToastStatus() == ReqStatus::FAILED; }));
+  settle();
+  EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "error:t:answerTooLarge"),
+            ui.events.end());
+  EXPECT_EQ(std::find(ui.events.begin(), ui.events.end(), "error:t:failedRefresh"),
+            ui.events.end());
 }
 
 TEST_F(AccountFlows, SignInAppliesTheDashboard) {
-  answerPayload("/login", "demo_dashboard.payload");
-  answerPayload("/dashboard", "demo_dashboard.payload");
-  backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
-  arrange(controller()).usernameInput() = "demo";
-  arrange(controller()).passwordInput() = "secret";
-  startDetached(controller().login());
-  ASSERT_TRUE(test::runUntil([&] { return controller().loginStatus() == ReqStatus::SUCCESS; }));
+  signInThroughTheForm();
   settle();
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
   EXPECT_FALSE(ui.loadingShown);
-  EXPECT_TRUE(controller().isDashboardLoaded());
-  EXPECT_TRUE(controller().passwordInput().empty());
+  EXPECT_TRUE(account().isDashboardLoaded());
+  EXPECT_TRUE(session().passwordInput().empty());
 }
 
 // --- Update check and session termination -------------------------------------------------
@@ -428,8 +464,8 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    arrange(controller()).appUpdateChecked() = false;
-    arrange(controller()).availableUpdate().reset();
+    arrange(ctx()).appUpdateChecked() = false;
+    arrange(ctx()).availableUpdate().reset();
     ui.events.clear();
     backend.clearLog();
     backend.answer(api("/app-updates"), CannedAnswer::json(c.status, c.body));
@@ -437,13 +473,13 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
     const auto record = [&](bool newUpdate, std::optional<AppUpdateRp> update) {
       answers.emplace_back(newUpdate, std::move(update));
     };
-    startDetached(controller().checkAppUpdate(record));
+    startDetached(account().checkAppUpdate(record));
     ASSERT_TRUE(test::runUntil([&] { return !answers.empty(); }));
     settle();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].first, c.update);
     EXPECT_EQ(answers[0].second.has_value(), c.update);
-    EXPECT_EQ(controller().availableUpdate().has_value(), c.update);
+    EXPECT_EQ(account().availableUpdate().has_value(), c.update);
     const bool toUpdate =
         std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/UPDATE_ROUTE") == 1;
     EXPECT_EQ(toUpdate, c.update);
@@ -456,7 +492,7 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
     EXPECT_EQ(store().getEncryptedToken(), "session-token");
 
     // Once per run: a second check asks nothing and answers nothing.
-    startDetached(controller().checkAppUpdate(record));
+    startDetached(account().checkAppUpdate(record));
     settle();
     EXPECT_EQ(backend.requestsTo(api("/app-updates")).size(), 1u);
     EXPECT_EQ(answers.size(), 1u);
@@ -473,44 +509,43 @@ TEST_F(AccountFlows, SessionTermination) {
   };
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const Devices& d : controller().overflowDevices()->devices)
-      out.push_back(d.id.value_or(""));
+    for (const Devices& d : account().overflowDevices()->devices) out.push_back(d.id.value_or(""));
     return out;
   };
   const auto list = [&](std::vector<Devices> devices) {
-    arrange(controller()).overflowDevices().emplace();
-    arrange(controller()).overflowDevices()->devices = std::move(devices);
+    arrange(ctx()).overflowDevices().emplace();
+    arrange(ctx()).overflowDevices()->devices = std::move(devices);
   };
 
   // The others: only the last active device stays; none when no device is active.
   backend.answer(api("/terminate-other-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
   list({device("a", true), device("b", false), device("c", true), device("d", false)});
-  startDetached(controller().terminateOtherSessions());
-  EXPECT_EQ(controller().terminateOtherSessionsStatus(), ReqStatus::LOADING);
-  startDetached(controller().terminateOtherSessions());  // ignored while one is in flight
+  startDetached(account().terminateOtherSessions());
+  EXPECT_EQ(account().terminateOtherSessionsStatus(), ReqStatus::LOADING);
+  startDetached(account().terminateOtherSessions());  // ignored while one is in flight
   ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateOtherSessionsStatus() == ReqStatus::SUCCESS; }));
+      [&] { return account().terminateOtherSessionsStatus() == ReqStatus::SUCCESS; }));
   settle();
   EXPECT_EQ(requests("/terminate-other-session"), 1u);
   EXPECT_EQ(ids(), std::vector<std::string>{"c"});
   EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "loading"),
             std::count(ui.events.begin(), ui.events.end(), "dismissLoading"));
   list({device("a", false)});
-  startDetached(controller().terminateOtherSessions());
+  startDetached(account().terminateOtherSessions());
   ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateOtherSessionsStatus() == ReqStatus::SUCCESS; }));
+      [&] { return account().terminateOtherSessionsStatus() == ReqStatus::SUCCESS; }));
   settle();
   EXPECT_TRUE(ids().empty());
 
   // One session: the first device with that id leaves the list.
   backend.answer(api("/terminate-exact-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
   list({device("a", true), device("b", false), device("b", true)});
-  startDetached(controller().terminateExactSession("b"));
+  startDetached(account().terminateExactSession("b"));
   ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateExactSessionStatus() == ReqStatus::SUCCESS; }));
+      [&] { return account().terminateExactSessionStatus() == ReqStatus::SUCCESS; }));
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(controller().overflowDevices()->devices[1].isActive, true);
+  EXPECT_EQ(account().overflowDevices()->devices[1].isActive, true);
   const auto sent = backend.requestsTo(api("/terminate-exact-session"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body, R"({"session_id":"b"})");
@@ -520,9 +555,9 @@ TEST_F(AccountFlows, SessionTermination) {
   backend.answer(api("/terminate-exact-session"),
                  CannedAnswer::json(422, R"({"message":"not yours"})"));
   ui.events.clear();
-  startDetached(controller().terminateExactSession("a"));
-  ASSERT_TRUE(test::runUntil(
-      [&] { return controller().terminateExactSessionStatus() == ReqStatus::FAILED; }));
+  startDetached(account().terminateExactSession("a"));
+  ASSERT_TRUE(
+      test::runUntil([&] { return account().terminateExactSessionStatus() == ReqStatus::FAILED; }));
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ui.events, (std::vector<std::string>{"loading", "dismissLoading"}));
@@ -536,16 +571,16 @@ TEST_F(AccountFlows, SignOutWhileConnectedStopsOnceBeforeClearing) {
   backend.answer(api("/logout"), CannedAnswer::json(200, R"({"message":"bye"})"));
   backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
   const int connects = calls("amneziaConnect");
-  startDetached(controller().logout());
+  startDetached(session().logout());
   ASSERT_TRUE(test::runUntil([&] {
-    return controller().logoutStatus() != ReqStatus::LOADING &&
-           controller().logoutStatus() != ReqStatus::INITIAL;
+    return session().logoutStatus() != ReqStatus::LOADING &&
+           session().logoutStatus() != ReqStatus::INITIAL;
   }));
   settle();
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(store().getEncryptedToken(), "");
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/SIGN_IN_ROUTE"});
   ASSERT_FALSE(theme->applied.empty());
@@ -556,15 +591,15 @@ TEST_F(AccountFlows, ClearCacheWhileConnectedStopsOnce) {
   signIn();
   connect();
   const int connects = calls("amneziaConnect");
-  startDetached(controller().stopTunnelAndClearCache());
+  startDetached(connection().stopTunnelAndClearCache());
   settle();
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(store().getEncryptedToken(), "");
   // A later tap starts nothing from the cleared state by itself.
-  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
@@ -579,19 +614,19 @@ TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
   connect();
   const int connects = calls("amneziaConnect");
   backend.answer(api("/refresh-status"), CannedAnswer::json(401, R"({"message":"expired"})"));
-  startDetached(controller().refreshStatus());
+  startDetached(account().refreshStatus());
   ASSERT_TRUE(test::runUntil([&] { return store().getEncryptedToken().empty(); }));
   settle();
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/"), 1);
   EXPECT_EQ(crash.clears, 1) << "reports after the expiry must carry no account";
 
   // A second 401 of the same session changes nothing more.
   signIn();
-  startDetached(controller().refreshStatus());
+  startDetached(account().refreshStatus());
   settle();
   advance(6s);
   EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/"), 1);
@@ -600,10 +635,97 @@ TEST_F(AccountFlows, SessionExpiryWhileConnectedStopsOnce) {
 }
 
 TEST_F(AccountFlows, SignOutWithoutTokenDoesNothing) {
-  startDetached(controller().logout());
+  startDetached(session().logout());
   settle();
   EXPECT_EQ(requests("/logout"), 0u);
-  EXPECT_EQ(controller().logoutStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(session().logoutStatus(), ReqStatus::INITIAL);
+}
+
+// --- The end of a session against what is still under way --------------------------------------
+
+class SessionEnd : public AccountFlows {
+ protected:
+  // The Windows program takes its time over a stop: its 41 waits for the gate.
+  void holdTheStop() {
+    peer.engines.xray.during_stop = [this] { stopping.Pass(); };
+  }
+  test_support::Gate stopping;
+};
+
+TEST_F(SessionEnd, ASignOutWinsOverTheReconnectSecondAtOnce) {
+  signIn();
+  connect();
+  backend.answer(api("/logout"), CannedAnswer::json(200, R"({"message":"bye"})"));
+  backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  // A server switch: the stop's 41 has come and the reconnect waits its second.
+  selection().selectServer(xrayServer("nl-1", "nl1.example"));
+  settle();
+  ASSERT_TRUE(connection().reconnectScheduled());
+  const int connects = calls("amneziaConnect");
+  startDetached(session().logout());
+  // The second ends while the sign-out's request is on its way.
+  time->advance(1s);
+  ASSERT_TRUE(test::runUntil([&] { return session().logoutStatus() == ReqStatus::SUCCESS; }));
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("amneziaConnect"), connects) << "a connect went out during the sign-out";
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(store().getEncryptedToken(), "");
+}
+
+// The start route, given after a refused session, finds no token to take for a live session.
+TEST_F(SessionEnd, TheStartRouteAfterARefusedSessionFindsNoToken) {
+  signIn();
+  connect();
+  holdTheStop();
+  backend.answer(api("/refresh-status"), CannedAnswer::json(401, R"({"message":"expired"})"));
+  startDetached(account().refreshStatus());
+  // The stop's 41 is held: the route is given while the stop is still under way.
+  ASSERT_TRUE(test::runUntil(
+      [&] { return std::count(ui.events.begin(), ui.events.end(), "offAllNamed:/") == 1; }));
+  EXPECT_EQ(store().getEncryptedToken(), "") << "the start route finds the refused token";
+  stopping.Open();
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+}
+
+TEST_F(SessionEnd, ASignInWhileTheOldStopIsPendingKeepsTheNewSession) {
+  signIn();
+  connect();
+  holdTheStop();
+  startDetached(session().clearCacheAndSignOut());
+  drain();
+  ASSERT_TRUE(stopping.WaitForArrivals(1));
+  signInThroughTheForm();
+  const std::string token = store().getEncryptedToken();
+  ASSERT_FALSE(token.empty());
+  stopping.Open();
+  settle();
+  advance(6s);
+  EXPECT_EQ(store().getEncryptedToken(), token);
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
+  EXPECT_TRUE(account().loginRp().has_value());
+}
+
+TEST_F(SessionEnd, TheOldAccountsWarpIdentityIsNotStoredAfterTheClear) {
+  ctx().get<ApiEnvironment>().warpApi = backend.origin();
+  backend.answer(testing::TestBackend::kWarpRegistrationPath,
+                 CannedAnswer::json(200, R"({"config":{"peers":[{"public_key":"peer-key"}]}})"));
+  signIn();
+  VpnService server = awgServer();
+  server.authorizationString = Json{
+      {"hostName", "awg.example"}, {"PrivateKey", "$private_key"}, {"PublicKey", "$public_key"}};
+  selection().setVpnService(server);
+  startDetached(connection().toggleVpn());          // the registration goes out
+  startDetached(session().clearCacheAndSignOut());  // and the account ends before it answers
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1;
+  }));
+  advance(6s);
+  EXPECT_EQ(store().getEncrypted(WarpRegistrar::kIdentityKey), "");
+  EXPECT_EQ(peer.engines.awg.connects, 0);
 }
 
 // --- Password change -----------------------------------------------------------------------
@@ -632,37 +754,37 @@ TEST_F(AccountFlows, PasswordTable) {
     SCOPED_TRACE(c.name);
     const std::size_t before = requests("/change-password");
     ui.events.clear();
-    arrange(controller()).changePasswordStatus() = ReqStatus::INITIAL;
-    arrange(controller()).currentPassword() = c.current;
-    arrange(controller()).newPassword() = c.fresh;
-    arrange(controller()).repeatNewPassword() = c.repeat;
-    startDetached(controller().changePassword());
+    arrange(ctx()).changePasswordStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).currentPassword() = c.current;
+    arrange(ctx()).newPassword() = c.fresh;
+    arrange(ctx()).repeatNewPassword() = c.repeat;
+    startDetached(session().changePassword());
     ASSERT_TRUE(
-        test::runUntil([&] { return controller().changePasswordStatus() != ReqStatus::LOADING; }));
+        test::runUntil([&] { return session().changePasswordStatus() != ReqStatus::LOADING; }));
     settle();
     EXPECT_EQ(ui.events, c.events);
     EXPECT_EQ(requests("/change-password") - before, c.sent ? 1u : 0u);
     if (c.sent) {
-      EXPECT_EQ(controller().changePasswordStatus(), ReqStatus::SUCCESS);
-      EXPECT_EQ(controller().currentPassword(), "c");
-      EXPECT_EQ(controller().newPassword(), "");
-      EXPECT_EQ(controller().repeatNewPassword(), "");
+      EXPECT_EQ(session().changePasswordStatus(), ReqStatus::SUCCESS);
+      EXPECT_EQ(session().currentPassword(), "c");
+      EXPECT_EQ(session().newPassword(), "");
+      EXPECT_EQ(session().repeatNewPassword(), "");
     }
   }
 }
 
 TEST_F(AccountFlows, CleanControllerVarsKeepsDashboardAndSelection) {
-  controller().handleDashboardStates(false, false, false, false, demoDashboard());
-  const auto selected = controller().selectedVpnService();
-  arrange(controller()).overflowDevices() = OverflowDevices{};
-  arrange(controller()).overflowDevices()->devices.push_back(Devices{});
-  arrange(controller()).loginStatus() = ReqStatus::FAILED;
-  controller().cleanControllerVars();
-  EXPECT_EQ(controller().loginStatus(), ReqStatus::INITIAL);
-  EXPECT_EQ(controller().dashboardStatus(), ReqStatus::INITIAL);
-  EXPECT_TRUE(controller().overflowDevices()->devices.empty());
-  EXPECT_TRUE(controller().loginRp().has_value());
-  EXPECT_EQ(controller().selectedVpnService().has_value(), selected.has_value());
+  account().handleDashboardStates(false, false, false, false, demoDashboard());
+  const auto selected = selection().selectedVpnService();
+  arrange(ctx()).overflowDevices() = OverflowDevices{};
+  arrange(ctx()).overflowDevices()->devices.push_back(Devices{});
+  arrange(ctx()).loginStatus() = ReqStatus::FAILED;
+  resetControllers(ctx());
+  EXPECT_EQ(session().loginStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::INITIAL);
+  EXPECT_TRUE(account().overflowDevices()->devices.empty());
+  EXPECT_TRUE(account().loginRp().has_value());
+  EXPECT_EQ(selection().selectedVpnService().has_value(), selected.has_value());
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include "app/data/network/api_session.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
-#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/controllers/controller_registration.h"
 #include "app/logic/plugin_port/real_ping_probe.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/gate.h"
-#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 class FastConnect : public test::WithTunnelPeer<test::ControllerFixture> {
  protected:
   FastConnect() {
-    controller().onInit();
+    initControllers(ctx());
     // Each configuration's delay by the server's address; unknown servers fail (10000).
     peer.engines.xray.during_ping = [this] {
       std::lock_guard lock(peer.engines.xray.mutex);
@@ -39,7 +39,7 @@ class FastConnect : public test::WithTunnelPeer<test::ControllerFixture> {
   ~FastConnect() override {
     test::runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+      return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
     });
     settle();
   }
@@ -61,9 +61,9 @@ class FastConnect : public test::WithTunnelPeer<test::ControllerFixture> {
     LoginRp dashboard;
     dashboard.data.emplace();
     dashboard.data->services = std::vector<Protocols>{group};
-    arrange(controller()).dashboard() = dashboard;
-    arrange(controller()).isDashboardLoaded() = true;
-    arrange(controller()).selectedProtocol() = group;
+    arrange(ctx()).dashboard() = dashboard;
+    arrange(ctx()).isDashboardLoaded() = true;
+    arrange(ctx()).selectedProtocol() = group;
   }
   static ISP mci() {
     ISP isp;
@@ -80,8 +80,8 @@ class FastConnect : public test::WithTunnelPeer<test::ControllerFixture> {
     advance(1s);
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return measured() >= count &&
-             (controller().pingedCount() >= count || controller().fastConnectCandidates().empty());
+      return measured() >= count && (fastConnector().pingedCount() >= count ||
+                                     fastConnector().fastConnectCandidates().empty());
     }));
     settle();
   }
@@ -92,52 +92,52 @@ class FastConnect : public test::WithTunnelPeer<test::ControllerFixture> {
 TEST_F(FastConnect, FourteenMarkedMeasuresTheFirstTen) {
   applyDashboard(14);
   delays.assign(14, 10000);
-  controller().prepareForCheckingConnection(mci());
+  fastConnector().prepareForCheckingConnection(mci());
   EXPECT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
-  ASSERT_EQ(controller().fastConnectCandidates().size(), 10u);
-  EXPECT_EQ(controller().fastConnectCandidates().back().id, "s9");
+  ASSERT_EQ(fastConnector().fastConnectCandidates().size(), 10u);
+  EXPECT_EQ(fastConnector().fastConnectCandidates().back().id, "s9");
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().pingProgress() >= 1.0 || measured() >= 10;
+    return fastConnector().pingProgress() >= 1.0 || measured() >= 10;
   }));
   settle();
   EXPECT_EQ(measured(), 10u);
   // Every one failed: home, and the no-fast-connection toast.
   EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
   EXPECT_EQ(ui.events.back(), "error:t:noFastConnectionFound");
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(FastConnect, FastestWinsAndFailuresAreDropped) {
   applyDashboard(4);
   delays = {120, 10000, 120, 90};
-  controller().prepareForCheckingConnection(mci());
+  fastConnector().prepareForCheckingConnection(mci());
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().vpnStatus() == ReqStatus::SUCCESS;
+    return connection().vpnStatus() == ReqStatus::SUCCESS;
   }));
-  EXPECT_EQ(controller().selectedVpnService()->id, "s3");
+  EXPECT_EQ(selection().selectedVpnService()->id, "s3");
   // The winner left the list; the rest in delay order, equal delays in candidate order.
   std::vector<std::string> rest;
-  for (const auto& c : controller().fastConnectCandidates()) rest.push_back(c.id.value_or(""));
+  for (const auto& c : fastConnector().fastConnectCandidates()) rest.push_back(c.id.value_or(""));
   EXPECT_EQ(rest, (std::vector<std::string>{"s0", "s2"}));
   EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
-  EXPECT_EQ(controller().pingProgress(), 1.0);
+  EXPECT_EQ(fastConnector().pingProgress(), 1.0);
 }
 
 TEST_F(FastConnect, CancelStopsAtOnce) {
   applyDashboard(4);
   delays = {120, 120, 120, 120};
-  controller().prepareForCheckingConnection(mci());
-  controller().cancelFastConnect();
-  EXPECT_TRUE(controller().fastConnectCandidates().empty());
-  EXPECT_EQ(controller().pingProgress(), 0);
+  fastConnector().prepareForCheckingConnection(mci());
+  fastConnector().cancelFastConnect();
+  EXPECT_TRUE(fastConnector().fastConnectCandidates().empty());
+  EXPECT_EQ(fastConnector().pingProgress(), 0);
   ui.events.clear();
   advance(5s);
   EXPECT_EQ(measured(), 0u);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_TRUE(ui.events.empty());
 }
 
@@ -149,14 +149,14 @@ TEST_F(FastConnect, InternalFailureCountsAsFailedAndTheRunGoesOn) {
   broken.authorizationString.reset();
   applyDashboard(1, {broken});
   delays = {200};
-  controller().prepareForCheckingConnection(mci());
+  fastConnector().prepareForCheckingConnection(mci());
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().vpnStatus() == ReqStatus::SUCCESS;
+    return connection().vpnStatus() == ReqStatus::SUCCESS;
   }));
-  EXPECT_EQ(controller().selectedVpnService()->id, "s0");
-  EXPECT_EQ(controller().pingedCount(), 2);
+  EXPECT_EQ(selection().selectedVpnService()->id, "s0");
+  EXPECT_EQ(fastConnector().pingedCount(), 2);
 }
 
 TEST_F(FastConnect, AMeasurementWhoseWarpRegistrationFailsCountsAsFailed) {
@@ -180,21 +180,21 @@ TEST_F(FastConnect, AMeasurementWhoseWarpRegistrationFailsCountsAsFailed) {
   plain.testIsps = Json{{"mci", true}};
   applyDashboard(0, {warp, plain});
   delays = {150};
-  controller().prepareForCheckingConnection(mci());
+  fastConnector().prepareForCheckingConnection(mci());
   advance(1s);
 
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().vpnStatus() == ReqStatus::SUCCESS;
+    return connection().vpnStatus() == ReqStatus::SUCCESS;
   }));
   EXPECT_EQ(backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size(), 1u);
-  EXPECT_EQ(controller().selectedVpnService()->id, "s1");
-  EXPECT_EQ(controller().pingedCount(), 2);
+  EXPECT_EQ(selection().selectedVpnService()->id, "s1");
+  EXPECT_EQ(fastConnector().pingedCount(), 2);
 }
 
 TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
   applyDashboard(0);
-  controller().prepareForCheckingConnection(mci());
+  fastConnector().prepareForCheckingConnection(mci());
   ASSERT_FALSE(ui.events.empty());
   EXPECT_NE(ui.events.back().find("noCompatibleConnectionFound"), std::string::npos);
   advance(2s);
@@ -232,18 +232,18 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
       servers.push_back(server);
     }
     applyDashboard(0, servers);
-    arrange(controller()).dashboard()->data->metaData =
+    arrange(ctx()).dashboard()->data->metaData =
         std::vector<AppData>{{"speed_check_type", "observatory", {}}};
-    arrange(controller()).dashboard()->data->pingConfig = c.ping;
+    arrange(ctx()).dashboard()->data->pingConfig = c.ping;
     auto random = std::make_shared<std::mt19937>(c.seed);
-    controller().pickIndex = [random](std::size_t n) {
+    fastConnector().pickIndex = [random](std::size_t n) {
       return std::uniform_int_distribution<std::size_t>(0, n - 1)(*random);
     };
     const std::size_t before = peer.engines.xray.envelopes.size();
-    controller().prepareForCheckingConnection(mci());
+    fastConnector().prepareForCheckingConnection(mci());
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return controller().vpnStatus() == ReqStatus::SUCCESS;
+      return connection().vpnStatus() == ReqStatus::SUCCESS;
     }));
     EXPECT_EQ(measured(), 0u);  // the balancer measures by itself
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
@@ -259,12 +259,12 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
     // Back to idle before the next case.
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+      return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
     }));
-    startDetached(controller().toggleVpn({.forceStop = true}));
+    startDetached(connection().toggleVpn());
     ASSERT_TRUE(test::runUntil([&] {
       settle();
-      return controller().vpnStatus() == ReqStatus::INITIAL;
+      return connection().vpnStatus() == ReqStatus::INITIAL;
     }));
     ui.routes.clear();
   }
@@ -294,7 +294,7 @@ TEST_F(FastConnect, CountryBatchesOfThreeBoundedAtTwelveSeconds) {
   country.servers.emplace();
   for (int i = 0; i < 5; ++i) country.servers->push_back(xrayServer("c" + std::to_string(i), "h"));
   country.servers->push_back(awgServer());
-  const auto ping = [&](int i) { return controller().getServicePing(country.servers->at(i)); };
+  const auto ping = [&](int i) { return fastConnector().getServicePing(country.servers->at(i)); };
   auto held = std::make_shared<HeldPings>();
   // Whatever fails, the held workers are let go before the fixture ends.
   struct OpenAtEnd {
@@ -303,16 +303,16 @@ TEST_F(FastConnect, CountryBatchesOfThreeBoundedAtTwelveSeconds) {
   } openAtEnd{held};
   peer.engines.xray.during_ping = HeldPings::hook(held);
   peer.engines.xray.ping = 70;
-  arrange(controller()).isDashboardLoaded() = true;
+  arrange(ctx()).isDashboardLoaded() = true;
   bool done = false;
-  auto run = [](MainController& c, CountryServices country, bool& done) -> QCoro::Task<> {
+  auto run = [](FastConnectController& c, CountryServices country, bool& done) -> QCoro::Task<> {
     auto task = c.pingCountry(std::move(country));
     co_await std::move(task);
     done = true;
   };
-  startDetached(run(controller(), country, done));
+  startDetached(run(fastConnector(), country, done));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ping(i), 0) << i;
-  EXPECT_EQ(controller().getServicePing(awgServer()), -2);
+  EXPECT_EQ(fastConnector().getServicePing(awgServer()), -2);
 
   // The first batch is three, and nothing else starts while they are held.
   ASSERT_TRUE(test::runUntil([&] {
@@ -360,25 +360,25 @@ TEST_F(FastConnect, CountryAnswersEndTheBatchBeforeTheBound) {
   country.servers.emplace();
   for (int i = 0; i < 7; ++i) country.servers->push_back(xrayServer("c" + std::to_string(i), "h"));
   delays.assign(7, 40);
-  arrange(controller()).isDashboardLoaded() = true;
+  arrange(ctx()).isDashboardLoaded() = true;
   bool done = false;
-  auto run = [](MainController& c, CountryServices country, bool& done) -> QCoro::Task<> {
+  auto run = [](FastConnectController& c, CountryServices country, bool& done) -> QCoro::Task<> {
     auto task = c.pingCountry(std::move(country));
     co_await std::move(task);
     done = true;
   };
-  startDetached(run(controller(), country, done));
+  startDetached(run(fastConnector(), country, done));
   // No virtual time passes: every batch ends with its answers.
   ASSERT_TRUE(test::runUntil([&] {
     settle();
     return done;
   }));
   for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(controller().getServicePing(country.servers->at(i)), 40) << i;
+    EXPECT_EQ(fastConnector().getServicePing(country.servers->at(i)), 40) << i;
   EXPECT_EQ(measured(), 7u);
   // The answered ones' bounds were withdrawn: nothing turns them into failures later.
   advance(30s);
-  EXPECT_EQ(controller().getServicePing(country.servers->at(0)), 40);
+  EXPECT_EQ(fastConnector().getServicePing(country.servers->at(0)), 40);
 }
 
 TEST_F(FastConnect, ASignOutDuringTheSearchEndsItWithoutAWord) {
@@ -386,14 +386,14 @@ TEST_F(FastConnect, ASignOutDuringTheSearchEndsItWithoutAWord) {
   delays = {300, 200, 100};
   test_support::Gate measuring;
   peer.engines.xray.during_ping = [&] { measuring.Pass(); };
-  controller().prepareForCheckingConnection(mci());
+  fastConnector().prepareForCheckingConnection(mci());
   ui.events.clear();
   ui.routes.clear();
   time->advance(1s);
   drain();
   ASSERT_TRUE(measuring.WaitForArrivals(1));
   // Signed out while the first measurement is on its way: the candidates are gone.
-  controller().cleanControllerVars();
+  resetControllers(ctx());
   measuring.Open();
   settle();
   advance(5s);
@@ -401,13 +401,13 @@ TEST_F(FastConnect, ASignOutDuringTheSearchEndsItWithoutAWord) {
   EXPECT_TRUE(ui.routes.empty());
   EXPECT_TRUE(ui.events.empty());
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(FastConnect, ASearchWithoutADashboardEndsAsOneThatFoundNothing) {
   applyDashboard(2);
-  controller().prepareForCheckingConnection(mci());
-  arrange(controller()).isDashboardLoaded() = false;
+  fastConnector().prepareForCheckingConnection(mci());
+  arrange(ctx()).isDashboardLoaded() = false;
   ui.events.clear();
   advance(1s);
   EXPECT_EQ(measured(), 0u);
@@ -421,23 +421,23 @@ TEST_F(FastConnect, ACancelOutlivesACountryMeasuredMeanwhile) {
   delays = {300, 200, 100};
   test_support::Gate measuring;
   peer.engines.xray.during_ping = [&] { measuring.Pass(); };
-  controller().prepareForCheckingConnection(mci());
+  fastConnector().prepareForCheckingConnection(mci());
   time->advance(1s);
   drain();
   ASSERT_TRUE(measuring.WaitForArrivals(1));
   ui.events.clear();
-  controller().cancelFastConnect();
+  fastConnector().cancelFastConnect();
   // The server list measures a country, which clears the flag but not the cancel.
   CountryServices country;
   country.servers = std::vector<VpnService>{xrayServer("c1", "c1.example")};
-  startDetached(controller().pingCountry(country));
+  startDetached(fastConnector().pingCountry(country));
   measuring.Open();
   settle();
   advance(15s);
   // The cancelled search says nothing more and goes nowhere.
   EXPECT_TRUE(ui.events.empty());
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "host/unavailable_engines.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -32,35 +32,40 @@ class Scenario : public test::WithTunnelPeer<test::ControllerFixture> {
                      &ConnectionStateStream::stateReceived, &receiver, [this](qint64 code) {
                        arrivals.push_back({code, changes});
                      });
-    QObject::connect(&controller(), &MainController::connectionChanged, &receiver,
+    QObject::connect(&connection(), &ConnectionController::connectionChanged, &receiver,
                      [this] { ++changes; });
-    controller().onInit();
-    controller().setVpnService(xrayServer("de-1", "de1.example"));
+    initControllers(ctx());
+    selection().setVpnService(xrayServer("de-1", "de1.example"));
   }
   // The address lookup and delay probe of the last connect must end inside the test: their
   // HTTP client (and its thread) would otherwise outlive the test's objects, to process end.
   ~Scenario() override {
     EXPECT_TRUE(test::runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+      return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
     }));
     settle();
   }
 
   void tap(ToggleVpnArgs args = {}) {
-    startDetached(controller().toggleVpn(std::move(args)));
+    startDetached(connection().toggleVpn(std::move(args)));
+    settle();
+  }
+  // The home screen's connect button.
+  void press() {
+    startDetached(connection().pressConnectButton());
     settle();
   }
   void expectState(ReqStatus status, int lastCode) {
-    EXPECT_EQ(controller().vpnStatus(), status);
-    EXPECT_EQ(controller().lastConnectionState(), lastCode);
+    EXPECT_EQ(connection().vpnStatus(), status);
+    EXPECT_EQ(connection().lastConnectionState(), lastCode);
   }
   // Connects to the selected Xray server and waits for its address lookup and delay probe.
   void connect() {
     tap();
     expectState(ReqStatus::SUCCESS, 31);
     ASSERT_TRUE(test::runUntil([&] {
-      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+      return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
     }));
   }
 
@@ -81,15 +86,15 @@ TEST_F(Scenario, Connect) {
   EXPECT_EQ(arrivals[1].code, 31);
   EXPECT_EQ(arrivals[1].changesBefore, arrivals[0].changesBefore);
   expectState(ReqStatus::SUCCESS, 31);
-  EXPECT_EQ(controller().activeProtocol(), ProtocolType::v2ray_protocol);
-  EXPECT_EQ(controller().connectedTime(), "0:00:00");
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
-  EXPECT_EQ(controller().publicIp(), "203.0.113.9");
-  ASSERT_TRUE(test::runUntil([&] { return controller().connectedServerPing() > 0; }));
+  EXPECT_EQ(connection().activeProtocol(), ProtocolType::v2ray_protocol);
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:00");
+  ASSERT_TRUE(test::runUntil([&] { return connectedInfo().publicIp().has_value(); }));
+  EXPECT_EQ(connectedInfo().publicIp(), "203.0.113.9");
+  ASSERT_TRUE(test::runUntil([&] { return connectedInfo().connectedServerPing() > 0; }));
   EXPECT_FALSE(store().getVpnStartTime().value_or("").empty());
 
   advance(1s);
-  EXPECT_EQ(controller().connectedTime(), "0:00:01");
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:01");
   const int lookups = ipServer.requests();
   const int probes = probeServer.requests();
   EXPECT_EQ(lookups, 3);
@@ -99,7 +104,7 @@ TEST_F(Scenario, Connect) {
   sendState(31);
   EXPECT_EQ(time->pendingCount(), pending);
   advance(1s);
-  EXPECT_EQ(controller().connectedTime(), "0:00:02");
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:02");
   EXPECT_EQ(ipServer.requests(), lookups);
   EXPECT_EQ(probeServer.requests(), probes);
   expectState(ReqStatus::SUCCESS, 31);
@@ -111,9 +116,9 @@ TEST_F(Scenario, StopWhileConnected) {
   tap();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   expectState(ReqStatus::INITIAL, 41);
-  EXPECT_FALSE(controller().activeProtocol());
-  EXPECT_FALSE(controller().publicIp());
-  EXPECT_EQ(controller().connectedServerPing(), -2);
+  EXPECT_FALSE(connection().activeProtocol());
+  EXPECT_FALSE(connectedInfo().publicIp());
+  EXPECT_EQ(connectedInfo().connectedServerPing(), -2);
   // The Windows program's own 41 found 41 recorded; a duplicate changes nothing either.
   ASSERT_EQ(arrivals.size(), 1u);
   EXPECT_EQ(arrivals[0].code, 41);
@@ -122,20 +127,20 @@ TEST_F(Scenario, StopWhileConnected) {
   EXPECT_EQ(changes, before);
   expectState(ReqStatus::INITIAL, 41);
   advance(2s);
-  EXPECT_EQ(controller().connectedTime(), "0:00:00");
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:00");
   EXPECT_EQ(calls("amneziaConnect"), 1);
 }
 
 TEST_F(Scenario, StopWhileConnecting) {
   test_support::Gate engineStarted;
   peer.engines.xray.during_connect = [&] { engineStarted.Pass(); };
-  startDetached(controller().toggleVpn());
+  startDetached(connection().toggleVpn());
   drain();  // the labels, then the envelope reach the Windows program
   ASSERT_TRUE(engineStarted.WaitForArrivals(1));
   expectState(ReqStatus::LOADING, 3);
 
   // The connect holds the connect lock; the stop wins at once and is answered at once.
-  startDetached(controller().toggleVpn());
+  startDetached(connection().toggleVpn());
   expectState(ReqStatus::INITIAL, 41);
   drain();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
@@ -156,11 +161,11 @@ TEST_F(Scenario, ReconnectToTheNewlySelectedServer) {
   connect();
   // The caller asks for the reconnect, then selects the new server; the Windows program's 41
   // arrives meanwhile.
-  startDetached(controller().toggleVpn({.reconnect = true}));
-  controller().setVpnService(xrayServer("nl-1", "nl1.example"));
+  startDetached(connection().toggleVpn({.reconnect = true}));
+  selection().setVpnService(xrayServer("nl-1", "nl1.example"));
   settle();
   expectState(ReqStatus::INITIAL, 41);
-  EXPECT_FALSE(controller().reconnectAfterStop());
+  EXPECT_FALSE(connection().reconnectAfterStop());
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   advance(999ms);
   EXPECT_EQ(calls("amneziaConnect"), 1);
@@ -195,7 +200,7 @@ class ChosenWhileConnecting : public Scenario {
 
   // Starts a connect to de-1 and holds it in the engine while `choose` runs.
   void connectChoosing(const std::function<void()>& choose) {
-    startDetached(controller().toggleVpn());
+    startDetached(connection().toggleVpn());
     drain();
     ASSERT_TRUE(engineStarted.WaitForArrivals(1));
     expectState(ReqStatus::LOADING, 3);
@@ -208,7 +213,7 @@ class ChosenWhileConnecting : public Scenario {
 };
 
 TEST_F(ChosenWhileConnecting, AnotherServerIsConnectedOnceTheConnectSucceeds) {
-  connectChoosing([&] { controller().setVpnService(xrayServer("nl-1", "nl1.example")); });
+  connectChoosing([&] { selection().setVpnService(xrayServer("nl-1", "nl1.example")); });
   // The first connect succeeded to de-1; it is stopped and, 1 s after its 41, nl-1 connects.
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   expectState(ReqStatus::INITIAL, 41);
@@ -218,14 +223,14 @@ TEST_F(ChosenWhileConnecting, AnotherServerIsConnectedOnceTheConnectSucceeds) {
   expectState(ReqStatus::SUCCESS, 31);
   EXPECT_EQ(envelopeHosts(peer.engines.xray),
             (std::vector<std::string>{"de1.example", "nl1.example"}));
-  EXPECT_FALSE(controller().connectingServiceId());
+  EXPECT_FALSE(connection().connectingServiceId());
   // Connected to the selection: nothing more happens.
   advance(3s);
   EXPECT_EQ(calls("amneziaConnect"), 2);
 }
 
 TEST_F(ChosenWhileConnecting, TheSameServerChangesNothing) {
-  connectChoosing([&] { controller().setVpnService(xrayServer("de-1", "de1.example")); });
+  connectChoosing([&] { selection().setVpnService(xrayServer("de-1", "de1.example")); });
   expectState(ReqStatus::SUCCESS, 31);
   advance(3s);
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
@@ -234,9 +239,9 @@ TEST_F(ChosenWhileConnecting, TheSameServerChangesNothing) {
 
 TEST_F(ChosenWhileConnecting, AFailedConnectForgetsTheServerItWasFor) {
   peer.engines.xray.connect_succeeds = false;
-  connectChoosing([&] { controller().setVpnService(xrayServer("nl-1", "nl1.example")); });
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
-  EXPECT_FALSE(controller().connectingServiceId());
+  connectChoosing([&] { selection().setVpnService(xrayServer("nl-1", "nl1.example")); });
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_FALSE(connection().connectingServiceId());
   // A later 31 from the emergency connection reconnects nothing.
   sendState(31);
   advance(3s);
@@ -251,7 +256,7 @@ TEST_F(Scenario, StaleDisconnectAfterAReconnect) {
   // A 41 from another sender, late: the connection shows as idle, with no further reconnect.
   sendState(41);
   expectState(ReqStatus::INITIAL, 41);
-  EXPECT_FALSE(controller().activeProtocol());
+  EXPECT_FALSE(connection().activeProtocol());
   advance(2s);
   EXPECT_EQ(calls("amneziaConnect"), 2);
   // The next tap connects again rather than stopping.
@@ -260,11 +265,11 @@ TEST_F(Scenario, StaleDisconnectAfterAReconnect) {
 }
 
 TEST_F(Scenario, RejectedAwgConfiguration) {
-  controller().setVpnService(awgServer());
+  selection().setVpnService(awgServer());
   peer.engines.awg.build_succeeds = false;
   tap();
   expectState(ReqStatus::FAILED, 41);
-  EXPECT_FALSE(controller().activeProtocol());
+  EXPECT_FALSE(connection().activeProtocol());
   EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:serverSettingsUnusable"}));
   EXPECT_EQ(peer.engines.awg.connects, 0);
   // A stray 41 is ignored; the next tap connects.
@@ -273,24 +278,24 @@ TEST_F(Scenario, RejectedAwgConfiguration) {
   peer.engines.awg.build_succeeds = true;
   tap();
   expectState(ReqStatus::SUCCESS, 31);
-  EXPECT_EQ(controller().activeProtocol(), ProtocolType::amneziawg_protocol);
+  EXPECT_EQ(connection().activeProtocol(), ProtocolType::amneziawg_protocol);
   EXPECT_EQ(peer.engines.awg.connects, 1);
 }
 
 TEST_F(Scenario, ExpiredAccountRefusesPlainToggles) {
-  arrange(controller()).isAccountExpired() = true;
+  arrange(ctx()).isAccountExpired() = true;
   tap();
-  tap({.forceStop = true});  // nothing runs, so nothing to stop
+  press();  // nothing runs, so nothing to stop
   expectState(ReqStatus::INITIAL, 12);
   EXPECT_EQ(calls("amneziaConnect"), 0);
 
-  arrange(controller()).isAccountExpired() = false;
+  arrange(ctx()).isAccountExpired() = false;
   connect();
-  arrange(controller()).isAccountExpired() = true;
+  arrange(ctx()).isAccountExpired() = true;
   tap();
   expectState(ReqStatus::SUCCESS, 31);
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
-  tap({.forceStop = true});
+  press();
   expectState(ReqStatus::INITIAL, 41);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
 }
@@ -298,14 +303,14 @@ TEST_F(Scenario, ExpiredAccountRefusesPlainToggles) {
 TEST_F(Scenario, UnknownProtocolIsAFailedConnect) {
   VpnService odd = xrayServer("odd", "odd.example");
   odd.protocolType = ProtocolType::unknown;
-  controller().setVpnService(odd);
+  selection().setVpnService(odd);
   tap();
   expectState(ReqStatus::FAILED, 41);
-  EXPECT_FALSE(controller().activeProtocol());
+  EXPECT_FALSE(connection().activeProtocol());
   EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:connectionFailedMessage"}));
   EXPECT_EQ(calls("setNotificationLabels"), 0);
   // Not stuck: another server connects with the next tap.
-  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
   tap();
   expectState(ReqStatus::SUCCESS, 31);
 }
@@ -317,11 +322,11 @@ TEST_F(Scenario, ConnectedTimeSurvivesAQuickReconnect) {
   advance(200ms);
   sendState(41);
   sendState(31);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
   advance(800ms);  // the first loop's tick
-  EXPECT_EQ(controller().connectedTime(), "0:00:00");
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:00");
   advance(200ms);  // the second loop's tick
-  EXPECT_EQ(controller().connectedTime(), "0:00:01");
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:01");
   EXPECT_EQ(time->pendingCount(), oneLoop);
 }
 
@@ -344,16 +349,16 @@ class Overlap : public Scenario {
   // Switches the connected tunnel to nl-1: the stop's 41 arrives and the reconnect waits its
   // second.
   void switchServer() {
-    controller().selectServer(xrayServer("nl-1", "nl1.example"));
+    selection().selectServer(xrayServer("nl-1", "nl1.example"));
     settle();
     expectState(ReqStatus::INITIAL, 41);
-    ASSERT_TRUE(controller().reconnectScheduled());
+    ASSERT_TRUE(connection().reconnectScheduled());
   }
   // Brings the emergency tunnel up through the emergency button's road.
   void connectEmergency() {
     ctx().get<ApiSession>().forceConfig =
         QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
-    auto press = controller().toggleEmergencyVpn();
+    auto press = emergency().toggleEmergencyVpn();
     settle();
     ASSERT_TRUE(ctx().get<ProcessValues>().isConnectedToForceVpn());
     expectState(ReqStatus::SUCCESS, 31);
@@ -377,9 +382,9 @@ class Overlap : public Scenario {
 TEST_F(Overlap, SignOutInsideTheReconnectSecondBringsNoTunnelUp) {
   connect();
   switchServer();
-  startDetached(controller().stopTunnelAndClearCache());
+  startDetached(connection().stopTunnelAndClearCache());
   settle();
-  EXPECT_FALSE(controller().reconnectScheduled());
+  EXPECT_FALSE(connection().reconnectScheduled());
   advance(3s);
   EXPECT_EQ(calls("amneziaConnect"), 1);
   expectState(ReqStatus::INITIAL, 41);
@@ -400,7 +405,7 @@ TEST_F(Overlap, ATapInsideTheReconnectSecondIsNotUndone) {
 
 TEST_F(Overlap, ClearingTheCacheStopsTheEmergencyTunnelInsteadOfConnecting) {
   connectEmergency();
-  startDetached(controller().stopTunnelAndClearCache());
+  startDetached(connection().stopTunnelAndClearCache());
   settle();
   advance(6s);
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
@@ -410,30 +415,31 @@ TEST_F(Overlap, ClearingTheCacheStopsTheEmergencyTunnelInsteadOfConnecting) {
 }
 
 TEST_F(Overlap, AnExitStopsTheEmergencyTunnelWithNoServerSelectedAndWaitsOnlyForItsStop) {
-  arrange(controller()).selectedVpnService().reset();
+  arrange(ctx()).selectedVpnService().reset();
   connectEmergency();
-  EXPECT_TRUE(endsWithoutTimePassing(controller().stopTunnelAndWait(5s)));
+  EXPECT_TRUE(endsWithoutTimePassing(connection().stopTunnelAndWait(5s)));
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(peer.engines.xray.stops, 1);
   expectState(ReqStatus::INITIAL, 41);
 }
 
-TEST_F(Overlap, TheCacheIsClearedOnlyOnceTheStopHasReported) {
+// The stop is sent before the cache is cleared (the cleared status would read as "not
+// connected"); the clear then waits for no report, so that nothing of the old account stays
+// while the Windows program takes its time.
+TEST_F(Overlap, TheCacheIsClearedOnceTheStopIsSentNotWhenItReports) {
   store().setEncryptedToken("session");
   connect();
   // The Windows program takes its time over the stop: its 41 waits for the gate.
   test_support::Gate stopping;
   peer.engines.xray.during_stop = [&] { stopping.Pass(); };
-  startDetached(controller().stopTunnelAndClearCache());
+  startDetached(connection().stopTunnelAndClearCache());
   drain();
   ASSERT_TRUE(stopping.WaitForArrivals(1));
-  // A second of the bound passes while the stop is still under way.
-  time->advance(1s);
-  drain();
-  EXPECT_EQ(store().getEncryptedToken(), "session") << "cleared before the stop reported";
+  EXPECT_EQ(store().getEncryptedToken(), "") << "the clear waited for the stop's report";
   stopping.Open();
   settle();
-  EXPECT_EQ(store().getEncryptedToken(), "");
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  expectState(ReqStatus::INITIAL, 41);
 }
 
 TEST_F(Overlap, AConnectRightAfterAStopGoesOutOnlyAfterTheStopReported) {
@@ -441,17 +447,17 @@ TEST_F(Overlap, AConnectRightAfterAStopGoesOutOnlyAfterTheStopReported) {
   // The Windows program takes its time over the stop: its 41 waits for the gate.
   test_support::Gate stopping;
   peer.engines.xray.during_stop = [&] { stopping.Pass(); };
-  startDetached(controller().toggleVpn());  // the user disconnects
+  startDetached(connection().toggleVpn());  // the user disconnects
   drain();
   ASSERT_TRUE(stopping.WaitForArrivals(1));
-  startDetached(controller().toggleVpn());  // and connects again at once
+  startDetached(connection().toggleVpn());  // and connects again at once
   drain();
   EXPECT_EQ(calls("amneziaConnect"), 1) << "the connect went out before the stop's 41";
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
   std::vector<ReqStatus> shown;
   QObject watching;
-  QObject::connect(&controller(), &MainController::connectionChanged, &watching,
-                   [&] { shown.push_back(controller().vpnStatus()); });
+  QObject::connect(&connection(), &ConnectionController::connectionChanged, &watching,
+                   [&] { shown.push_back(connection().vpnStatus()); });
   stopping.Open();
   settle();
   // The stop's 41 ended the old tunnel, unseen by the user; the connect then brought the new one
@@ -465,19 +471,17 @@ TEST_F(Overlap, AStopWhileConnectingIsAwaitedToo) {
   store().setEncryptedToken("session");
   test_support::Gate engineStarted;
   peer.engines.xray.during_connect = [&] { engineStarted.Pass(); };
-  startDetached(controller().toggleVpn());
+  startDetached(connection().toggleVpn());
   drain();
   ASSERT_TRUE(engineStarted.WaitForArrivals(1));
   expectState(ReqStatus::LOADING, 3);
-  startDetached(controller().stopTunnelAndClearCache());
+  startDetached(connection().stopTunnelAndClearCache());
   drain();
   EXPECT_EQ(calls("stopVpnTunnel"), 1) << "a connect under way is a tunnel to stop";
-  time->advance(1s);
-  drain();
-  EXPECT_EQ(store().getEncryptedToken(), "session");
+  // The clear follows the stop's sending, not its report.
+  EXPECT_EQ(store().getEncryptedToken(), "");
   engineStarted.Open();
   settle();
-  EXPECT_EQ(store().getEncryptedToken(), "");
   expectState(ReqStatus::INITIAL, 41);
 }
 
@@ -489,12 +493,12 @@ TEST_F(Overlap, AnExitRightAfterAStopWaitsForThatStop) {
   drain();
   ASSERT_TRUE(stopping.WaitForArrivals(1));
   bool done = false;
-  auto exit = [](MainController& c, bool* done) -> QCoro::Task<> {
+  auto exit = [](ConnectionController& c, bool* done) -> QCoro::Task<> {
     auto stopped = c.stopTunnelAndWait(5s);
     co_await std::move(stopped);
     *done = true;
   };
-  startDetached(exit(controller(), &done));
+  startDetached(exit(connection(), &done));
   time->advance(1s);
   drain();
   EXPECT_FALSE(done) << "the exit went on while the tunnel was still being stopped";
@@ -512,24 +516,24 @@ TEST_F(Overlap, TheFirstConnectionsLateAddressIsNotTheNewOnes) {
   ipServer.answerInTurn({late, late, late, test::LoopbackHttp::Answer::text("203.0.113.9")});
   tap();
   expectState(ReqStatus::SUCCESS, 31);
-  ASSERT_TRUE(controller().isFetchingPublicIp());
+  ASSERT_TRUE(connectedInfo().isFetchingPublicIp());
   // A quick switch to another server while that lookup is on its way.
-  controller().selectServer(xrayServer("nl-1", "nl1.example"));
+  selection().selectServer(xrayServer("nl-1", "nl1.example"));
   settle();
   advance(1s);
   expectState(ReqStatus::SUCCESS, 31);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().publicIp().has_value() && !controller().isFetchingPublicIp();
+    return connectedInfo().publicIp().has_value() && !connectedInfo().isFetchingPublicIp();
   }));
-  EXPECT_EQ(controller().publicIp(), "203.0.113.9");
+  EXPECT_EQ(connectedInfo().publicIp(), "203.0.113.9");
 }
 
 TEST_F(Overlap, AStopBeforeTheEnvelopeIsSentSendsNoConnect) {
   // The labels' round trip is under way when the user stops.
-  startDetached(controller().toggleVpn());
+  startDetached(connection().toggleVpn());
   expectState(ReqStatus::LOADING, 3);
-  startDetached(controller().toggleVpn());
+  startDetached(connection().toggleVpn());
   settle();
   advance(2s);
   EXPECT_EQ(calls("setNotificationLabels"), 1);
@@ -558,14 +562,14 @@ TEST_F(Overlap, AnAdapterConfirmAfterTheTunnelDroppedConnectsNothing) {
 TEST_F(Overlap, AProtocolConfirmAfterTheTunnelDroppedOnlyRefreshes) {
   connect();
   sendState(41);
-  controller().confirmProtocolChange();
+  selection().confirmProtocolChange();
   settle();
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
   EXPECT_EQ(calls("amneziaConnect"), 1);
-  controller().confirmProtocolChange();
+  selection().confirmProtocolChange();
   tap();
   expectState(ReqStatus::SUCCESS, 31);
-  controller().confirmProtocolChange();
+  selection().confirmProtocolChange();
   settle();
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   expectState(ReqStatus::INITIAL, 41);
@@ -581,12 +585,66 @@ TEST_F(Overlap, ASecondConnectedReportWhileConnectedChangesNothing) {
   advance(1s);
   advance(1s);
   EXPECT_EQ(store().getVpnStartTime().value_or(""), started);
-  EXPECT_EQ(controller().connectedTime(), "0:00:05");
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:05");
   EXPECT_GE(traffic().downloadTotal, down);
   EXPECT_GE(traffic().uploadTotal, up);
 }
 
 // A connect whose WARP registration, against the loopback test backend, fails late.
+TEST_F(Overlap, AConnectTapWhileTheEmergencyConnectIsInTheEngineStopsItFirst) {
+  // The engine holds the emergency connect.
+  test_support::Gate connecting;
+  peer.engines.xray.during_connect = [&] { connecting.Pass(); };
+  ctx().get<ApiSession>().forceConfig =
+      QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
+  auto press = emergency().toggleEmergencyVpn();
+  drain();
+  ASSERT_TRUE(connecting.WaitForArrivals(1));
+  // The user taps the ordinary connect meanwhile.
+  startDetached(connection().toggleVpn());
+  drain();
+  EXPECT_EQ(calls("stopVpnTunnel"), 1) << "the emergency connect was not stopped";
+  EXPECT_EQ(calls("amneziaConnect"), 1) << "a second connect went out beside the emergency one";
+  connecting.Open();
+  settle();
+  advance(6s);
+  // The screen's ordinary connection is the engine's.
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+  EXPECT_EQ(calls("amneziaConnect"), 2);
+  EXPECT_EQ(envelopeHosts(peer.engines.xray).back(), "de1.example");
+}
+
+TEST_F(Overlap, AConfirmBeforeTheEnvelopeIsSentSendsNoConnect) {
+  // The labels' round trip is under way when the user confirms a disconnecting dialog.
+  startDetached(connection().toggleVpn());
+  expectState(ReqStatus::LOADING, 3);
+  EXPECT_TRUE(connection().disconnectIfStillActive());
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), 0);
+  expectState(ReqStatus::INITIAL, 41);
+}
+
+TEST_F(Overlap, TheRefusalOfAConnectStoppedInTheEngineIsNotReported) {
+  // The engine holds the connect, then refuses it; the user stopped meanwhile.
+  test_support::Gate connecting;
+  peer.engines.xray.during_connect = [&] { connecting.Pass(); };
+  peer.engines.xray.connect_succeeds = false;
+  startDetached(connection().toggleVpn());
+  drain();
+  ASSERT_TRUE(connecting.WaitForArrivals(1));
+  startDetached(connection().toggleVpn());
+  drain();
+  connecting.Open();
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  EXPECT_NE(connection().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_TRUE(ui.events.empty()) << ui.events.front();
+}
+
 class LateWarpFailure : public Overlap {
  protected:
   LateWarpFailure() {
@@ -609,16 +667,16 @@ class LateWarpFailure : public Overlap {
 };
 
 TEST_F(LateWarpFailure, TheFailureOfAnAbandonedConnectReachesNothing) {
-  controller().setVpnService(warpAwgServer());
-  startDetached(controller().toggleVpn());  // the registration is on its way
+  selection().setVpnService(warpAwgServer());
+  startDetached(connection().toggleVpn());  // the registration is on its way
   expectState(ReqStatus::LOADING, 3);
-  startDetached(controller().toggleVpn());  // the user stops at once
-  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  startDetached(connection().toggleVpn());  // the user stops at once
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
   tap();  // and connects to another server
   ASSERT_TRUE(test::runUntil([&] {
     settle();
     return backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1 &&
-           controller().vpnStatus() == ReqStatus::SUCCESS;
+           connection().vpnStatus() == ReqStatus::SUCCESS;
   }));
   advance(6s);  // the registration's answer (or its time-out) has come by now
   expectState(ReqStatus::SUCCESS, 31);
@@ -636,7 +694,7 @@ class WithoutEngines : public test::ControllerFixture {
     channel->Register(bridge.host(), test::postToQt);
     monitorGate.WaitForArrivals(1);
     channel->WaitForWorkers(10s);
-    controller().onInit();
+    initControllers(ctx());
   }
   ~WithoutEngines() override {
     channel->WaitForWorkers(10s);
@@ -658,14 +716,14 @@ TEST_F(WithoutEngines, AConnectFailsAndSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui.events.clear();
-    controller().setVpnService(c.server);
-    startDetached(controller().toggleVpn());
+    selection().setVpnService(c.server);
+    startDetached(connection().toggleVpn());
     ASSERT_TRUE(test::runUntil([&] {
       channel->WaitForWorkers(10s);
       drain();
-      return controller().vpnStatus() != ReqStatus::LOADING;
+      return connection().vpnStatus() != ReqStatus::LOADING;
     }));
-    EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
+    EXPECT_EQ(connection().vpnStatus(), ReqStatus::FAILED);
     EXPECT_EQ(ui.events, std::vector<std::string>{"error:t:connectionFailedMessage"});
   }
 }
@@ -685,11 +743,11 @@ TEST_F(XrayLabelsRefused, ToastAndNoConnect) {
           result->Success();
         }
       });
-  controller().onInit();
-  controller().setVpnService(xrayServer("de-1", "de1.example"));
-  startDetached(controller().toggleVpn());
-  ASSERT_TRUE(test::runUntil([&] { return controller().vpnStatus() == ReqStatus::FAILED; }));
-  EXPECT_EQ(controller().lastConnectionState(), 41);
+  initControllers(ctx());
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
+  startDetached(connection().toggleVpn());
+  ASSERT_TRUE(test::runUntil([&] { return connection().vpnStatus() == ReqStatus::FAILED; }));
+  EXPECT_EQ(connection().lastConnectionState(), 41);
   EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels"}));
   EXPECT_EQ(ui.events, (std::vector<std::string>{"error:t:connectionFailedMessage"}));
   host.SetMethodCallHandler(nullptr);

@@ -1,4 +1,3 @@
-#include "app/logic/controllers/main_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +8,11 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
-#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/controllers/controller_registration.h"
 #include "app/logic/plugin_port/v2ray_templates.h"
 #include "app/logic/services/connected_time.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/network_threads.h"
 
 namespace app {
@@ -37,15 +36,15 @@ class MainControllerTest : public test::ControllerFixture {
   }
 
   void tap(ToggleVpnArgs args = {}) {
-    startDetached(controller().toggleVpn(std::move(args)));
+    startDetached(connection().toggleVpn(std::move(args)));
     drain();
   }
 
   // Status as after a connect to the selected Xray server.
   void connected() {
-    controller().setVpnService(xrayServer("de-1", "de1.example"));
-    arrange(controller()).activeProtocol() = ProtocolType::v2ray_protocol;
-    controller().handleConnectionState(31);
+    selection().setVpnService(xrayServer("de-1", "de1.example"));
+    arrange(ctx()).activeProtocol() = ProtocolType::v2ray_protocol;
+    connection().handleConnectionState(31);
   }
 
   // From here on the Windows program's side keeps each connect's envelope in `envelopes`.
@@ -74,7 +73,7 @@ TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
                {72, ReqStatus::INITIAL, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    MainController fresh(ctx());
+    ConnectionController fresh(ctx());
     fresh.handleConnectionState(c.code);
     EXPECT_EQ(fresh.vpnStatus(), c.status);
     EXPECT_EQ(fresh.lastConnectionState(), c.last);
@@ -82,7 +81,7 @@ TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
   }
 }
 
-// A controller that goes (sign-out, quit) while its address lookup and delay probe wait for
+// A controller that goes (quit) while its address lookup and delay probe wait for
 // answers takes them along: their connections close at once, well before the lookups' own
 // time-outs, and no network thread of theirs runs on into the process's exit.
 TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
@@ -90,8 +89,11 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
   probeServer.setAnswer(test::LoopbackHttp::Answer::never());
   const auto threadsBefore = test_support::networkAccessThreads();
   {
-    MainController gone(ctx());
-    gone.handleConnectionState(31);
+    // The lookups of a connection that is up, made by a controller that then goes.
+    arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
+    ConnectedInfoController gone(ctx());
+    startDetached(gone.fetchPublicIp());
+    startDetached(gone.pingConnectedServer());
     ASSERT_TRUE(
         test::runUntil([&] { return ipServer.requests() == 3 && probeServer.requests() == 1; }));
   }
@@ -103,29 +105,29 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
 }
 
 TEST_F(MainControllerTest, FailedCodeOfAConnectSaysSoAndALater41Idles) {
-  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
   tap();
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
-  controller().handleConnectionState(32);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
-  EXPECT_EQ(controller().lastConnectionState(), 32);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
+  connection().handleConnectionState(32);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_EQ(connection().lastConnectionState(), 32);
   EXPECT_EQ(ui.events, std::vector<std::string>{"error:t:connectionFailedMessage"});
-  controller().handleConnectionState(41);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  connection().handleConnectionState(41);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(ui.events.size(), 1u);
 }
 
 // A tunnel that was up and then fails was no connect of the user's: no toast.
 TEST_F(MainControllerTest, FailedCodeWhileConnectedShowsNoToast) {
   connected();
-  controller().handleConnectionState(32);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::FAILED);
+  connection().handleConnectionState(32);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::FAILED);
   EXPECT_TRUE(ui.events.empty());
 }
 
 TEST_F(MainControllerTest, NoSelectedServerDoesNothing) {
   tap();
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_TRUE(methods.empty());
 }
 
@@ -156,9 +158,8 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MainController& mc = controller();
-    mc.changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
-    mc.setVpnService(xrayServer("de-1", "de1.example"));
+    connection().changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
+    selection().setVpnService(xrayServer("de-1", "de1.example"));
     store().set("isCurrentConfigFastestKey", c.fastest);
     store().set("isCurrentConfigFastestBalancerKey", c.balancer);
     ui.events.clear();
@@ -169,22 +170,26 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
     tap(args);
     EXPECT_EQ(ui.events, c.events);
     EXPECT_EQ(fastConnect->calls, c.fastConnectCalls);
-    EXPECT_EQ(mc.vpnStatus(), c.status);
-    arrange(mc).activeProtocol().reset();
+    EXPECT_EQ(connection().vpnStatus(), c.status);
+    arrange(ctx()).activeProtocol().reset();
   }
 }
 
 TEST_F(MainControllerTest, LeavingTheEmergencyConfigurationConnectsTheNormalServer) {
   // The emergency configuration is connected (its codes made the tunnel an Xray one).
-  controller().setVpnService(xrayServer("de-1", "de1.example"));
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
   ctx().get<ProcessValues>().setIsConnectedToForceVpn(true);
-  controller().handleConnectionState(31);
+  connection().handleConnectionState(31);
   tap();
   EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
   EXPECT_TRUE(ctx().get<ProcessValues>().isConnectedNormalVpn());
-  EXPECT_TRUE(controller().reconnectAfterStop());
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
-  EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels", "amneziaConnect"}));
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
+  // The emergency tunnel is stopped first; the normal server's connect follows its 41.
+  EXPECT_EQ(methods, std::vector<std::string>{"stopVpnTunnel"});
+  sendState(41);
+  drain();
+  EXPECT_EQ(methods,
+            (std::vector<std::string>{"stopVpnTunnel", "setNotificationLabels", "amneziaConnect"}));
 }
 
 TEST_F(MainControllerTest, CountryLabel) {
@@ -215,27 +220,27 @@ TEST_F(MainControllerTest, CountryLabel) {
     VpnService server = xrayServer("s", "s.example");
     server.countryNameTranslations = c.serverTranslations;
     server.code = c.code;
-    controller().setVpnService(server);
-    EXPECT_EQ(controller().getCountryName(), c.label);
+    selection().setVpnService(server);
+    EXPECT_EQ(selection().getCountryName(), c.label);
   }
 
   store().setLanguage("fa");
   CountryServices group;
-  EXPECT_EQ(controller().getCountryName(&group), "Other");
+  EXPECT_EQ(selection().getCountryName(&group), "Other");
   group.countryNameTranslations = Json{{"fa", "هلند"}, {"en", "Netherlands"}};
-  EXPECT_EQ(controller().getCountryName(&group), "هلند");
+  EXPECT_EQ(selection().getCountryName(&group), "هلند");
   store().setLanguage("zh");
-  EXPECT_EQ(controller().getCountryName(&group), "Netherlands");
+  EXPECT_EQ(selection().getCountryName(&group), "Netherlands");
   // An empty name in the language counts as none.
   store().setLanguage("fa");
   group.countryNameTranslations = Json{{"fa", ""}, {"en", "Netherlands"}};
-  EXPECT_EQ(controller().getCountryName(&group), "Netherlands");
+  EXPECT_EQ(selection().getCountryName(&group), "Netherlands");
 }
 
 TEST_F(MainControllerTest, LabelReachesTheEnvelopeDescription) {
   store().setLanguage("tr");
   VpnService server = awgServer();  // NLD, no translations of its own
-  controller().setVpnService(server);
+  selection().setVpnService(server);
   std::vector<std::string> envelopes;
   recordEnvelopes(&envelopes);
   tap();
@@ -249,17 +254,17 @@ TEST_F(MainControllerTest, DeviceLimitKeepsTheTokenAndOpensTheScreenOnce) {
   OverflowDevices answer;
   answer.devices = {Devices{"1", "this pc", "windows", {}, true},
                     Devices{"2", "phone", "android", {}, false}};
-  controller().goForceToRestrictDevice(answer);
+  account().goForceToRestrictDevice(answer);
   EXPECT_EQ(ctx().get<ProcessValues>().token(), "stored-token");
   EXPECT_EQ(store().getEncryptedToken(), "stored-token");
-  ASSERT_TRUE(controller().overflowDevices());
-  ASSERT_EQ(controller().overflowDevices()->devices.size(), 1u);
-  EXPECT_EQ(controller().overflowDevices()->devices[0].id, "2");
+  ASSERT_TRUE(account().overflowDevices());
+  ASSERT_EQ(account().overflowDevices()->devices.size(), 1u);
+  EXPECT_EQ(account().overflowDevices()->devices[0].id, "2");
   EXPECT_EQ(ui.routes, (std::vector<std::string>{"/RESTRICT_DEVICES_SCREEN"}));
 
   // A second answer, with a token, while the screen is open.
   answer.token = "answer-token";
-  controller().goForceToRestrictDevice(answer);
+  account().goForceToRestrictDevice(answer);
   EXPECT_EQ(ctx().get<ProcessValues>().token(), "answer-token");
   EXPECT_EQ(store().getEncryptedToken(), "answer-token");
   EXPECT_EQ(ui.routes, (std::vector<std::string>{"/RESTRICT_DEVICES_SCREEN"}));
@@ -268,19 +273,20 @@ TEST_F(MainControllerTest, DeviceLimitKeepsTheTokenAndOpensTheScreenOnce) {
 
 TEST_F(MainControllerTest, DeviceLimitWhileConnectedStops) {
   connected();
-  controller().goForceToRestrictDevice(OverflowDevices{});
+  account().goForceToRestrictDevice(OverflowDevices{});
   drain();
   EXPECT_EQ(methods, (std::vector<std::string>{"stopVpnTunnel"}));
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
 }
 
 TEST_F(MainControllerTest, PortReachesTheController) {
-  registerMainControllerPort(ctx());
+  registerControllerPorts(ctx());
   auto& port = ctx().get<MainControllerPort>();
   EXPECT_FALSE(port.isVpnConnected());
   int changes = 0;
   QObject receiver;
-  QObject::connect(&controller(), &MainController::connectionChanged, &receiver,
+  // The emergency configuration's arrival reaches the emergency button's controller.
+  QObject::connect(&emergency(), &EmergencyConnectController::configArrived, &receiver,
                    [&] { ++changes; });
   port.notifyListeners();
   EXPECT_EQ(changes, 1);
@@ -318,27 +324,25 @@ TEST_F(MainControllerTest, FastConnectWinnerIsTheLastOccurrence) {
   VpnService other = xrayServer("8", "c.example");
   LoginRp dashboard;
   dashboard.data = dashboardWith({group("g1", {{other, a}}), group("g2", {{b}, {other}})});
-  arrange(controller()).dashboard() = dashboard;
-  arrange(controller()).fastConnectCandidates() = {a, other};
-  controller().setSortedVpnService(a);
-  EXPECT_EQ(controller().fastConnectCandidates().size(), 1u);
-  ASSERT_TRUE(controller().selectedVpnService());
-  EXPECT_EQ(controller().selectedVpnService()->address, "b.example");
-  EXPECT_EQ(controller().selectedProtocol()->id, "g2");
+  arrange(ctx()).dashboard() = dashboard;
+  selection().setSortedVpnService(a);
+  ASSERT_TRUE(selection().selectedVpnService());
+  EXPECT_EQ(selection().selectedVpnService()->address, "b.example");
+  EXPECT_EQ(selection().selectedProtocol()->id, "g2");
   EXPECT_EQ(store().getIsCurrentConfigFastest(), "1");
   EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
   EXPECT_EQ(getSelectedVpnService(ctx())->address, "b.example");
 }
 
 TEST_F(MainControllerTest, ProtocolSelectsItsFirstServer) {
-  controller().setProtocol(group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}}));
-  EXPECT_EQ(controller().selectedVpnService()->id, "1");
+  selection().setProtocol(group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}}));
+  EXPECT_EQ(selection().selectedVpnService()->id, "1");
   EXPECT_EQ(getSelectedProtocol(ctx())->id, "g1");
   EXPECT_EQ(getSelectedVpnService(ctx())->id, "1");
 
-  controller().setProtocol(group("g2", {{}}));
-  EXPECT_EQ(controller().selectedProtocol()->id, "g2");
-  EXPECT_EQ(controller().selectedVpnService()->id, "1");
+  selection().setProtocol(group("g2", {{}}));
+  EXPECT_EQ(selection().selectedProtocol()->id, "g2");
+  EXPECT_EQ(selection().selectedVpnService()->id, "1");
 }
 
 TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard) {
@@ -349,14 +353,14 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
   setDashboard(ctx(), cached);
   store().setVpnStartTime("2026-01-15T12:00:00.000+00:00");
 
-  controller().onInit();
-  EXPECT_EQ(controller().selectedVpnService()->id, "de-1");
-  EXPECT_EQ(controller().selectedProtocol()->id, "g1");
+  initControllers(ctx());
+  EXPECT_EQ(selection().selectedVpnService()->id, "de-1");
+  EXPECT_EQ(selection().selectedProtocol()->id, "g1");
   // The cached dashboard is read on the worker.
-  EXPECT_TRUE(controller().readingCachedDashboard());
-  EXPECT_FALSE(controller().loginRp());
-  ASSERT_TRUE(test::runUntil([&] { return !controller().readingCachedDashboard(); }));
-  ASSERT_TRUE(controller().loginRp());
+  EXPECT_TRUE(account().readingCachedDashboard());
+  EXPECT_FALSE(account().loginRp());
+  ASSERT_TRUE(test::runUntil([&] { return !account().readingCachedDashboard(); }));
+  ASSERT_TRUE(account().loginRp());
   ASSERT_EQ(dashboardStates->calls.size(), 1u);
   const auto& call = dashboardStates->calls[0];
   EXPECT_FALSE(call.showLoading || call.navigate || call.refreshServers ||
@@ -365,22 +369,22 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
 
   // The states now reach the controller.
   sendState(31);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
 }
 
 TEST_F(MainControllerTest, ResumingLooksUpTheAddressOnlyWhileConnected) {
-  controller().onInit();
+  initControllers(ctx());
   ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
   drain();
   EXPECT_EQ(ipServer.requests(), 0);
   connected();
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
-  arrange(controller()).publicIp().reset();
+  ASSERT_TRUE(test::runUntil([&] { return connectedInfo().publicIp().has_value(); }));
+  arrange(ctx()).publicIp().reset();
   ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
+  ASSERT_TRUE(test::runUntil([&] { return connectedInfo().publicIp().has_value(); }));
   EXPECT_EQ(ipServer.requests(), 6);
-  controller().onClose();
-  arrange(controller()).publicIp().reset();
+  connection().onClose();
+  arrange(ctx()).publicIp().reset();
   ctx().get<AppLifecycle>().announce(AppLifecycleState::resumed);
   drain();
   EXPECT_EQ(ipServer.requests(), 6);
@@ -389,10 +393,10 @@ TEST_F(MainControllerTest, ResumingLooksUpTheAddressOnlyWhileConnected) {
 TEST_F(MainControllerTest, AddressArrivingAfterTheDisconnectIsNotShown) {
   ipServer.setAnswer(test::LoopbackHttp::Answer::slow("203.0.113.9", 200ms));
   connected();
-  ASSERT_TRUE(controller().isFetchingPublicIp());
-  controller().handleConnectionState(41);
-  ASSERT_TRUE(test::runUntil([&] { return !controller().isFetchingPublicIp(); }));
-  EXPECT_FALSE(controller().publicIp());
+  ASSERT_TRUE(connectedInfo().isFetchingPublicIp());
+  connection().handleConnectionState(41);
+  ASSERT_TRUE(test::runUntil([&] { return !connectedInfo().isFetchingPublicIp(); }));
+  EXPECT_FALSE(connectedInfo().publicIp());
 }
 
 TEST_F(MainControllerTest, TickerCountsFromTheStoredStartTime) {
@@ -407,35 +411,35 @@ TEST_F(MainControllerTest, TickerCountsFromTheStoredStartTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     store().setVpnStartTime(connectionStartText(time->now().addSecs(-c.secondsAgo)));
-    arrange(controller()).isTimerRunning() = true;
-    controller().timer(std::nullopt, controller().timerLoopId() + 1);
+    arrange(ctx()).isTimerRunning() = true;
+    connectedInfo().timer(std::nullopt, connectedInfo().timerLoopId() + 1);
     time->advance(1s);
-    EXPECT_EQ(controller().connectedTime(), c.shown);
+    EXPECT_EQ(connectedInfo().connectedTime(), c.shown);
   }
   // An unreadable start time counts from 0; a cleared flag ends the loop at its next tick.
   store().setVpnStartTime("not a time");
-  controller().timer(std::nullopt, controller().timerLoopId() + 1);
+  connectedInfo().timer(std::nullopt, connectedInfo().timerLoopId() + 1);
   time->advance(1s);
-  EXPECT_EQ(controller().connectedTime(), "0:00:01");
-  arrange(controller()).isTimerRunning() = false;
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:01");
+  arrange(ctx()).isTimerRunning() = false;
   time->advance(1s);
-  EXPECT_EQ(controller().connectedTime(), "0:00:00");
+  EXPECT_EQ(connectedInfo().connectedTime(), "0:00:00");
   EXPECT_EQ(time->pendingCount(), 0u);
 }
 
 TEST_F(MainControllerTest, ASecondLookupOrProbeWhileOneRunsDoesNothing) {
   ipServer.setAnswer(test::LoopbackHttp::Answer::slow("203.0.113.9", 100ms));
   connected();
-  ASSERT_TRUE(controller().isFetchingPublicIp());
-  ASSERT_TRUE(controller().isPingingConnectedServer());
-  startDetached(controller().fetchPublicIp());
-  startDetached(controller().pingConnectedServer());
+  ASSERT_TRUE(connectedInfo().isFetchingPublicIp());
+  ASSERT_TRUE(connectedInfo().isPingingConnectedServer());
+  startDetached(connectedInfo().fetchPublicIp());
+  startDetached(connectedInfo().pingConnectedServer());
   ASSERT_TRUE(test::runUntil([&] {
-    return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+    return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
   }));
   EXPECT_EQ(ipServer.requests(), 3);
   EXPECT_EQ(probeServer.requests(), 3);
-  EXPECT_EQ(controller().publicIp(), "203.0.113.9");
+  EXPECT_EQ(connectedInfo().publicIp(), "203.0.113.9");
 }
 
 TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
@@ -444,10 +448,10 @@ TEST_F(MainControllerTest, ProbeUsesTheDashboardsConnectivityAddress) {
   dashboard.data.emplace();
   dashboard.data->pingConfig.emplace();
   dashboard.data->pingConfig->connectivity = own.url("/own").toString().toStdString();
-  arrange(controller()).dashboard() = dashboard;
+  arrange(ctx()).dashboard() = dashboard;
   connected();
-  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer(); }));
-  EXPECT_GE(controller().connectedServerPing(), 1);
+  ASSERT_TRUE(test::runUntil([&] { return !connectedInfo().isPingingConnectedServer(); }));
+  EXPECT_GE(connectedInfo().connectedServerPing(), 1);
   EXPECT_EQ(own.requests(), 3);
   EXPECT_EQ(probeServer.requests(), 0);
 }
@@ -517,15 +521,15 @@ TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
     SCOPED_TRACE(c.name);
     ctx().get<ApiSession>().forceConfig = c.forceConfig;
     ctx().get<ProcessValues>().setIsConnectedToForceVpn(c.flagBefore);
-    arrange(controller()).vpnStatus() = c.status;
+    arrange(ctx()).vpnStatus() = c.status;
     methods.clear();
     std::optional<EmergencyOutcome> outcome;
-    startDetached(outcomeInto(controller().toggleEmergencyVpn(), &outcome));
+    startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &outcome));
     drain();
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(methods, c.methods);
     EXPECT_EQ(ctx().get<ProcessValues>().isConnectedToForceVpn(), c.flagAfter);
-    EXPECT_FALSE(controller().emergencyBusy());
+    EXPECT_FALSE(emergency().busy());
   }
 }
 
@@ -539,7 +543,7 @@ TEST_F(MainControllerTest, AnEmergencyConfigurationSendsOnlyItsClientMembers) {
   std::vector<std::string> envelopes;
   recordEnvelopes(&envelopes);
   std::optional<EmergencyOutcome> outcome;
-  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &outcome));
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &outcome));
   drain();
   ASSERT_EQ(envelopes.size(), 1u);
   const Json config =
@@ -553,15 +557,15 @@ TEST_F(MainControllerTest, AnEmergencyConfigurationSendsOnlyItsClientMembers) {
 TEST_F(MainControllerTest, AnEmergencyToggleWhileOneRunsIsIgnored) {
   ctx().get<ApiSession>().forceConfig = QString::fromLatin1(QByteArray("[{}]").toBase64());
   std::optional<EmergencyOutcome> first, second, third;
-  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &first));
-  EXPECT_TRUE(controller().emergencyBusy());
-  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &second));
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &first));
+  EXPECT_TRUE(emergency().busy());
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &second));
   EXPECT_EQ(second, EmergencyOutcome::ignored);
   drain();
   EXPECT_EQ(first, EmergencyOutcome::connected);
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 1);
   // Once it has ended a toggle counts again.
-  startDetached(outcomeInto(controller().toggleEmergencyVpn(), &third));
+  startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &third));
   drain();
   EXPECT_EQ(third, EmergencyOutcome::connected);
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 2);

@@ -7,7 +7,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/storage/shared_store.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(Settings, ShareVpnTexts) {
   startDetached(settings().loadShareVpnIp());
   EXPECT_EQ(settings().shareVpnStatusText, "t:NoConnectionFoundPleaseConnect");
 
-  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+  arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
   const std::pair<int, const char*> cases[] = {{0, "t:hotspotShareStartingTxt"},
                                                {1, "t:hotspotShareStartingTxt"},
                                                {2, "t:hotspotShareActiveTxt"},
@@ -81,18 +81,18 @@ TEST_F(Settings, ShareVpnTexts) {
     EXPECT_EQ(settings().shareVpnStatusText, text);
     EXPECT_EQ(settings().hotspotSsid, "OrvantaNet");
   }
-  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+  arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(Settings, ShareVpnQueryError) {
   // No Windows program answers on the messenger.
   store().setShareVpnKey("1");
-  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+  arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
   startDetached(settings().loadShareVpnIp());
   settleQuery();
   EXPECT_EQ(settings().shareVpnStatus, ReqStatus::FAILED);
   EXPECT_FALSE(settings().shareVpnStatusText);
-  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+  arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(Settings, AdapterModeConfirmAndCancel) {
@@ -101,7 +101,7 @@ TEST_F(Settings, AdapterModeConfirmAndCancel) {
   EXPECT_EQ(store().getInterfaceAdapter(), InterfaceAdapterMode::PROXY);
   EXPECT_TRUE(ui.dialogs.empty());
 
-  arrange(controller()).vpnStatus() = ReqStatus::LOADING;
+  arrange(ctx()).vpnStatus() = ReqStatus::LOADING;
   settings().updateInterfaceAdapterMode(InterfaceAdapterMode::TUNNEL);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0]->text, "t:changeVpnMessage");

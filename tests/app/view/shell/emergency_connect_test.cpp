@@ -12,7 +12,6 @@
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/emergency_config.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/view/shell/emergency_connect_button.h"
@@ -22,8 +21,9 @@
 #include "engine/method_channel.h"
 #include "engine/standard_codec.h"
 #include "tests/app/view/widgets/kit_fixture.h"
+#include "tests/support/controller_lookups.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
-#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -63,11 +63,11 @@ class ScriptedPeer {
 constexpr char kOutbounds[] =
     R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"em.example","port":443}]}}])";
 
-class Emergency : public test::KitFixture {
+class Emergency : public test::KitFixture, public test_support::ControllerLookups<Emergency> {
  protected:
   Emergency() : bridge(postToQt), peer(bridge.host()) {
     ctx().get<ChannelMessenger>().messenger = &bridge.app();
-    controller().onInit();
+    initControllers(ctx());
     AppScaffoldArgs args;
     args.body = new QLabel("body");
     frame = new AppScaffold(ctx(), std::move(args), navigator->currentScreen());
@@ -80,7 +80,6 @@ class Emergency : public test::KitFixture {
     settle();
   }
 
-  MainController& controller() { return ctx().get<MainController>(); }
   ProcessValues& values() { return ctx().get<ProcessValues>(); }
   EmergencyConnectButton& button() { return *frame->emergencyButton(); }
   void setConfig(const QByteArray& raw) {
@@ -114,7 +113,7 @@ class Emergency : public test::KitFixture {
     SCOPED_TRACE(row.step);
     EXPECT_EQ(button().isVisible(), row.visible);
     EXPECT_EQ(values().isConnectedToForceVpn(), row.forceFlag);
-    EXPECT_EQ(controller().vpnStatus(), row.status);
+    EXPECT_EQ(connection().vpnStatus(), row.status);
     if (!row.visible) return;
     EXPECT_EQ(button().look(), (EmergencyLook{row.color, row.content}));
     EXPECT_TRUE(near(background(), QColor::fromRgba(row.color)))
@@ -128,7 +127,7 @@ class Emergency : public test::KitFixture {
 
 TEST_F(Emergency, StateTable) {
   setConfig(kOutbounds);
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   expectRow({"offered", true, false, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
   EXPECT_EQ(button().property("picture").toString(), "assets/images/telegram_connect.svg");
 
@@ -169,7 +168,7 @@ TEST_F(Emergency, ConfigurationsThatDoNotDecodeDoNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ctx().get<ApiSession>().forceConfig = c.forceConfig;
-    arrange(controller()).announce();
+    arrange(ctx()).announce();
     ASSERT_TRUE(button().isVisible());
     press();
     EXPECT_TRUE(peer.calls.empty());
@@ -197,7 +196,7 @@ TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
     SCOPED_TRACE(c.name);
     ctx().get<ApiSession>().forceConfig = c.forceConfig;
     values().setIsConnectedToForceVpn(true);
-    arrange(controller()).announce();
+    arrange(ctx()).announce();
     ASSERT_TRUE(button().isVisible());
     press();
     EXPECT_EQ(peer.count("amneziaConnect"), 0);
@@ -212,23 +211,23 @@ TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
 TEST_F(Emergency, HiddenWhileANormalConnectionIsInUse) {
   setConfig(kOutbounds);
   values().setIsConnectedNormalVpn(true);
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   EXPECT_FALSE(button().isVisible());
   values().setIsConnectedNormalVpn(false);
   EXPECT_FALSE(button().isVisible());  // until the next rebuild
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   EXPECT_TRUE(button().isVisible());
   // The emergency flag alone shows it, configuration or not.
   ctx().get<ApiSession>().forceConfig.clear();
   values().setIsConnectedNormalVpn(true);
   values().setIsConnectedToForceVpn(true);
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   EXPECT_TRUE(button().isVisible());
 }
 
 TEST_F(Emergency, ADoublePressSendsOneConnect) {
   setConfig(kOutbounds);
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   peer.hold = [](const engine::MethodCall& call) { return call.method == "amneziaConnect"; };
   QTest::mouseClick(&button(), Qt::LeftButton);
   ASSERT_TRUE(runUntil([&] { return peer.held.size() == 1; }));

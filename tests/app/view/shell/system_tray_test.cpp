@@ -63,8 +63,8 @@ TEST_F(TrayMenu, OrderLabelsAndFreshIdsFollowTheLanguage) {
   systemTray().attachTo(&screen);
   startDetached(ctx().get<SettingsController>().updateLanguage("fa"));
   ASSERT_TRUE(runUntil([&] { return tray->menus.size() == 2; }));
-  EXPECT_EQ(labels(),
-            (std::vector<QString>{"پاک کردن حافظه", "-", "نمایش", "-", "پنهان کردن", "-", "خروج"}));
+  EXPECT_EQ(labels(), (std::vector<QString>{"پاک کردن حافظهٔ موقت", "-", "نمایش", "-", "پنهان کردن",
+                                            "-", "خروج"}));
   for (std::size_t i = 0; i < firstIds.size(); ++i)
     EXPECT_NE(tray->menus.back()[i].id, firstIds[i].id);
   EXPECT_EQ(window.events, (std::vector<std::string>{"wm.show", "wm.focus"}));
@@ -93,12 +93,11 @@ TEST_F(TrayMenu, ClearCacheActsOnlyOnThePositiveAnswer) {
   settle();
   advance(6s);
   ASSERT_EQ(desktop->questions.size(), 1u);
-  EXPECT_EQ(
-      desktop->questions[0],
-      (std::vector<QString>{ctx().get<Translations>().qtr("clearCacheDes"), "Submit", "Cancel"}));
+  EXPECT_EQ(desktop->questions[0],
+            (std::vector<QString>{ctx().get<Translations>().qtr("clearCacheDes"), "OK", "Cancel"}));
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
   EXPECT_EQ(store().getEncryptedToken(), "session-token");
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
   EXPECT_TRUE(navigation().empty());
 
   desktop->answer = true;
@@ -109,7 +108,7 @@ TEST_F(TrayMenu, ClearCacheActsOnlyOnThePositiveAnswer) {
   EXPECT_TRUE(tokenBefore->isCancelled()) << "pending requests are cancelled";
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
   EXPECT_EQ(calls("amneziaConnect"), connects) << "clearing the cache never connects";
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(store().getEncryptedToken(), "");
   EXPECT_EQ(navigation(), (std::vector<std::string>{"offAllNamed:/SIGN_IN_ROUTE"}));
   ASSERT_FALSE(theme->applied.empty());
@@ -140,7 +139,7 @@ TEST_F(TrayMenu, ExitStopsARunningTunnelAndWaitsForItsStop) {
   build();
   AtExit seen;
   desktop->onExit = [&] {
-    seen = {calls("stopVpnTunnel"), controller().vpnStatus(), time->elapsed()};
+    seen = {calls("stopVpnTunnel"), connection().vpnStatus(), time->elapsed()};
   };
   const auto start = time->elapsed();
   click(kExit);
@@ -209,7 +208,7 @@ class BothExits : public TrayMenu, public ::testing::WithParamInterface<ExitEntr
   }
 
   void record(int code) {
-    ended.push_back({code, calls("stopVpnTunnel"), controller().vpnStatus(), time->elapsed()});
+    ended.push_back({code, calls("stopVpnTunnel"), connection().vpnStatus(), time->elapsed()});
   }
   void press(ExitEntry entry) {
     if (entry == ExitEntry::tray) return click(kExit);

@@ -134,6 +134,44 @@ TEST_F(BasicViews, InverseElevatedButtonCallsItsActionInBothLooks) {
   EXPECT_EQ(button->background(), 0x99FFFFFFu);
 }
 
+// The keyboard reaches the button: Return and Enter press it as Space does.
+TEST_F(BasicViews, InverseElevatedButtonTakesReturnAndEnter) {
+  int presses = 0;
+  InverseElevatedButtonArgs args;
+  args.text = "Sign in";
+  args.onPressed = [&] { ++presses; };
+  auto* button = place(new InverseElevatedButton(ctx(), std::move(args)));
+  EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+  QTest::keyClick(button, Qt::Key_Return);
+  QTest::keyClick(button, Qt::Key_Enter);
+  QTest::keyClick(button, Qt::Key_Space);
+  EXPECT_EQ(presses, 3);
+  QTest::keyClick(button, Qt::Key_A);
+  EXPECT_EQ(presses, 3);
+}
+
+// A text colour from the dashboard's set is made to read at 4.5:1, keeping the colour when it
+// already does.
+TEST(ReadableOn, DarkensOrLightensOnlyWhatDoesNotRead) {
+  struct Case {
+    Argb text, background;
+    bool kept;
+  };
+  const Case cases[] = {
+      {0xFFED4C5C, 0xFFE4E4E4, false},  // the retry sheet's exit: 2.85:1
+      {0xFFFFFFFF, 0xFF5B3FC8, true},   // white on the button blue
+      {0xFF9E9E9E, 0xFF101010, true},
+      {0xFF404040, 0xFF202020, false},  // dark grey on black: lightened
+      {0xFF3CA55C, 0xFF1B1530, true},
+  };
+  for (const Case& c : cases) {
+    const Argb out = kit::readableOn(c.text, c.background);
+    EXPECT_GE(kit::contrastRatio(out, c.background), 4.5) << std::hex << c.text;
+    EXPECT_EQ(out == c.text, c.kept) << std::hex << c.text;
+  }
+  EXPECT_NEAR(kit::contrastRatio(0xFFFFFFFF, 0xFF000000), 21.0, 0.01);
+}
+
 TEST_F(BasicViews, AppArrowTurnsOnlyForRightToLeftLanguages) {
   struct Case {
     const char* language;

@@ -297,6 +297,30 @@ TEST_F(Overlays, CancelAndABarrierTapCloseTheConfirmationDialog) {
   EXPECT_FALSE(ctx().get<ShellTargets>().navigator->currentRoute().empty());
 }
 
+// Escape closes what a barrier tap closes, from the route or from a text field in its panel,
+// and leaves the retry sheet, which only its buttons close.
+TEST_F(Overlays, EscapeClosesWhatABarrierTapCloses) {
+  int confirms = 0;
+  dialogs().showConfirmationDialog("Sign out?", "ok", [&](DialogHandle&) { ++confirms; });
+  ASSERT_EQ(routes().size(), 1u);
+  QTest::keyClick(routes().back(), Qt::Key_Escape);
+  processEvents();
+  EXPECT_TRUE(routes().empty());
+  EXPECT_EQ(confirms, 0);
+
+  dialogs().showConfirmationDialog("Sign out?", "ok", [&](DialogHandle&) { ++confirms; });
+  auto* field = new QLineEdit(routes().back()->panel());
+  QTest::keyClick(field, Qt::Key_Escape);
+  processEvents();
+  EXPECT_TRUE(routes().empty());
+
+  dialogs().showRetryBottomSheet([] {});
+  QTest::keyClick(routes().back(), Qt::Key_Escape);
+  processEvents();
+  EXPECT_EQ(routes().size(), 1u);
+  EXPECT_TRUE(exitCodes.empty());
+}
+
 TEST_F(Overlays, ADialogKeepsInputFromTheScreenUnderIt) {
   QLineEdit* field = fieldOnScreen();
   dialogs().showConfirmationDialog("x", "y", [](DialogHandle&) {});

@@ -22,7 +22,6 @@
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/navigation/stack_navigator.h"
 #include "app/view/shell/shell_services.h"
@@ -46,7 +45,7 @@
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/overlay_host.h"
 #include "app/view/widgets/process_exit.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -187,19 +186,18 @@ class Gallery {
   }
 
   void run() {
-    auto& controller = ctx_.get<MainController>();
     AppScaffold* frame = scaffold(basicViews());
     shot("scaffold_basic_views");
-    arrange(controller).vpnStatus() = ReqStatus::LOADING;
+    arrange(ctx_).vpnStatus() = ReqStatus::LOADING;
     ctx_.get<ProcessValues>().setIsConnectedToForceVpn(true);
-    arrange(controller).announce();
+    arrange(ctx_).announce();
     shot("emergency_connecting");
-    arrange(controller).vpnStatus() = ReqStatus::SUCCESS;
-    arrange(controller).announce();
+    arrange(ctx_).vpnStatus() = ReqStatus::SUCCESS;
+    arrange(ctx_).announce();
     shot("emergency_connected");
-    arrange(controller).vpnStatus() = ReqStatus::INITIAL;
+    arrange(ctx_).vpnStatus() = ReqStatus::INITIAL;
     ctx_.get<ProcessValues>().setIsConnectedToForceVpn(false);
-    arrange(controller).announce();
+    arrange(ctx_).announce();
     delete frame;
 
     frame = scaffold(new QLabel(), true);

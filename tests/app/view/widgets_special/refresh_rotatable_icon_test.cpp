@@ -3,9 +3,8 @@
 #include <QAbstractAnimation>
 #include <QTest>
 
-#include "app/logic/controllers/main_controller.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -94,11 +93,10 @@ namespace {
 TEST_F(RefreshRotatableIconTest, APressRefreshesTheDashboardWithToastsEvenWhileOneRuns) {
   RefreshRotatableIcon icon(ctx(), {});
   icon.show();
-  auto& controller = ctx().get<MainController>();
-  arrange(controller).dashboardStatus() = ReqStatus::LOADING;  // a refresh is already running
+  arrange(ctx()).dashboardStatus() = ReqStatus::LOADING;  // a refresh is already running
   QTest::mouseClick(&icon, Qt::LeftButton, {}, icon.baseRect().center());
   // The press started another one (forced), with its toast.
-  EXPECT_EQ(controller.refreshToastStatus(), ReqStatus::LOADING);
+  EXPECT_EQ(ctx().get<AccountController>().refreshToastStatus(), ReqStatus::LOADING);
   drain();
 }
 

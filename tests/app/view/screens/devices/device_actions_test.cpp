@@ -7,7 +7,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/logic/controllers/device_limit.h"
 #include "tests/app/logic/controllers/account_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -60,9 +60,9 @@ class DeviceActions : public test::AccountFixture {
  protected:
   void settleSessions() {
     ASSERT_TRUE(test::runUntil([&] {
-      return controller().terminateExactSessionStatus() != ReqStatus::LOADING &&
-             controller().terminateOtherSessionsStatus() != ReqStatus::LOADING &&
-             controller().dashboardStatus() != ReqStatus::LOADING;
+      return account().terminateExactSessionStatus() != ReqStatus::LOADING &&
+             account().terminateOtherSessionsStatus() != ReqStatus::LOADING &&
+             account().dashboardStatus() != ReqStatus::LOADING;
     }));
     settle();
   }
@@ -72,15 +72,15 @@ class DeviceActions : public test::AccountFixture {
     return out;
   }
   std::vector<std::string> dashboardIds() {
-    return ids(*arrange(controller()).dashboard()->data->user->devices);
+    return ids(*arrange(ctx()).dashboard()->data->user->devices);
   }
   // The dashboard's own device list, as the settings row hands it to the devices screen.
   void openDevicesScreenWith(std::vector<Devices> devices) {
-    arrange(controller()).dashboard() = demoDashboard();
-    arrange(controller()).dashboard()->data->user->devices = devices;
+    arrange(ctx()).dashboard() = demoDashboard();
+    arrange(ctx()).dashboard()->data->user->devices = devices;
     OverflowDevices own;
     own.devices = std::move(devices);
-    arrange(controller()).overflowDevices() = own;
+    arrange(ctx()).overflowDevices() = own;
   }
 };
 
@@ -89,24 +89,24 @@ TEST_F(DeviceActions, ContinueFetchesOnlyWithinTheLimit) {
   signIn();
   answerPayload("/dashboard", "demo_dashboard.payload");
   backend.answer(api("/terminate-exact-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
-  arrange(controller()).overflowDevices() = limit(3, {device("a"), device("b"), device("c")});
+  arrange(ctx()).overflowDevices() = limit(3, {device("a"), device("b"), device("c")});
 
   // Three others and this one: faded, and a press does nothing.
-  controller().continueFromDeviceLimit();
+  account().continueFromDeviceLimit();
   settleSessions();
   EXPECT_EQ(requests("/dashboard"), 0u);
   EXPECT_TRUE(std::find(ui.events.begin(), ui.events.end(), "loading") == ui.events.end());
 
   // Ending one session brings the list within the limit.
-  startDetached(controller().endDeviceSession("b", false));
+  startDetached(account().endDeviceSession("b", false));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices()->devices), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(ids(account().overflowDevices()->devices), (std::vector<std::string>{"a", "c"}));
   const auto sent = backend.requestsTo(api("/terminate-exact-session"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body, R"({"session_id":"b"})");
 
   ui.events.clear();
-  controller().continueFromDeviceLimit();
+  account().continueFromDeviceLimit();
   settleSessions();
   EXPECT_EQ(requests("/dashboard"), 1u);
   EXPECT_EQ(ui.events.front(), "loading");
@@ -119,14 +119,14 @@ TEST_F(DeviceActions, ContinueForcesPastAFetchInFlight) {
   backend.answer(api("/dashboard"), CannedAnswer::never());
   bool heldFetchEnded = false;
   auto heldFetch = [&]() -> QCoro::Task<> {
-    co_await controller().fetchData();
+    co_await account().fetchData();
     heldFetchEnded = true;
   };
   startDetached(heldFetch());
-  ASSERT_EQ(controller().dashboardStatus(), ReqStatus::LOADING);
+  ASSERT_EQ(account().dashboardStatus(), ReqStatus::LOADING);
   answerPayload("/dashboard", "demo_dashboard.payload");
-  arrange(controller()).overflowDevices() = limit(3, {device("a"), device("b")});
-  controller().continueFromDeviceLimit();
+  arrange(ctx()).overflowDevices() = limit(3, {device("a"), device("b")});
+  account().continueFromDeviceLimit();
   ASSERT_TRUE(test::runUntil([&] { return requests("/dashboard") == 2u; }));
   ASSERT_TRUE(test::runUntil([&] { return ui.routes == std::vector<std::string>{"/HOME_ROUTE"}; }));
   // The first fetch, overtaken by the forced one, must end while the controller is still there.
@@ -139,16 +139,16 @@ TEST_F(DeviceActions, RemovalOnTheDevicesScreenShrinksTheDashboardList) {
   backend.answer(api("/terminate-exact-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
   openDevicesScreenWith({device("me", true), device("x"), device("y")});
 
-  startDetached(controller().endDeviceSession("x", true));
+  startDetached(account().endDeviceSession("x", true));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices()->devices), (std::vector<std::string>{"me", "y"}));
+  EXPECT_EQ(ids(account().overflowDevices()->devices), (std::vector<std::string>{"me", "y"}));
   EXPECT_EQ(dashboardIds(), (std::vector<std::string>{"me", "y"}));
 
   // The device-limit screen's list is the 403 answer's, not the dashboard's.
-  arrange(controller()).overflowDevices() = limit(2, {device("y")});
-  startDetached(controller().endDeviceSession("y", false));
+  arrange(ctx()).overflowDevices() = limit(2, {device("y")});
+  startDetached(account().endDeviceSession("y", false));
   settleSessions();
-  EXPECT_TRUE(controller().overflowDevices()->devices.empty());
+  EXPECT_TRUE(account().overflowDevices()->devices.empty());
   EXPECT_EQ(dashboardIds(), (std::vector<std::string>{"me", "y"}));
 }
 
@@ -158,9 +158,9 @@ TEST_F(DeviceActions, FailedRemovalChangesNeitherList) {
   backend.answer(api("/terminate-exact-session"),
                  CannedAnswer::json(200, R"({"error":"not yours"})"));
   openDevicesScreenWith({device("me", true), device("x")});
-  startDetached(controller().endDeviceSession("x", true));
+  startDetached(account().endDeviceSession("x", true));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices()->devices), (std::vector<std::string>{"me", "x"}));
+  EXPECT_EQ(ids(account().overflowDevices()->devices), (std::vector<std::string>{"me", "x"}));
   EXPECT_EQ(dashboardIds(), (std::vector<std::string>{"me", "x"}));
   EXPECT_TRUE(std::find(ui.events.begin(), ui.events.end(), "error:not yours") != ui.events.end())
       << ::testing::PrintToString(ui.events);
@@ -171,9 +171,9 @@ TEST_F(DeviceActions, LogoutOthersOnTheDevicesScreenKeepsThisDeviceInBoth) {
   signIn();
   backend.answer(api("/terminate-other-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
   openDevicesScreenWith({device("x"), device("me", true), device("y")});
-  startDetached(controller().endOtherSessions(true));
+  startDetached(account().endOtherSessions(true));
   settleSessions();
-  EXPECT_EQ(ids(controller().overflowDevices()->devices), std::vector<std::string>{"me"});
+  EXPECT_EQ(ids(account().overflowDevices()->devices), std::vector<std::string>{"me"});
   EXPECT_EQ(dashboardIds(), std::vector<std::string>{"me"});
 }
 

@@ -10,7 +10,7 @@
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/devices/account_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -40,18 +40,18 @@ Devices device(const char* id, const char* name, const char* os, bool active = f
 class DeviceScreens : public test::AccountScreensFixture {
  protected:
   void useDashboardList(std::vector<Devices> devices) {
-    arrange(controller()).dashboard() = demoDashboard();
-    arrange(controller()).dashboard()->data->user->devices = devices;
+    arrange(ctx()).dashboard() = demoDashboard();
+    arrange(ctx()).dashboard()->data->user->devices = devices;
     OverflowDevices own;
     own.devices = std::move(devices);
-    arrange(controller()).overflowDevices() = own;
+    arrange(ctx()).overflowDevices() = own;
   }
   void useLimit(std::int64_t allowed, std::vector<Devices> devices) {
     OverflowDevices o;
     o.allowedDeviceCount = allowed;
     o.devices = std::move(devices);
-    arrange(controller()).overflowDevices() = o;
-    arrange(controller()).announce();
+    arrange(ctx()).overflowDevices() = o;
+    arrange(ctx()).announce();
   }
   std::vector<DeviceWidget*> rows() {
     std::vector<DeviceWidget*> out;
@@ -68,10 +68,10 @@ class DeviceScreens : public test::AccountScreensFixture {
   }
   void settleSessions() {
     ASSERT_TRUE(test::runUntil([&] {
-      return controller().terminateExactSessionStatus() != ReqStatus::LOADING &&
-             controller().terminateOtherSessionsStatus() != ReqStatus::LOADING &&
-             controller().dashboardStatus() != ReqStatus::LOADING &&
-             controller().logoutStatus() != ReqStatus::LOADING;
+      return account().terminateExactSessionStatus() != ReqStatus::LOADING &&
+             account().terminateOtherSessionsStatus() != ReqStatus::LOADING &&
+             account().dashboardStatus() != ReqStatus::LOADING &&
+             session().logoutStatus() != ReqStatus::LOADING;
     }));
     settle();
     drain();
@@ -91,7 +91,7 @@ TEST_F(DeviceScreens, RowsAndTheLogoutOthersButton) {
   useDashboardList({device("me", "DEMO-PC", "Windows 11", true),
                     device("m1", "Anna's MacBook", "darwin"),
                     device("p1", "Pixel", "Android 14", false, std::nullopt)});
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   drain();
   EXPECT_FALSE(s->logoutOthersButton()->isHidden());
   const auto r = rows();
@@ -126,7 +126,7 @@ TEST_F(DeviceScreens, ExitConfirmsThenShrinksBothLists) {
   EXPECT_TRUE(ui.dialogs[0]->closed);
   settleSessions();
   EXPECT_EQ(rows().size(), 1u);
-  EXPECT_EQ(controller().loginRp()->data->user->devices->size(), 1u);
+  EXPECT_EQ(account().loginRp()->data->user->devices->size(), 1u);
   EXPECT_TRUE(s->logoutOthersButton()->isHidden());
 }
 
@@ -146,7 +146,7 @@ TEST_F(DeviceScreens, LogoutOthersConfirms) {
   settleSessions();
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0]->device().id, "me");
-  EXPECT_EQ(controller().loginRp()->data->user->devices->size(), 1u);
+  EXPECT_EQ(account().loginRp()->data->user->devices->size(), 1u);
 }
 
 TEST_F(DeviceScreens, DeviceLimitContinueRuleAndCard) {
@@ -157,14 +157,13 @@ TEST_F(DeviceScreens, DeviceLimitContinueRuleAndCard) {
   useLimit(3, {device("a", "PC-A", "Windows"), device("b", "PC-B", "Linux"),
                device("c", "Phone", "Android")});
   auto* s = show(new RestrictActiveDevicesScreen(ctx()));
-  EXPECT_EQ(
-      find<AppText>("connectionLimitedDes")->text(),
-      QString::fromStdString(ctx().get<Translations>().tr("connectionLimitedDes", {"3", "3"})));
+  EXPECT_EQ(find<AppText>("connectionLimitedDes")->text(),
+            QString::fromStdString(ctx().get<Translations>().plural("connectionLimitedDes", 3)));
   EXPECT_EQ(s->listBox()->height(), 690 - 400);
   EXPECT_TRUE(s->continueButton()->isHidden());
   auto* faded = static_cast<InverseElevatedButton*>(s->fadedContinueButton());
   EXPECT_FALSE(faded->isHidden());
-  EXPECT_EQ(faded->background(), 0x90FFFFFFu);
+  EXPECT_EQ(faded->background(), 0xA8FFFFFFu);
   // The device-limit rows are transparent and offer exit.
   for (auto* row : rows()) EXPECT_NE(row->findChild<QWidget*>("deviceExit"), nullptr);
 
@@ -206,7 +205,7 @@ TEST_F(DeviceScreens, DeviceLimitMenuAndEmptyList) {
 }
 
 TEST_F(DeviceScreens, NothingSetShowsTheEmptyText) {
-  arrange(controller()).overflowDevices().reset();
+  arrange(ctx()).overflowDevices().reset();
   auto* s = show(new DevicesScreen(ctx()));
   EXPECT_TRUE(find("noDeviceIsConnected")->isVisibleTo(s));
   EXPECT_TRUE(s->logoutOthersButton()->isHidden());

@@ -14,7 +14,7 @@
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -29,7 +29,7 @@ class Drawer : public test::ScreenWidgets {
  protected:
   void applyFullDashboard() {
     applyDashboard({xrayServer("de-0", "de0.example")});
-    Data& data = *arrange(controller()).dashboard()->data;
+    Data& data = *arrange(ctx()).dashboard()->data;
     data.user.emplace();
     data.user->name = "sara.k";
     data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "1", std::nullopt}};
@@ -45,7 +45,7 @@ class Drawer : public test::ScreenWidgets {
     };
     AppUpdateRp update;
     update.version = "9.0.0";
-    arrange(controller()).availableUpdate() = update;
+    arrange(ctx()).availableUpdate() = update;
     ctx().get<ApiEnvironment>().currentAppVersion = "2.7.3";
   }
   // A signed-in user whose sign-out the backend accepts presses the drawer's logout row.
@@ -117,8 +117,8 @@ TEST_F(Drawer, MinimalMenuWithoutBannerRenewLinksOrUpdate) {
     SCOPED_TRACE(language);
     setLanguage(language);
     applyDashboard({xrayServer("de-0", "de0.example")});
-    arrange(controller()).dashboard()->data->user.emplace();
-    arrange(controller()).dashboard()->data->user->name = "ali";
+    arrange(ctx()).dashboard()->data->user.emplace();
+    arrange(ctx()).dashboard()->data->user->name = "ali";
     ctx().get<ApiEnvironment>().currentAppVersion = "2.7.3";
     auto* drawer = show(new NavigationBarDrawer(ctx()));
     EXPECT_EQ(titles(drawer).size(), 4);
@@ -218,20 +218,20 @@ TEST_F(DrawerOnRealDialogs, TheLogoutConfirmClosesItsDialogBeforeTheSignIn) {
 
 TEST_F(DrawerOnRealDialogs, AnAdapterConfirmAfterTheTunnelDroppedConnectsNothing) {
   applyDashboard({xrayServer("de-0", "de0.example")});
-  startDetached(controller().toggleVpn());
+  startDetached(connection().toggleVpn());
   settle();
-  ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+  ASSERT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
   ctx().get<SettingsController>().updateInterfaceAdapterMode(InterfaceAdapterMode::PROXY);
   ASSERT_EQ(host.routes().size(), 1u);
   // The tunnel drops while the question is open.
   sendState(41);
-  ASSERT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  ASSERT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   confirmTopDialog();
   settle();
   advance(2s);
   EXPECT_EQ(calls("amneziaConnect"), 1);
   EXPECT_EQ(calls("stopVpnTunnel"), 0);
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_TRUE(host.routes().empty());
   EXPECT_EQ(store().getInterfaceAdapter(), InterfaceAdapterMode::PROXY);
 }

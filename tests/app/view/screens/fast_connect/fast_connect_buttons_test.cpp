@@ -2,12 +2,12 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/logic/controllers/main_controller.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/fast_connect/bolt_button.h"
 #include "app/view/screens/fast_connect/connecting_button.h"
 #include "app/view/screens/fast_connect/fast_connect_plate.h"
 #include "tests/app/view/widgets_special/widgets_special_fixture.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -65,13 +65,13 @@ TEST_F(FastConnectButtonsTest, TheConnectingButtonStopsTheMeasurementAndLeavesOn
   ConnectingButton button(ctx());
   button.resize(360, button.height());
   button.show();
-  EXPECT_EQ(plateColour(button.plate()), 0xFF9F9F9Fu);
+  EXPECT_EQ(plateColour(button.plate()), 0xFF616161u);
   EXPECT_EQ(button.plate().graphicsEffect(), nullptr);
   EXPECT_EQ(button.findChild<QLabel*>("connectingButtonLabel")->text(),
             ctx().get<Translations>().qtr("connectingFastConnect"));
-  EXPECT_FALSE(ctx().get<MainController>().cancelPinging());
+  EXPECT_FALSE(ctx().get<FastConnectController>().cancelPinging());
   QTest::mouseClick(&button.plate(), Qt::LeftButton);
-  EXPECT_TRUE(ctx().get<MainController>().cancelPinging());
+  EXPECT_TRUE(ctx().get<FastConnectController>().cancelPinging());
   EXPECT_EQ(ui.routes, (std::vector<std::string>{routes::kHome}));
 }
 

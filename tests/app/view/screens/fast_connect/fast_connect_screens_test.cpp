@@ -8,7 +8,7 @@
 
 #include "app/view/screens/fast_connect/bolt_button.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -32,7 +32,7 @@ class FastConnectScreens : public test::ScreenWidgets {
       servers.push_back(s);
     }
     applyDashboard(servers);
-    arrange(controller()).dashboard()->data->simIsps =
+    arrange(ctx()).dashboard()->data->simIsps =
         std::vector<ISP>{isp("mci", "MCI", "همراه اول"), isp("mtn", "Irancell", "ایرانسل"),
                          isp("shatel", "Shatel", "شاتل")};
   }
@@ -54,7 +54,7 @@ TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
   // Nothing chosen: the toast, and no search.
   screen->onBolt();
   EXPECT_EQ(ui.events, std::vector<std::string>{"error:" + tr("selectYourNetwork")});
-  EXPECT_FALSE(controller().isFastConnectMode());
+  EXPECT_FALSE(connection().isFastConnectMode());
 
   click(find("providerRow_1"));
   click(find("providerRow_0"));
@@ -69,12 +69,12 @@ TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
 
   screen->onBolt();
   EXPECT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
-  EXPECT_EQ(controller().internetProviderType()->iconCode, "mci");
+  EXPECT_EQ(fastConnector().internetProviderType()->iconCode, "mci");
   // The search runs to its end on the real channel.
   advance(1s);
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return controller().vpnStatus() == ReqStatus::SUCCESS;
+    return connection().vpnStatus() == ReqStatus::SUCCESS;
   }));
 }
 
@@ -111,8 +111,8 @@ TEST_F(FastConnectScreens, ProgressTextAndShare) {
     SCOPED_TRACE(language);
     setLanguage(language);
     applyProviders();
-    arrange(controller()).internetProviderType() = isp("mci", "MCI", "همراه اول");
-    arrange(controller()).pingProgress() = 0;
+    arrange(ctx()).internetProviderType() = isp("mci", "MCI", "همراه اول");
+    arrange(ctx()).pingProgress() = 0;
     show(new FastConnectScreen2(ctx()));
     auto* text = find<QLabel>("progressText");
     auto* percent = find<QLabel>("progressPercent");
@@ -127,15 +127,15 @@ TEST_F(FastConnectScreens, ProgressTextAndShare) {
                  {0.125, "connectionTestingDes2", "13%", "۱۳%"},
                  {1, "connectionTestingDes5", "100%", "۱۰۰%"}};
     for (const auto& c : cases) {
-      arrange(controller()).pingProgress() = c.p;
-      arrange(controller()).announce();
+      arrange(ctx()).pingProgress() = c.p;
+      arrange(ctx()).announce();
       EXPECT_EQ(text->text().toStdString(), tr(c.key));
       EXPECT_EQ(percent->text(), language == std::string("fa") ? c.fa : c.en);
     }
     EXPECT_EQ(find<QLabel>("providerName")->text(),
               language == std::string("fa") ? "همراه اول" : "MCI");
-    arrange(controller()).pingProgress() = 0.25;
-    arrange(controller()).announce();
+    arrange(ctx()).pingProgress() = 0.25;
+    arrange(ctx()).announce();
     shot("fast_connect_progress_25");
     shown.reset();
   }
@@ -161,16 +161,16 @@ TEST_F(FastConnectScreens, EveryBackCancelsAndConnectsNothing) {
     applyProviders();
     ui.events.clear();
     ui.routes.clear();
-    controller().prepareForCheckingConnection(isp("mci", "MCI", "همراه اول"));
+    fastConnector().prepareForCheckingConnection(isp("mci", "MCI", "همراه اول"));
     ASSERT_EQ(ui.routes.back(), "/FAST_CONNECT2_ROUTE");
     show(new FastConnectScreen2(ctx()));
-    EXPECT_FALSE(controller().cancelPinging());
+    EXPECT_FALSE(fastConnector().cancelPinging());
     way.leave(*this);
-    EXPECT_TRUE(controller().cancelPinging());
+    EXPECT_TRUE(fastConnector().cancelPinging());
     advance(1s);
     advance(1s);
     EXPECT_EQ(calls("amneziaConnect"), 0);
-    EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+    EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
     shown.reset();
   }
 }

@@ -10,7 +10,7 @@
 #include "app/view/screens/home/home_screen.h"
 #include "app/view/screens/home/home_screen_flags.h"
 #include "tests/app/logic/controllers/account_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/test_paths.h"
 
 namespace app {
@@ -24,7 +24,7 @@ class HomeAfterFrame : public test::AccountFixture {
     auto& tr = ctx().get<Translations>();
     tr.setAssetsFolder(test_support::sourcePath("app"));
     tr.load("en", "en");
-    controller().handleDashboardStates(
+    account().handleDashboardStates(
         false, false, false, false, demoDashboard([](auto& j) {
           j["notifications"] = nlohmann::ordered_json::array({{{"id", "n1"}, {"title", "A"}}});
         }));
@@ -57,14 +57,14 @@ TEST_F(HomeAfterFrame, NoUpdateShowsTheNoticesOnce) {
   ASSERT_TRUE(started);
   offer("2.7.3");  // the running version
   openHome();
-  EXPECT_TRUE(controller().appUpdateChecked());
+  EXPECT_TRUE(account().appUpdateChecked());
   ASSERT_TRUE(test::runUntil([&] { return notices() == 1; }));
   EXPECT_EQ(requests("/app-updates"), 1u);
   EXPECT_TRUE(ctx().get<HomeScreenFlags>().updateCheckStarted);
   // Another home screen and more frames: no second check, no notice again.
   screen->close();
   openHome();
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   settle();
   EXPECT_EQ(requests("/app-updates"), 1u);
   EXPECT_EQ(notices(), 1);
@@ -74,20 +74,20 @@ TEST_F(HomeAfterFrame, UpdateFirstThenNoticesAfterTheUpdateScreenCloses) {
   ASSERT_TRUE(started);
   offer("2.7.4");
   openHome();
-  ASSERT_TRUE(test::runUntil([&] { return controller().availableUpdate().has_value(); }));
+  ASSERT_TRUE(test::runUntil([&] { return account().availableUpdate().has_value(); }));
   settle();
   EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "offAllNamed:/UPDATE_ROUTE"),
             ui.events.end());
   EXPECT_EQ(notices(), 0);
   // Home frames while the update screen is still open show nothing.
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   settle();
   EXPECT_EQ(notices(), 0);
   // The update screen closes ("skip"): the next home frame shows the notices, once.
   ctx().get<HomeScreenFlags>().updateScreenClosed = true;
   openHome();
   EXPECT_EQ(notices(), 1);
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   settle();
   EXPECT_EQ(notices(), 1);
   EXPECT_EQ(requests("/app-updates"), 1u);

@@ -6,7 +6,7 @@
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/screens/home/home_screen.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/screen_setup.h"
 
 namespace app::test {
@@ -56,13 +56,13 @@ class HomeFixture : public ControllerFixture {
     Protocols protocol;
     protocol.id = "g1";
     protocol.name = "Vless";
-    arrange(controller()).selectedProtocol() = protocol;
+    arrange(ctx()).selectedProtocol() = protocol;
     VpnService server = xrayServer("de-1", "de1.example");
     server.name = serverName;
-    arrange(controller()).dashboard() = rp;
-    controller().setVpnService(server);
-    arrange(controller()).isDashboardLoaded() = true;
-    arrange(controller()).announce();
+    arrange(ctx()).dashboard() = rp;
+    selection().setVpnService(server);
+    arrange(ctx()).isDashboardLoaded() = true;
+    arrange(ctx()).announce();
   }
 
   std::unique_ptr<HomeScreen> screen;

@@ -44,21 +44,17 @@ TEST(ConnectButtonLookTest, IconAndCircleTable) {
     bool expired, force;
     CircleLook circle;
     std::optional<VpnIcon> icon;
-    bool forceStop, texts;
+    bool texts;
   } cases[] = {
-      {"Idle", ReqStatus::INITIAL, false, false, CircleLook::idle, power, false, false},
-      {"Failed", ReqStatus::FAILED, false, false, CircleLook::idle, power, false, false},
-      {"Connecting", ReqStatus::LOADING, false, false, CircleLook::connecting, std::nullopt, true,
-       false},
-      {"Connected", ReqStatus::SUCCESS, false, false, CircleLook::connected, shield, false, true},
-      {"EmergencyConnected", ReqStatus::SUCCESS, false, true, CircleLook::idle, power, false,
-       false},
-      {"EmergencyConnecting", ReqStatus::LOADING, false, true, CircleLook::idle, power, false,
-       false},
-      {"ExpiredIdle", ReqStatus::INITIAL, true, false, CircleLook::idle, warning, false, false},
-      {"ExpiredConnected", ReqStatus::SUCCESS, true, false, CircleLook::connected, warning, false,
-       false},
-      {"ExpiredWinsOverEmergency", ReqStatus::INITIAL, true, true, CircleLook::idle, warning, false,
+      {"Idle", ReqStatus::INITIAL, false, false, CircleLook::idle, power, false},
+      {"Failed", ReqStatus::FAILED, false, false, CircleLook::idle, power, false},
+      {"Connecting", ReqStatus::LOADING, false, false, CircleLook::connecting, std::nullopt, false},
+      {"Connected", ReqStatus::SUCCESS, false, false, CircleLook::connected, shield, true},
+      {"EmergencyConnected", ReqStatus::SUCCESS, false, true, CircleLook::idle, power, false},
+      {"EmergencyConnecting", ReqStatus::LOADING, false, true, CircleLook::idle, power, false},
+      {"ExpiredIdle", ReqStatus::INITIAL, true, false, CircleLook::idle, warning, false},
+      {"ExpiredConnected", ReqStatus::SUCCESS, true, false, CircleLook::connected, warning, false},
+      {"ExpiredWinsOverEmergency", ReqStatus::INITIAL, true, true, CircleLook::idle, warning,
        false},
   };
   for (const auto& c : cases) {
@@ -66,7 +62,6 @@ TEST(ConnectButtonLookTest, IconAndCircleTable) {
     const auto look = connectButtonLook(c.status, c.expired, c.force);
     EXPECT_EQ(look.circle, c.circle);
     EXPECT_EQ(look.icon, c.icon);
-    EXPECT_EQ(look.forceStop, c.forceStop);
     EXPECT_EQ(look.showConnectedTexts, c.texts);
   }
 }
@@ -117,7 +112,11 @@ TEST(ConnectionTextTest, Table) {
       {"TagNotCountedButDropped",
        {false, false, "", {}, "abcdefghijklmnopqrstuvwxyz :hot", "en"},
        "ABCDEFGHIJKLMNOPQRSTUVWXY..."},
-      {"PersianDigits", {false, false, "", {}, "Server 12", "fa"}, "SERVER ۱۲"},
+      // Right to left: each run of name words is one isolated word, so it reads in its order.
+      {"PersianDigits", {false, false, "", {}, "Server 12", "fa"}, "\u2068SERVER\u00A0۱۲\u2069"},
+      {"ArabicNameAroundATag",
+       {false, false, "", {}, "Frankfurt 2 :hot x", "ar"},
+       "\u2068FRANKFURT\u00A02\u2069 :HOT \u2068X\u2069"},
       {"FastestPrefix", {false, true, "", {}, "de 1", "en"}, ":ic_flash DE 1"},
       {"BalancerWithProvider",
        {true, true, "Fastest", std::string("mci"), "ignored", "en"},

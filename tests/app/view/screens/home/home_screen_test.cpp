@@ -11,7 +11,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/settings/settings_controller.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_circle.h"
 #include "app/view/screens/home/connect_vpn_button.h"
@@ -28,8 +28,8 @@
 #include "app/view/widgets/liner_gradient_text.h"
 #include "app/view/widgets/show_image_by_type.h"
 #include "tests/app/view/screens/home/home_fixture.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
-#include "tests/support/main_controller_access.h"
 
 namespace app {
 namespace {
@@ -39,8 +39,8 @@ using namespace std::chrono_literals;
 class HomePeerTest : public test::WithTunnelPeer<test::HomeFixture> {
  protected:
   HomePeerTest() {
-    controller().onInit();
-    controller().setVpnService(xrayServer("de-1", "de1.example"));
+    initControllers(ctx());
+    selection().setVpnService(xrayServer("de-1", "de1.example"));
   }
   ~HomePeerTest() override { settle(); }
 
@@ -68,7 +68,7 @@ TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {
 
   // A tap connects through the channel: the engine reports 3 and then 31.
   tapConnect();
-  ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+  ASSERT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
   EXPECT_EQ(find<ConnectCircle>("connectButton")->look().circle, CircleLook::connected);
   EXPECT_EQ(iconAsset(), "assets/images/shield.svg");
   EXPECT_EQ(statusText(), "VPN CONNECTED");
@@ -81,7 +81,7 @@ TEST_F(HomePeerTest, ConnectButtonFollowsTheStateCodes) {
 
   // A tap on the connected circle disconnects: stopVpnTunnel, then 41.
   tapConnect();
-  ASSERT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  ASSERT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> stopVpnTunnel"), 1);
   EXPECT_EQ(iconAsset(), "assets/images/ic_power.svg");
   EXPECT_EQ(statusText(), "");
@@ -119,7 +119,7 @@ TEST_F(HomePeerTest, TapWhileConnectingStopsTheConnect) {
   build();
   sendState(3);
   settle();
-  ASSERT_TRUE(find<ConnectCircle>("connectButton")->look().forceStop);
+  ASSERT_EQ(find<ConnectCircle>("connectButton")->look().circle, CircleLook::connecting);
   tapConnect();
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> stopVpnTunnel"), 1);
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
@@ -141,8 +141,8 @@ TEST_F(HomePeerTest, EmergencyConnectionLooksIdle) {
 TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
   loadDashboard();
   build();
-  arrange(controller()).isAccountExpired() = true;
-  arrange(controller()).announce();
+  arrange(ctx()).isAccountExpired() = true;
+  arrange(ctx()).announce();
   settleView();
   EXPECT_EQ(iconAsset(), "assets/images/warning.svg");
   EXPECT_TRUE(find("expiredBox")->isVisible());
@@ -151,7 +151,7 @@ TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
   EXPECT_EQ(screen->statusSlot().current(), nullptr);
   // Taps reach toggleVpn, which does nothing while expired.
   tapConnect();
-  EXPECT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
 
   // The renew button: the plan screen when the dashboard says so, else the renewal address.
@@ -160,7 +160,7 @@ TEST_F(HomePeerTest, ExpiredAccountOffersRenewal) {
     opened.push_back(url);
     return true;
   };
-  auto& data = *arrange(controller()).dashboard()->data;
+  auto& data = *arrange(ctx()).dashboard()->data;
   data.appData = std::vector<AppData>{{"Account renewal", "https://renew.example/x", {}}};
   data.metaData = std::vector<AppData>{{"Show Account Renewal Page", "1", {}}};
   auto* renew = find<QAbstractButton>("renewButton");
@@ -196,7 +196,7 @@ class HomePanelsTest : public test::HomeFixture {
           methods.push_back(call.method);
           result->Success();
         });
-    controller().onInit();
+    initControllers(ctx());
   }
   ~HomePanelsTest() override {
     screen.reset();
@@ -231,8 +231,8 @@ TEST_F(HomePanelsTest, DelayLineBands) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ping);
-    arrange(controller()).connectedServerPing() = c.ping;
-    arrange(controller()).announce();
+    arrange(ctx()).connectedServerPing() = c.ping;
+    arrange(ctx()).announce();
     EXPECT_EQ(line->findChild<QLabel*>("pingText")->text(), c.text);
     EXPECT_EQ(line->property("bandColor").toULongLong(), c.color);
     EXPECT_EQ(line->findChild<QWidget*>("spinner")->isVisibleTo(line), c.ping == 0);
@@ -259,8 +259,8 @@ TEST_F(HomePanelsTest, ConnectionTextOfTheSelectedServer) {
     EXPECT_EQ(subtitle->property("text").toString(), QString::fromUtf8(c.text));
   }
   // Before a dashboard the panel has no tiles.
-  arrange(controller()).isDashboardLoaded() = false;
-  arrange(controller()).announce();
+  arrange(ctx()).isDashboardLoaded() = false;
+  arrange(ctx()).announce();
   EXPECT_FALSE(screen->controlPanel()->connectionTile()->isVisibleTo(screen->controlPanel()));
 }
 
@@ -274,9 +274,10 @@ TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
     sendState(31);
     // The connect starts a real delay probe of the loopback server: its result must not land
     // over the delay set here.
-    ASSERT_TRUE(test_support::runUntil([&] { return !controller().isPingingConnectedServer(); }));
-    arrange(controller()).connectedServerPing() = 120;
-    arrange(controller()).announce();
+    ASSERT_TRUE(
+        test_support::runUntil([&] { return !connectedInfo().isPingingConnectedServer(); }));
+    arrange(ctx()).connectedServerPing() = 120;
+    arrange(ctx()).announce();
     settleView();
     const auto& tr = ctx().get<Translations>();
     EXPECT_EQ(find<QLabel>("upSpeedUnit")->text(), tr.qtr("unitBps"));
@@ -386,7 +387,7 @@ TEST_F(HomePanelsTest, DisconnectAndConnectAgainStartsAFlatChart) {
 
 TEST_F(HomePanelsTest, PlanPanelBarsAndPopup) {
   loadDashboard();
-  auto& data = *arrange(controller()).dashboard()->data;
+  auto& data = *arrange(ctx()).dashboard()->data;
   ActivePlan plan;
   plan.planTrafficAmount = Json(0);  // no divisor: the flows give 0
   plan.fullUsedAmount = Json(5);
@@ -404,7 +405,7 @@ TEST_F(HomePanelsTest, PlanPanelBarsAndPopup) {
 
   plan.isPlanTrafficAmountUnlimited = true;
   data.activePlan = plan;
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   EXPECT_EQ(panel->trafficHalf()->title()->text(), "Unlimited traffic");
   EXPECT_EQ(panel->trafficHalf()->slider()->fill().colors.first, 0xFF3CA55C);
 
@@ -428,7 +429,7 @@ TEST_F(HomePanelsTest, PlanPanelClearsTheEmergencyButton) {
   build();
   for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
     screen->setLayoutDirection(direction);
-    arrange(controller()).announce();
+    arrange(ctx()).announce();
     settleView();
     auto* panel = find<AccountPlanInformation>("AccountPlanInformation");
     ASSERT_NE(panel, nullptr);
@@ -445,7 +446,7 @@ TEST_F(HomePanelsTest, PlanPanelClearsTheEmergencyButton) {
 // rather than standing at its own 30 by 30 cut to the box.
 TEST_F(HomePanelsTest, TilePicturesFillTheirBox) {
   loadDashboard();
-  auto& server = arrange(controller()).selectedVpnService();
+  auto& server = arrange(ctx()).selectedVpnService();
   ASSERT_TRUE(server);
   server->iconPath = "https://pictures.test/flags/de.svg";
   build();
@@ -514,7 +515,7 @@ TEST_F(HomePanelsTest, StatusIndicatorsFollowTheSettings) {
     store().set("splitTunnelModeKey", c.splitMode);
     store().set("directSelectedAppKey", c.directApps);
     store().set("shareVpnKey", c.share);
-    arrange(controller()).announce();
+    arrange(ctx()).announce();
     EXPECT_EQ(find("gpsSpoofingIcon")->property("active").toBool(), c.gpsOn);
     EXPECT_EQ(find("splitTunnelingIcon")->property("active").toBool(), c.splitOn);
     EXPECT_EQ(find("shareVpnIcon")->property("active").toBool(), c.shareOn);
@@ -536,19 +537,25 @@ TEST_F(HomePanelsTest, ModeTileAndItsPreset) {
   auto* panel = screen->controlPanel();
   ASSERT_TRUE(panel->modeTile()->isVisibleTo(panel));
   EXPECT_EQ(find("selectedDnsName")->property("text").toString(), "None");
+  // A preset picked on the DNS screen shows at once, without a new dashboard.
+  ctx().get<SettingsController>().selectDns(1);
+  EXPECT_NE(find("selectedDnsName")->property("text").toString(), "None");
+  EXPECT_FALSE(find("selectedDnsName")->property("text").toString().isEmpty());
+  ctx().get<SettingsController>().selectDns(0);
+  EXPECT_EQ(find("selectedDnsName")->property("text").toString(), "None");
   panel->modeTile()->tap();
   EXPECT_EQ(ui.events.back(), "toNamed:/DNS_SCREEN_ROUTE");
   panel->connectionTile()->tap();
   EXPECT_EQ(ui.events.back(), "toNamed:/NODE_SELECTION_ROUTE");
 
-  arrange(controller()).dashboard()->data->user = User{};
-  arrange(controller()).dashboard()->data->user->isChildProtectionEnabled = true;
-  arrange(controller()).announce();
+  arrange(ctx()).dashboard()->data->user = User{};
+  arrange(ctx()).dashboard()->data->user->isChildProtectionEnabled = true;
+  arrange(ctx()).announce();
   EXPECT_FALSE(panel->modeTile()->isVisibleTo(panel));
-  arrange(controller()).dashboard()->data->user->isChildProtectionEnabled = false;
-  VpnService unknown = *controller().selectedVpnService();
+  arrange(ctx()).dashboard()->data->user->isChildProtectionEnabled = false;
+  VpnService unknown = *selection().selectedVpnService();
   unknown.protocolType = ProtocolType::unknown;
-  controller().setVpnService(unknown);
+  selection().setVpnService(unknown);
   EXPECT_FALSE(panel->modeTile()->isVisibleTo(panel));
   EXPECT_TRUE(panel->connectionTile()->isVisibleTo(panel));
 }
@@ -558,7 +565,7 @@ TEST_F(HomePanelsTest, AddressTable) {
   build();
   sendState(31);
   ASSERT_TRUE(test::runUntil([&] {
-    return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+    return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
   }));
   settleView();
   auto* ip = find<IpValue>("ipValue");
@@ -583,9 +590,9 @@ TEST_F(HomePanelsTest, AddressTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    arrange(controller()).publicIp() = c.address;
-    arrange(controller()).isFetchingPublicIp() = c.running;
-    arrange(controller()).vpnStatus() = c.status;
+    arrange(ctx()).publicIp() = c.address;
+    arrange(ctx()).isFetchingPublicIp() = c.running;
+    arrange(ctx()).vpnStatus() = c.status;
     ip->refresh();
     EXPECT_EQ(shown("spinner"), c.spinner);
     EXPECT_EQ(shown("ipDots"), c.dots);
@@ -593,24 +600,24 @@ TEST_F(HomePanelsTest, AddressTable) {
     EXPECT_EQ(shown("ipAddress"), c.addressShown);
     EXPECT_EQ(ip->tappable(), c.tappable);
   }
-  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
-  arrange(controller()).isFetchingPublicIp() = false;
+  arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
+  arrange(ctx()).isFetchingPublicIp() = false;
 
   // A tap on the address looks it up again; elsewhere on the card it measures the delay.
-  arrange(controller()).publicIp() = std::nullopt;
-  arrange(controller()).announce();
+  arrange(ctx()).publicIp() = std::nullopt;
+  arrange(ctx()).announce();
   const int lookups = ipServer.requests();
   const int probes = probeServer.requests();
   QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(4, ip->height() / 2));
-  ASSERT_TRUE(test::runUntil([&] { return controller().publicIp().has_value(); }));
+  ASSERT_TRUE(test::runUntil([&] { return connectedInfo().publicIp().has_value(); }));
   EXPECT_GT(ipServer.requests(), lookups);
   EXPECT_EQ(probeServer.requests(), probes);
-  arrange(controller()).isFetchingPublicIp() = true;  // a lookup runs: the address row takes no tap
-  arrange(controller()).announce();
+  arrange(ctx()).isFetchingPublicIp() = true;  // a lookup runs: the address row takes no tap
+  arrange(ctx()).announce();
   QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(4, ip->height() / 2));
   ASSERT_TRUE(test::runUntil([&] { return probeServer.requests() > probes; }));
-  ASSERT_TRUE(test::runUntil([&] { return !controller().isPingingConnectedServer(); }));
-  arrange(controller()).isFetchingPublicIp() = false;
+  ASSERT_TRUE(test::runUntil([&] { return !connectedInfo().isPingingConnectedServer(); }));
+  arrange(ctx()).isFetchingPublicIp() = false;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "app/core/utils/detached_task.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/network/api_session.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/view/screens/home/account_plan_information.h"
 #include "app/view/screens/home/connect_circle.h"
 #include "app/view/screens/home/connect_vpn_button.h"
@@ -20,7 +19,7 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
 #include "tests/app/view/screens/home/home_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -46,7 +45,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     installFontSubstitutions();
     ctx().get<ApiEnvironment>().currentAppVersion = QStringLiteral("2.6.3");
     ctx().get<DashboardValues>().currentAppName = "Orvanta";
-    controller().onInit();
+    initControllers(ctx());
     dashboard();
   }
   ~HomeShots() override {
@@ -57,7 +56,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
 
   void dashboard() {
     loadDashboard("Frankfurt 2");
-    auto& data = *arrange(controller()).dashboard()->data;
+    auto& data = *arrange(ctx()).dashboard()->data;
     ActivePlan plan;
     const QDateTime now = time->now();
     plan.createdAt = DateTime::parseIso(now.addDays(-10).toString(Qt::ISODate).toStdString());
@@ -78,7 +77,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
                                   {"ar", "فضي شهر واحد"},   {"tr", "Gümüş 1 ay"},
                                   {"zh", "白银 1 个月"},    {"es", "Plata 1 mes"}};
     data.inQueuePlans = std::vector<InQueuePlan>{next};
-    arrange(controller()).announce();
+    arrange(ctx()).announce();
   }
 
   HomeScreen& open() {
@@ -115,10 +114,10 @@ TEST_P(HomeShots, MainStates) {
 
   // The emergency button floats at the bottom end corner, clear of the plan panel's picture.
   ctx().get<ApiSession>().forceConfig = QStringLiteral("e30=");
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   shoot("idle_emergency");
   ctx().get<ApiSession>().forceConfig.clear();
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
 
   sendState(3);
   screen->connectButton()->circle()->freezeRipple(300 + 5 * 200 + 500);
@@ -127,9 +126,9 @@ TEST_P(HomeShots, MainStates) {
   screen->connectButton()->circle()->freezeRipple(std::nullopt);
   sendState(31);
   ASSERT_TRUE(test::runUntil([&] {
-    return controller().publicIp().has_value() && !controller().isPingingConnectedServer();
+    return connectedInfo().publicIp().has_value() && !connectedInfo().isPingingConnectedServer();
   }));
-  arrange(controller()).connectedServerPing() = 120;
+  arrange(ctx()).connectedServerPing() = 120;
   // Traffic with a burst: a few quiet seconds, one busy one, quieter again.
   std::int64_t rx = 1000, tx = 1000;
   counters = {{rx, tx}};
@@ -147,15 +146,15 @@ TEST_P(HomeShots, MainStates) {
   ASSERT_NE(chart, nullptr);
   chart->scroll().pause();
   chart->scroll().setCurrentTime(500);
-  arrange(controller()).announce();
+  arrange(ctx()).announce();
   shoot("connected");
 
   sendState(41);
-  arrange(controller()).isAccountExpired() = true;
-  arrange(controller()).announce();
+  arrange(ctx()).isAccountExpired() = true;
+  arrange(ctx()).announce();
   shoot("expired");
-  arrange(controller()).isAccountExpired() = false;
-  arrange(controller()).announce();
+  arrange(ctx()).isAccountExpired() = false;
+  arrange(ctx()).announce();
   settleView();
 
   auto* plan = screen->findChild<AccountPlanInformation*>(QStringLiteral("AccountPlanInformation"));

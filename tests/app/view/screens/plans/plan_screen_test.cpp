@@ -10,7 +10,7 @@
 #include "app/view/screens/plans/plans_data_table.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/settings/navigated_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -37,7 +37,7 @@ class PlanScreenTest : public test::NavigatedScreensFixture {
         document.find("%RENEW%"), 7,
         renewal ? R"({"name": "Account renewal", "value": "https://pay.test/r"})" : "");
     ModelReading reading = modelReading(ctx());
-    arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(document), reading);
+    arrange(ctx()).dashboard() = LoginRp::fromJson(json::parse(document), reading);
     applyReadEffects(ctx(), reading.effects);
   }
   PlanScreen* open() {
@@ -58,9 +58,9 @@ TEST_F(PlanScreenTest, TabsByUserCountAndOneIndexAcrossTabs) {
   auto* tabs = screen->tabBar();
   ASSERT_EQ(tabs->count(), 3);
   const auto& tr = ctx().get<Translations>();
-  EXPECT_EQ(tabs->tabText(0).toStdString(), tr.tr("planTabBarTitle", {"1"}));
-  EXPECT_EQ(tabs->tabText(1).toStdString(), tr.tr("planTabBarTitle", {"2"}) + "s");
-  EXPECT_EQ(tabs->tabText(2).toStdString(), tr.tr("planTabBarTitle", {"3"}) + "s");
+  EXPECT_EQ(tabs->tabText(0).toStdString(), tr.plural("planTabBarTitle", 1));
+  EXPECT_EQ(tabs->tabText(1).toStdString(), tr.plural("planTabBarTitle", 2));
+  EXPECT_EQ(tabs->tabText(2).toStdString(), tr.plural("planTabBarTitle", 3));
   EXPECT_EQ(tabs->currentIndex(), 0);
   ASSERT_EQ(screen->tables().size(), 3u);
   // The first tab lists the two one-user plans in dashboard order.
@@ -111,7 +111,8 @@ TEST_F(PlanScreenTest, PersianDigits) {
   auto* screen = open();
   EXPECT_EQ(screen->tables()[0]->items()[0]->cellTexts(), (QStringList{"۲.۵", "۳۰ روز", "۹.۹۰"}));
   EXPECT_EQ(screen->tabBar()->tabText(1).toStdString(),
-            toSpecificLanguage(ctx().get<Translations>().tr("planTabBarTitle", {"2"}), "fa"));
+            ctx().get<Translations>().plural("planTabBarTitle", 2));
+  EXPECT_NE(screen->tabBar()->tabText(1).indexOf(QChar(0x06F2)), -1);  // "۲"
   QTest::mouseClick(screen->tables()[0]->items()[0], Qt::LeftButton);
 }
 

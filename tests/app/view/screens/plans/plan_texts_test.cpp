@@ -1,4 +1,4 @@
-// The plan screen's texts: tab labels and cells, in English and Persian digits.
+// The plan screen's texts: the cells, in English and Persian digits.
 #include "app/view/screens/plans/plan_texts.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +13,6 @@ Plans plan(std::optional<double> traffic, std::optional<std::int64_t> period,
   p.period = period;
   p.price = std::move(price);
   return p;
-}
-
-TEST(PlanTexts, TabLabels) {
-  struct Case {
-    const char* translated;
-    std::int64_t users;
-    const char* language;
-    const char* label;
-  };
-  const Case cases[] = {
-      {"1 user", 1, "en", "1 user"},
-      {"2 user", 2, "en", "2 users"},
-      {"3 user", 3, "en", "3 users"},
-      {"۲ user", 2, "en", "۲ users"},  // English keeps the text as it is before the "s"
-      {"1 user", 1, "de", "1 user"},
-      {"کاربر 2", 2, "fa", "کاربر ۲"},
-      {"کاربر ۱۲", 12, "ar", "کاربر 12"},
-      {"2 usuario", 2, "es", "2 usuario"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(planTabLabel(c.translated, c.users, c.language), c.label)
-        << c.translated << " " << c.language;
 }
 
 TEST(PlanTexts, Cells) {

@@ -2,9 +2,8 @@
 
 #include <functional>
 
-#include "app/logic/controllers/main_controller.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app::test {
 
@@ -12,12 +11,12 @@ namespace app::test {
 // engines) on the messenger, on virtual time, with recording toasts, dialogs and navigation.
 class ControllerScreensFixture : public WithTunnelPeer<ControllerFixture> {
  protected:
-  ControllerScreensFixture() { controller().onInit(); }
+  ControllerScreensFixture() { initControllers(ctx()); }
   ~ControllerScreensFixture() override {
     // Nothing the controller started may answer into a destroyed context.
     runUntil([&] {
       settle();
-      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+      return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
     });
     settle();
   }
@@ -36,11 +35,11 @@ class ControllerScreensFixture : public WithTunnelPeer<ControllerFixture> {
     LoginRp dashboard;
     dashboard.data.emplace();
     dashboard.data->services = std::vector<Protocols>{group};
-    arrange(controller()).dashboard() = dashboard;
-    arrange(controller()).isDashboardLoaded() = true;
-    arrange(controller()).selectedProtocol() = group;
+    arrange(ctx()).dashboard() = dashboard;
+    arrange(ctx()).isDashboardLoaded() = true;
+    arrange(ctx()).selectedProtocol() = group;
     if (!group.countries->front().servers->empty())
-      controller().setVpnService(group.countries->front().servers->front());
+      selection().setVpnService(group.countries->front().servers->front());
     return group;
   }
 };

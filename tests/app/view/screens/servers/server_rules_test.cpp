@@ -9,7 +9,7 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "tests/app/view/screens/servers/controller_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -111,19 +111,19 @@ class SelectionRule : public test::ControllerScreensFixture {
   }
   void connect() {
     connectHeld.Open();
-    startDetached(controller().toggleVpn({.isFastServerFirstTime = true}));
+    startDetached(connection().toggleVpn({.isFastServerFirstTime = true}));
     settle();
-    ASSERT_EQ(controller().vpnStatus(), ReqStatus::SUCCESS);
+    ASSERT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
     ASSERT_TRUE(test::runUntil([&] {
-      return !controller().isFetchingPublicIp() && !controller().isPingingConnectedServer();
+      return !connectedInfo().isFetchingPublicIp() && !connectedInfo().isPingingConnectedServer();
     }));
   }
   void startConnecting() {
     const int arrived = connectHeld.arrived();
-    startDetached(controller().toggleVpn({.isFastServerFirstTime = true}));
+    startDetached(connection().toggleVpn({.isFastServerFirstTime = true}));
     drain();
     ASSERT_TRUE(connectHeld.WaitForArrivals(arrived + 1));
-    ASSERT_EQ(controller().vpnStatus(), ReqStatus::LOADING);
+    ASSERT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
   }
   std::vector<std::string> hosts() {
     const std::string key = R"("hostName":")";
@@ -190,19 +190,19 @@ TEST_F(SelectionRule, Table) {
   };
   int announcements = 0;
   QObject receiver;
-  QObject::connect(&controller(), &MainController::connectionChanged, &receiver,
+  QObject::connect(&selection(), &ServerSelectionController::selectionChanged, &receiver,
                    [&] { ++announcements; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Back to idle on de-1.
-    if (controller().vpnStatus() != ReqStatus::INITIAL) {
+    if (connection().vpnStatus() != ReqStatus::INITIAL) {
       connectHeld.Open();
-      startDetached(controller().toggleVpn());
+      startDetached(connection().toggleVpn());
       settle();
       advance(2s);
     }
-    ASSERT_EQ(controller().vpnStatus(), ReqStatus::INITIAL);
-    controller().setVpnService(xrayServer("de-1", "de1.example"));
+    ASSERT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+    selection().setVpnService(xrayServer("de-1", "de1.example"));
     {
       std::lock_guard lock(peer.engines.xray.mutex);
       peer.engines.xray.envelopes.clear();
@@ -210,7 +210,7 @@ TEST_F(SelectionRule, Table) {
     connectHeld.Close();
     if (c.before == Before::connected) connect();
     if (c.before == Before::connecting) startConnecting();
-    arrange(controller()).isFastConnectMode() = true;
+    arrange(ctx()).isFastConnectMode() = true;
     setFlags();
     store().remove("selectedVpnService");
     ui.events.clear();
@@ -222,16 +222,16 @@ TEST_F(SelectionRule, Table) {
     EXPECT_GT(announcements, announcedBefore);
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
     EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
-    EXPECT_EQ(controller().selectedVpnService()->id, c.selectedAfter);
+    EXPECT_EQ(selection().selectedVpnService()->id, c.selectedAfter);
     EXPECT_EQ(getSelectedVpnService(ctx()).has_value(), c.stored);
-    EXPECT_EQ(controller().isFastConnectMode(), c.fastModeAfter);
+    EXPECT_EQ(connection().isFastConnectMode(), c.fastModeAfter);
 
     connectHeld.Open();
     settle();
     advance(1s);
     advance(1s);
     EXPECT_EQ(hosts(), c.hosts);
-    EXPECT_EQ(controller().vpnStatus(), c.statusAfter);
+    EXPECT_EQ(connection().vpnStatus(), c.statusAfter);
   }
 }
 
@@ -244,9 +244,9 @@ TEST_F(SelectionRule, ProtocolTileClearsTheFlagsSelectsAndGoesBack) {
   selectProtocol(ctx(), empty);
   EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
   EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
-  EXPECT_EQ(controller().selectedProtocol()->id, "g2");
+  EXPECT_EQ(selection().selectedProtocol()->id, "g2");
   // Its first group has no servers: the selected server stays.
-  EXPECT_EQ(controller().selectedVpnService()->id, "de-1");
+  EXPECT_EQ(selection().selectedVpnService()->id, "de-1");
   EXPECT_EQ(ui.events, std::vector<std::string>{"back"});
 }
 

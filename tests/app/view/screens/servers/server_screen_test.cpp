@@ -17,7 +17,7 @@
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -47,8 +47,8 @@ class ServerList : public test::ScreenWidgets {
     CountryServices other;  // no translations: "Other", no servers
     group.countries->push_back(nl);
     group.countries->push_back(other);
-    arrange(controller()).selectedProtocol() = group;
-    arrange(controller()).dashboard()->data->services = std::vector<Protocols>{group};
+    arrange(ctx()).selectedProtocol() = group;
+    arrange(ctx()).dashboard()->data->services = std::vector<Protocols>{group};
   }
   DelayBadgeView* badgeOf(const std::string& id) {
     auto* row = shown->findChild<ServerRow*>(QString::fromStdString("serverRow_" + id));
@@ -75,14 +75,14 @@ class ServerList : public test::ScreenWidgets {
           s.tags = Json::array({Json{{"translations", {{"en", "Gaming"}}}},
                                 Json{{"translations", {{"en", "Streaming"}}}}});
         s.authorizationString = Json(std::string(600, 'a' + n % 26));
-        if (n % 5 == 0) arrange(controller()).servicePings()[*s.id] = 100 + n % 900;
+        if (n % 5 == 0) arrange(ctx()).servicePings()[*s.id] = 100 + n % 900;
         country.servers->push_back(std::move(s));
       }
       group.countries->push_back(std::move(country));
     }
-    arrange(controller()).selectedProtocol() = group;
-    arrange(controller()).dashboard()->data->services = std::vector<Protocols>{group};
-    controller().setVpnService(group.countries->front().servers->front());
+    arrange(ctx()).selectedProtocol() = group;
+    arrange(ctx()).dashboard()->data->services = std::vector<Protocols>{group};
+    selection().setVpnService(group.countries->front().servers->front());
   }
   // The rows made, top first, with their tops in the list's view.
   std::vector<std::pair<ServerRow*, int>> rowsMade(ServerScreen* screen) {
@@ -123,8 +123,7 @@ class ServerList : public test::ScreenWidgets {
 TEST_F(ServerList, GroupsBadgesTagsAndDots) {
   applyGroups();
   const int values[] = {-2, 0, -1, 120, 700, 1600};
-  for (int i = 1; i < 6; ++i)
-    arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
+  for (int i = 1; i < 6; ++i) arrange(ctx()).servicePings()["de-" + std::to_string(i)] = values[i];
   auto* screen = show(new ServerScreen(ctx()));
   auto* groups = screen->groups();
   ASSERT_EQ(groups->groupCount(), 3);
@@ -176,9 +175,9 @@ TEST_F(ServerList, GroupsBadgesTagsAndDots) {
 // shown screen; every other row's spinner stands still.
 TEST_F(ServerList, SpinnersTurnOnlyWhileShown) {
   applyGroups();
-  arrange(controller()).servicePings()["de-1"] = 0;
-  arrange(controller()).servicePings()["de-2"] = 120;
-  arrange(controller()).servicePings()["nl-1"] = 0;  // measuring, but its group is closed
+  arrange(ctx()).servicePings()["de-1"] = 0;
+  arrange(ctx()).servicePings()["de-2"] = 120;
+  arrange(ctx()).servicePings()["nl-1"] = 0;  // measuring, but its group is closed
   auto* screen = show(new ServerScreen(ctx()));
   const auto turning = [&](const char* id) {
     auto* row = shown->findChild<ServerRow*>(QStringLiteral("serverRow_") + id);
@@ -191,7 +190,7 @@ TEST_F(ServerList, SpinnersTurnOnlyWhileShown) {
   EXPECT_FALSE(turning("de-2"));
   EXPECT_FALSE(turning("nl-1"));
   // The measurement ends: the spinner stops.
-  arrange(controller()).servicePings()["de-1"] = 90;
+  arrange(ctx()).servicePings()["de-1"] = 90;
   badgeOf("de-1")->refresh();
   EXPECT_FALSE(turning("de-1"));
   // Opening the closed group starts its measuring row; leaving the screen stops it.
@@ -206,8 +205,7 @@ TEST_F(ServerList, GroupsInFarsi) {
   setLanguage("fa");
   applyGroups();
   const int values[] = {-2, 0, -1, 120, 700, 1600};
-  for (int i = 1; i < 6; ++i)
-    arrange(controller()).servicePings()["de-" + std::to_string(i)] = values[i];
+  for (int i = 1; i < 6; ++i) arrange(ctx()).servicePings()["de-" + std::to_string(i)] = values[i];
   show(new ServerScreen(ctx()));
   auto chips = shown->findChild<QWidget*>("serverRow_de-1")->findChildren<QLabel*>("tagChip");
   ASSERT_EQ(chips.size(), 2);
@@ -220,15 +218,15 @@ TEST_F(ServerList, GroupsInFarsi) {
 
 TEST_F(ServerList, BadgeTapsMeasureExceptWhileMeasuring) {
   applyGroups();
-  arrange(controller()).servicePings()["de-1"] = 0;
-  arrange(controller()).servicePings()["de-2"] = -1;
-  arrange(controller()).servicePings()["de-3"] = 120;
+  arrange(ctx()).servicePings()["de-1"] = 0;
+  arrange(ctx()).servicePings()["de-2"] = -1;
+  arrange(ctx()).servicePings()["de-3"] = 120;
   peer.engines.xray.ping = 77;
   show(new ServerScreen(ctx()));
   // The spinner ignores taps.
   click(badgeOf("de-1"));
   advance(2s);
-  EXPECT_EQ(arrange(controller()).servicePings()["de-1"], 0);
+  EXPECT_EQ(arrange(ctx()).servicePings()["de-1"], 0);
   EXPECT_EQ(peer.engines.xray.pings.size(), 0u);
   EXPECT_TRUE(ui.events.empty());
   for (const char* id : {"de-0", "de-2", "de-3"}) {
@@ -254,9 +252,9 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   CountryServices country;
   country.servers = servers;
   group.countries->push_back(country);
-  arrange(controller()).selectedProtocol() = group;
+  arrange(ctx()).selectedProtocol() = group;
   // A cancelled fast connect before does not stop the country measurement.
-  arrange(controller()).cancelPinging() = true;
+  arrange(ctx()).cancelPinging() = true;
 
   struct Held {
     std::atomic<int> inFlight{0}, most{0};
@@ -277,8 +275,7 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   ASSERT_FALSE(groups->isExpanded(1));
   click(groups->header(1)->findChild<QWidget*>("groupPingButton"));
   EXPECT_TRUE(groups->isExpanded(1));
-  for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(arrange(controller()).servicePings()["c" + std::to_string(i)], 0);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(arrange(ctx()).servicePings()["c" + std::to_string(i)], 0);
   ASSERT_TRUE(test::runUntil([&] {
     drain();
     return held->gate.arrived() >= 3;
@@ -290,13 +287,13 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   ASSERT_TRUE(test::runUntil([&] {
     settle();
     for (int i = 0; i < 7; ++i)
-      if (arrange(controller()).servicePings()["c" + std::to_string(i)] != 70) return false;
+      if (arrange(ctx()).servicePings()["c" + std::to_string(i)] != 70) return false;
     return true;
   }));
   settle();
   EXPECT_EQ(held->most.load(), 3);
   EXPECT_EQ(held->gate.arrived(), 7);
-  EXPECT_EQ(controller().getServicePing(awgServer()), -2);
+  EXPECT_EQ(fastConnector().getServicePing(awgServer()), -2);
 }
 
 TEST_F(ServerList, FastestTileByTheSelectionAndTheUserName) {
@@ -304,9 +301,9 @@ TEST_F(ServerList, FastestTileByTheSelectionAndTheUserName) {
   auto* screen = show(new ServerScreen(ctx()));
   auto* tile = find("FastestServer");
   EXPECT_TRUE(tile->isVisible());
-  controller().setVpnService(awgServer());
+  selection().setVpnService(awgServer());
   EXPECT_FALSE(tile->isVisible());
-  controller().setVpnService(xrayServer("de-0", "de0.example"));
+  selection().setVpnService(xrayServer("de-0", "de0.example"));
   EXPECT_TRUE(tile->isVisible());
   ctx().get<DashboardValues>().usernameEmpty = true;
   screen->refresh();
@@ -323,7 +320,7 @@ TEST_F(ServerList, RowTapSelectsAndGoesBack) {
   screen->groups()->setExpanded(1, true);
   QApplication::processEvents();
   click(shown->findChild<QWidget*>("serverRow_nl-1"), QPoint(5, 5));
-  EXPECT_EQ(controller().selectedVpnService()->id, "nl-1");
+  EXPECT_EQ(selection().selectedVpnService()->id, "nl-1");
   EXPECT_EQ(ui.events.back(), "back");
 }
 
@@ -434,7 +431,7 @@ TEST_F(ServerList, RowsAreMadeAsTheyScrollIn) {
 // A narrower window wraps the tag chips: the rows are measured again at the new width.
 TEST_F(ServerList, RowsTakeTheirHeightAtTheListsWidth) {
   applyGroups();
-  arrange(controller()).selectedProtocol()->countries->front().servers->at(1).tags = Json::array(
+  arrange(ctx()).selectedProtocol()->countries->front().servers->at(1).tags = Json::array(
       {Json{{"translations", {{"en", "Gaming"}}}}, Json{{"translations", {{"en", "Streaming"}}}},
        Json{{"translations", {{"en", "Low latency"}}}}});
   auto* screen = show(new ServerScreen(ctx()));
@@ -455,14 +452,14 @@ TEST_F(ServerList, AChangedListKeepsGroupsOpenByPosition) {
   auto* list = screen->groups();
   list->setExpanded(1, true);
   QApplication::processEvents();
-  auto& countries = *arrange(controller()).selectedProtocol()->countries;
+  auto& countries = *arrange(ctx()).selectedProtocol()->countries;
   countries[0].servers->at(2).name = "Berlin 1";
   CountryServices added;
   added.countryNameTranslations = Json{{"en", "Austria"}};
   added.servers = std::vector<VpnService>{xrayServer("at-1", "at1.example")};
   countries.push_back(added);
-  controller().setVpnService(xrayServer("at-1", "at1.example"));
-  emit controller().dashboardChanged();
+  selection().setVpnService(xrayServer("at-1", "at1.example"));
+  emit account().dashboardChanged();
   QApplication::processEvents();
   ASSERT_EQ(list->groupCount(), 4);
   EXPECT_TRUE(list->isExpanded(0));
@@ -489,7 +486,7 @@ TEST_F(ServerList, ProtocolTilesRunLeftToRight) {
     Protocols ovpn;
     ovpn.id = "g3";
     ovpn.name = "OpenVPN";
-    arrange(controller()).dashboard()->data->services = std::vector<Protocols>{v2ray, awg, ovpn};
+    arrange(ctx()).dashboard()->data->services = std::vector<Protocols>{v2ray, awg, ovpn};
     show(new ProtocolScreen(ctx()));
     auto tiles = shown->findChildren<QWidget*>("ProtocolWidget");
     ASSERT_EQ(tiles.size(), 3);
@@ -504,8 +501,8 @@ TEST_F(ServerList, ProtocolTilesRunLeftToRight) {
     ui.events.clear();
     store().setIsCurrentConfigFastest(true);
     click(tiles[1]->findChild<QLabel*>("protocolName"));
-    EXPECT_EQ(controller().selectedProtocol()->id, "g2");
-    EXPECT_EQ(controller().selectedVpnService()->id, "awg-1");
+    EXPECT_EQ(selection().selectedProtocol()->id, "g2");
+    EXPECT_EQ(selection().selectedVpnService()->id, "awg-1");
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
     EXPECT_EQ(ui.events, std::vector<std::string>{"back"});
   }

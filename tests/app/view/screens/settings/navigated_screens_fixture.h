@@ -15,6 +15,8 @@
 #include "app/view/widgets/overlay_host.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/app/view/screens/settings/placeholder_screen.h"
+#include "tests/support/controller_lookups.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/screen_setup.h"
 
@@ -78,7 +80,8 @@ struct HookedDialogs : test_support::RecordingDialogs {
 // The real controllers on virtual time (the tunnel channel over a real messenger, recording
 // toasts and dialogs), the repository's translation tables, and a real navigation stack in a
 // 360 x 690 window whose routes are the given screens; other routes open a placeholder.
-class NavigatedScreensFixture : public ChannelFixture {
+class NavigatedScreensFixture : public ChannelFixture,
+                                public test_support::ControllerLookups<NavigatedScreensFixture> {
  protected:
   NavigatedScreensFixture() {
     time = &static_cast<test_support::VirtualTime&>(
@@ -150,8 +153,6 @@ class NavigatedScreensFixture : public ChannelFixture {
   Screen* top() {
     return dynamic_cast<Screen*>(navigator->currentScreen());
   }
-
-  MainController& controller() { return ctx().get<MainController>(); }
 
   static VpnService xrayServer(const std::string& id, const std::string& host) {
     VpnService server = v2rayServer(

@@ -12,7 +12,7 @@
 #include "app/view/screens/update/update_screen.h"
 #include "app/view/widgets/modal_route.h"
 #include "tests/app/view/screens/settings/navigated_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -33,7 +33,7 @@ TEST_F(Screenshots, SixLanguages) {
   ModelReading env = modelReading(ctx());
   for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
     setLanguage(language);
-    arrange(controller()).dashboard() = LoginRp::fromJson(json::parse(R"({"data": {
+    arrange(ctx()).dashboard() = LoginRp::fromJson(json::parse(R"({"data": {
       "User": {"name": "u", "is_child_protection_enabled": false},
       "activePlan": {"traffic_amount_unit_translations": {"en": "GB", "fa": "گیگابایت"},
                      "price_unit_title_bar_translations": {"en": "USD", "fa": "تومان"}},
@@ -47,16 +47,16 @@ TEST_F(Screenshots, SixLanguages) {
         {"user_count": 2, "traffic_amount": 2.5, "period": 1, "price": "12",
          "period_unit_translations": {"en": "month", "fa": "ماه"}}],
       "appData": [{"name": "Account renewal", "value": "https://pay.test/r"}]}})"),
-                                                          env);
-    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
+                                                   env);
+    arrange(ctx()).selectedVpnService() = xrayServer("x1", "de.example");
     selectDns("1");
     navigate({route<SettingsScreen>(routes::kSettings), route<DnsScreen>(routes::kDns)},
              routes::kSettings);
     shoot("settings_six_rows");
-    arrange(controller()).selectedVpnService() = awgServer();
+    arrange(ctx()).selectedVpnService() = awgServer();
     settings().notifyListeners();
     shoot("settings_five_rows");
-    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
+    arrange(ctx()).selectedVpnService() = xrayServer("x1", "de.example");
     settings().notifyListeners();
     press("settingsLanguageRow");
     shoot("language_sheet");
@@ -71,11 +71,11 @@ TEST_F(Screenshots, SixLanguages) {
     press("settingsDnsRow");
     shoot("dns");
 
-    arrange(controller()).availableUpdate() = AppUpdateRp::fromJson(json::parse(
+    arrange(ctx()).availableUpdate() = AppUpdateRp::fromJson(json::parse(
         R"({"data": {"version": "2.7.0", "is_optional": 1, "description": "Faster connects/nA new server list/nFixes for the hotspot sharing on some adapters that could not start it after a restart of the computer and of the adapter", "direct_url": "https://d.test/x.exe", "store_url": "https://s.test/app"}})"));
     navigate({route<UpdateScreen>(routes::kUpdate)}, routes::kUpdate);
     shoot("update_optional");
-    arrange(controller()).availableUpdate() = AppUpdateRp::fromJson(json::parse(
+    arrange(ctx()).availableUpdate() = AppUpdateRp::fromJson(json::parse(
         R"({"data": {"version": "3.0.0", "is_optional": true, "description": "A new tunnel engine/nRequired for the new servers", "direct_url": "https://d.test/x.exe"}})"));
     navigate({route<UpdateScreen>(routes::kUpdate)}, routes::kUpdate);
     shoot("update_forced");

@@ -10,7 +10,7 @@
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/square_check_box.h"
 #include "tests/app/view/screens/settings/navigated_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -18,9 +18,9 @@ namespace {
 class SettingsScreenTest : public test::NavigatedScreensFixture {
  protected:
   void SetUp() override {
-    arrange(controller()).dashboard() =
+    arrange(ctx()).dashboard() =
         dashboard(false, std::vector<Devices>{device("d1", true), device("d2", false)});
-    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
+    arrange(ctx()).selectedVpnService() = xrayServer("x1", "de.example");
     selectDns("2");
   }
 
@@ -93,22 +93,21 @@ TEST_F(SettingsScreenTest, DnsRowRuleEachConditionAloneRemovesTheRow) {
     std::function<void()> apply;
   };
   const Case cases[] = {
-      {"child protection",
-       [&] { arrange(controller()).dashboard() = dashboard(true, std::nullopt); }},
+      {"child protection", [&] { arrange(ctx()).dashboard() = dashboard(true, std::nullopt); }},
       {"older Windows", [&] { ctx().get<StartValues>().isWindowsOlderThan10 = true; }},
-      {"no server", [&] { arrange(controller()).selectedVpnService().reset(); }},
-      {"AmneziaWG", [&] { arrange(controller()).selectedVpnService() = awgServer(); }},
+      {"no server", [&] { arrange(ctx()).selectedVpnService().reset(); }},
+      {"AmneziaWG", [&] { arrange(ctx()).selectedVpnService() = awgServer(); }},
       {"OpenVPN",
        [&] {
          auto server = xrayServer("o1", "nl.example");
          server.protocolType = ProtocolType::openvpn_protocol;
-         arrange(controller()).selectedVpnService() = server;
+         arrange(ctx()).selectedVpnService() = server;
        }},
       {"ready to apply",
        [&] {
          auto server = xrayServer("r1", "fr.example");
          server.isReadyToApply = true;
-         arrange(controller()).selectedVpnService() = server;
+         arrange(ctx()).selectedVpnService() = server;
        }},
   };
   for (const auto& c : cases) {
@@ -117,9 +116,9 @@ TEST_F(SettingsScreenTest, DnsRowRuleEachConditionAloneRemovesTheRow) {
     settings().notifyListeners();
     EXPECT_EQ(visibleRows(), five);
     // Back to the state where every condition holds.
-    arrange(controller()).dashboard() = dashboard(false, std::nullopt);
+    arrange(ctx()).dashboard() = dashboard(false, std::nullopt);
     ctx().get<StartValues>().isWindowsOlderThan10 = false;
-    arrange(controller()).selectedVpnService() = xrayServer("x1", "de.example");
+    arrange(ctx()).selectedVpnService() = xrayServer("x1", "de.example");
     settings().notifyListeners();
     EXPECT_EQ(visibleRows(), six);
   }
@@ -136,33 +135,32 @@ TEST_F(SettingsScreenTest, DevicesRowHandsOverTheDashboardList) {
   openSettings();
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kDevices);
-  ASSERT_TRUE(controller().overflowDevices());
-  EXPECT_EQ(controller().overflowDevices()->devices,
-            *arrange(controller()).dashboard()->data->user->devices);
-  EXPECT_FALSE(controller().overflowDevices()->token);
-  EXPECT_FALSE(controller().overflowDevices()->allowedDeviceCount);
+  ASSERT_TRUE(account().overflowDevices());
+  EXPECT_EQ(account().overflowDevices()->devices, *arrange(ctx()).dashboard()->data->user->devices);
+  EXPECT_FALSE(account().overflowDevices()->token);
+  EXPECT_FALSE(account().overflowDevices()->allowedDeviceCount);
   navigator->back();
   drain();
 
   // An empty list: nothing happens.
-  arrange(controller()).overflowDevices().reset();
-  arrange(controller()).dashboard() = dashboard(false, std::vector<Devices>{});
+  arrange(ctx()).overflowDevices().reset();
+  arrange(ctx()).dashboard() = dashboard(false, std::vector<Devices>{});
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kSettings);
-  EXPECT_FALSE(controller().overflowDevices());
+  EXPECT_FALSE(account().overflowDevices());
   // No list at all: nothing happens either.
-  arrange(controller()).dashboard() = dashboard(false, std::nullopt);
+  arrange(ctx()).dashboard() = dashboard(false, std::nullopt);
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kSettings);
 
   // No dashboard: the screen opens with the list it already had.
   OverflowDevices earlier;
   earlier.devices = {device("old", false)};
-  arrange(controller()).overflowDevices() = earlier;
-  arrange(controller()).dashboard().reset();
+  arrange(ctx()).overflowDevices() = earlier;
+  arrange(ctx()).dashboard().reset();
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kDevices);
-  EXPECT_EQ(controller().overflowDevices(), earlier);
+  EXPECT_EQ(account().overflowDevices(), earlier);
 }
 
 TEST_F(SettingsScreenTest, DomainRulesRowAwaitsTheScreensClose) {
@@ -265,7 +263,7 @@ TEST_F(SettingsScreenTest, AdapterSheetClosesBeforeTheChange) {
   EXPECT_EQ(adapter->subtitle(), ctx().get<Translations>().qtr("proxy"));
 
   // Connecting: the same mode again still asks for the disconnect, after the sheet closed.
-  arrange(controller()).vpnStatus() = ReqStatus::LOADING;
+  arrange(ctx()).vpnStatus() = ReqStatus::LOADING;
   auto second = open();
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->findChild<CheckListTile*>("adapter_proxy")->ticked());
@@ -278,7 +276,7 @@ TEST_F(SettingsScreenTest, AdapterSheetClosesBeforeTheChange) {
   EXPECT_EQ(ui.dialogs[0]->text,
             ctx().get<Translations>().tr("changeVpnMessage",
                                          {ctx().get<Translations>().tr("adapterInterfaceTitle")}));
-  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+  arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
 }
 
 TEST_F(SettingsScreenTest, DnsScreenSelection) {

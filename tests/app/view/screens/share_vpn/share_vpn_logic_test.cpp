@@ -9,7 +9,7 @@
 #include "app/view/screens/share_vpn/hotspot_input.h"
 #include "app/view/screens/share_vpn/share_vpn_polling.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -17,42 +17,51 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(HotspotSubmit, Table) {
-  const std::string persian16 = [] {
+  const auto times = [](int n, const std::string& letter) {
     std::string s;
-    for (int i = 0; i < 16; ++i) s += "\xD8\xA7";  // one Arabic letter: two bytes
+    for (int i = 0; i < n; ++i) s += letter;
     return s;
-  }();
+  };
+  const std::string alef = "\xD8\xA7";     // a Persian/Arabic letter: two bytes
+  const std::string han = "\xE5\x90\x8D";  // a Chinese character: three bytes
+  using R = HotspotRefusal;
   struct Case {
     const char* why;
     std::string name, password;
-    std::optional<std::string> sentName;  // none: refused
+    std::variant<std::string, R> outcome;  // the name sent, or why it is refused
   };
   const Case cases[] = {
       {"plain", "MyNet", "12345678", "MyNet"},
       {"name trimmed", "  My Net \t", "12345678", "My Net"},
-      {"blank name", "   ", "12345678", std::nullopt},
-      {"empty name", "", "12345678", std::nullopt},
-      {"7 characters", "MyNet", "1234567", std::nullopt},
+      {"blank name", "   ", "12345678", R::kNameEmpty},
+      {"empty name", "", "12345678", R::kNameEmpty},
+      {"7 characters", "MyNet", "1234567", R::kPasswordLength},
       {"63 characters", "MyNet", std::string(63, 'p'), "MyNet"},
-      {"64 characters", "MyNet", std::string(64, 'p'), std::nullopt},
+      {"64 characters", "MyNet", std::string(64, 'p'), R::kPasswordLength},
       {"password kept as typed", "MyNet", "  pass word  ", "MyNet"},
-      {"non-ASCII password", "MyNet",
-       "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"
-       "12",
-       std::nullopt},
-      {"control character", "MyNet", "1234\t5678", std::nullopt},
+      // Eight characters the user counts, one of them Persian: refused for its letters, not its
+      // length.
+      {"non-ASCII password", "MyNet", "1234567" + alef, R::kPasswordLetters},
+      {"short non-ASCII password", "MyNet", alef + alef, R::kPasswordLetters},
+      {"control character", "MyNet", "1234\t5678", R::kPasswordLetters},
       {"32 bytes of name", std::string(32, 'n'), "12345678", std::string(32, 'n')},
-      {"33 bytes of name", std::string(33, 'n'), "12345678", std::nullopt},
-      {"16 two-byte letters", persian16, "12345678", persian16},
-      {"17 two-byte letters", persian16 + "\xD8\xA7", "12345678", std::nullopt},
+      {"33 bytes of name", std::string(33, 'n'), "12345678", R::kNameTooLong},
+      {"16 two-byte letters", times(16, alef), "12345678", times(16, alef)},
+      {"17 two-byte letters", times(17, alef), "12345678", R::kNameTooLong},
+      {"10 Chinese characters", times(10, han), "12345678", times(10, han)},
+      {"11 Chinese characters", times(11, han), "12345678", R::kNameTooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const auto sent = checkHotspotInput(c.name, c.password);
-    ASSERT_EQ(sent.has_value(), c.sentName.has_value());
-    if (!sent) continue;
-    EXPECT_EQ(sent->name, *c.sentName);
-    EXPECT_EQ(sent->password, c.password);
+    const auto checked = checkHotspotInput(c.name, c.password);
+    if (const auto* refusal = std::get_if<R>(&c.outcome)) {
+      ASSERT_TRUE(std::holds_alternative<R>(checked));
+      EXPECT_EQ(std::get<R>(checked), *refusal);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<HotspotCredentials>(checked));
+    EXPECT_EQ(std::get<HotspotCredentials>(checked).name, std::get<std::string>(c.outcome));
+    EXPECT_EQ(std::get<HotspotCredentials>(checked).password, c.password);
   }
 }
 
@@ -83,10 +92,10 @@ class SharePollingWithController : public test::WithTunnelPeer<test::ControllerF
  protected:
   SharePollingWithController() {
     store().setShareVpnKey("1");
-    arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+    arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
     peer.engines.hotspot.status = 2;
   }
-  ~SharePollingWithController() override { arrange(controller()).vpnStatus() = ReqStatus::INITIAL; }
+  ~SharePollingWithController() override { arrange(ctx()).vpnStatus() = ReqStatus::INITIAL; }
   SettingsController& settings() { return ctx().get<SettingsController>(); }
   int queries() { return calls("getHotspotStatus"); }
 };
@@ -139,7 +148,7 @@ TEST_F(SharePollingWithController, PollsOnlyWhileShownAndResumed) {
 }
 
 TEST_F(SharePollingWithController, DisconnectedPollsAskNothing) {
-  arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+  arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
   ShareVpnPolling polling(*time, ctx().get<AppLifecycle>(),
                           [&] { return settings().loadShareVpnIp(); });
   polling.start();

@@ -13,7 +13,7 @@
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/modal_route.h"
 #include "tests/app/view/screens/devices/account_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -25,7 +25,7 @@ class ShareScreen : public test::AccountScreensFixture {
   ~ShareScreen() override {
     delete screen;
     screen = nullptr;
-    arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
   }
   SettingsController& settings() { return ctx().get<SettingsController>(); }
   ShareVpnScreen* open() { return show(new ShareVpnScreen(ctx())); }
@@ -56,7 +56,7 @@ TEST_F(ShareScreen, OffOnWithoutTunnelAndActive) {
   EXPECT_EQ(queries(), 0);
 
   // Connected with the hotspot on: the next poll brings its name and password.
-  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+  arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
   peer.engines.hotspot.status = 2;
   poll();
   EXPECT_EQ(queries(), 1);
@@ -85,7 +85,7 @@ TEST_F(ShareScreen, CopyPutsTheValueOnTheClipboard) {
 
 TEST_F(ShareScreen, PollingFollowsTheScreenAndTheLifecycle) {
   store().setShareVpnKey("1");
-  arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+  arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
   auto* s = open();
   EXPECT_TRUE(s->polling().isRunning());
   EXPECT_EQ(queries(), 0);
@@ -148,14 +148,14 @@ TEST_F(ShareScreen, Shots) {
     settings().shareVpnStatusText.reset();
     settings().hotspotSsid.clear();
     settings().hotspotPassword.clear();
-    arrange(controller()).vpnStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).vpnStatus() = ReqStatus::INITIAL;
     auto* s = open();
     shot(std::string("share_vpn_off_") + lang);
     store().setShareVpnKey("1");
     startDetached(settings().loadShareVpnIp());
     drain();
     shot(std::string("share_vpn_on_without_tunnel_") + lang);
-    arrange(controller()).vpnStatus() = ReqStatus::SUCCESS;
+    arrange(ctx()).vpnStatus() = ReqStatus::SUCCESS;
     peer.engines.hotspot.status = 2;
     poll();
     shot(std::string("share_vpn_active_") + lang);

@@ -47,10 +47,13 @@ server=$(python3 -c 'import json,sys
 d=json.load(open(sys.argv[1]))
 print([s["name"] for p in d["Services"] for c in p["countries"] for s in c["servers"]][0])' \
   "$dashboard")
-# Home writes the name in capitals, with Persian digits in the default language (fa).
+# Home writes the name in capitals, with Persian digits in the default language (fa), its Latin
+# runs isolated in their own direction (FSI ... PDI) and joined by no-break spaces.
 same_server() {
   python3 -c 'import sys
-def norm(t): return t.translate({0x6F0 + d: ord("0") + d for d in range(10)}).upper().strip()
+def norm(t):
+    t = t.translate({0x6F0 + d: ord("0") + d for d in range(10)} | {c: None for c in range(0x2066, 0x206A)})
+    return t.replace("\u00a0", " ").upper().strip()
 sys.exit(0 if norm(sys.argv[1]) == norm(sys.argv[2]) else 1)' "$1" "$server"
 }
 i=0

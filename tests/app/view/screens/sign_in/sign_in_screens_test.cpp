@@ -8,11 +8,13 @@
 #include "app/view/screens/sign_in/change_password_screen.h"
 #include "app/view/screens/sign_in/entry_rules.h"
 #include "app/view/screens/sign_in/sign_in_screen.h"
+#include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
+#include "app/view/widgets/toast_host.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app::test {
 namespace {
@@ -53,7 +55,7 @@ class SignInTable : public EntryFixture {
   std::size_t logins() { return requests("/login"); }
   // Waits for a sign-in that may be in flight to end.
   void settleLogin() {
-    ASSERT_TRUE(runUntil([&] { return controller().loginStatus() != ReqStatus::LOADING; }));
+    ASSERT_TRUE(runUntil([&] { return session().loginStatus() != ReqStatus::LOADING; }));
     settle();
   }
 
@@ -96,9 +98,9 @@ TEST_F(SignInTable, Rules) {
     SCOPED_TRACE(c.name);
     screen->username()->clear();
     screen->password()->clear();
-    arrange(controller()).usernameInput().clear();
-    arrange(controller()).passwordInput().clear();
-    arrange(controller()).announce();
+    arrange(ctx()).usernameInput().clear();
+    arrange(ctx()).passwordInput().clear();
+    arrange(ctx()).announce();
     ui.events.clear();
     const std::size_t before = logins();
 
@@ -146,11 +148,48 @@ TEST_F(SignInTable, TheQrCardShowsItsPicture) {
   EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 0);
 }
 
+// A toast, short or of three lines, stands in the free space: over neither the form nor the QR
+// card.
+TEST_F(SignInTable, ToastsCoverNeitherTheFormNorTheQrCard) {
+  const auto area = [&](const QWidget* view) {
+    return QRect(view->mapTo(screen.get(), QPoint(0, 0)), view->size());
+  };
+  for (const QString& text : {QString("Wrong user name or password."),
+                              QString("The server could not be reached. ").repeated(3)}) {
+    ToastHost toasts(ctx(), screen.get());
+    toasts.setGeometry(screen->rect());
+    const QRect shown = area(toasts.show(text, kErrorToastColor, std::chrono::seconds(5)));
+    EXPECT_TRUE(screen->rect().contains(shown)) << text.toStdString();
+    for (const QWidget* view : std::initializer_list<const QWidget*>{
+             screen->qrCard(), screen->username(), screen->password(), screen->button()})
+      EXPECT_FALSE(shown.intersects(area(view)))
+          << view->objectName().toStdString() << " under the toast " << text.toStdString();
+  }
+}
+
+// A short window (a scale of two leaves 452 of 760) keeps the form whole: the fields apart and
+// the button inside the screen.
+TEST_F(SignInTable, AShortWindowKeepsTheFormWhole) {
+  // The root sets the units from the window: the heights shrink, the fonts stay.
+  ctx().get<ScreenUtil>().setWindowSize(QSizeF(400, 452));
+  screen = std::make_unique<SignInScreen>(ctx());
+  screen->resize(400, 452);
+  screen->show();
+  QApplication::processEvents();
+  const auto area = [&](const QWidget* view) {
+    return QRect(view->mapTo(screen.get(), QPoint(0, 0)), view->size());
+  };
+  EXPECT_FALSE(area(screen->username()).intersects(area(screen->password())));
+  EXPECT_FALSE(area(screen->password()).intersects(area(screen->button())));
+  EXPECT_TRUE(screen->rect().contains(area(screen->button())));
+  EXPECT_FALSE(area(screen->button()).intersects(area(screen->qrCard())));
+}
+
 TEST_F(SignInTable, PastedTabsReachTheControllerTrimmed) {
   paste(screen->username(), "\tdemo\t");
   paste(screen->password(), "\nsecret\t");
-  EXPECT_EQ(controller().usernameInput(), "demo");
-  EXPECT_EQ(controller().passwordInput(), "secret");
+  EXPECT_EQ(session().usernameInput(), "demo");
+  EXPECT_EQ(session().passwordInput(), "secret");
   EXPECT_TRUE(screen->button()->enabledLook());
   // What the field shows is what was typed; it masks the password.
   EXPECT_EQ(screen->username()->text(), "\tdemo\t");
@@ -162,7 +201,7 @@ TEST_F(SignInTable, ASecondPressInFlightSendsNothing) {
   QTest::keyClicks(screen->password(), "demo");
   const std::size_t before = logins();
   QTest::mouseClick(screen->button(), Qt::LeftButton);
-  ASSERT_EQ(controller().loginStatus(), ReqStatus::LOADING);
+  ASSERT_EQ(session().loginStatus(), ReqStatus::LOADING);
   QTest::mouseClick(screen->button(), Qt::LeftButton);
   QTest::keyClick(screen->password(), Qt::Key_Return);
   settleLogin();
@@ -177,8 +216,8 @@ TEST_F(SignInTable, DemoAccountReachesHomeAndClearsTheInputs) {
   QTest::mouseClick(screen->button(), Qt::LeftButton);
   ASSERT_TRUE(runUntil([&] { return ui.routes == std::vector<std::string>{"/HOME_ROUTE"}; }));
   settleLogin();
-  EXPECT_TRUE(controller().usernameInput().empty());
-  EXPECT_TRUE(controller().passwordInput().empty());
+  EXPECT_TRUE(session().usernameInput().empty());
+  EXPECT_TRUE(session().passwordInput().empty());
   // A new sign-in screen starts empty, whatever the old one showed.
   SignInScreen fresh(ctx());
   EXPECT_TRUE(fresh.username()->text().isEmpty());
@@ -205,8 +244,7 @@ class ChangePasswordTable : public EntryFixture {
 
   std::size_t changes() { return requests("/change-password"); }
   void settleChange() {
-    ASSERT_TRUE(
-        runUntil([&] { return controller().changePasswordStatus() != ReqStatus::LOADING; }));
+    ASSERT_TRUE(runUntil([&] { return session().changePasswordStatus() != ReqStatus::LOADING; }));
     settle();
   }
   std::vector<AppTextField*> fields() const {
@@ -244,10 +282,10 @@ TEST_F(ChangePasswordTable, Rules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    arrange(controller()).currentPassword() = "";
-    arrange(controller()).newPassword() = "";
-    arrange(controller()).repeatNewPassword() = "";
-    arrange(controller()).changePasswordStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).currentPassword() = "";
+    arrange(ctx()).newPassword() = "";
+    arrange(ctx()).repeatNewPassword() = "";
+    arrange(ctx()).changePasswordStatus() = ReqStatus::INITIAL;
     open();
     ui.events.clear();
     const std::size_t before = changes();
@@ -282,13 +320,13 @@ TEST_F(ChangePasswordTable, PastedTabsAndASecondPressInFlight) {
   paste(screen->current(), "\told\t");
   paste(screen->fresh(), "new\n");
   paste(screen->repeat(), "\tnew");
-  EXPECT_EQ(controller().currentPassword(), "old");
-  EXPECT_EQ(controller().newPassword(), "new");
-  EXPECT_EQ(controller().repeatNewPassword(), "new");
+  EXPECT_EQ(session().currentPassword(), "old");
+  EXPECT_EQ(session().newPassword(), "new");
+  EXPECT_EQ(session().repeatNewPassword(), "new");
   for (auto* field : fields()) EXPECT_EQ(field->echoMode(), QLineEdit::Password);
   const std::size_t before = changes();
   QTest::mouseClick(screen->button(), Qt::LeftButton);
-  ASSERT_EQ(controller().changePasswordStatus(), ReqStatus::LOADING);
+  ASSERT_EQ(session().changePasswordStatus(), ReqStatus::LOADING);
   QTest::mouseClick(screen->button(), Qt::LeftButton);
   QTest::keyClick(screen->repeat(), Qt::Key_Return);
   settleChange();

@@ -21,7 +21,7 @@
 #include "app/view/widgets/app_card_ripple.h"
 #include "app/view/widgets/app_text_field.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app::test {
 namespace {
@@ -163,9 +163,9 @@ TEST_F(EntryScreens, SignInQrAndScannerRoad) {
     EXPECT_EQ(ui.routes, std::vector<std::string>{"/SIGN_IN_ROUTE"});
     // Back on the sign-in screen, the texts are still there.
     EXPECT_EQ(signIn->username()->text(), "demo");
-    EXPECT_EQ(controller().usernameInput(), "demo");
-    arrange(controller()).usernameInput().clear();
-    arrange(controller()).passwordInput().clear();
+    EXPECT_EQ(session().usernameInput(), "demo");
+    arrange(ctx()).usernameInput().clear();
+    arrange(ctx()).passwordInput().clear();
   }
 }
 

@@ -9,8 +9,8 @@
 #include "app/data/storage/shared_store_models.h"
 #include "app/view/screens/splash/splash_decision.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
+#include "tests/support/controllers_access.h"
 #include "tests/support/gate.h"
-#include "tests/support/main_controller_access.h"
 
 namespace app::test {
 namespace {
@@ -95,9 +95,9 @@ TEST_F(SplashDecision, RowsAgainstTheBackend) {
     if (c.login) signIn();
     if (c.cacheVersion) store().setCacheVersion();
     // What the start's read of the cache gave the controller.
-    arrange(controller()).dashboard().reset();
-    if (c.cached) arrange(controller()).dashboard() = dashboard;
-    arrange(controller()).dashboardStatus() = ReqStatus::INITIAL;
+    arrange(ctx()).dashboard().reset();
+    if (c.cached) arrange(ctx()).dashboard() = dashboard;
+    arrange(ctx()).dashboardStatus() = ReqStatus::INITIAL;
     ui.events.clear();
     tray->menus.clear();
     const std::size_t before = requests("/dashboard");
@@ -107,7 +107,7 @@ TEST_F(SplashDecision, RowsAgainstTheBackend) {
     EXPECT_EQ(navigation(), c.atOnce);
     EXPECT_TRUE(trayBuilt());
     settle();
-    ASSERT_TRUE(runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
+    ASSERT_TRUE(runUntil([&] { return account().dashboardStatus() != ReqStatus::LOADING; }));
     settle();
     EXPECT_EQ(navigation(), c.atEnd);
     EXPECT_EQ(requests("/dashboard") - before, c.dashboardRequests);
@@ -262,8 +262,8 @@ TEST_F(SplashAtStart, TheDecisionWaitsForTheCachedDashboardRead) {
   test_support::Gate busy;
   startDetached(holdWorker(ctx().get<Worker>(), busy));
   ASSERT_TRUE(busy.WaitForArrivals(1));
-  controller().onInit();
-  ASSERT_TRUE(controller().readingCachedDashboard());
+  initControllers(ctx());
+  ASSERT_TRUE(account().readingCachedDashboard());
 
   QWidget screen;
   auto state = std::make_unique<SplashScreenState>(ctx(), &screen);
@@ -276,10 +276,10 @@ TEST_F(SplashAtStart, TheDecisionWaitsForTheCachedDashboardRead) {
   EXPECT_EQ(requests("/dashboard"), 0u);
 
   busy.Open();
-  ASSERT_TRUE(runUntil([&] { return !controller().readingCachedDashboard(); }));
+  ASSERT_TRUE(runUntil([&] { return !account().readingCachedDashboard(); }));
   ASSERT_TRUE(runUntil([&] { return !navigation().empty(); }));
   settle();
-  ASSERT_TRUE(runUntil([&] { return controller().dashboardStatus() != ReqStatus::LOADING; }));
+  ASSERT_TRUE(runUntil([&] { return account().dashboardStatus() != ReqStatus::LOADING; }));
   settle();
   // One decision, with the cached dashboard: home at once, fetched again behind it.
   EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/HOME_ROUTE"});

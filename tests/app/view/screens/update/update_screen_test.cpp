@@ -9,7 +9,7 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "tests/app/view/screens/settings/navigated_screens_fixture.h"
-#include "tests/support/main_controller_access.h"
+#include "tests/support/controllers_access.h"
 
 namespace app {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class UpdateScreenTest : public test::NavigatedScreensFixture {
  protected:
   UpdateScreen* open(const std::string& data) {
-    arrange(controller()).availableUpdate() =
+    arrange(ctx()).availableUpdate() =
         AppUpdateRp::fromJson(json::parse(R"({"data": {"version": "2.7.0", )" + data + "}}"));
     navigate({route<UpdateScreen>(routes::kUpdate)}, routes::kUpdate);
     return top<UpdateScreen>();
@@ -62,9 +62,9 @@ TEST_F(UpdateScreenTest, ReleaseNotesAndButtons) {
       R"("is_optional": 1, "description": "a/n/nb", "direct_url": "https://d.test/x.exe", "store_url": "https://s.test/app")");
   EXPECT_EQ(notes(screen), (Notes{"a", "", "b"}));
   ASSERT_TRUE(screen->directButton() && screen->storeButton());
-  // Three fifths and two fifths of the row beside the 10 w space.
+  // Two halves of the row beside the 10 w space: the store's longer words are not cut.
   const int direct = screen->directButton()->width(), store = screen->storeButton()->width();
-  EXPECT_NEAR(double(direct) / double(direct + store), 0.6, 0.02);
+  EXPECT_NEAR(double(direct) / double(direct + store), 0.5, 0.02);
   EXPECT_LE(std::abs(screen->storeButton()->geometry().left() -
                      screen->directButton()->geometry().right() - 1 - 10),
             1);
@@ -103,7 +103,8 @@ TEST_F(UpdateScreenTest, SkipClosesAndAnnouncesASecondLater) {
   auto* screen = open(R"("is_optional": 1)");
   ASSERT_TRUE(screen->skipButton());
   int announced = 0;
-  QObject::connect(&controller(), &MainController::dashboardChanged, [&] { ++announced; });
+  QObject::connect(&ctx().get<AccountController>(), &AccountController::dashboardChanged,
+                   [&] { ++announced; });
   EXPECT_FALSE(updateScreenClosed(ctx()));
   QTest::mouseClick(screen->skipButton(), Qt::LeftButton);
   drain();

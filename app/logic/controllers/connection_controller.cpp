@@ -1,4 +1,6 @@
-// The connection half of MainController: toggleVpn, the tunnel status and the state codes.
+// The connect half of ConnectionController: toggleVpn, the tunnel status and the state codes.
+#include "app/logic/controllers/connection_controller.h"
+
 #include <QPointer>
 #include <utility>
 
@@ -12,12 +14,13 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/main_controller.h"
-#include "app/logic/plugin_port/amnezia_channel.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connected_info_controller.h"
+#include "app/logic/controllers/controller_ports.h"
+#include "app/logic/controllers/road_connect.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
-#include "app/logic/plugin_port/notification_labels.h"
-#include "app/logic/plugin_port/v2_config_injector.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/services/connected_time.h"
 #include "app/logic/traffic/traffic_sender.h"
@@ -57,25 +60,21 @@ int codeOf(ReqStatus status) {
 
 }  // namespace
 
-void MainController::changeVpnStatusOutSideEvents(ReqStatus status,
-                                                  std::optional<int> v2rayConnectionStates) {
+void ConnectionController::changeVpnStatusOutSideEvents(ReqStatus status,
+                                                        std::optional<int> v2rayConnectionStates) {
   vpnStatus_ = status;
   if (status == ReqStatus::SUCCESS) {
     ctx_.get<TrafficSender>().startSpeedMonitor();
-    if (!publicIp_) startDetached(fetchPublicIp());
-    if (connectedServerPing_ == -2) startDetached(pingConnectedServer());
+    ctx_.get<ConnectedInfoController>().connected();
   } else if (isIdle(status)) {
     connectingServiceId_.reset();
     ctx_.get<TrafficSender>().stopSpeedMonitor();
-    publicIp_.reset();
-    // A probe still on its way keeps its flag: it ends on its own, and a newer connection then
-    // gets a probe of its own.
-    connectedServerPing_ = -2;
+    ctx_.get<ConnectedInfoController>().idle();
   }
   lastConnectionState_ = v2rayConnectionStates.value_or(codeOf(status));
 }
 
-void MainController::handleConnectionState(qint64 wide) {
+void ConnectionController::handleConnectionState(qint64 wide) {
   const int code = (wide >= INT32_MIN && wide <= INT32_MAX) ? static_cast<int>(wide) : 0;
   if (stopPending_) {
     // The user stopped: what the abandoned connect still reports changes nothing; the stop's 41
@@ -105,7 +104,7 @@ void MainController::handleConnectionState(qint64 wide) {
     case codes::kConnecting:
       changeVpnStatusOutSideEvents(ReqStatus::LOADING, codes::kConnecting);
       storeStartTime("");
-      isTimerRunning_ = false;
+      ctx_.get<ConnectedInfoController>().stopTimer();
       emit connectionChanged();
       lastConnectionState_ = codes::kConnecting;
       break;
@@ -113,7 +112,7 @@ void MainController::handleConnectionState(qint64 wide) {
       activeProtocol_.reset();
       changeVpnStatusOutSideEvents(ReqStatus::INITIAL, codes::kDisconnected);
       storeStartTime("");
-      isTimerRunning_ = false;
+      ctx_.get<ConnectedInfoController>().stopTimer();
       setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
       emit connectionChanged();
       lastConnectionState_ = codes::kDisconnected;
@@ -138,15 +137,9 @@ void MainController::handleConnectionState(qint64 wide) {
       changeVpnStatusOutSideEvents(ReqStatus::SUCCESS, code);
       setIsConnectedNormalVpn(ctx_, true);
       storeStartTime(connectionStartText(ctx_.get<UtilServices>().now()));
-      if (!isTimerRunning_) {
-        isTimerRunning_ = true;
-        startTimerLoop();
-      }
+      ctx_.get<ConnectedInfoController>().startTimer();
       emit connectionChanged();
-      if (isUserLogin(ctx_)) {
-        if (selectedVpnService_) setSelectedVpnService(ctx_, *selectedVpnService_);
-        if (selectedProtocol_) setSelectedProtocol(ctx_, *selectedProtocol_);
-      }
+      if (isUserLogin(ctx_)) ctx_.get<ServerSelectionController>().storeSelection();
       reconnectToNewSelection();
       break;
     default:
@@ -154,23 +147,23 @@ void MainController::handleConnectionState(qint64 wide) {
   }
 }
 
-void MainController::reconnectToNewSelection() {
+void ConnectionController::reconnectToNewSelection() {
   const std::optional<std::string> started = std::exchange(connectingServiceId_, std::nullopt);
   // A server chosen while the connect was being made: the tunnel now runs to the old one.
-  if (started && selectedVpnService_ && selectedVpnService_->id != started)
-    startDetached(toggleVpn({.reconnect = true}));
+  const auto& selected = ctx_.get<ServerSelectionController>().selectedVpnService();
+  if (started && selected && selected->id != started) startDetached(toggleVpn({.reconnect = true}));
 }
 
-void MainController::handleFailure() {
+void ConnectionController::handleFailure() {
   changeVpnStatusOutSideEvents(ReqStatus::FAILED, codes::kDisconnected);
   storeStartTime("");
-  isTimerRunning_ = false;
+  ctx_.get<ConnectedInfoController>().stopTimer();
   emit connectionChanged();
   lastConnectionState_ = codes::kFailed;
 }
 
-void MainController::scheduleReconnect() {
-  QPointer<MainController> self(this);
+void ConnectionController::scheduleReconnect() {
+  QPointer<ConnectionController> self(this);
   const std::uint64_t generation = generation_;
   reconnectCall_.cancel();
   // Anything the user does meanwhile begins a new generation and cancels this call.
@@ -179,20 +172,23 @@ void MainController::scheduleReconnect() {
   });
 }
 
-QCoro::Task<> MainController::stopTunnel() {
+QCoro::Task<> ConnectionController::stopTunnel() {
   try {
-    co_await invokeMethod(conf::channel(ctx_), engine::tunnel_contract::kStopVpnTunnel);
+    // Coroutine rule: see the README, "Developers".
+    auto stopping = invokeMethod(conf::channel(ctx_), engine::tunnel_contract::kStopVpnTunnel);
+    co_await std::move(stopping);
   } catch (const std::exception&) {
     // No messenger: there is no tunnel to stop either.
   }
 }
 
-QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
+QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
   // The target is fixed now; a later selection does not change it.
   const std::optional<VpnService> target =
-      args.customService ? args.customService : selectedVpnService_;
+      args.customService ? args.customService
+                         : ctx_.get<ServerSelectionController>().selectedVpnService();
   if (!target) co_return;
-  if (isAccountExpired_ && !(args.forceStop && isLoadingOrConnected(vpnStatus_))) co_return;
+  if (ctx_.get<AccountController>().isAccountExpired()) co_return;
 
   // Whatever was under way or scheduled (a reconnect, a connect still preparing) ends here.
   const std::uint64_t generation = beginGeneration();
@@ -204,14 +200,11 @@ QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
     co_return;
   }
 
-  if (ctx_.get<ProcessValues>().isConnectedToForceVpn()) {
-    vpnStatus_ = ReqStatus::INITIAL;
-    setIsConnectedToForceVpn(ctx_, false);
+  if (ctx_.get<ProcessValues>().isConnectedToForceVpn() || emergencyBusy()) {
+    // The emergency tunnel is up or still being made: it is stopped first, and this connect
+    // goes out after the stop's 41.
+    stopNow();
     setIsConnectedNormalVpn(ctx_, true);
-    ToggleVpnArgs again = args;
-    again.reconnect = true;
-    startDetached(toggleVpn(std::move(again)));
-    co_return;
   }
 
   if (!args.customService && isIdle(vpnStatus_)) {
@@ -243,14 +236,46 @@ QCoro::Task<> MainController::toggleVpn(ToggleVpnArgs args) {
   if (isIdle(vpnStatus_)) {
     changeVpnStatusOutSideEvents(ReqStatus::LOADING);
     connectingServiceId_ = target->id;
-    isTimerRunning_ = false;
+    ctx_.get<ConnectedInfoController>().stopTimer();
   }
   emit connectionChanged();
   startDetached(start(*target, args.customService.has_value(), generation));
 }
 
-QCoro::Task<> MainController::start(VpnService target, bool custom, std::uint64_t generation) {
-  QPointer<MainController> self(this);
+QCoro::Task<> ConnectionController::pressConnectButton() {
+  if (ctx_.get<AccountController>().isAccountExpired()) {
+    // An expired account connects nowhere; a tunnel being made or up may still be stopped.
+    disconnectIfStillActive();
+    co_return;
+  }
+  auto toggle = toggleVpn();
+  co_await std::move(toggle);
+}
+
+void ConnectionController::setFastConnectMode(bool on) { isFastConnectMode_ = on; }
+
+void ConnectionController::selectionChanged() {
+  if (vpnStatus_ == ReqStatus::SUCCESS) {
+    isFastConnectMode_ = false;
+    startDetached(toggleVpn({.reconnect = true}));
+  } else if (vpnStatus_ == ReqStatus::LOADING) {
+    // The connect under way is remade for this server once it succeeds.
+    isFastConnectMode_ = false;
+  }
+}
+
+void ConnectionController::reconnectForRefreshedServer(bool reconnectIfPossible) {
+  if (vpnStatus_ == ReqStatus::SUCCESS && reconnectIfPossible) {
+    pendingReconnect_ = false;
+    startDetached(toggleVpn({.reconnect = true}));
+  } else {
+    pendingReconnect_ = true;
+  }
+}
+
+QCoro::Task<> ConnectionController::start(VpnService target, bool custom,
+                                          std::uint64_t generation) {
+  QPointer<ConnectionController> self(this);
   // Asked of the bridges right before the envelope goes out: a stop, a cancel or a sign-out
   // made meanwhile means it is not sent at all.
   const StillWanted stillWanted = [self, generation] {
@@ -264,38 +289,17 @@ QCoro::Task<> MainController::start(VpnService target, bool custom, std::uint64_
     if (!self || !isCurrent(generation)) co_return;
   }
   stopPending_ = false;
-  const UtilServices& services = ctx_.get<UtilServices>();
-  const std::string label = custom ? services.translate("fastestConnection") : getCountryName();
-  const ProtocolType protocol = target.protocolType.value_or(ProtocolType::unknown);
+  std::string label = custom ? ctx_.get<UtilServices>().translate("fastestConnection")
+                             : ctx_.get<ServerSelectionController>().getCountryName();
+  if (target.protocolType && *target.protocolType != ProtocolType::unknown)
+    activeProtocol_ = target.protocolType;
   std::optional<std::string> error;
   bool thrown = false;
   try {
-    switch (protocol) {
-      case ProtocolType::v2ray_protocol: {
-        activeProtocol_ = protocol;
-        V2rayCoreConfig config = V2ConfigInjector(ctx_).applyStyles(target);
-        auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
-            label, std::move(config), target.needToSendTrafficUsage.value_or(false), false,
-            target.address, stillWanted);
-        error = co_await std::move(connect);
-        break;
-      }
-      case ProtocolType::amneziawg_protocol:
-      case ProtocolType::openvpn_protocol: {
-        activeProtocol_ = protocol;
-        std::optional<Json> authorization;
-        if (target.authorizationString) authorization = target.authorizationString->value();
-        auto connect = ctx_.get<AmneziaChannel>().connect(
-            protocol, std::move(authorization),
-            translateWithArgument(services, "connectedToStr", label), target.address, stillWanted);
-        error = co_await std::move(connect);
-        break;
-      }
-      case ProtocolType::unknown:
-        // No road leads anywhere: a failed connect, not a status left at LOADING for good.
-        thrown = true;
-        break;
-    }
+    // No road leads anywhere for an unknown protocol: a failed connect, not a status left at
+    // LOADING for good.
+    auto connect = connectByRoad(ctx_, std::move(target), std::move(label), stillWanted);
+    error = co_await std::move(connect);
   } catch (const std::exception&) {
     thrown = true;
   }
@@ -308,12 +312,40 @@ QCoro::Task<> MainController::start(VpnService target, bool custom, std::uint64_
   }
 }
 
-void MainController::failConnect(const std::optional<std::string>& errorText) {
+void ConnectionController::failConnect(const std::optional<std::string>& errorText) {
   activeProtocol_.reset();
   changeVpnStatusOutSideEvents(ReqStatus::FAILED, codes::kDisconnected);
-  isTimerRunning_ = false;
+  ctx_.get<ConnectedInfoController>().stopTimer();
   emit connectionChanged();
   if (auto* feedback = ctx_.find<Feedback>()) feedback->showError(errorText);
+}
+
+ConnectionController::ConnectionController(Context& ctx) : ctx_(ctx) {}
+
+ConnectionController::~ConnectionController() = default;
+
+void ConnectionController::onInit() {
+  if (initialised_) return;
+  initialised_ = true;
+  auto& lifecycle = ctx_.get<AppLifecycle>();
+  lifecycleConnection_ = connect(&lifecycle, &AppLifecycle::stateChanged, this,
+                                 &ConnectionController::didChangeAppLifecycleState);
+  connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
+          &ConnectionStateStream::stateReceived, this,
+          &ConnectionController::handleConnectionState);
+  // No tunnel of an earlier run survives on Windows, so nothing is resumed here.
+  storeStartTime("");
+}
+
+void ConnectionController::onClose() { disconnect(lifecycleConnection_); }
+
+void ConnectionController::didChangeAppLifecycleState(AppLifecycleState state) {
+  if (state == AppLifecycleState::resumed)
+    startDetached(ctx_.get<ConnectedInfoController>().fetchPublicIp());
+}
+
+void ConnectionController::storeStartTime(const std::string& text) {
+  ctx_.get<SharedStore>().setVpnStartTime(text);
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
-// Fast connect: measuring the servers marked for the user's provider one after another (or
-// handing them all to one Xray balancer) and connecting to the fastest; also the delay badges
-// of the server list.
+// Fast connect's search, its balancer and the server list's delay badges.
+#include "app/logic/controllers/fast_connect_controller.h"
+
 #include <QPointer>
 #include <deque>
 #include <functional>
@@ -14,7 +14,9 @@
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/fast_connect/balancer_document.h"
 #include "app/logic/fast_connect/fast_connect_candidates.h"
 #include "app/logic/plugin_port/notification_labels.h"
@@ -57,9 +59,11 @@ struct Countdown {
 
 }  // namespace
 
-void MainController::prepareForCheckingConnection(std::optional<ISP> provider, bool navigate) {
-  isFastConnectMode_ = true;
-  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
+void FastConnectController::prepareForCheckingConnection(std::optional<ISP> provider,
+                                                         bool navigate) {
+  ctx_.get<ConnectionController>().setFastConnectMode(true);
+  const auto& dashboard = ctx_.get<AccountController>().loginRp();
+  const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
   const bool balancer = isBalancerMode(data);
   if (!provider) {
     try {
@@ -80,40 +84,51 @@ void MainController::prepareForCheckingConnection(std::optional<ISP> provider, b
   handleServerRealPingDelay(balancer, navigate);
 }
 
-void MainController::resetPingingThings() {
+void FastConnectController::resetPingingThings() {
   pingProgress_ = 0;
   pingedCount_ = 0;
   fastConnectCandidates_.clear();
 }
 
-void MainController::endMeasurements() {
+FastConnectController::FastConnectController(Context& ctx) : ctx_(ctx) {}
+
+FastConnectController::~FastConnectController() = default;
+
+void FastConnectController::reset() {
+  endMeasurements();
+  cancelPinging_ = false;
+}
+
+void FastConnectController::endMeasurements() {
   ++fastConnectRunId_;
   searching_ = false;
   resetPingingThings();
 }
 
-void MainController::cancelFastConnect() {
+void FastConnectController::cancelFastConnect() {
   cancelPinging_ = true;
   // Only a search under way is cancelled: the screen that closes once the search has connected
   // cancels nothing.
-  if (searching_) beginGeneration();
+  if (searching_) ctx_.get<ConnectionController>().beginGeneration();
   endMeasurements();
   emit delaysChanged();
 }
 
-void MainController::makeTempFromAllServices() {
+void FastConnectController::makeTempFromAllServices() {
   if (!fastConnectCandidates_.empty()) return;
-  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
-  if (data && selectedProtocol_ && internetProviderType_ && internetProviderType_->iconCode)
+  const auto& dashboard = ctx_.get<AccountController>().loginRp();
+  const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
+  const auto& protocol = ctx_.get<ServerSelectionController>().selectedProtocol();
+  if (data && protocol && internetProviderType_ && internetProviderType_->iconCode)
     fastConnectCandidates_ =
-        collectFastConnectCandidates(*data, *selectedProtocol_, *internetProviderType_->iconCode);
+        collectFastConnectCandidates(*data, *protocol, *internetProviderType_->iconCode);
   pingedCount_ = 0;
   pingProgress_ = 0;
 }
 
-void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
-                                               std::optional<bool> navigate,
-                                               std::optional<VpnService> vpnService) {
+void FastConnectController::handleServerRealPingDelay(bool handleWithCoreRule,
+                                                      std::optional<bool> navigate,
+                                                      std::optional<VpnService> vpnService) {
   resetPingingThings();
   if (!vpnService) {
     makeTempFromAllServices();
@@ -132,15 +147,17 @@ void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
   }
   if (!vpnService && !handleWithCoreRule && navigator) navigator->toNamed(kFastConnect2Route);
   cancelPinging_ = false;
-  disconnectIfStillActive();
+  auto& connection = ctx_.get<ConnectionController>();
+  connection.disconnectIfStillActive();
   if (!handleWithCoreRule) {
     // The run belongs to this generation: a stop, a cancel or a sign-out ends it.
     const std::uint64_t run = ++fastConnectRunId_;
-    const std::uint64_t generation = generation_;
+    const std::uint64_t generation = connection.generation();
     searching_ = !vpnService;
-    QPointer<MainController> self(this);
+    QPointer<FastConnectController> self(this);
     ctx_.get<Scheduler>().callAfter(1s, [self, vpnService, run, generation] {
-      if (self && self->fastConnectRunId_ == run && self->isCurrent(generation))
+      if (self && self->fastConnectRunId_ == run &&
+          self->ctx_.get<ConnectionController>().isCurrent(generation))
         startDetached(self->getRealPing(0, vpnService));
     });
     return;
@@ -148,7 +165,7 @@ void MainController::handleServerRealPingDelay(bool handleWithCoreRule,
   connectBalancer(navigate);
 }
 
-QCoro::Task<std::optional<std::int64_t>> MainController::measure(VpnService server) {
+QCoro::Task<std::optional<std::int64_t>> FastConnectController::measure(VpnService server) {
   auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
   auto task = ctx_.get<RealPingProbe>().getRealPingAService(
       std::move(server), [reported](const std::string& id, std::int64_t delay) {
@@ -159,13 +176,14 @@ QCoro::Task<std::optional<std::int64_t>> MainController::measure(VpnService serv
   co_return (*reported)->second;
 }
 
-QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnService> vpnService) {
-  if (!isDashboardLoaded_) {
+QCoro::Task<> FastConnectController::getRealPing(std::size_t next,
+                                                 std::optional<VpnService> vpnService) {
+  if (!ctx_.get<AccountController>().isDashboardLoaded()) {
     // Nothing to measure against: the search ends as one that found nothing.
     if (!vpnService) finishSequentialRun();
     co_return;
   }
-  QPointer<MainController> self(this);
+  QPointer<FastConnectController> self(this);
   if (vpnService) {
     std::string id;
     auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
@@ -183,13 +201,13 @@ QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnSer
     co_return;
   }
   const std::uint64_t run = fastConnectRunId_;
-  const std::uint64_t generation = generation_;
+  const std::uint64_t generation = ctx_.get<ConnectionController>().generation();
   for (std::size_t index = next; index < fastConnectCandidates_.size(); ++index) {
     auto task = measure(fastConnectCandidates_[index]);
     const std::optional<std::int64_t> delay = co_await std::move(task);
     // Cancelled, stopped or signed out meanwhile: the run ends without a word.
     if (!self) co_return;
-    if (fastConnectRunId_ != run || !isCurrent(generation) ||
+    if (fastConnectRunId_ != run || !ctx_.get<ConnectionController>().isCurrent(generation) ||
         index >= fastConnectCandidates_.size()) {
       if (fastConnectRunId_ == run) endMeasurements();
       co_return;
@@ -204,16 +222,18 @@ QCoro::Task<> MainController::getRealPing(std::size_t next, std::optional<VpnSer
   finishSequentialRun();
 }
 
-void MainController::finishSequentialRun() {
+void FastConnectController::finishSequentialRun() {
   searching_ = false;
   auto* navigator = ctx_.find<Navigator>();
   try {
     const std::vector<VpnService> ranked = rankByDelay(fastConnectCandidates_);
     if (!ranked.empty()) {
       fastConnectCandidates_ = ranked;
+      // The winner leaves the candidates as it is selected.
+      fastConnectCandidates_.erase(fastConnectCandidates_.begin());
       emit delaysChanged();
-      setSortedVpnService(ranked.front());
-      startDetached(toggleVpn({.isFastServerFirstTime = true}));
+      ctx_.get<ServerSelectionController>().setSortedVpnService(ranked.front());
+      startDetached(ctx_.get<ConnectionController>().toggleVpn({.isFastServerFirstTime = true}));
       if (navigator) navigator->offAllNamed(kHomeRoute);
       return;
     }
@@ -225,8 +245,9 @@ void MainController::finishSequentialRun() {
     feedback->showError(ctx_.get<UtilServices>().translate("noFastConnectionFound"));
 }
 
-void MainController::connectBalancer(std::optional<bool> navigate) {
-  const Data* data = loginRp() && loginRp()->data ? &*loginRp()->data : nullptr;
+void FastConnectController::connectBalancer(std::optional<bool> navigate) {
+  const auto& dashboard = ctx_.get<AccountController>().loginRp();
+  const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
   if (!pickIndex) {
     auto engine = std::make_shared<std::mt19937>(std::random_device{}());
     pickIndex = [engine](std::size_t n) {
@@ -243,8 +264,8 @@ void MainController::connectBalancer(std::optional<bool> navigate) {
                                                 providerName(ctx_, internetProviderType_)));
     return;
   }
-  setVpnService(*base);
-  startDetached(toggleVpn({.customService = *base}));
+  ctx_.get<ServerSelectionController>().setVpnService(*base);
+  startDetached(ctx_.get<ConnectionController>().toggleVpn({.customService = *base}));
   auto& store = ctx_.get<SharedStore>();
   store.setIsCurrentConfigFastest(true);
   store.setIsCurrentConfigBalancerFastest(true);
@@ -258,7 +279,7 @@ void MainController::connectBalancer(std::optional<bool> navigate) {
 // measurement whose batch is due while the slots are still held starts when one frees.
 // A waiting start gets the slots handed in rather than holding them, so that starts which never
 // run (a peer that never answers) do not keep their slots alive.
-struct MainController::CountrySlots : std::enable_shared_from_this<CountrySlots> {
+struct FastConnectController::CountrySlots : std::enable_shared_from_this<CountrySlots> {
   using Start = std::function<void(const std::shared_ptr<CountrySlots>&)>;
   std::size_t free = kCountryBatch;
   std::deque<Start> waiting;
@@ -282,9 +303,9 @@ struct MainController::CountrySlots : std::enable_shared_from_this<CountrySlots>
   }
 };
 
-QCoro::Task<> MainController::pingOneService(VpnService server,
-                                             std::shared_ptr<CountrySlots> pool) {
-  QPointer<MainController> self(this);
+QCoro::Task<> FastConnectController::pingOneService(VpnService server,
+                                                    std::shared_ptr<CountrySlots> pool) {
+  QPointer<FastConnectController> self(this);
   const std::string id = server.id.value_or("");
   auto finished = std::make_shared<Countdown>(Countdown{1, {}});
   // The bound ends the wait; the measurement itself runs on and a late answer still counts.
@@ -294,7 +315,7 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
     if (it == self->servicePings_.end() || it->second == 0) self->servicePings_[id] = -1;
     finished->done();
   });
-  auto probe = [](QPointer<MainController> self, VpnService server, std::string id,
+  auto probe = [](QPointer<FastConnectController> self, VpnService server, std::string id,
                   std::shared_ptr<Countdown> finished,
                   std::shared_ptr<CountrySlots> pool) -> QCoro::Task<> {
     if (self) {
@@ -324,7 +345,7 @@ QCoro::Task<> MainController::pingOneService(VpnService server,
   if (self) emit delaysChanged();
 }
 
-QCoro::Task<> MainController::pingCountry(CountryServices country) {
+QCoro::Task<> FastConnectController::pingCountry(CountryServices country) {
   std::vector<VpnService> servers;
   if (country.servers)
     for (const VpnService& server : *country.servers)
@@ -334,7 +355,7 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
   cancelPinging_ = false;
   for (const VpnService& server : servers) servicePings_[*server.id] = 0;
   emit delaysChanged();
-  QPointer<MainController> self(this);
+  QPointer<FastConnectController> self(this);
   // A cancel or a sign-out moves the run on; later batches are then not measured.
   const std::uint64_t run = fastConnectRunId_;
   auto pool = std::make_shared<CountrySlots>();
@@ -342,7 +363,7 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
     if (!self || fastConnectRunId_ != run) co_return;
     const std::size_t end = std::min(servers.size(), start + kCountryBatch);
     auto batch = std::make_shared<Countdown>(Countdown{end - start, {}});
-    auto one = [](QPointer<MainController> self, VpnService server,
+    auto one = [](QPointer<FastConnectController> self, VpnService server,
                   std::shared_ptr<CountrySlots> pool,
                   std::shared_ptr<Countdown> batch) -> QCoro::Task<> {
       if (self) {
@@ -357,7 +378,7 @@ QCoro::Task<> MainController::pingCountry(CountryServices country) {
   }
 }
 
-int MainController::getServicePing(const VpnService& server) const {
+int FastConnectController::getServicePing(const VpnService& server) const {
   if (!server.id) return -2;
   const auto it = servicePings_.find(*server.id);
   return it == servicePings_.end() ? -2 : it->second;

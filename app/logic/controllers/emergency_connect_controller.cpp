@@ -1,49 +1,45 @@
-// The emergency connection of MainController: connects with the downloaded emergency
-// configuration, or stops the tunnel that is being made or up.
+#include "app/logic/controllers/emergency_connect_controller.h"
+
 #include <QPointer>
 #include <utility>
 
 #include "app/core/context.h"
-#include "app/core/utils/exts.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/stored_settings_helpers.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/emergency_config.h"
-#include "app/logic/controllers/main_controller.h"
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/server_config_reduction.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 
 namespace app {
 
-QCoro::Task<EmergencyOutcome> MainController::toggleEmergencyVpn() {
-  if (emergencyBusy_) co_return EmergencyOutcome::ignored;
-  emergencyBusy_ = true;
-  QPointer<MainController> self(this);
+QCoro::Task<EmergencyOutcome> EmergencyConnectController::toggleEmergencyVpn() {
+  if (busy_) co_return EmergencyOutcome::ignored;
+  busy_ = true;
+  QPointer<EmergencyConnectController> self(this);
   EmergencyOutcome outcome = EmergencyOutcome::nothing;
   try {
     auto run = runEmergencyToggle();
     outcome = co_await std::move(run);
   } catch (...) {
   }
-  if (self) emergencyBusy_ = false;
+  if (self) busy_ = false;
   co_return outcome;
 }
 
-QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
+QCoro::Task<EmergencyOutcome> EmergencyConnectController::runEmergencyToggle() {
   auto& session = ctx_.get<ApiSession>();
   auto text = decodeForceConfig(session.forceConfig);
   if (!text) co_return EmergencyOutcome::nothing;
-  if (isLoadingOrConnected(vpnStatus_)) {
-    beginGeneration();
-    stopNow();
-    co_return EmergencyOutcome::stopped;
-  }
-  const std::uint64_t generation = beginGeneration();
-  QPointer<MainController> self(this);
-  const StillWanted stillWanted = [self, generation] {
-    return self && self->isCurrent(generation);
+  auto& connection = ctx_.get<ConnectionController>();
+  if (connection.disconnectIfStillActive()) co_return EmergencyOutcome::stopped;
+  const std::uint64_t generation = connection.beginEmergencyTunnel();
+  QPointer<EmergencyConnectController> self(this);
+  QPointer<ConnectionController> tunnel(&connection);
+  const StillWanted stillWanted = [tunnel, generation] {
+    return tunnel && tunnel->isCurrent(generation);
   };
-  stopPending_ = false;
   session.setApiClient(buildHttp(ctx_));
   setIsConnectedToForceVpn(ctx_, true);
   bool failed = false;
@@ -60,7 +56,7 @@ QCoro::Task<EmergencyOutcome> MainController::runEmergencyToggle() {
     failed = true;
   }
   // Stopped or overtaken meanwhile: nothing to report.
-  if (!self || !isCurrent(generation)) co_return EmergencyOutcome::nothing;
+  if (!self || !stillWanted()) co_return EmergencyOutcome::nothing;
   co_return failed ? EmergencyOutcome::connectFailed : EmergencyOutcome::connected;
 }
 

@@ -1,12 +1,16 @@
-#include "app/logic/controllers/main_controller_port.h"
+#include "app/logic/controllers/controller_registration.h"
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_ports.h"
-#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_hooks.h"
-#include "app/logic/controllers/main_controller.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/controller_ports.h"
+#include "app/logic/controllers/emergency_connect_controller.h"
+#include "app/logic/controllers/fast_connect_controller.h"
+#include "app/logic/controllers/session_controller.h"
 
 namespace app {
 
@@ -16,46 +20,37 @@ class MainControllerPortAdapter : public MainControllerPort {
  public:
   explicit MainControllerPortAdapter(Context& ctx) : ctx_(ctx) {}
 
-  bool isVpnConnected() override { return controller().vpnStatus() == ReqStatus::SUCCESS; }
-  void toggleVpn() override { startDetached(controller().toggleVpn()); }
-  void goForceToRestrictDevice(const OverflowDevices& devices) override {
-    controller().goForceToRestrictDevice(devices);
+  bool isVpnConnected() override {
+    return ctx_.get<ConnectionController>().vpnStatus() == ReqStatus::SUCCESS;
   }
-  // The emergency configuration arrived: the emergency button may show now.
-  void notifyListeners() override { emit controller().connectionChanged(); }
+  void toggleVpn() override { startDetached(ctx_.get<ConnectionController>().toggleVpn()); }
+  void goForceToRestrictDevice(const OverflowDevices& devices) override {
+    ctx_.get<AccountController>().goForceToRestrictDevice(devices);
+  }
+  void notifyListeners() override {
+    ctx_.get<EmergencyConnectController>().emergencyConfigArrived();
+  }
 
  private:
-  MainController& controller() { return ctx_.get<MainController>(); }
   Context& ctx_;
 };
 
-// The backend refused the session: stop a running tunnel and clear the local cache, forget the
-// crash reports' account, and go back to the sign-in screen.
 class SessionExpiryAdapter : public SessionExpiry {
  public:
   explicit SessionExpiryAdapter(Context& ctx) : ctx_(ctx) {}
-
-  void sessionExpired() override {
-    startDetached(ctx_.get<MainController>().stopTunnelAndClearCache());
-    if (auto* crashReporter = ctx_.find<CrashReporterUser>()) crashReporter->clearUser();
-    ctx_.get<NavigationPort>().offAllNamed("/");
-  }
+  void sessionExpired() override { ctx_.get<SessionController>().sessionExpired(); }
 
  private:
   Context& ctx_;
 };
-
-}  // namespace
-
-namespace {
 
 class DashboardStatesAdapter : public DashboardStatesPort {
  public:
   explicit DashboardStatesAdapter(Context& ctx) : ctx_(ctx) {}
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, const LoginRp& dashboard) override {
-    ctx_.get<MainController>().handleDashboardStates(showLoading, navigate, refreshServers,
-                                                     reconnectIfPossible, dashboard);
+                             bool reconnectIfPossible, SharedDashboard dashboard) override {
+    ctx_.get<AccountController>().handleDashboardStates(showLoading, navigate, refreshServers,
+                                                        reconnectIfPossible, std::move(dashboard));
   }
 
  private:
@@ -66,17 +61,23 @@ class FastConnectAdapter : public FastConnectPort {
  public:
   explicit FastConnectAdapter(Context& ctx) : ctx_(ctx) {}
   void prepareForCheckingConnection(bool navigate) override {
-    ctx_.get<MainController>().prepareForCheckingConnection(std::nullopt, navigate);
+    ctx_.get<FastConnectController>().prepareForCheckingConnection(std::nullopt, navigate);
   }
 
  private:
   Context& ctx_;
 };
 
+// After a cleared cache each controller returns its own transient state to the start.
 class StorageHooksAdapter : public StorageHooks {
  public:
   explicit StorageHooksAdapter(Context& ctx) : ctx_(ctx) {}
-  void cleanControllerVars() override { ctx_.get<MainController>().cleanControllerVars(); }
+  void cleanControllerVars() override {
+    ctx_.get<ConnectionController>().reset();
+    ctx_.get<FastConnectController>().reset();
+    ctx_.get<AccountController>().reset();
+    ctx_.get<SessionController>().reset();
+  }
 
  private:
   Context& ctx_;
@@ -84,7 +85,7 @@ class StorageHooksAdapter : public StorageHooks {
 
 }  // namespace
 
-void registerMainControllerAccountPorts(Context& ctx) {
+void registerControllerHooks(Context& ctx) {
   ctx.registerFactory<DashboardStatesPort>(
       [](Context& c) { return std::make_unique<DashboardStatesAdapter>(c); });
   ctx.registerFactory<FastConnectPort>(
@@ -93,7 +94,7 @@ void registerMainControllerAccountPorts(Context& ctx) {
   ctx.get<SharedStore>().setHooks(&hooks);
 }
 
-void registerMainControllerPort(Context& ctx) {
+void registerControllerPorts(Context& ctx) {
   ctx.registerFactory<MainControllerPort>(
       [](Context& c) { return std::make_unique<MainControllerPortAdapter>(c); });
   ctx.registerFactory<SessionExpiry>(

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/core/constant/enums.h"
+#include "app/core/time/scheduler.h"
+#include "app/data/models/vpn_service.h"
+#include "app/logic/controllers/app_lifecycle.h"
+#include "app/logic/controllers/connection_state_codes.h"
+
+namespace app {
+
+class Context;
+
+// The named arguments of ConnectionController::toggleVpn.
+struct ToggleVpnArgs {
+  std::optional<VpnService> customService;
+  bool isFastServerFirstTime = false;
+  bool reconnect = false;
+};
+
+// The tunnel: connect, stop, reconnect, and the tunnel status driven by the Windows program's
+// state codes. Lives in the Context (one per process).
+//
+// Every connect, stop, cancel, sign-out, cache clear and exit begins a new connection
+// generation here, and only here. A sequence that awaited anything (labels, WARP, the
+// envelope, a delay probe, the public-address lookup, a scheduled reconnect, a fast-connect
+// step) goes on only while its generation is still the current one; otherwise it ends quietly:
+// nothing sent, no status, no toast, no route. So a stop, a cancel or a sign-out always wins
+// over a connect under way.
+//
+// The connect half is in connection_controller.cpp, the stop routines in connection_stop.cpp;
+// the emergency connection (EmergencyConnectController) asks these for its generation and stop.
+class ConnectionController : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ConnectionController(Context& ctx);
+  ~ConnectionController() override;
+
+  // --- State, read only ------------------------------------------------------------------------
+  const std::optional<ProtocolType>& activeProtocol() const { return activeProtocol_; }
+  int lastConnectionState() const { return lastConnectionState_; }
+  bool reconnectAfterStop() const { return reconnectAfterStop_; }
+  bool pendingReconnect() const { return pendingReconnect_; }
+  bool isFastConnectMode() const { return isFastConnectMode_; }
+  const std::optional<std::string>& connectingServiceId() const { return connectingServiceId_; }
+  ReqStatus vpnStatus() const { return vpnStatus_; }
+  // A reconnect is scheduled (the second after a server switch's stop).
+  bool reconnectScheduled() const { return reconnectCall_.active(); }
+  // The current generation, for sequences of other controllers that must end with it.
+  std::uint64_t generation() const { return generation_; }
+  bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
+
+  // --- Connecting ------------------------------------------------------------------------------
+  // The one connect/disconnect entry; callers never await it for a result.
+  QCoro::Task<> toggleVpn(ToggleVpnArgs args = {});
+  // The home screen's connect button: with an expired account it only stops a tunnel being made
+  // or up; otherwise as toggleVpn.
+  QCoro::Task<> pressConnectButton();
+  // Sets the tunnel status with its side effects.
+  void changeVpnStatusOutSideEvents(ReqStatus status,
+                                    std::optional<int> v2rayConnectionStates = std::nullopt);
+  // One state code from the Windows program, in order of arrival.
+  void handleConnectionState(qint64 code);
+  // Code 32: the connect failed.
+  void handleFailure();
+  // Fast connect chose (or a manual choice ended) the server in use.
+  void setFastConnectMode(bool on);
+  // The selected server changed: a running tunnel is remade for it, a connect under way once it
+  // succeeds.
+  void selectionChanged();
+  // A refreshed dashboard changed the selected server: remakes a running tunnel at once when
+  // allowed, else marks the reconnect as pending.
+  void reconnectForRefreshedServer(bool reconnectIfPossible);
+
+  // --- Stopping (connection_stop.cpp) ----------------------------------------------------------
+  // Begins a new generation: what is scheduled or under way stops at its next step, and no
+  // reconnect follows the stop of an earlier one.
+  std::uint64_t beginGeneration();
+  // The one stop for every state (connected, connecting, the emergency tunnel, no server
+  // selected): begins a new generation, so nothing scheduled or under way goes on, sends
+  // "stopVpnTunnel" when a tunnel may run and waits for its 41, at most `bound`.
+  QCoro::Task<> stopTunnelAndWait(std::chrono::milliseconds bound);
+  // The end of an account (sign-out, session expiry, a cleared cache): begins a new generation
+  // and sends the stop, then clears the local cache at once, then waits (bounded) for the
+  // stop's 41. Nothing of the old account is written once this has returned to its caller's
+  // first await, and a sign-in made while the 41 is awaited stays. `keepIdentity` keeps the
+  // session's token (the splash's clear, which fetches the dashboard again).
+  QCoro::Task<> stopTunnelAndClearCache(bool keepIdentity = false);
+  // Every confirm that disconnects (protocol tile, adapter mode, sign-out, device exits, the
+  // domain-rule clear) ends here: stops the tunnel when it is still connecting or connected by
+  // the time the user confirms, and does nothing otherwise. True when it stopped one.
+  bool disconnectIfStillActive();
+  // Returns the transient connection state to its initial values after a cleared cache.
+  void reset();
+  // The emergency tunnel is about to be made: begins a new generation, returned, and takes the
+  // state codes from now on as the new tunnel's, not a stopped one's.
+  std::uint64_t beginEmergencyTunnel();
+
+  // --- Life cycle ------------------------------------------------------------------------------
+  void onInit();
+  void onClose();
+  void didChangeAppLifecycleState(AppLifecycleState state);
+
+ signals:
+  // The tunnel status and state code, the active protocol and the emergency button's state.
+  void connectionChanged();
+
+ private:
+  friend class ConnectionControllerTestAccess;
+
+  // A tunnel may run or be being made: connected, connecting, the emergency tunnel, a stop not
+  // yet confirmed, or a state code from the Windows program that says so.
+  bool tunnelMayRun() const;
+  // An emergency press's sequence runs (EmergencyConnectController, when there is one).
+  bool emergencyBusy() const;
+  QCoro::Task<> start(VpnService target, bool custom, std::uint64_t generation);
+  QCoro::Task<> stopTunnel();
+  // Sends the stop and marks the controller idle at once.
+  void stopNow();
+  void failConnect(const std::optional<std::string>& errorText);
+  void scheduleReconnect();
+  // After a connect succeeded: remakes the tunnel when the selection changed meanwhile.
+  void reconnectToNewSelection();
+  void storeStartTime(const std::string& text);
+  QCoro::Task<> waitForStopped(std::chrono::milliseconds bound);
+  // How long a stop's 41 is waited for before going on without it.
+  static constexpr std::chrono::seconds kStopBound{5};
+
+  std::optional<ProtocolType> activeProtocol_;
+  int lastConnectionState_ = state_codes::kNone;
+  bool reconnectAfterStop_ = false;
+  bool pendingReconnect_ = false;
+  bool isFastConnectMode_ = false;
+  // The id of the server a connect from idle was started for, until that connect ends. When
+  // another server has been selected by the time it succeeds, the tunnel is remade for it.
+  std::optional<std::string> connectingServiceId_;
+  ReqStatus vpnStatus_ = ReqStatus::INITIAL;
+
+  std::uint64_t generation_ = 0;
+  ScheduledCall reconnectCall_;
+  // A stop was sent and its 41 has not come yet: the stopped connect's own codes are ignored.
+  bool stopPending_ = false;
+
+  Context& ctx_;
+  QMetaObject::Connection lifecycleConnection_;
+  bool initialised_ = false;
+};
+
+}  // namespace app

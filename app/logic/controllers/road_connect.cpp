@@ -1,0 +1,45 @@
+#include "app/logic/controllers/road_connect.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "app/core/context.h"
+#include "app/core/utils/util_services.h"
+#include "app/logic/plugin_port/amnezia_channel.h"
+#include "app/logic/plugin_port/notification_labels.h"
+#include "app/logic/plugin_port/v2_config_injector.h"
+#include "app/logic/plugin_port/v2ray_channel.h"
+
+namespace app {
+
+QCoro::Task<std::optional<std::string>> connectByRoad(Context& ctx, VpnService target,
+                                                      std::string label, StillWanted stillWanted) {
+  const ProtocolType protocol = target.protocolType.value_or(ProtocolType::unknown);
+  switch (protocol) {
+    case ProtocolType::v2ray_protocol: {
+      V2rayCoreConfig config = V2ConfigInjector(ctx).applyStyles(target);
+      // Coroutine rule: see the README, "Developers".
+      auto connect = ctx.get<V2rayChannel>().toggleV2rayVpn(
+          std::move(label), std::move(config), target.needToSendTrafficUsage.value_or(false), false,
+          target.address, std::move(stillWanted));
+      auto error = co_await std::move(connect);
+      co_return error;
+    }
+    case ProtocolType::amneziawg_protocol:
+    case ProtocolType::openvpn_protocol: {
+      std::optional<Json> authorization;
+      if (target.authorizationString) authorization = target.authorizationString->value();
+      auto connect = ctx.get<AmneziaChannel>().connect(
+          protocol, std::move(authorization),
+          translateWithArgument(ctx.get<UtilServices>(), "connectedToStr", label), target.address,
+          std::move(stillWanted));
+      auto error = co_await std::move(connect);
+      co_return error;
+    }
+    case ProtocolType::unknown:
+      break;
+  }
+  throw std::runtime_error("no road for the server's protocol");
+}
+
+}  // namespace app

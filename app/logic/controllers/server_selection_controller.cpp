@@ -1,0 +1,288 @@
+// The server selection: the lists' picks, fast connect's winner, the stored selection and its
+// refresh from each new dashboard.
+#include "app/logic/controllers/server_selection_controller.h"
+
+#include <QPointer>
+
+#include "app/core/context.h"
+#include "app/core/utils/country/countries.h"
+#include "app/core/utils/detached_task.h"
+#include "app/core/utils/exts.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/stored_settings_helpers.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/plugin_port/notification_labels.h"
+#include "app/logic/ui/ui_services.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kProtocolRoute[] = "/PROTOCOL_ROUTE";
+
+// A country's name in the current language, else in English; an empty entry counts as none.
+std::optional<std::string> translatedName(const SharedStore& store, const Json& translations) {
+  if (!translations.is_object()) return std::nullopt;
+  for (const std::string& code : {store.getLanguage(), std::string("en")}) {
+    const auto entry = translations.find(code);
+    if (entry != translations.end() && entry->is_string() &&
+        !entry->get_ref<const std::string&>().empty())
+      return entry->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+void clearFastConnectMarks(SharedStore& store) {
+  store.setIsCurrentConfigFastest(false);
+  store.setIsCurrentConfigBalancerFastest(false);
+}
+
+bool configChanged(const std::optional<RawJson>& a, const std::optional<RawJson>& b) {
+  const Json first = a ? a->value() : Json(nullptr);
+  const Json second = b ? b->value() : Json(nullptr);
+  if (first.is_string() != second.is_string()) return true;
+  if (first.is_string()) return first.get<std::string>() != second.get<std::string>();
+  return first.dump() != second.dump();
+}
+
+const VpnService* firstServer(const Protocols& protocol) {
+  if (!protocol.countries || protocol.countries->empty()) return nullptr;
+  const auto& servers = protocol.countries->front().servers;
+  if (!servers || servers->empty()) return nullptr;
+  return &servers->front();
+}
+
+}  // namespace
+
+ServerSelectionController::ServerSelectionController(Context& ctx) : ctx_(ctx) {}
+
+ServerSelectionController::~ServerSelectionController() = default;
+
+void ServerSelectionController::onInit() {
+  // A stored value of the wrong kind reads as nothing stored.
+  try {
+    if (auto protocol = getSelectedProtocol(ctx_)) selectedProtocol_ = std::move(protocol);
+  } catch (const std::exception&) {
+  }
+  try {
+    if (auto server = getSelectedVpnService(ctx_)) setVpnService(*server);
+  } catch (const std::exception&) {
+  }
+}
+
+void ServerSelectionController::requestProtocolChange() {
+  auto* navigator = ctx_.find<Navigator>();
+  if (!isLoadingOrConnected(ctx_.get<ConnectionController>().vpnStatus())) {
+    if (navigator) navigator->toNamed(kProtocolRoute);
+    return;
+  }
+  auto* dialogs = ctx_.find<Dialogs>();
+  if (!dialogs) return;
+  const auto& services = ctx_.get<UtilServices>();
+  QPointer<ServerSelectionController> self(this);
+  dialogs->showConfirmationDialog(
+      translateWithArgument(services, "changeVpnMessage", services.translate("homeProtocol")),
+      services.translate("disconnect"),
+      [self](DialogHandle& dialog) {
+        if (!self) return;
+        self->confirmProtocolChange();
+        dialog.close();
+        if (auto* navigator = self->ctx_.find<Navigator>()) navigator->toNamed(kProtocolRoute);
+      },
+      15);
+}
+
+void ServerSelectionController::confirmProtocolChange() {
+  if (ctx_.get<ConnectionController>().disconnectIfStillActive()) return;
+  startDetached(ctx_.get<AccountController>().fetchData(
+      {.navigate = false, .refreshServers = true, .showLoading = false}));
+}
+
+void ServerSelectionController::storeSelection() {
+  if (selectedVpnService_) setSelectedVpnService(ctx_, *selectedVpnService_);
+  if (selectedProtocol_) setSelectedProtocol(ctx_, *selectedProtocol_);
+}
+
+void ServerSelectionController::setVpnService(const VpnService& server) {
+  setSelectedVpnService(ctx_, server);
+  selectedVpnService_ = server;
+  emit selectionChanged();
+}
+
+void ServerSelectionController::selectServer(const VpnService& server) {
+  clearFastConnectMarks(ctx_.get<SharedStore>());
+  if (selectedVpnService_ && server.id == selectedVpnService_->id) {
+    emit selectionChanged();
+    return;
+  }
+  ctx_.get<ConnectionController>().selectionChanged();
+  setVpnService(server);
+}
+
+void ServerSelectionController::selectProtocol(const Protocols& protocol) {
+  clearFastConnectMarks(ctx_.get<SharedStore>());
+  setProtocol(protocol);
+}
+
+void ServerSelectionController::setProtocol(const Protocols& protocol) {
+  selectedProtocol_ = protocol;
+  setSelectedProtocol(ctx_, protocol);
+  if (protocol.countries && !protocol.countries->empty()) {
+    const auto& servers = protocol.countries->front().servers;
+    if (servers && !servers->empty()) setVpnService(servers->front());
+  }
+  emit selectionChanged();
+}
+
+void ServerSelectionController::setSortedVpnService(const VpnService& winner) {
+  const auto& dashboard = ctx_.get<AccountController>().loginRp();
+  if (dashboard && dashboard->data && dashboard->data->services) {
+    auto& store = ctx_.get<SharedStore>();
+    for (const Protocols& group : *dashboard->data->services) {
+      if (!group.countries) continue;
+      for (const CountryServices& country : *group.countries) {
+        if (!country.servers) continue;
+        for (const VpnService& server : *country.servers) {
+          if (server.id != winner.id) continue;
+          setVpnService(server);
+          selectedProtocol_ = group;
+          store.setIsCurrentConfigFastest(true);
+          store.setIsCurrentConfigBalancerFastest(false);
+          break;
+        }
+      }
+    }
+  }
+  emit selectionChanged();
+}
+
+std::string ServerSelectionController::getCountryName(const CountryServices* vpnService) {
+  auto& store = ctx_.get<SharedStore>();
+  if (vpnService) {
+    if (vpnService->countryNameTranslations) {
+      if (auto name = translatedName(store, vpnService->countryNameTranslations->value()))
+        return *name;
+      if (vpnService->name && !vpnService->name->empty()) return *vpnService->name;
+    }
+    return "Other";
+  }
+  if (!selectedVpnService_) return "";
+  if (selectedVpnService_->countryNameTranslations) {
+    if (auto name = translatedName(store, selectedVpnService_->countryNameTranslations->value()))
+      return *name;
+  }
+  const Country& country = getVpnServiceCountry(ctx_, selectedVpnService_->code);
+  const std::string language = store.getLanguage();
+  if (language != "en" && country.translations) {
+    const auto it = country.translations->find(language);
+    if (it != country.translations->end() && !it->second.empty()) return it->second;
+  }
+  // A record without an entry for the language shows its English name.
+  return country.name.value_or("Other");
+}
+
+void ServerSelectionController::restoreSelection() {
+  const auto& dashboard = ctx_.get<AccountController>().loginRp();
+  const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
+  const std::vector<Protocols> none;
+  const std::vector<Protocols>& services = data && data->services ? *data->services : none;
+  std::optional<Protocols> storedProtocol;
+  std::optional<VpnService> storedServer;
+  try {
+    storedProtocol = getSelectedProtocol(ctx_);
+    storedServer = getSelectedVpnService(ctx_);
+  } catch (const std::exception&) {
+  }
+  if (!storedProtocol) {
+    if (!services.empty()) selectedProtocol_ = services.front();
+    bool found = false;
+    for (const Protocols& protocol : services) {
+      if (!protocol.countries) continue;
+      for (const CountryServices& country : *protocol.countries) {
+        if (!country.servers || country.servers->empty()) continue;
+        if (storedServer) {
+          setVpnService(*storedServer);
+        } else {
+          selectedVpnService_ = country.servers->front();
+        }
+        getCountryName();
+        found = true;
+        break;
+      }
+      if (found) break;
+    }
+  } else {
+    selectedProtocol_.reset();
+    for (const Protocols& protocol : services) {
+      if (protocol.icon == storedProtocol->icon) {
+        selectedProtocol_ = protocol;
+        break;
+      }
+    }
+    if (!selectedProtocol_)
+      selectedProtocol_ = services.empty() ? *storedProtocol : services.front();
+    if (storedServer) {
+      setVpnService(*storedServer);
+    } else if (const VpnService* first = firstServer(*selectedProtocol_)) {
+      setVpnService(*first);
+    }
+  }
+  emit selectionChanged();
+}
+
+bool ServerSelectionController::refreshSelectedServer(bool reconnectIfPossible) {
+  if (!selectedProtocol_ || !selectedVpnService_) return false;
+  const auto& dashboard = ctx_.get<AccountController>().loginRp();
+  const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
+  if (!data || !data->services) return false;
+  const Protocols* found = nullptr;
+  for (const Protocols& protocol : *data->services) {
+    if (protocol.icon == selectedProtocol_->icon) {
+      found = &protocol;
+      break;
+    }
+  }
+  if (!found) return false;
+  bool matched = false;
+  if (found->countries) {
+    for (const CountryServices& country : *found->countries) {
+      if (!country.servers) continue;
+      for (const VpnService& server : *country.servers) {
+        if (!selectedVpnService_ || server.id != selectedVpnService_->id) continue;
+        matched = true;
+        auto& connection = ctx_.get<ConnectionController>();
+        if (configChanged(server.authorizationString, selectedVpnService_->authorizationString) ||
+            (connection.pendingReconnect() && reconnectIfPossible)) {
+          selectedVpnService_ = server;
+          connection.reconnectForRefreshedServer(reconnectIfPossible);
+        }
+        setSelectedVpnService(ctx_, server);
+        selectedVpnService_ = server;
+        getCountryName();
+        emit selectionChanged();
+        break;
+      }
+    }
+  }
+  const Protocols protocol = *found;
+  selectedProtocol_ = protocol;
+  if (!matched) {
+    const VpnService* first = firstServer(protocol);
+    if (!first) return false;
+    ctx_.get<ConnectionController>().disconnectIfStillActive();
+    setVpnService(*first);
+  }
+  for (const Protocols& candidate : *data->services) {
+    if (candidate.id == protocol.id) {
+      selectedProtocol_ = candidate;
+      break;
+    }
+  }
+  emit selectionChanged();
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <optional>
+#include <string>
+
+#include "app/data/models/dashboard_items.h"
+#include "app/data/models/protocols.h"
+#include "app/data/models/vpn_service.h"
+
+namespace app {
+
+class Context;
+
+// The selected protocol and server: picked in the lists, chosen by fast connect, restored from
+// the store and refreshed from each new dashboard. A change that concerns a running tunnel is
+// handed to the connection controller, which decides what to remake. Lives in the Context.
+class ServerSelectionController : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ServerSelectionController(Context& ctx);
+  ~ServerSelectionController() override;
+
+  const std::optional<VpnService>& selectedVpnService() const { return selectedVpnService_; }
+  const std::optional<Protocols>& selectedProtocol() const { return selectedProtocol_; }
+
+  void setVpnService(const VpnService& server);
+  void setProtocol(const Protocols& protocol);
+  // A server picked in the list: clears the fast-connect marks, and when it is another server
+  // than the selected one, selects it and remakes a running tunnel for it (a connect under way
+  // is remade once it succeeds).
+  void selectServer(const VpnService& server);
+  // A protocol picked in the list: clears the fast-connect marks and selects it with its first
+  // server.
+  void selectProtocol(const Protocols& protocol);
+  // The protocol tile: while idle the protocol list opens at once; while connecting or connected
+  // the user first confirms that the tunnel stops, and the list opens after the confirm.
+  void requestProtocolChange();
+  // The protocol tile's confirm: disconnects when still connecting or connected, else refreshes
+  // the servers.
+  void confirmProtocolChange();
+  // Selects the fast-connect winner: the last occurrence of its id in the dashboard.
+  void setSortedVpnService(const VpnService& winner);
+  // The country label of a group, or of the selected server without one.
+  std::string getCountryName(const CountryServices* vpnService = nullptr);
+  // Writes the selection to the store (once a connect has succeeded).
+  void storeSelection();
+  // A new dashboard without a server refresh: the stored selection, or its first server.
+  void restoreSelection();
+  // A new dashboard with a server refresh: the selected server as the dashboard has it now,
+  // remade when its configuration changed. False when the selection is gone from it.
+  bool refreshSelectedServer(bool reconnectIfPossible);
+  // Reads the stored selection at start.
+  void onInit();
+
+ signals:
+  void selectionChanged();
+
+ private:
+  friend class ServerSelectionControllerTestAccess;
+
+  std::optional<VpnService> selectedVpnService_;
+  std::optional<Protocols> selectedProtocol_;
+  Context& ctx_;
+};
+
+}  // namespace app

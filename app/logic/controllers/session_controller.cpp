@@ -1,0 +1,204 @@
+// Sign-in, sign-out, the password change, the session's expiry and the cleared cache.
+#include "app/logic/controllers/session_controller.h"
+
+#include <QPointer>
+
+#include "app/core/context.h"
+#include "app/core/utils/detached_task.h"
+#include "app/core/utils/util_services.h"
+#include "app/data/models/requests.h"
+#include "app/data/network/api_ports.h"
+#include "app/data/network/api_session.h"
+#include "app/data/storage/process_values.h"
+#include "app/data/storage/read_effects.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/notification_controller.h"
+#include "app/logic/controllers/request_feedback.h"
+#include "app/logic/settings/app_theme.h"
+#include "app/logic/traffic/traffic_sender.h"
+#include "app/logic/ui/ui_services.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kSignInRoute[] = "/SIGN_IN_ROUTE";
+
+}  // namespace
+
+// Coroutine rule: see the README, "Developers".
+
+QCoro::Task<> SessionController::login() {
+  if (loginStatus_ == ReqStatus::LOADING) co_return;
+  if (usernameInput_.empty() && passwordInput_.empty()) co_return;
+  const auto& services = ctx_.get<UtilServices>();
+  Feedback* feedback = ctx_.find<Feedback>();
+  if (usernameInput_.empty() || passwordInput_.empty()) {
+    if (feedback)
+      feedback->showError(
+          services.translate(usernameInput_.empty() ? "emailIsRequired" : "passwordIsRequired"));
+    co_return;
+  }
+  // Whatever an earlier session still had under way ends before the new one begins.
+  ctx_.get<ConnectionController>().beginGeneration();
+  QPointer<SessionController> self(this);
+  const RequestFeedback shown(this, loginStatus_, feedback, [this] { emit requestsChanged(); });
+  bool succeeded = false;
+  auto request = repository.login(
+      LoginRq{usernameInput_, passwordInput_}, [shown] { shown.loading(); },
+      [&](const LoginRp&) { succeeded = true; },
+      [=](const BaseModel& result) {
+        if (!self) return;
+        // Every failed sign-in says what went wrong: the network, the credentials or the
+        // server. The device-limit answer (403) opens its own screen instead.
+        const auto& texts = ctx_.get<UtilServices>();
+        const std::optional<int> code = result.code;
+        std::optional<std::string> text;
+        if (!code) {
+          // No answer (the network's own text) or an answer that cannot be read.
+          text = result.message ? result.message : texts.translate("serverError");
+        } else if (*code == 422 || *code == 401) {
+          text = texts.translate("emailOrPassInvalid");
+        } else if (*code == 500) {
+          if (auto* dialogs = ctx_.find<Dialogs>())
+            dialogs->showRetryBottomSheet([self] {
+              if (self) startDetached(self->login());
+            });
+        } else if (*code != 403) {
+          text = texts.translate("serverError");
+        }
+        shown.failed(text);
+      });
+  co_await std::move(request);
+  if (!self || !succeeded) co_return;
+  usernameInput_.clear();
+  passwordInput_.clear();
+  auto fetching = ctx_.get<AccountController>().fetchData();
+  co_await std::move(fetching);
+  if (!self) co_return;
+  ctx_.get<NotificationController>().getNotification();
+}
+
+QCoro::Task<> SessionController::logout() {
+  if (logoutStatus_ == ReqStatus::LOADING) co_return;
+  if (!isUserLogin(ctx_)) co_return;
+  // The sign-out wins at once: nothing scheduled or under way connects while it is asked.
+  ctx_.get<ConnectionController>().beginGeneration();
+  startDetached(ctx_.get<TrafficSender>().send());
+  QPointer<SessionController> self(this);
+  const RequestFeedback shown(this, logoutStatus_, ctx_.find<Feedback>(),
+                              [this] { emit requestsChanged(); });
+  bool succeeded = false;
+  auto request = repository.logout(
+      [shown] { shown.loading(); }, [&](const JustMessageRp&) { succeeded = true; },
+      [shown](const BaseModel& result) { shown.failed(result.message); });
+  co_await std::move(request);
+  if (!self || !succeeded) co_return;
+  auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
+  // After the clear, which returns every status to its start.
+  shown.succeeded();
+  showSignedOut();
+  co_await std::move(cleared);
+}
+
+QCoro::Task<> SessionController::changePassword() {
+  if (changePasswordStatus_ == ReqStatus::LOADING) co_return;
+  if (!currentPassword_ || currentPassword_->empty()) co_return;
+  Feedback* feedback = ctx_.find<Feedback>();
+  const auto& services = ctx_.get<UtilServices>();
+  if (newPassword_ != repeatNewPassword_) {
+    if (feedback) feedback->showError(services.translate("newPassAndConfNewPassIsWrong"));
+    co_return;
+  }
+  // An empty new password would be sent as a real change; refuse it here.
+  if (!newPassword_ || newPassword_->empty()) {
+    if (feedback) feedback->showError(services.translate("passwordIsRequired"));
+    co_return;
+  }
+  const RequestFeedback shown(this, changePasswordStatus_, feedback,
+                              [this] { emit requestsChanged(); });
+  auto request = repository.changePassword(
+      ChangePasswordRq{*currentPassword_, *newPassword_, repeatNewPassword_.value_or("")},
+      [shown] { shown.loading(); },
+      [this, shown](const ChangePasswordRp&) {
+        shown.succeeded([this] {
+          if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed("/HOME_ROUTE");
+          passwordInput_.clear();
+          repeatNewPassword_ = "";
+          newPassword_ = "";
+        });
+      },
+      [shown](const BaseModel& result) { shown.failed(result.message); });
+  co_await std::move(request);
+}
+
+void SessionController::setSignInInput(std::string username, std::string password) {
+  usernameInput_ = std::move(username);
+  passwordInput_ = std::move(password);
+  emit requestsChanged();
+}
+
+void SessionController::setPasswordChangeInput(std::optional<std::string> current,
+                                               std::optional<std::string> next,
+                                               std::optional<std::string> repeat) {
+  currentPassword_ = std::move(current);
+  newPassword_ = std::move(next);
+  repeatNewPassword_ = std::move(repeat);
+  emit requestsChanged();
+}
+
+void SessionController::reset() {
+  passwordInput_.clear();
+  usernameInput_.clear();
+  currentPassword_ = "";
+  repeatNewPassword_ = "";
+  for (ReqStatus* status : {&loginStatus_, &logoutStatus_, &changePasswordStatus_})
+    *status = ReqStatus::INITIAL;
+}
+
+void SessionController::dashboardApplied() { loginStatus_ = ReqStatus::SUCCESS; }
+
+void SessionController::dashboardGaveUp(bool deviceLimit, const std::string& failedText) {
+  // A sign-in waiting on this dashboard must not leave the window masked: the last attempt
+  // fails the sign-in.
+  if (loginStatus_ != ReqStatus::LOADING) return;
+  loginStatus_ = ReqStatus::FAILED;
+  if (auto* feedback = ctx_.find<Feedback>()) {
+    feedback->dismissLoading();
+    if (!deviceLimit) feedback->showError(failedText);
+  }
+  emit requestsChanged();
+}
+
+QCoro::Task<> SessionController::clearCacheAndSignOut() {
+  ctx_.get<ConnectionController>().beginGeneration();
+  ctx_.get<ApiSession>().cancelAndRenewToken(QStringLiteral("cache cleared"));
+  auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
+  showSignedOut();
+  co_await std::move(cleared);
+}
+
+void SessionController::sessionExpired() {
+  auto& connection = ctx_.get<ConnectionController>();
+  connection.beginGeneration();
+  // The refused token is cleared with the cache before the start route shows: the route must
+  // not find it and take the session for a live one.
+  startDetached(connection.stopTunnelAndClearCache());
+  if (auto* crashReporter = ctx_.find<CrashReporterUser>()) crashReporter->clearUser();
+  ctx_.get<NavigationPort>().offAllNamed("/");
+}
+
+void SessionController::showSignedOut() {
+  ctx_.get<NotificationController>().clear();
+  changeAppTheme(ctx_, defaultAppColors());
+  // Dialogs are closed by their own handles; every route gives way to the sign-in.
+  if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kSignInRoute);
+}
+
+SessionController::SessionController(Context& ctx) : repository(ctx), ctx_(ctx) {}
+
+SessionController::~SessionController() = default;
+
+}  // namespace app

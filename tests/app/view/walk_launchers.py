@@ -1,0 +1,186 @@
+"""How the program walk starts the program it walks: the program here as it is, or the Windows
+program under wine. What differs between the two lives here: how the program is started and
+where its home, settings and view dump lie, how much slower it answers, and the connect, which
+only the Windows program makes (with the stand-in Xray core, where a network namespace can be
+made to hold the adapter it waits for).
+
+  native:  <program>
+  wine:    <Orvanta.exe> --wine <wine-run> [--xray-standin <libxray.dll>]
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+
+class Native:
+    """The program here: a home of its own in the walk's folder, kept across its starts."""
+
+    kind = "native"
+    # How much longer than the program here each wait may take.
+    slowness = 1
+    # How long the screen must stay unchanged before its picture is measured.
+    steady_ms = 0
+    first_start_seconds = 15
+
+    def __init__(self, program, work):
+        self.program = program
+        self.work = work
+        self.folder = os.path.dirname(os.path.abspath(program))
+
+    def enter(self):
+        """Readies what the program needs before its first start."""
+
+    def left_out(self, step):
+        """Why a step of the walk is left out with this program, or None."""
+        return None
+
+    def missing(self):
+        """Why this walk cannot run here, or None."""
+        return None
+
+    def path_for_program(self, path):
+        return path
+
+    def start(self, env):
+        home = os.path.join(self.work, "home")
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        # The single-instance name lives in the temporary folder: walks may run side by side.
+        os.makedirs(os.path.join(self.work, "tmp"), exist_ok=True)
+        env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local",
+                   XDG_RUNTIME_DIR=runtime, TMPDIR=os.path.join(self.work, "tmp"),
+                   ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":strict_string_checks=0")
+        return [self.program], env
+
+    def connect(self, walk):
+        """The program here has no tunnel engines: its connect fails and says why."""
+        walk.click("connect", name="connectButton")
+        walk.wait_until(lambda: walk.status() == "FAILED", "the connect did not end failed")
+        walk.wait_for("the failure message", name="toastText",
+                      text=walk.translation("tunnelEnginesMissing"))
+        walk.shot("connect_failed")
+        walk.wait_gone("the failure message", name="toastText")
+
+
+class Wine(Native):
+    """Orvanta.exe under wine, run from a copy of its folder as shipped (none of the outside
+    components beside it). One wine prefix, the program's home, serves all its starts in a walk:
+    its settings stay as a Windows user's do."""
+
+    kind = "win32"
+    slowness = 4
+    # Wine's paint may trail the view dump: a screen just shown may not be on the display yet.
+    steady_ms = 1000
+    # Wine makes its prefix at the first start.
+    first_start_seconds = 150
+
+    def __init__(self, program, work, wine_run, standin):
+        super().__init__(program, work)
+        self.wine_run = wine_run
+        self.standin = standin
+        self.in_netns = os.environ.get("ORVANTA_WALK_IN_NETNS") == "1"
+        self.folder = os.path.join(work, "program")
+        self.program = os.path.join(self.folder, os.path.basename(program))
+        self.source_folder = os.path.dirname(os.path.abspath(program))
+        self.marker = os.path.join(work, "marker")
+
+    def enter(self):
+        if self.in_netns:
+            subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        shutil.copytree(self.source_folder, self.folder, symlinks=True)
+        for component in ("libxray.dll", "tunnel.dll", "wintun.dll", "openvpn.exe",
+                          "ck-client.exe"):
+            if os.path.exists(os.path.join(self.folder, component)):
+                raise SystemExit(f"FAILED: the build put {component} beside the program")
+        os.makedirs(self.marker, exist_ok=True)
+
+    def missing(self):
+        for tool, why in ((self.wine_run, "the wine runner"),
+                          (self.source_folder, "the Windows program's folder")):
+            if not os.path.exists(tool):
+                return f"{why} {tool} is missing"
+        if not any(shutil.which(w) or os.path.exists(w)
+                   for w in ("/usr/lib/wine/wine64", "wine64", "wine")):
+            return "wine is not installed (scripts/setup)"
+        return None
+
+    def left_out(self, step):
+        if step == "popup menus":
+            return ("under wine the site rules' menus (QMenu popups over the embedded view) do"
+                    " not show in the view dump after their button is clicked")
+        return None
+
+    def path_for_program(self, path):
+        # Drive Z: is the root of the Unix files.
+        return "Z:" + path
+
+    def start(self, env):
+        env.update(TMPDIR=self.work, ORVANTA_WINE_HOMES=self.work,
+                   ORVANTA_WINE_PREFIX=os.path.join(self.work, "wine-prefix"),
+                   ORVANTA_WINE_DISPLAY=env["DISPLAY"], ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG="1",
+                   ORVANTA_XRAY_STANDIN_MARKER=self.marker)
+        # wine-run ends wine's processes of the prefix when it is ended.
+        return [self.wine_run, self.program], env
+
+    def connect(self, walk):
+        """From the folder as shipped, the connect is refused at once and names the file the
+        road lacks; with the stand-in core beside the program it connects and disconnects."""
+        walk.wait_gone("an earlier message", name="toastText")
+        walk.click("connect", name="connectButton")
+        refusal = walk.translation("componentMissing").replace("{}", "libxray.dll")
+        walk.wait_for("the refusal", name="toastText", text=refusal)
+        walk.shot("connect_refused")
+        walk.wait_gone("the refusal", name="toastText")
+        if not self.in_netns:
+            print("  the connect through the stand-in core is left out: it needs root, network"
+                  " namespaces, ip(8) and the stand-in libxray.dll", flush=True)
+            return
+        shutil.copyfile(self.standin, os.path.join(self.folder, "libxray.dll"))
+        open(os.path.join(self.folder, "wintun.dll"), "w").close()
+        walk.click("connect", name="connectButton")
+        walk.wait_until(lambda: os.path.exists(os.path.join(self.marker, "waiting")),
+                        "the core was not started")
+        # This walk plays the tunnel driver: the adapter the program waits for.
+        for command in (["link", "add", "Orvanta", "type", "veth", "peer", "name", "orvanta-peer"],
+                        ["addr", "add", "10.213.0.1/24", "dev", "Orvanta"],
+                        ["link", "set", "orvanta-peer", "up"], ["link", "set", "Orvanta", "up"]):
+            subprocess.run(["ip", *command], check=True)
+        walk.wait_until(lambda: walk.status() == "SUCCESS", "the connect did not succeed")
+        walk.wait_until(lambda: [v for v in walk.seen(name="connectedTimeText") if v.text.strip()],
+                        "no connected time shown")
+        walk.shot("connected")
+        walk.click("disconnect", name="connectButton")
+        walk.wait_until(lambda: walk.status() != "SUCCESS", "the disconnect did not end")
+        walk.wait_until(lambda: not [v for v in walk.seen(name="connectedTimeText")
+                                     if v.text.strip()], "the connected time is still shown")
+        subprocess.run(["ip", "link", "del", "Orvanta"], check=False)
+        os.remove(os.path.join(self.folder, "libxray.dll"))
+        os.remove(os.path.join(self.folder, "wintun.dll"))
+
+
+def enter_namespace(options):
+    """The Windows walk with the stand-in core moves, where it can, into a network namespace of
+    its own before it starts anything: the connect needs the adapter the walk adds there."""
+    if "--xray-standin" not in options or os.environ.get("ORVANTA_WALK_IN_NETNS") == "1":
+        return
+    if os.geteuid() == 0 and shutil.which("ip") and shutil.which("unshare") and \
+            subprocess.run(["unshare", "-n", "true"], stderr=subprocess.DEVNULL).returncode == 0:
+        env = dict(os.environ, ORVANTA_WALK_IN_NETNS="1")
+        os.execvpe("unshare", ["unshare", "-n", sys.executable, *sys.argv], env)
+
+
+def make(program, work, options):
+    """The launcher the walk's further arguments name."""
+    if not options:
+        return Native(program, work)
+    wine_run = standin = None
+    while options:
+        option, value, options = options[0], options[1], options[2:]
+        if option == "--wine":
+            wine_run = value
+        elif option == "--xray-standin":
+            standin = value
+        else:
+            raise SystemExit(f"unknown option {option}")
+    return Wine(program, work, wine_run, standin)
