@@ -84,7 +84,8 @@ def wait_until(condition, what, seconds=15):
         if value:
             return value
         if program_process and program_process.poll() is not None:
-            raise Failed(f"the program ended while waiting: {what}")
+            raise Failed(f"the program ended (exit code {program_process.returncode}) while"
+                         f" waiting: {what}")
         if time.monotonic() > deadline:
             raise Failed(what)
         time.sleep(0.05)
