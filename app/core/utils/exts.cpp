@@ -87,8 +87,11 @@ std::string ymd(const DateTime& date, bool solarHijri) {
   return std::string(year) + "/" + std::to_string(m) + "/" + std::to_string(d);
 }
 
+// Minutes with two digits: "10:05", never "10:5".
 std::string hm(const DateTime& date) {
-  return std::to_string(date.hour) + ":" + std::to_string(date.minute);
+  char minute[8];
+  std::snprintf(minute, sizeof minute, "%02d", date.minute);
+  return std::to_string(date.hour) + ":" + minute;
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ std::string toSpecificLanguage(std::string_view text, std::string_view language)
 // "12.0" gives "12"; any other text comes back unchanged.
 std::string showDouble(std::string_view text);
 
-// "H:M - yyyy/M/d" in the Solar Hijri calendar with Persian digits for "fa", else
-// "yyyy/M/d - H:M"; the fields are taken as they are (no conversion to local time).
+// "H:mm - yyyy/M/d" in the Solar Hijri calendar with Persian digits for "fa", else
+// "yyyy/M/d - H:mm"; the fields are taken as they are (no conversion to local time).
 std::string dateTo_yyyy_m_d_h_m(const DateTime& date, std::string_view language);
 // "yyyy/M/d" (Solar Hijri with Persian digits for "fa").
 std::string dateTo_yyyy_m_d(const DateTime& date, std::string_view language);

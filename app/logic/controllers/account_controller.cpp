@@ -257,6 +257,9 @@ QCoro::Task<> AccountController::checkAppUpdate(AppUpdateCallback callback) {
         }
       },
       [=](const BaseModel&) {
+        // Not answered (no network yet, a host not yet resolved at start): the check is asked
+        // again later, or a required update would be missed for the whole run.
+        if (self) self->appUpdateChecked_ = false;
         if (callback) callback(false, std::nullopt);
       });
   co_await std::move(request);

@@ -64,6 +64,8 @@ class AccountController : public QObject {
   ReqStatus terminateOtherSessionsStatus() const { return terminateOtherSessionsStatus_; }
   ReqStatus terminateExactSessionStatus() const { return terminateExactSessionStatus_; }
   const std::optional<AppUpdateRp>& availableUpdate() const { return availableUpdate_; }
+  // An update offered that the user must take: no screen may send the user home past it.
+  bool updateRequired() const { return availableUpdate_ && !availableUpdate_->isOptional; }
   bool appUpdateChecked() const { return appUpdateChecked_; }
   // Whether the start's one read of the cached dashboard (on the Worker, begun by onInit) is
   // under way; once it ends, its dashboard, when there was a usable one, is in loginRp().
@@ -77,7 +79,8 @@ class AccountController : public QObject {
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
                              bool reconnectIfPossible, SharedDashboard result);
   QCoro::Task<> refreshStatus();
-  // Acts once per run.
+  // Acts once per run once answered; a check that got no answer may be asked again
+  // (appUpdateChecked() is false again when its callback runs).
   QCoro::Task<> checkAppUpdate(AppUpdateCallback callback);
   std::map<std::int64_t, std::vector<Plans>> getPlanListUsers();
   // The notices shown now, or none when it deferred itself until a dashboard is applied.

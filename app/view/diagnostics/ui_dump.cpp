@@ -18,6 +18,7 @@
 #include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/loading_overlay.h"
 
 namespace app {
 
@@ -55,7 +56,8 @@ std::optional<QString> textColorOf(const QWidget* widget, const QString& text) {
 
 // The view drawn on top at `global`, a point inside `widget`: the last child there, and within it
 // its last child there, and so on. A view that takes no input, shows no text of its own and fills
-// its parent (a layer for toasts, a background picture) is looked through.
+// its parent (a layer for toasts, a background picture) is looked through; the loading overlay
+// never is while it shows.
 QWidget* viewAt(QWidget* widget, const QPoint& global) {
   const QObjectList& children = widget->children();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -66,7 +68,10 @@ QWidget* viewAt(QWidget* widget, const QPoint& global) {
       continue;
     if (QWidget* found = viewAt(child, global)) return found;
   }
+  // The loading overlay lets input through as it shrinks away, but its mask and box are still
+  // drawn over what lies under it until it hides.
   const bool lookThrough = widget->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                           !dynamic_cast<const LoadingOverlay*>(widget) &&
                            textOf(widget).isEmpty() && widget->parentWidget() &&
                            widget->geometry() == widget->parentWidget()->rect();
   return lookThrough ? nullptr : widget;

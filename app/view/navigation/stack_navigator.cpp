@@ -2,9 +2,24 @@
 
 #include <QtGlobal>
 
+#include "app/core/context.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/view/routes/route_names.h"
 #include "app/view/widgets/app_scaffold.h"
 
 namespace app {
+
+namespace {
+
+// Home is the update screen's way out: while the update is required, whoever sends the user home
+// (a dashboard that arrives, a search that ends) opens the update screen instead.
+std::string shownRoute(Context& context, const std::string& route) {
+  if (route != routes::kHome) return route;
+  const auto* account = context.find<AccountController>();
+  return account && account->updateRequired() ? routes::kUpdate : route;
+}
+
+}  // namespace
 
 StackNavigator::StackNavigator(Context& context, QStackedWidget& stack,
                                std::vector<AppRoute> routes)
@@ -24,8 +39,9 @@ QWidget* StackNavigator::build(const std::string& route) {
   return screen;
 }
 
-void StackNavigator::toNamed(const std::string& route, std::any arguments) {
+void StackNavigator::toNamed(const std::string& asked, std::any arguments) {
   if (!stack_) return;
+  const std::string route = shownRoute(context_, asked);
   QWidget* screen = build(route);
   if (!screen) return;
   stack_->addWidget(screen);
@@ -33,8 +49,9 @@ void StackNavigator::toNamed(const std::string& route, std::any arguments) {
   entries_.push_back(Entry{route, screen, std::move(arguments), ++openings_});
 }
 
-void StackNavigator::offAllNamed(const std::string& route) {
+void StackNavigator::offAllNamed(const std::string& asked) {
   if (!stack_) return;
+  const std::string route = shownRoute(context_, asked);
   QWidget* screen = build(route);
   if (!screen) return;
   stack_->addWidget(screen);

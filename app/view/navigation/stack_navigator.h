@@ -18,6 +18,7 @@ class Context;
 
 // Named-route navigation over a stack of screens shown one at a time: push, replace-all, back
 // and the current route. A name that is not in the route table opens nothing and is logged.
+// While the account's update is required, home is asked for in vain: the update screen opens.
 class StackNavigator : public Navigator {
  public:
   StackNavigator(Context& context, QStackedWidget& stack, std::vector<AppRoute> routes);

@@ -2,11 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/spinner_view.h"
 
 namespace app {
 
@@ -15,15 +15,12 @@ EmergencyConnectButton::EmergencyConnectButton(Context& context, QWidget* parent
   setObjectName(QStringLiteral("emergencyConnectButton"));
   setFixedSize(56, 56);
   setCursor(Qt::PointingHandCursor);
-  spinner_ = new QVariantAnimation(this);
-  spinner_->setStartValue(0.0);
-  spinner_->setEndValue(360.0);
-  spinner_->setDuration(1200);
-  spinner_->setLoopCount(-1);
-  connect(spinner_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    spin_ = v.toDouble();
-    update();
-  });
+  // In the middle of the circle (drawn 2 in from the sides, 1 from the top and 3 from the
+  // bottom), where the pictures lie.
+  constexpr int kSpinnerSide = 21;
+  spinner_ = new SpinnerView(kSpinnerSide, Qt::white, this);
+  spinner_->move((56 - kSpinnerSide) / 2, (56 - 2 - kSpinnerSide) / 2);
+  spinner_->hide();
   connect(this, &QAbstractButton::clicked, this,
           [this] { startDetached(context_.get<EmergencyConnect>().press()); });
   refresh();
@@ -36,11 +33,7 @@ void EmergencyConnectButton::refresh() {
       : look_.content == EmergencyLook::Content::connect ? "assets/images/telegram_connect.svg"
                                                          : "";
   setProperty("picture", QString::fromLatin1(picture));
-  if (look_.content == EmergencyLook::Content::progress) {
-    if (spinner_->state() != QAbstractAnimation::Running) spinner_->start();
-  } else {
-    spinner_->stop();
-  }
+  spinner_->setVisible(look_.content == EmergencyLook::Content::progress);
   update();
 }
 
@@ -58,12 +51,9 @@ void EmergencyConnectButton::paintEvent(QPaintEvent*) {
   }
   const QRectF icon(r.center().x() - 12.5, r.center().y() - 12.5, 25, 25);
   switch (look_.content) {
-    case EmergencyLook::Content::progress: {
-      p.setPen(QPen(QColor::fromRgba(0x1F000000), 3, Qt::SolidLine, Qt::RoundCap));
-      p.setBrush(Qt::NoBrush);
-      p.drawArc(icon.adjusted(2, 2, -2, -2), static_cast<int>(-spin_ * 16), 270 * 16);
+    case EmergencyLook::Content::progress:
+      // The spinner child turns there.
       break;
-    }
     case EmergencyLook::Content::stop: {
       const QRectF inner = icon.adjusted(8, 8, -8, -8);
       p.setBrush(Qt::white);

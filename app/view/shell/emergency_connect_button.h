@@ -4,16 +4,15 @@
 
 #include "app/view/shell/emergency_connect.h"
 
-class QVariantAnimation;
-
 namespace app {
 
 class Context;
+class SpinnerView;
 
 // The round button that connects and disconnects with the emergency configuration: red with
 // the connect picture while idle or failed, green with a progress indicator while connecting
-// and with the stop picture while connected. The frame places it at its bottom end corner and
-// refreshes it at every rebuild.
+// and with the stop picture while connected (the kit's spinner). The frame places it at its bottom
+// end corner and refreshes it at every rebuild.
 class EmergencyConnectButton : public QAbstractButton {
  public:
   explicit EmergencyConnectButton(Context& context, QWidget* parent = nullptr);
@@ -29,8 +28,7 @@ class EmergencyConnectButton : public QAbstractButton {
  private:
   Context& context_;
   EmergencyLook look_;
-  QVariantAnimation* spinner_;
-  double spin_ = 0;
+  SpinnerView* spinner_;
 };
 
 }  // namespace app

@@ -23,6 +23,9 @@ namespace app {
 
 namespace {
 
+// The emergency button floats this far from the bottom and the end edge.
+constexpr int kEmergencyMargin = 16;
+
 // An icon button of the top bar: the rounded back arrow (mirrored right to left) or a given
 // icon.
 class BarIconButton : public QAbstractButton {
@@ -174,15 +177,22 @@ void AppScaffold::rebuild() {
     if (auto* inset = topBar_->findChild<QHBoxLayout*>(QStringLiteral("drawerIconInset")))
       inset->setContentsMargins(static_cast<int>(units.w(15) + 0.5), 0, 0, 0);
   }
-  const QMargins padding = args_.padding.value_or(
-      QMargins(static_cast<int>(units.w(15) + 0.5), 0, static_cast<int>(units.w(15) + 0.5), 0));
-  bodyHolder_->layout()->setContentsMargins(padding);
-
   auto& emergency = context_.get<EmergencyConnect>();
   emergency_->setVisible(emergency.visible());
   emergency_->refresh();
+
+  QMargins padding = args_.padding.value_or(
+      QMargins(static_cast<int>(units.w(15) + 0.5), 0, static_cast<int>(units.w(15) + 0.5), 0));
+  if (args_.clearOfEmergencyButton) padding.setBottom(std::max(padding.bottom(), emergencyBand()));
+  bodyHolder_->layout()->setContentsMargins(padding);
   placeOverlays();
   update();
+}
+
+int AppScaffold::emergencyBand() const {
+  // Set at rebuild, whether or not the frame is shown yet.
+  if (!emergency_ || emergency_->isHidden()) return 0;
+  return emergency_->height() + kEmergencyMargin + 8;
 }
 
 void AppScaffold::placeOverlays() {
@@ -194,8 +204,8 @@ void AppScaffold::placeOverlays() {
   }
   // Floats 16 from the bottom and the end edge.
   const QSize size = emergency_->size();
-  const int x = kit::isRtl(*this) ? 16 : width() - size.width() - 16;
-  emergency_->move(x, height() - size.height() - 16);
+  const int x = kit::isRtl(*this) ? kEmergencyMargin : width() - size.width() - kEmergencyMargin;
+  emergency_->move(x, height() - size.height() - kEmergencyMargin);
   emergency_->raise();
 }
 

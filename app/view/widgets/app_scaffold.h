@@ -26,6 +26,9 @@ struct AppScaffoldArgs {
   bool hasBackButton = false;
   std::optional<QMargins> padding;  // none: 15 w left and right
   std::function<void()> onBack;
+  // The body's last row runs the whole width (a button, a progress line): while the emergency
+  // button shows, the body ends above it.
+  bool clearOfEmergencyButton = false;
 };
 
 // The frame of every screen: the page gradient, an optional top bar (title, back button or
@@ -44,6 +47,8 @@ class AppScaffold : public QWidget {
   QWidget* body() const { return body_; }
   QWidget* bodyHolder() const { return bodyHolder_; }
   EmergencyConnectButton* emergencyButton() const { return emergency_; }
+  // The room the emergency button takes at the bottom, with 8 above it: 0 while it is hidden.
+  int emergencyBand() const;
 
   void openDrawer();
   void closeDrawer();

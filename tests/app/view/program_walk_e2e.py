@@ -3,7 +3,8 @@
 language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
 update offer, home, a connect, the drawer and every entry of it and of the settings, the servers,
 protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
-about, log out, and after a new start the device limit. Clicks and keys go in through xdotool; the
+about, log out, after a new start the retry sheet and the device limit, and after another the
+required update. Clicks and keys go in through xdotool; the
 program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
 probe takes a picture and measures every text seen, those the views draw themselves too, against
 what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen's own texts,
@@ -556,25 +557,34 @@ def walk():
     wait_for("home", name="connectButton")
     shot("home_dns")
 
-    # The fast-connect search from home: its progress, then home again however it ends.
-    click("the server tile", name="selectedServerName")
-    click("fast connect", name="fastestTitle")
-    click("a provider", name="providerRow_0")
-    click("the bolt", name="boltButton")
-    wait_for("the progress", name="progressText")
-    shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
-         still=False)
-    while not seen(name="connectButton"):
-        # A toast over the back button hides it for a few seconds. The back button sits where
-        # home has its drawer button: a back pressed as the search returns home by itself opens
-        # the drawer over home.
-        wait_until(lambda: seen(name="connectButton") or seen(name="appScaffoldBack")
-                   or drawer_open(), "lost after the progress", seconds=40)
-        if drawer_open():
-            to_home()
-        elif not seen(name="connectButton"):
-            back()
-            settle()
+    # The fast-connect search from home: its progress, then home again however it ends. On a
+    # loaded machine the search may end before its picture: what was not seen then is not
+    # counted, and the search runs again.
+    for attempt in range(3):
+        click("the server tile", name="selectedServerName")
+        click("fast connect", name="fastestTitle")
+        click("a provider", name="providerRow_0")
+        click("the bolt", name="boltButton")
+        wait_for("the progress", name="progressText")
+        missed = len(missing_texts)
+        shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
+             still=False)
+        ended_first = len(missing_texts) > missed and not seen(name="progressText")
+        if ended_first and attempt < 2:
+            del missing_texts[missed:]
+        while not seen(name="connectButton"):
+            # A toast over the back button hides it for a few seconds. The back button sits
+            # where home has its drawer button: a back pressed as the search returns home by
+            # itself opens the drawer over home.
+            wait_until(lambda: seen(name="connectButton") or seen(name="appScaffoldBack")
+                       or drawer_open(), "lost after the progress", seconds=40)
+            if drawer_open():
+                to_home()
+            elif not seen(name="connectButton"):
+                back()
+                settle()
+        if not ended_first:
+            break
 
     drawer_entry("logout")
     wait_for("the question", name="confirmationDialog")
@@ -584,17 +594,46 @@ def walk():
     wait_for_request()
     shot("signed_out", expect=["loginTitle"])
 
-    # A new start: "full" meets the device limit. The language chosen stays.
+    # A new start: the retry sheet in the language chosen, which stays; then "full" meets the
+    # device limit.
     stop(program_process)
     stop(server)
     server, origin = start_backend("none")
     start_program(origin)
     wait_for("the sign-in screen", name="signInUsername")
+    sign_in_as("busy")
+    wait_for("the retry sheet", name="retryButton")
+    shot("retry_sheet_chosen_language", expect=["unableToConnectToServer", "retry", "exit"],
+         filled=["retryMessage"])
+    click("retry", name="retryButton")
+    wait_gone("the retry sheet", name="retrySheet")
+    wait_for_request()
+    # The retried sign-in is refused: its message goes before the next.
+    wait_gone("the refusal", name="toastText")
     sign_in_as("full")
     wait_for("the device limit", name="connectionLimited")
     wait_for_request()
     shot("device_limit", expect=["connectionLimited", ("connectionLimitedDes", 2)],
          filled=["connectionLimited", "connectionLimitedDes"])
+
+    # Another start against a backend that requires the update, after the dashboard of an
+    # earlier sign-in was kept: the update check answers before the dashboard, whose arrival
+    # sends the user home. The update screen stays, and offers no way past it.
+    stop(program_process)
+    stop(server)
+    server, origin = start_backend("forced")
+    start_program(origin)
+    wait_for("the sign-in screen", name="signInUsername")
+    sign_in_as("demo")
+    wait_for("the required update", name="updateHeading")
+    wait_for_request()
+    settle()
+    shot("update_required", expect=["newForceUpdate", "requiredUpdateDes"],
+         filled=["updateHeading", "updateDescription"])
+    if seen(name="connectButton") or not seen(name="updateHeading"):
+        raise Failed("the required update gave way to home")
+    if [v for v in views() if v.name == "updateSkipButton"]:
+        raise Failed("the required update can be skipped")
 
 
 program_process = None

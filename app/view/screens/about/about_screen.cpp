@@ -9,6 +9,7 @@
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
+#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/about/about_links.h"
@@ -106,8 +107,11 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   column->addWidget(name);
   column->addSpacing(int(u.h(5)));
 
-  auto* version = new QLabel(
-      tr.qtr("drawerAppVersion") + " " + context.get<ApiEnvironment>().currentAppVersion, content);
+  // The number in the language's digits, as the drawer writes it.
+  const std::string number = toSpecificLanguage(
+      context.get<ApiEnvironment>().currentAppVersion.toStdString(), tr.language());
+  auto* version =
+      new QLabel(tr.qtr("drawerAppVersion") + " " + QString::fromStdString(number), content);
   version->setObjectName("aboutVersion");
   version->setAlignment(Qt::AlignCenter);
   version->setFont(regular14);

@@ -141,21 +141,26 @@ QWidget* DomainRuleSetScreen::buildHeaderPanel() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(static_cast<int>(u.h(8)));
 
+  // The switch shares its row with the title alone: the description below runs the whole width,
+  // so no language's longer lines reach under the switch.
   auto* top = new QHBoxLayout;
-  auto* texts = new QVBoxLayout;
-  texts->addWidget(new AppText(
-      context_, {.text = tr.qtr("activateRuleSet"), .style = theme.bold15, .color = kWhite}));
-  auto* description = new AppText(
-      context_, {.text = tr.qtr("domainRuleSetDes"), .style = theme.regular14, .color = kDim});
-  description->setWordWrap(true);
-  texts->addWidget(description);
-  top->addLayout(texts, 1);
+  top->setSpacing(static_cast<int>(u.w(12)));
+  auto* title = new AppText(
+      context_, {.text = tr.qtr("activateRuleSet"), .style = theme.bold15, .color = kWhite});
+  title->setObjectName("domainRulesTitle");
+  title->setWordWrap(true);
+  top->addWidget(title, 1);
   switch_ = new ToggleSwitch(kit::colors(context_).foregroundColor);
   switch_->setObjectName("domainRulesSwitch");
   connect(switch_, &QAbstractButton::clicked, this,
           [this](bool on) { controller_->setEnabled(on); });
   top->addWidget(switch_, 0, Qt::AlignVCenter);
   column->addLayout(top);
+  auto* description = new AppText(
+      context_, {.text = tr.qtr("domainRuleSetDes"), .style = theme.regular14, .color = kDim});
+  description->setObjectName("domainRulesDescription");
+  description->setWordWrap(true);
+  column->addWidget(description);
 
   auto* divider = new QWidget;
   divider->setFixedHeight(1);

@@ -258,7 +258,8 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
                                               .body = body,
                                               .hasBackButton = true,
                                               .padding = QMargins(0, 0, 0, 0),
-                                              .onBack = [this] { cancel(); }});
+                                              .onBack = [this] { cancel(); },
+                                              .clearOfEmergencyButton = true});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scaffold);

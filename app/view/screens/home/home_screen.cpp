@@ -381,9 +381,13 @@ void HomeScreen::afterFrame() {
   switch (afterFrameStep(flags, context_.get<AccountController>().availableUpdate().has_value())) {
     case AfterFrameStep::startUpdateCheck: {
       AccountController* account = &context_.get<AccountController>();
-      startDetached(account->checkAppUpdate([account](bool, std::optional<AppUpdateRp> update) {
-        if (!update) account->handleInAppNotification();
-      }));
+      HomeScreenFlags* started = &flags;
+      startDetached(
+          account->checkAppUpdate([account, started](bool, std::optional<AppUpdateRp> update) {
+            // Not answered: the next home frame asks again.
+            if (!account->appUpdateChecked()) started->updateCheckStarted = false;
+            if (!update) account->handleInAppNotification();
+          }));
       break;
     }
     case AfterFrameStep::showNotifications:

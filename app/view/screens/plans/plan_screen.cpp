@@ -87,6 +87,8 @@ PlanScreen::PlanScreen(Context& context, QWidget* parent) : QWidget(parent), con
   args.title = tr.qtr("drawerRenewAccount");
   args.hasBackButton = true;
   args.body = body;
+  // The payment button runs the whole width.
+  args.clearOfEmergencyButton = true;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new AppScaffold(context, std::move(args), this));

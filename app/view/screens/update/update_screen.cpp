@@ -11,6 +11,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
+#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/ui/ui_services.h"
@@ -66,10 +67,13 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
   column->addWidget(heading);
   column->addSpacing(int(u.h(30)));
 
-  const std::string running = context.get<ApiEnvironment>().currentAppVersion.toStdString();
+  // The version numbers in the language's digits, as the drawer and about write them.
+  const std::string running = toSpecificLanguage(
+      context.get<ApiEnvironment>().currentAppVersion.toStdString(), tr.language());
+  const std::string offered = toSpecificLanguage(update.version.value_or(""), tr.language());
   auto* description =
       new QLabel(QString::fromStdString(tr.tr(optional_ ? "optionalUpdateDes" : "requiredUpdateDes",
-                                              {running, update.version.value_or("")})),
+                                              {running, offered})),
                  body);
   description->setObjectName("updateDescription");
   description->setAlignment(Qt::AlignCenter);

@@ -74,12 +74,25 @@ TEST(DisplayTexts, ShowDoubleAndDigits) {
 
 TEST(DisplayTexts, DateTexts) {
   DateTime d{2025, 3, 21, 9, 5, 0, 0, 0, true};
-  EXPECT_EQ(dateTo_yyyy_m_d_h_m(d, "en"), "2025/3/21 - 9:5");
+  // Minutes always take two digits, in each language's digits.
+  const DateTime ten{2025, 3, 21, 10, 0, 0, 0, 0, true};
+  const std::pair<const char*, const char*> tenOClock[] = {
+      {"en", "2025/3/21 - 10:00"},
+      {"tr", "2025/3/21 - 10:00"},
+      {"es", "2025/3/21 - 10:00"},
+      {"zh", "2025/3/21 - 10:00"},
+      {"ar", "2025/3/21 - 10:00"},
+      // 10:00 - 1404/1/1 in Persian digits.
+      {"fa",
+       "\xDB\xB1\xDB\xB0:\xDB\xB0\xDB\xB0 - \xDB\xB1\xDB\xB4\xDB\xB0\xDB\xB4/\xDB\xB1/\xDB\xB1"}};
+  for (const auto& [language, text] : tenOClock)
+    EXPECT_EQ(dateTo_yyyy_m_d_h_m(ten, language), text) << language;
+  EXPECT_EQ(dateTo_yyyy_m_d_h_m(d, "en"), "2025/3/21 - 9:05");
   EXPECT_EQ(dateTo_yyyy_m_d(d, "tr"), "2025/3/21");
   // 1404/1/1 in Persian digits.
   EXPECT_EQ(dateTo_yyyy_m_d(d, "fa"), "\xDB\xB1\xDB\xB4\xDB\xB0\xDB\xB4/\xDB\xB1/\xDB\xB1");
   EXPECT_EQ(dateTo_yyyy_m_d_h_m(d, "fa"),
-            "\xDB\xB9:\xDB\xB5 - \xDB\xB1\xDB\xB4\xDB\xB0\xDB\xB4/\xDB\xB1/\xDB\xB1");
+            "\xDB\xB9:\xDB\xB0\xDB\xB5 - \xDB\xB1\xDB\xB4\xDB\xB0\xDB\xB4/\xDB\xB1/\xDB\xB1");
   EXPECT_EQ(colorToHexString(std::optional<Argb>(0xFFFF0000u)), "ffff0000");
   EXPECT_FALSE(colorToHexString(std::optional<Argb>()));
 }

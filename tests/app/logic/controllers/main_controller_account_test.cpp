@@ -442,7 +442,7 @@ TEST_F(AccountFlows, SignInAppliesTheDashboard) {
 
 // --- Update check and session termination -------------------------------------------------
 
-TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
+TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRunOnceAnswered) {
   signIn();
   ctx().get<ApiEnvironment>().currentAppVersion = "2.9.5";
   struct Case {
@@ -493,11 +493,15 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRun) {
     // The answer to this request never signs the user out.
     EXPECT_EQ(store().getEncryptedToken(), "session-token");
 
-    // Once per run: a second check asks nothing and answers nothing.
+    // Once per run once answered: a second check asks nothing and answers nothing. A check the
+    // server failed is asked again, or a required update would be missed for the whole run.
+    const bool answered = c.status == 200;
+    EXPECT_EQ(account().appUpdateChecked(), answered);
     startDetached(account().checkAppUpdate(record));
+    ASSERT_TRUE(test::runUntil([&] { return answered || answers.size() == 2u; }));
     settle();
-    EXPECT_EQ(backend.requestsTo(api("/app-updates")).size(), 1u);
-    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_EQ(backend.requestsTo(api("/app-updates")).size(), answered ? 1u : 2u);
+    EXPECT_EQ(answers.size(), answered ? 1u : 2u);
   }
 }
 

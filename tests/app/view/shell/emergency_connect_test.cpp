@@ -16,6 +16,7 @@
 #include "app/logic/plugin_port/conf.h"
 #include "app/view/shell/emergency_connect_button.h"
 #include "app/view/widgets/app_scaffold.h"
+#include "app/view/widgets/spinner_view.h"
 #include "app/view/widgets/toast_host.h"
 #include "engine/message_bridge.h"
 #include "engine/method_channel.h"
@@ -116,6 +117,12 @@ class Emergency : public test::KitFixture, public test_support::ControllerLookup
     EXPECT_EQ(connection().vpnStatus(), row.status);
     if (!row.visible) return;
     EXPECT_EQ(button().look(), (EmergencyLook{row.color, row.content}));
+    // The kit's spinner turns in the circle while connecting, and only then.
+    auto* spinner =
+        dynamic_cast<SpinnerView*>(button().findChild<QWidget*>(QStringLiteral("spinner")));
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->isVisible(), row.content == Content::progress);
+    EXPECT_TRUE(button().rect().contains(spinner->geometry()));
     EXPECT_TRUE(near(background(), QColor::fromRgba(row.color)))
         << background().name().toStdString();
   }

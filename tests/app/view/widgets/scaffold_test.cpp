@@ -11,6 +11,7 @@
 #include "app/view/shell/emergency_connect_button.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "tests/app/view/widgets/kit_fixture.h"
+#include "tests/support/event_loop.h"
 
 namespace app {
 namespace {
@@ -172,6 +173,29 @@ TEST_F(Scaffold, TheEmergencyButtonFloatsAtTheEndCornerAndFollowsTheDirection) {
   EXPECT_EQ(button->geometry().left(), 16);
   root->setLayoutDirection(Qt::LeftToRight);
   EXPECT_EQ(button->geometry().right(), frame->width() - 1 - 16);
+}
+
+// A body whose last row runs the whole width ends 8 above the button; without the button, or
+// without asking, it runs down to its padding.
+TEST_F(Scaffold, ABodyAskingToBeClearEndsAboveTheEmergencyButton) {
+  for (const bool configured : {true, false}) {
+    for (const bool clear : {true, false}) {
+      SCOPED_TRACE(std::to_string(configured) + std::to_string(clear));
+      ctx().get<ApiSession>().forceConfig = configured ? QStringLiteral("W3t9XQ==") : QString();
+      AppScaffoldArgs args;
+      args.body = new QLabel("body");
+      args.padding = QMargins(0, 0, 0, 4);
+      args.clearOfEmergencyButton = clear;
+      AppScaffold* frame = make(std::move(args));
+      test_support::drainEvents();
+      const QRect body = frame->body()->geometry().translated(frame->bodyHolder()->pos());
+      if (configured && clear)
+        EXPECT_EQ(body.bottom(), frame->emergencyButton()->geometry().top() - 1 - 8);
+      else
+        EXPECT_EQ(body.bottom(), frame->height() - 1 - 4);
+      delete frame;
+    }
+  }
 }
 
 }  // namespace

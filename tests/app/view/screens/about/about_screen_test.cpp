@@ -12,12 +12,17 @@ namespace {
 class AboutScreenTest : public test::NavigatedScreensFixture {};
 
 TEST_F(AboutScreenTest, VersionAndLinks) {
-  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
+  // The number in the digits the program writes the language in: Persian's own in Persian.
+  const std::pair<const char*, QString> numbers[] = {{"en", "2.6.3"}, {"fa", "۲.۶.۳"},
+                                                     {"ar", "2.6.3"}, {"tr", "2.6.3"},
+                                                     {"zh", "2.6.3"}, {"es", "2.6.3"}};
+  for (const auto& [language, number] : numbers) {
     setLanguage(language);
     opened.clear();
     navigate({route<AboutScreen>(routes::kAbout)}, routes::kAbout);
     EXPECT_EQ(window.findChild<QLabel*>("aboutVersion")->text(),
-              ctx().get<Translations>().qtr("drawerAppVersion") + " 2.6.3");
+              ctx().get<Translations>().qtr("drawerAppVersion") + " " + number)
+        << language;
     EXPECT_EQ(window.findChild<QLabel*>("aboutName")->text(), "Orvanta");
     for (const char* link : {"aboutSupportLink", "aboutWebsiteLink", "aboutPrivacyLink"})
       QTest::mouseClick(window.findChild<AboutLink*>(link), Qt::LeftButton);

@@ -118,6 +118,25 @@ TEST_F(DomainRuleScreen, ClearAsksFirst) {
   EXPECT_TRUE(find("noSitesYet")->isVisibleTo(s));
 }
 
+// In every language the switch stays clear of the texts: beside the title alone, the description
+// below both.
+TEST_F(DomainRuleScreen, TheSwitchStaysClearOfItsTexts) {
+  for (const char* language : {"en", "fa", "ar", "tr", "zh", "es"}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    auto* s = open();
+    const auto place = [s](QWidget* w) { return QRect(w->mapTo(s, QPoint(0, 0)), w->size()); };
+    const QRect toggle = place(find<QAbstractButton>("domainRulesSwitch"));
+    const QRect title = place(find<AppText>("domainRulesTitle"));
+    const QRect description = place(find<AppText>("domainRulesDescription"));
+    EXPECT_FALSE(toggle.intersects(title));
+    EXPECT_FALSE(toggle.intersects(description));
+    EXPECT_GT(description.top(), toggle.bottom());
+    EXPECT_EQ(toggle.left() < title.left(),
+              language == std::string("fa") || language == std::string("ar"));
+  }
+}
+
 TEST_F(DomainRuleScreen, SwitchAndMode) {
   auto* s = open();
   auto* description = find<AppText>("domainModeDescription");

@@ -70,6 +70,28 @@ TEST_F(HomeAfterFrame, NoUpdateShowsTheNoticesOnce) {
   EXPECT_EQ(notices(), 1);
 }
 
+// A check that got no answer (the start's host not resolved yet, no network) is asked again by
+// the next home frame: a required update answered then still opens its screen.
+TEST_F(HomeAfterFrame, AnUnansweredCheckIsAskedAgain) {
+  ASSERT_TRUE(started);
+  backend.answer(api("/app-updates"), CannedAnswer::json(503, "{}"));
+  openHome();
+  // Asked, and its failure taken in.
+  ASSERT_TRUE(test::runUntil(
+      [&] { return requests("/app-updates") == 1u && !account().appUpdateChecked(); }));
+  settle();
+  EXPECT_FALSE(account().availableUpdate().has_value());
+  backend.answer(api("/app-updates"),
+                 CannedAnswer::json(200, R"({"data":{"version":"2.7.4","is_optional":0}})"));
+  screen->close();
+  openHome();
+  ASSERT_TRUE(test::runUntil([&] { return account().availableUpdate().has_value(); }));
+  settle();
+  EXPECT_EQ(requests("/app-updates"), 2u);
+  EXPECT_TRUE(account().updateRequired());
+  EXPECT_EQ(ui.events.back(), "offAllNamed:/UPDATE_ROUTE");
+}
+
 TEST_F(HomeAfterFrame, UpdateFirstThenNoticesAfterTheUpdateScreenCloses) {
   ASSERT_TRUE(started);
   offer("2.7.4");

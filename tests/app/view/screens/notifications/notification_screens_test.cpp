@@ -75,14 +75,14 @@ TEST_F(Inbox, SpinnerEmptyAndListed) {
     EXPECT_FALSE(
         screen->cards()[2]->findChild<QLabel*>("newBadge")->isVisibleTo(screen->cards()[2]));
     EXPECT_EQ(first->findChild<QLabel*>("notificationDate")->text(),
-              language == std::string("fa") ? "۷:۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:8");
+              language == std::string("fa") ? "۷:۰۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:08");
     EXPECT_EQ(screen->cards()[1]->findChild<QLabel*>("notificationDate")->text(),
               language == std::string("fa") ? "۳:۳۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 3:38");
     EXPECT_EQ(screen->cards()[2]->findChild<QLabel*>("notificationDate")->text(),
               language == std::string("fa") ? "۲۱:۳۰ - ۱۴۰۲/۱۲/۱۴" : "2024/3/4 - 21:30");
     // Without a date: the current time (the virtual clock).
     EXPECT_EQ(screen->cards()[3]->findChild<QLabel*>("notificationDate")->text(),
-              language == std::string("fa") ? "۱۲:۰ - ۱۴۰۴/۱۰/۲۵" : "2026/1/15 - 12:0");
+              language == std::string("fa") ? "۱۲:۰۰ - ۱۴۰۴/۱۰/۲۵" : "2026/1/15 - 12:00");
     shot("inbox_listed");
     shown.reset();
   }
@@ -132,7 +132,7 @@ TEST_F(Inbox, MessageDetail) {
     EXPECT_EQ(find<QLabel>("messageTitle")->text(), "Scheduled maintenance");
     EXPECT_EQ(find<QLabel>("messageBody")->text(), "Servers in Frankfurt restart tonight.");
     EXPECT_EQ(find<QLabel>("messageDate")->text(),
-              language == std::string("fa") ? "۷:۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:8");
+              language == std::string("fa") ? "۷:۰۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:08");
     shot("message_detail");
     // Without title or body: empty texts.
     notifications().notifications = Notifications{};

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <tuple>
 
 #include "app/view/screens/update/release_note_text.h"
 #include "app/view/screens/update/update_screen_closed.h"
@@ -56,6 +57,20 @@ TEST_F(UpdateScreenTest, OptionalOnlyForTheNumberOne) {
   }
 }
 
+// The version numbers in the digits the program writes the language in: Persian's own in
+// Persian, as the drawer and about write them.
+TEST_F(UpdateScreenTest, VersionsInTheLanguagesDigits) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"fa", "۲.۶.۳", "۲.۷.۰"}, {"ar", "2.6.3", "2.7.0"}, {"en", "2.6.3", "2.7.0"}};
+  for (const auto& [language, running, offered] : cases) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    ASSERT_TRUE(open(R"("is_optional": 1)"));
+    EXPECT_EQ(text("updateDescription").toStdString(),
+              ctx().get<Translations>().tr("optionalUpdateDes", {running, offered}));
+  }
+}
+
 TEST_F(UpdateScreenTest, ReleaseNotesAndButtons) {
   using Notes = std::vector<std::string>;
   auto* screen = open(
@@ -97,6 +112,27 @@ TEST_F(UpdateScreenTest, LongNoteEndsWithAnEllipsis) {
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
   EXPECT_EQ(screen->notes()[1]->linesFor(screen->notes()[1]->width()), QStringList{"short"});
+}
+
+// Whatever sends the user home meanwhile (a dashboard that arrives after the update check, a
+// search that ends) opens the required update again; an optional one gives way.
+TEST_F(UpdateScreenTest, HomeGivesWayOnlyToARequiredUpdate) {
+  const std::pair<const char*, const char*> cases[] = {{R"("is_optional": 0)", routes::kUpdate},
+                                                       {R"("is_optional": 1)", routes::kHome}};
+  for (const auto& [member, shown] : cases) {
+    SCOPED_TRACE(member);
+    ASSERT_TRUE(open(member));
+    navigator->offAllNamed(routes::kHome);
+    drain();
+    EXPECT_EQ(navigator->stackNames(), std::vector<std::string>{shown});
+    navigator->toNamed(routes::kHome);
+    drain();
+    EXPECT_EQ(navigator->currentRoute(), shown);
+    if (std::string(shown) == routes::kUpdate) {
+      ASSERT_TRUE(top<UpdateScreen>());
+      EXPECT_FALSE(top<UpdateScreen>()->skipButton());
+    }
+  }
 }
 
 TEST_F(UpdateScreenTest, SkipClosesAndAnnouncesASecondLater) {
