@@ -39,7 +39,6 @@ class AccountPlanInformation : public QWidget {
   AccountPlanInformation(Context& context, QWidget* parent = nullptr);
   void refresh();
 
-  ListTileSlider* timeHalf() const { return time_; }
   ListTileSlider* trafficHalf() const { return traffic_; }
   QWidget* popup() const { return popup_; }
   // The popup's content, built from the dashboard of the moment.
