@@ -20,7 +20,7 @@ std::string lower(std::string text) {
 bool isLanguageRTL(std::string_view language) { return language == "fa" || language == "ar"; }
 
 std::string lngToLocale(std::string_view language) {
-  for (auto known : {languageFa, languageEn, languageAr, languageEs, languageZi, languageTu}) {
+  for (auto known : {languageFa, languageEn, languageAr, languageEs, languageZh, languageTr}) {
     if (language == known) return std::string(known);
   }
   return std::string(languageEn);

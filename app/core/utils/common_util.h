@@ -12,8 +12,8 @@ inline constexpr std::string_view languageFa = "fa";
 inline constexpr std::string_view languageEn = "en";
 inline constexpr std::string_view languageAr = "ar";
 inline constexpr std::string_view languageEs = "es";
-inline constexpr std::string_view languageZi = "zh";
-inline constexpr std::string_view languageTu = "tr";
+inline constexpr std::string_view languageZh = "zh";
+inline constexpr std::string_view languageTr = "tr";
 
 // Whether a language is written right to left ("fa" and "ar").
 bool isLanguageRTL(std::string_view language);

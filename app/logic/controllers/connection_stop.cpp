@@ -51,7 +51,7 @@ void ConnectionController::stopNow() {
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
   activeProtocol_.reset();
   ctx_.get<ConnectedInfoController>().stopTimer();
-  changeVpnStatusOutSideEvents(ReqStatus::INITIAL, codes::kDisconnected);
+  setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
   storeStartTime("");
   setIsConnectedNormalVpn(ctx_, false);
   emit connectionChanged();

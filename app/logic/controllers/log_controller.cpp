@@ -26,7 +26,7 @@ void LogController::writeToLogFile(const std::string& text) {
   file.write(QByteArray::fromStdString(text + "\n"));
 }
 
-void LogController::emitVal(const std::string& text) {
+void LogController::addLogLine(const std::string& text) {
   if (!debug) return;
   logLines.push_back(text);
   logText += text + "\n";

@@ -23,7 +23,7 @@
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/image_blur.h"
 #include "app/view/widgets/kit_style.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 
 namespace app {
 
@@ -132,8 +132,8 @@ ListTileSlider::ListTileSlider(Context& context, const QString& name, QWidget* p
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  title_ = new LinerGradientText(QString(), kit::font(fonts.appFont_nunito_extra, su.sp(13), 900),
-                                 kit::colors(context).blueGradient, this);
+  title_ = new LinearGradientText(QString(), kit::font(fonts.appFont_nunito_extra, su.sp(13), 900),
+                                  kit::colors(context).blueGradient, this);
   title_->setObjectName(name + QStringLiteral("Title"));
   detail_ = new QLabel(this);
   detail_->setObjectName(name + QStringLiteral("Detail"));

@@ -9,7 +9,7 @@ namespace app {
 
 class Context;
 class DisabledSlider;
-class LinerGradientText;
+class LinearGradientText;
 
 // The detail text of one half: `sentence` in the secondary colour with `value` in the text's own
 // colour at its "{}" hole (the language's table places it), digits written for the language.
@@ -24,10 +24,10 @@ class ListTileSlider : public QWidget {
            std::optional<bool> unlimited);
   DisabledSlider* slider() const { return slider_; }
   QLabel* detail() const { return detail_; }
-  LinerGradientText* title() const { return title_; }
+  LinearGradientText* title() const { return title_; }
 
  private:
-  LinerGradientText* title_;
+  LinearGradientText* title_;
   QLabel* detail_;
   DisabledSlider* slider_;
 };

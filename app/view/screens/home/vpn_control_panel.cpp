@@ -25,7 +25,7 @@
 #include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 
 namespace app {
 
@@ -63,7 +63,7 @@ PanelListTile::PanelListTile(Context& context, QString name, bool modeTile, bool
   row->addSpacing(px(su.w(20)));
   textColumn_ = new QVBoxLayout;
   textColumn_->setSpacing(0);
-  title_ = new LinerGradientText(
+  title_ = new LinearGradientText(
       QString(), kit::font(kit::fonts(context).families().appFont_nunito_extra, su.sp(11), 900),
       modeTile ? schema.lilacGradient : schema.blueGradient, this);
   title_->setObjectName(name + QStringLiteral("Title"));

@@ -11,7 +11,7 @@ class QVBoxLayout;
 namespace app {
 
 class Context;
-class LinerGradientText;
+class LinearGradientText;
 
 // One row of the control panel: a leading picture, a gradient title above a subtitle, the
 // arrow at the end side, and a divider below when asked. The whole row is one tap target.
@@ -38,7 +38,7 @@ class PanelListTile : public QWidget {
   std::function<void()> onTap_;
   QWidget* leadingBox_;
   QWidget* leading_ = nullptr;
-  LinerGradientText* title_;
+  LinearGradientText* title_;
   QVBoxLayout* textColumn_;
   QWidget* subtitleView_ = nullptr;
   QString subtitle_;

@@ -14,7 +14,7 @@
 #include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 #include "tests/app/view/widgets/kit_fixture.h"
 
 namespace app {
@@ -260,9 +260,9 @@ TEST_F(BasicViews, AppTextTakesTheStyleOrBuildsOne) {
   EXPECT_EQ(fromParts.family(), "sora_regular");
 }
 
-TEST_F(BasicViews, LinerGradientTextShowsOnlyTheTextInItsGradient) {
-  auto* text = place(new LinerGradientText("WWWWWWWW", QFont("DejaVu Sans", 40, QFont::Black),
-                                           {0xFFFF0000, 0xFF0000FF}));
+TEST_F(BasicViews, LinearGradientTextShowsOnlyTheTextInItsGradient) {
+  auto* text = place(new LinearGradientText("WWWWWWWW", QFont("DejaVu Sans", 40, QFont::Black),
+                                            {0xFFFF0000, 0xFF0000FF}));
   QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -282,10 +282,10 @@ TEST_F(BasicViews, LinerGradientTextShowsOnlyTheTextInItsGradient) {
 
 // A text wider than its place is drawn smaller, down to 80 %, then ends in "…"; a text that fits
 // is drawn as it is. Whatever is drawn fits the place.
-TEST_F(BasicViews, LinerGradientTextFitsItsPlace) {
+TEST_F(BasicViews, LinearGradientTextFitsItsPlace) {
   QFont font("DejaVu Sans");
   font.setPixelSize(20);
-  auto* text = place(new LinerGradientText("Home traffic credit", font, {0xFFFFFFFF}));
+  auto* text = place(new LinearGradientText("Home traffic credit", font, {0xFFFFFFFF}));
   const double full = QFontMetricsF(font).horizontalAdvance(text->text());
   struct Case {
     double room;  // share of the text's own width
