@@ -158,7 +158,7 @@ void ListTileSlider::set(const QString& title, const QString& detailHtml, double
 }
 
 AccountPlanInformation::AccountPlanInformation(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : CardSurface(context, true, parent), context_(context) {
   setObjectName(QStringLiteral("AccountPlanInformation"));
   auto& su = kit::units(context);
   setFixedHeight(px(su.w(80)));
@@ -322,15 +322,6 @@ QWidget* AccountPlanInformation::buildPlanCard() {
           small, kDimWhite));
   }
   return card;
-}
-
-void AccountPlanInformation::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double r = kit::units(context_).r(10);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), r, r);
-  p.fillPath(path, kit::color(kit::colors(context_).cardColor));
 }
 
 }  // namespace app

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/view/widgets/card_surface.h"
+
 namespace app {
 
 class Context;
@@ -34,7 +36,7 @@ class ListTileSlider : public QWidget {
 
 // The card of the active plan's remaining time and traffic; a tap opens the plan card with the
 // current and the queued plans. Empty before the first dashboard.
-class AccountPlanInformation : public QWidget {
+class AccountPlanInformation : public CardSurface {
  public:
   AccountPlanInformation(Context& context, QWidget* parent = nullptr);
   void refresh();
@@ -43,9 +45,6 @@ class AccountPlanInformation : public QWidget {
   QWidget* popup() const { return popup_; }
   // The popup's content, built from the dashboard of the moment.
   QWidget* buildPlanCard();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   Context& context_;
