@@ -3,9 +3,10 @@
 #include <QDebug>
 
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
 #include "app/core/utils/country/countries.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/languages.h"
+#include "app/core/utils/last_update_text.h"
+#include "app/core/utils/number_text.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 

@@ -7,10 +7,10 @@
 #include <QPointer>
 
 #include "app/core/config/api_environment.h"
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/requests.h"

@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <utility>
 
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/debug_switch.h"
 #include "app/data/storage/local_storage_provider.h"
 
 namespace app {

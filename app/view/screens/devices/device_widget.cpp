@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/core/constant/hex_color.h"
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/date_text.h"
 #include "app/core/utils/date_time.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"

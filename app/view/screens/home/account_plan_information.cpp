@@ -8,8 +8,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/core/constant/hex_color.h"
 #include "app/core/context.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/number_text.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/renew_link.h"
 #include "app/data/storage/shared_store.h"
