@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/core/context.h"
-#include "app/core/utils/util_services.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
 #include "app/view/l10n/translations.h"
@@ -48,7 +47,6 @@ struct Opened {
     ctx.get<app::LocalStorageProvider>().init(paths);
     auto* time = &static_cast<test_support::VirtualTime&>(
         ctx.put<app::Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx.get<app::UtilServices>().now = [time] { return time->now(); };
     ctx.get<app::SharedStore>().setLanguage("en");
     auto& tr = ctx.get<app::Translations>();
     tr.setAssetsFolder(test_support::sourcePath("app"));

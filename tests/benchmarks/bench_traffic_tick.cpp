@@ -20,7 +20,6 @@
 #include <string>
 
 #include "app/core/context.h"
-#include "app/core/utils/util_services.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/preferences_store.h"
 #include "app/data/storage/shared_store.h"
@@ -67,7 +66,6 @@ struct AppSide {
     ctx.get<app::LocalStorageProvider>().init(paths);
     time = &static_cast<test_support::VirtualTime&>(
         ctx.put<app::Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx.get<app::UtilServices>().now = [t = time] { return t->now(); };
   }
   QTemporaryDir dir;
   app::Context ctx;

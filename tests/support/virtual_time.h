@@ -18,8 +18,11 @@ class VirtualTime : public app::Scheduler {
   explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC))
       : start_(std::move(start)) {}
 
-  QDateTime now() const { return start_.addMSecs(elapsed_.count()); }
+  QDateTime now() const override { return start_.addMSecs(elapsed_.count()); }
   std::chrono::milliseconds elapsed() const { return elapsed_; }
+  // Sets the date and time now() shows, as a change of the system clock would: what is
+  // scheduled stays where it is.
+  void setNow(const QDateTime& at) { start_ = at.addMSecs(-elapsed_.count()); }
 
   app::ScheduledCall callAfter(std::chrono::milliseconds delay, Task task) override {
     return add(delay, std::chrono::milliseconds::zero(), std::move(task));

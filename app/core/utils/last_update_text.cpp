@@ -3,9 +3,10 @@
 namespace app {
 
 std::optional<std::string> generateLastUpdateServersText(const std::optional<QDateTime>& lastUpdate,
+                                                         const QDateTime& now,
                                                          const UtilServices& services) {
   if (!lastUpdate || !lastUpdate->isValid()) return services.translate("updateConnections");
-  const qint64 seconds = lastUpdate->secsTo(services.now());
+  const qint64 seconds = lastUpdate->secsTo(now);
   const qint64 hours = seconds / 3600;
   if (hours < 6) return std::nullopt;
   const qint64 days = seconds / 86400;

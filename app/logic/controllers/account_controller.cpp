@@ -195,7 +195,7 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   }
 
   emit dashboardChanged();
-  if (refreshServers) store.setLastUpdateServers(ctx_.get<UtilServices>().now());
+  if (refreshServers) store.setLastUpdateServers(ctx_.get<Scheduler>().now());
   store.setCacheVersion();
   std::string description;
   if (data && data->metaData) {

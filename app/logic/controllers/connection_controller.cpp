@@ -135,7 +135,7 @@ void ConnectionController::handleConnectionState(qint64 wide) {
       if (vpnStatus_ == ReqStatus::SUCCESS) break;
       setVpnStatus(ReqStatus::SUCCESS, code);
       setIsConnectedNormalVpn(ctx_, true);
-      storeStartTime(connectionStartText(ctx_.get<UtilServices>().now()));
+      storeStartTime(connectionStartText(ctx_.get<Scheduler>().now()));
       ctx_.get<ConnectedInfoController>().startTimer();
       emit connectionChanged();
       if (isUserLogin(ctx_)) ctx_.get<ServerSelectionController>().storeSelection();

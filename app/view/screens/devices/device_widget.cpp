@@ -10,10 +10,10 @@
 
 #include "app/core/constant/hex_color.h"
 #include "app/core/context.h"
+#include "app/core/time/scheduler.h"
 #include "app/core/utils/date_text.h"
 #include "app/core/utils/date_time.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/util_services.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"
 #include "app/logic/ui/ui_services.h"
@@ -99,8 +99,7 @@ QString deviceSubtitle(Context& context, const Device& device) {
   if (device.loggedInAt) {
     date = DateTime::parseIso(*device.loggedInAt);
   } else {
-    const auto& services = context.get<UtilServices>();
-    date = DateTime::fromQDateTime(services.now ? services.now() : QDateTime::currentDateTime());
+    date = DateTime::fromQDateTime(context.get<Scheduler>().now());
   }
   if (!date) return {};
   return QString::fromStdString(dateTo_yyyy_m_d(*date, tr.language()));

@@ -10,6 +10,7 @@
 
 #include "app/core/constant/hex_color.h"
 #include "app/core/context.h"
+#include "app/core/time/scheduler.h"
 #include "app/core/utils/number_text.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/renew_link.h"
@@ -199,7 +200,8 @@ void AccountPlanInformation::refresh() {
   const ActivePlan* plan =
       rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
   const Argb secondary = kit::colors(context_).secondaryColor;
-  const double dateProgress = AccountDisplay::calculateDateProgress(plan, services.now());
+  const double dateProgress =
+      AccountDisplay::calculateDateProgress(plan, context_.get<Scheduler>().now());
   // The sentences keep their "{}" for the remaining amount, which shows in the text's colour.
   const auto totalDays = AccountDisplay::totalDays(plan);
   const std::string daysSentence =

@@ -50,7 +50,6 @@ class ControllerFixture : public ChannelFixture,
   ControllerFixture() {
     time = &static_cast<test_support::VirtualTime&>(
         ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx().get<UtilServices>().now = [t = time] { return t->now(); };
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     ctx().put<Dialogs>(std::make_unique<test_support::RecordingDialogs>(ui));
     ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));

@@ -79,7 +79,7 @@ class DeviceScreens : public test::AccountScreensFixture {
 };
 
 TEST_F(DeviceScreens, RowsAndTheLogoutOthersButton) {
-  ctx().get<UtilServices>().now = [] { return QDateTime(QDate(2026, 3, 21), QTime(9, 0)); };
+  time->setNow(QDateTime(QDate(2026, 3, 21), QTime(9, 0)));
   useDashboardList({device("me", "DEMO-PC", "Windows 11", true)});
   auto* s = show(new DevicesScreen(ctx()));
   ASSERT_EQ(rows().size(), 1u);

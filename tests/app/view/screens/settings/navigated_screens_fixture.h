@@ -86,7 +86,6 @@ class NavigatedScreensFixture : public ChannelFixture,
   NavigatedScreensFixture() {
     time = &static_cast<test_support::VirtualTime&>(
         ctx().put<Scheduler>(std::make_unique<test_support::VirtualTime>()));
-    ctx().get<UtilServices>().now = [t = time] { return t->now(); };
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     dialogs = &static_cast<HookedDialogs&>(ctx().put<Dialogs>(std::make_unique<HookedDialogs>(ui)));
     nav = &static_cast<StackRecordingNavigator&>(
