@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/data/storage/shared_store.h"
@@ -10,6 +11,7 @@
 #include "app/view/widgets/app_button.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_text.h"
+#include "app/view/widgets/card_surface.h"
 #include "app/view/widgets/custom_elevated_button.h"
 #include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/inverse_elevated_button.h"
@@ -30,6 +32,65 @@ class BasicViews : public test::KitFixture {
     return view;
   }
 };
+
+// A card surface with the tap it is given, if any.
+class TestCard : public CardSurface {
+ public:
+  TestCard(Context& context, bool filled, std::function<void()> onTap, QWidget* parent)
+      : CardSurface(context, filled, parent) {
+    if (onTap) setOnTap(std::move(onTap));
+  }
+};
+
+// Counts the presses that reach it.
+class PressCounter : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST_F(BasicViews, CardSurfacePaintsItsCardAndTakesOnlyTheTapItIsGiven) {
+  const QRgb card = qPremultiply(kit::colors(ctx()).cardColor);
+  const struct {
+    const char* name;
+    bool filled;
+    bool tappable;
+  } cases[] = {{"card", true, false}, {"card with a tap", true, true}, {"tile", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PressCounter parent;
+    int taps = 0;
+    std::function<void()> onTap;
+    if (c.tappable) onTap = [&taps] { ++taps; };
+    auto* surface = new TestCard(ctx(), c.filled, onTap, &parent);
+    surface->setGeometry(0, 0, 200, 100);
+    parent.resize(200, 100);
+    parent.show();
+    const QPoint centre(100, 50);
+    const auto pixel = [&](QPoint at) {
+      QImage image(surface->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      surface->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+      return image.pixel(at);
+    };
+    const QRgb idle = pixel(centre);
+    EXPECT_EQ(idle, c.filled ? card : 0u);
+    EXPECT_EQ(pixel(QPoint(0, 0)), 0u);  // the corner is rounded off
+
+    QTest::mousePress(surface, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(pixel(centre) != idle, c.tappable);  // lit while pressed
+    EXPECT_EQ(parent.presses, c.tappable ? 0 : 1);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(pixel(centre), idle);
+    EXPECT_EQ(taps, c.tappable ? 1 : 0);
+    // A press that ends outside does not tap.
+    QTest::mousePress(surface, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, 50));
+    EXPECT_EQ(taps, c.tappable ? 1 : 0);
+  }
+}
 
 TEST(EvenStops, SpreadOverTheGradientFromStartToEnd) {
   using Stops = QGradientStops;
