@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/core/context.h"
-#include "app/core/utils/util_services.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
 #include "app/view/l10n/translations.h"
@@ -46,7 +45,7 @@ struct Opened {
     paths.preferencesFile = dir.path() + "/Roaming/preferences.json";
     paths.olderSettingsFile = dir.path() + "/Roaming/older/preferences.json";
     ctx.get<app::LocalStorageProvider>().init(paths);
-    test_support::installVirtualTime(ctx, test_support::VirtualClock::schedulerAndNow);
+    test_support::installVirtualTime(ctx);
     ctx.get<app::SharedStore>().setLanguage("en");
     auto& tr = ctx.get<app::Translations>();
     tr.setAssetsFolder(test_support::sourcePath("app"));

@@ -20,7 +20,6 @@
 #include <string>
 
 #include "app/core/context.h"
-#include "app/core/utils/util_services.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/preferences_store.h"
 #include "app/data/storage/shared_store.h"
@@ -60,7 +59,7 @@ struct AppSide {
     paths.preferencesFile = dir.path() + "/Roaming/Baltrove/Orvanta/preferences.json";
     paths.olderSettingsFile = dir.path() + "/Roaming/older/preferences.json";
     ctx.get<app::LocalStorageProvider>().init(paths);
-    time = &test_support::installVirtualTime(ctx, test_support::VirtualClock::schedulerAndNow);
+    time = &test_support::installVirtualTime(ctx);
   }
   QTemporaryDir dir;
   app::Context ctx;

@@ -8,7 +8,6 @@
 
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
-#include "app/core/utils/util_services.h"
 
 namespace test_support {
 
@@ -20,8 +19,11 @@ class VirtualTime : public app::Scheduler {
   explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC))
       : start_(std::move(start)) {}
 
-  QDateTime now() const { return start_.addMSecs(elapsed_.count()); }
+  QDateTime now() const override { return start_.addMSecs(elapsed_.count()); }
   std::chrono::milliseconds elapsed() const { return elapsed_; }
+  // Sets the date and time now() shows, as a change of the system clock would: what is
+  // scheduled stays where it is.
+  void setNow(const QDateTime& at) { start_ = at.addMSecs(-elapsed_.count()); }
 
   app::ScheduledCall callAfter(std::chrono::milliseconds delay, Task task) override {
     return add(delay, std::chrono::milliseconds::zero(), std::move(task));
@@ -76,18 +78,10 @@ class VirtualTime : public app::Scheduler {
   std::map<std::pair<std::chrono::milliseconds, unsigned long long>, Entry> pending_;
 };
 
-// What a context's virtual time drives: its scheduler only, or the helpers' clock
-// (`UtilServices::now`) too.
-enum class VirtualClock { schedulerOnly, schedulerAndNow };
-
-// Makes virtual time the context's scheduler (and, as asked, its clock) and returns it, for the
-// test to advance.
-inline VirtualTime& installVirtualTime(app::Context& ctx, VirtualClock clock) {
-  auto& time = static_cast<VirtualTime&>(ctx.put<app::Scheduler>(std::make_unique<VirtualTime>()));
-  if (clock == VirtualClock::schedulerAndNow) {
-    ctx.get<app::UtilServices>().now = [t = &time] { return t->now(); };
-  }
-  return time;
+// Makes virtual time the context's scheduler, and so its clock, and returns it for the test to
+// advance.
+inline VirtualTime& installVirtualTime(app::Context& ctx) {
+  return static_cast<VirtualTime&>(ctx.put<app::Scheduler>(std::make_unique<VirtualTime>()));
 }
 
 }  // namespace test_support

@@ -45,12 +45,4 @@ std::string toText(InterfaceAdapterMode value) {
   return "InterfaceAdapterMode." + std::string(name(value));
 }
 
-std::optional<ProtocolType> protocolTypeByName(std::string_view text) {
-  for (auto v : {ProtocolType::v2ray_protocol, ProtocolType::amneziawg_protocol,
-                 ProtocolType::openvpn_protocol, ProtocolType::unknown}) {
-    if (name(v) == text) return v;
-  }
-  return std::nullopt;
-}
-
 }  // namespace app

@@ -31,7 +31,4 @@ std::string toText(AppButtonType value);
 std::string toText(ProtocolType value);
 std::string toText(InterfaceAdapterMode value);
 
-// The value of that exact name, or nothing.
-std::optional<ProtocolType> protocolTypeByName(std::string_view text);
-
 }  // namespace app

@@ -9,6 +9,8 @@ QtScheduler::QtScheduler() : owner_(std::make_unique<QObject>()) {}
 
 QtScheduler::~QtScheduler() = default;
 
+QDateTime QtScheduler::now() const { return QDateTime::currentDateTime(); }
+
 ScheduledCall QtScheduler::callAfter(std::chrono::milliseconds delay, Task task) {
   auto cancelled = std::make_shared<bool>(false);
   QTimer::singleShot(delay, owner_.get(), [cancelled, task = std::move(task)] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -23,13 +24,17 @@ class ScheduledCall {
   std::shared_ptr<bool> cancelled_;
 };
 
-// When the application's timed work runs: retries, tickers, polls and time-outs. Every call
-// runs on the UI thread. Production uses Qt timers (`QtScheduler`); tests use virtual time
-// (tests/support/virtual_time.h), so timing is tested exactly and without sleeping.
+// The application's one clock: what time it is, and when its timed work runs (retries, tickers,
+// polls and time-outs). Every call runs on the UI thread. Production uses the system clock and
+// Qt timers (`QtScheduler`); tests use virtual time (tests/support/virtual_time.h), so timing
+// and dates are tested exactly and without sleeping.
 class Scheduler {
  public:
   using Task = std::function<void()>;
   virtual ~Scheduler() = default;
+
+  // The local date and time now.
+  virtual QDateTime now() const = 0;
 
   // Runs `task` once, `delay` from now.
   virtual ScheduledCall callAfter(std::chrono::milliseconds delay, Task task) = 0;
@@ -57,6 +62,7 @@ class QtScheduler : public Scheduler {
  public:
   QtScheduler();
   ~QtScheduler() override;
+  QDateTime now() const override;
   ScheduledCall callAfter(std::chrono::milliseconds delay, Task task) override;
   ScheduledCall every(std::chrono::milliseconds interval, Task task) override;
 

@@ -24,8 +24,7 @@ std::vector<NetworkInterfaceInfo> systemInterfaces() {
 }  // namespace
 
 UtilServices::UtilServices()
-    : now([] { return QDateTime::currentDateTime(); }),
-      windowsProductName([]() -> std::optional<std::string> {
+    : windowsProductName([]() -> std::optional<std::string> {
         QString name = QSysInfo::prettyProductName();
         if (name.isEmpty()) return std::nullopt;
         return name.toStdString();

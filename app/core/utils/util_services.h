@@ -19,12 +19,10 @@ struct NetworkInterfaceInfo {
 };
 
 // The outside services the shared helpers use, held by the Context. Production values are set
-// by the constructor; tests replace them.
+// by the constructor; tests replace them. The time is the Scheduler's.
 struct UtilServices {
   UtilServices();
 
-  // The current time.
-  std::function<QDateTime()> now;
   // The Windows product name ("Windows 10 Pro", ...); none when it cannot be read.
   std::function<std::optional<std::string>()> windowsProductName;
   // The machine's network interfaces in the system's order.

@@ -1,6 +1,6 @@
 #include "app/data/models/requests.h"
 
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/device_name.h"
 
 namespace app {
 

@@ -5,15 +5,15 @@
 namespace app {
 
 namespace {
-Json devicesToJson(const std::vector<Devices>& devices) {
-  return json::listToJson(devices, [](const Devices& d) { return d.toJson(); });
+Json devicesToJson(const std::vector<Device>& devices) {
+  return json::listToJson(devices, [](const Device& d) { return d.toJson(); });
 }
 }  // namespace
 
 template <class V>
-static Devices readDevices(const V& object) {
+static Device readDevice(const V& object) {
   json::requireObject(object, "device");
-  Devices d;
+  Device d;
   d.id = json::optString(object, "id");
   d.deviceName = json::optString(object, "device_name");
   d.deviceOs = json::optString(object, "device_os");
@@ -22,7 +22,7 @@ static Devices readDevices(const V& object) {
   return d;
 }
 
-Json Devices::toJson() const {
+Json Device::toJson() const {
   Json out = Json::object();
   json::put(out, "id", id);
   json::put(out, "device_name", deviceName);
@@ -44,8 +44,8 @@ static User readUser(const V& object, ModelReading& reading) {
   u.isExpired = json::optBool(object, "is_expired");
   u.remainsDays = json::optInt(object, "remains_days");
   u.isChildProtectionEnabled = json::optBool(object, "is_child_protection_enabled");
-  u.devices = json::optObjectList<Devices>(
-      object, "devices", [](const auto& item) { return json::readModel<Devices>(item); });
+  u.devices = json::optObjectList<Device>(
+      object, "devices", [](const auto& item) { return json::readModel<Device>(item); });
   if (u.username && u.username->empty()) reading.effects.usernameEmpty = true;
   reading.effects.crashUsers.push_back(CrashReportUser{u.id, u.username});
   return u;
@@ -71,9 +71,9 @@ OverflowDevices OverflowDevices::fromJson(const Json& object) {
   o.token = json::optString(object, "token");
   o.message = json::optString(object, "message");
   o.allowedDeviceCount = json::optInt(object, "allowed_device_count");
-  o.devices = json::optObjectList<Devices>(object, "devices", [](const auto& item) {
-                return json::readModel<Devices>(item);
-              }).value_or(std::vector<Devices>{});
+  o.devices = json::optObjectList<Device>(object, "devices", [](const auto& item) {
+                return json::readModel<Device>(item);
+              }).value_or(std::vector<Device>{});
   return o;
 }
 
@@ -86,9 +86,9 @@ Json OverflowDevices::toJson() const {
   return out;
 }
 
-Devices Devices::fromJson(const Json& object) { return readDevices(object); }
+Device Device::fromJson(const Json& object) { return readDevice(object); }
 
-Devices Devices::fromFast(const json::FastValue& object) { return readDevices(object); }
+Device Device::fromFast(const json::FastValue& object) { return readDevice(object); }
 
 User User::fromJson(const Json& object, ModelReading& reading) { return readUser(object, reading); }
 

@@ -11,17 +11,17 @@
 namespace app {
 
 // One signed-in device.
-struct Devices {
+struct Device {
   std::optional<std::string> id;
   std::optional<std::string> deviceName;
   std::optional<std::string> deviceOs;
   std::optional<std::string> loggedInAt;
   std::optional<bool> isActive;
 
-  static Devices fromJson(const Json& object);
-  static Devices fromFast(const json::FastValue& object);
+  static Device fromJson(const Json& object);
+  static Device fromFast(const json::FastValue& object);
   Json toJson() const;
-  bool operator==(const Devices&) const = default;
+  bool operator==(const Device&) const = default;
 };
 
 // The account.
@@ -34,7 +34,7 @@ struct User {
   std::optional<bool> isExpired;
   std::optional<std::int64_t> remainsDays;
   std::optional<bool> isChildProtectionEnabled;
-  std::optional<std::vector<Devices>> devices;
+  std::optional<std::vector<Device>> devices;
 
   // Notes in the reading an empty user name (usernameEmpty) and, at every read, the crash
   // reporter's user.
@@ -49,7 +49,7 @@ struct OverflowDevices {
   std::optional<std::string> token;
   std::optional<std::string> message;
   std::optional<std::int64_t> allowedDeviceCount;
-  std::vector<Devices> devices;  // empty, not absent, when the key is missing
+  std::vector<Device> devices;  // empty, not absent, when the key is missing
 
   static OverflowDevices fromJson(const Json& object);
   Json toJson() const;

@@ -1,6 +1,6 @@
 #include "app/data/models/vpn_service.h"
 
-#include "app/core/utils/exts.h"
+#include "app/core/utils/protocol_selection.h"
 #include "app/data/models/json_access_fast.h"
 
 namespace app {

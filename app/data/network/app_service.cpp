@@ -2,7 +2,7 @@
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/device_name.h"
 #include "app/core/utils/fast_json.h"
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/util_services.h"

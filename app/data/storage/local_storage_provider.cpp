@@ -13,14 +13,9 @@
 
 namespace app {
 
-void LocalStorageProvider::setBoxSeams(RandomSource random, BoxWriteLimit writeLimit) {
-  random_ = std::move(random);
-  writeLimit_ = std::move(writeLimit);
-}
-
 void LocalStorageProvider::init(const StoragePaths& paths) {
   paths_ = paths;
-  boxes_ = std::make_unique<BoxStore>(paths_.boxFolder, random_, writeLimit_);
+  boxes_ = std::make_unique<BoxStore>(paths_.boxFolder);
   // Opening creates the box; the older box is opened only when there is one to migrate.
   if (boxes_->hasFiles(kAppBox)) boxes_->open(kAppBox, KeyProvider().boxKey());
   for (const char* name : {kNotificationsBox, kDirectedAppBox, kDirectedDomainBox})

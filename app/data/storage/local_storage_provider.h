@@ -22,9 +22,6 @@ class LocalStorageProvider {
 
   explicit LocalStorageProvider(Context& ctx) : ctx_(ctx) {}
 
-  // Test seams for the box store: the IV source and the write-failure limit.
-  void setBoxSeams(RandomSource random, BoxWriteLimit writeLimit);
-
   // Opens the boxes, then the preferences, imports the earlier build's settings file and runs
   // the migration of the older encrypted box. Throws BoxLockedError when another process holds
   // a box; folders that cannot be written do not stop it (see canSave).
@@ -52,8 +49,6 @@ class LocalStorageProvider {
 
   Context& ctx_;
   StoragePaths paths_;
-  RandomSource random_;
-  BoxWriteLimit writeLimit_;
   std::unique_ptr<BoxStore> boxes_;
   std::unique_ptr<PreferencesStore> prefs_;
 };

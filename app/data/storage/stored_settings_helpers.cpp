@@ -3,9 +3,11 @@
 #include <QDebug>
 
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/time/scheduler.h"
 #include "app/core/utils/country/countries.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/languages.h"
+#include "app/core/utils/last_update_text.h"
+#include "app/core/utils/number_text.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 
@@ -21,7 +23,7 @@ std::string lngToLocale(Context& context) {
 
 std::optional<std::string> generateLastUpdateServersText(Context& context) {
   return generateLastUpdateServersText(context.get<SharedStore>().getLastUpdateServers(),
-                                       context.get<UtilServices>());
+                                       context.get<Scheduler>().now(), context.get<UtilServices>());
 }
 
 const Country& getVpnServiceCountry(Context& context, const std::optional<std::string>& code) {

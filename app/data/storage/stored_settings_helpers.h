@@ -9,7 +9,7 @@ namespace app {
 class Context;
 struct Country;
 
-// The helpers of common_util and exts that read or write the settings store.
+// The core helpers (languages, texts, countries) in the form that reads the settings store.
 
 bool isLanguageRTL(Context& context);  // the stored language
 std::string lngToLocale(Context& context);

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/program_folder.h"
 
 #ifdef _WIN32
 #include "app/core/config/known_folders.h"

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "app/core/config/api_environment.h"
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/requests.h"
@@ -198,7 +198,7 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   }
 
   emit dashboardChanged();
-  if (refreshServers) store.setLastUpdateServers(ctx_.get<UtilServices>().now());
+  if (refreshServers) store.setLastUpdateServers(ctx_.get<Scheduler>().now());
   store.setCacheVersion();
   std::string description;
   if (data && data->metaData) {

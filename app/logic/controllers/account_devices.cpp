@@ -20,7 +20,7 @@ constexpr char kDevicesRoute[] = "/DEVICES_SCREEN";
 constexpr char kRestrictDevicesRoute[] = "/RESTRICT_DEVICES_SCREEN";
 
 // The list to change, when there is one; looked for without taking the dashboard over.
-std::vector<Devices>* userDevices(SharedDashboard& dashboard) {
+std::vector<Device>* userDevices(SharedDashboard& dashboard) {
   const SharedDashboard& seen = dashboard;
   if (!seen || !seen->data || !seen->data->user || !seen->data->user->devices) return nullptr;
   return &*dashboard->data->user->devices;
@@ -71,8 +71,8 @@ QCoro::Task<> AccountController::endOtherSessions(bool mirrorInDashboard) {
   co_await std::move(request);
   if (!self || !mirrorInDashboard || terminateOtherSessionsStatus_ != ReqStatus::SUCCESS) co_return;
   if (auto* devices = userDevices(dashboard())) {
-    std::vector<Devices> kept;
-    for (const Devices& device : *devices)
+    std::vector<Device> kept;
+    for (const Device& device : *devices)
       if (device.isActive.value_or(false)) kept = {device};
     *devices = std::move(kept);
     emit dashboardChanged();
@@ -88,8 +88,8 @@ QCoro::Task<> AccountController::terminateOtherSessions() {
       [this, shown](const JustMessageRp&) {
         shown.succeeded([this] {
           if (!overflowDevices_) return;
-          std::vector<Devices> kept;
-          for (const Devices& device : overflowDevices_->devices)
+          std::vector<Device> kept;
+          for (const Device& device : overflowDevices_->devices)
             if (device.isActive.value_or(false)) kept = {device};
           overflowDevices_->devices = std::move(kept);
         });
@@ -122,7 +122,7 @@ QCoro::Task<> AccountController::terminateExactSession(std::string id) {
 
 void AccountController::goForceToRestrictDevice(const OverflowDevices& devices) {
   OverflowDevices answer = devices;
-  std::erase_if(answer.devices, [](const Devices& d) { return d.isActive.value_or(false); });
+  std::erase_if(answer.devices, [](const Device& d) { return d.isActive.value_or(false); });
   ctx_.get<ConnectionController>().disconnectIfStillActive();
   auto& store = ctx_.get<SharedStore>();
   const std::string token = answer.token ? *answer.token : store.getEncryptedToken();

@@ -121,7 +121,7 @@ void ConnectedInfoController::timer(std::optional<std::uint64_t> loopId,
     identity = *newId;
   }
   const std::int64_t elapsed =
-      elapsedSeconds(ctx_.get<SharedStore>().getVpnStartTime(), ctx_.get<UtilServices>().now());
+      elapsedSeconds(ctx_.get<SharedStore>().getVpnStartTime(), ctx_.get<Scheduler>().now());
   if (!isTimerRunning_) {
     resetConnectedTime();
     return;

@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <utility>
 
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
@@ -60,8 +60,7 @@ int codeOf(ReqStatus status) {
 
 }  // namespace
 
-void ConnectionController::changeVpnStatusOutSideEvents(ReqStatus status,
-                                                        std::optional<int> v2rayConnectionStates) {
+void ConnectionController::setVpnStatus(ReqStatus status, std::optional<int> stateCode) {
   vpnStatus_ = status;
   if (status == ReqStatus::SUCCESS) {
     ctx_.get<TrafficSender>().startSpeedMonitor();
@@ -71,7 +70,7 @@ void ConnectionController::changeVpnStatusOutSideEvents(ReqStatus status,
     ctx_.get<TrafficSender>().stopSpeedMonitor();
     ctx_.get<ConnectedInfoController>().idle();
   }
-  lastConnectionState_ = v2rayConnectionStates.value_or(codeOf(status));
+  lastConnectionState_ = stateCode.value_or(codeOf(status));
 }
 
 void ConnectionController::handleConnectionState(qint64 wide) {
@@ -102,7 +101,7 @@ void ConnectionController::handleConnectionState(qint64 wide) {
 
   switch (code) {
     case codes::kConnecting:
-      changeVpnStatusOutSideEvents(ReqStatus::LOADING, codes::kConnecting);
+      setVpnStatus(ReqStatus::LOADING, codes::kConnecting);
       storeStartTime("");
       ctx_.get<ConnectedInfoController>().stopTimer();
       emit connectionChanged();
@@ -110,7 +109,7 @@ void ConnectionController::handleConnectionState(qint64 wide) {
       break;
     case codes::kDisconnected:
       activeProtocol_.reset();
-      changeVpnStatusOutSideEvents(ReqStatus::INITIAL, codes::kDisconnected);
+      setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
       storeStartTime("");
       ctx_.get<ConnectedInfoController>().stopTimer();
       setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
@@ -134,9 +133,9 @@ void ConnectionController::handleConnectionState(qint64 wide) {
     case codes::kConnected:
     case codes::kConnectedWithoutCode:
       if (vpnStatus_ == ReqStatus::SUCCESS) break;
-      changeVpnStatusOutSideEvents(ReqStatus::SUCCESS, code);
+      setVpnStatus(ReqStatus::SUCCESS, code);
       setIsConnectedNormalVpn(ctx_, true);
-      storeStartTime(connectionStartText(ctx_.get<UtilServices>().now()));
+      storeStartTime(connectionStartText(ctx_.get<Scheduler>().now()));
       ctx_.get<ConnectedInfoController>().startTimer();
       emit connectionChanged();
       if (isUserLogin(ctx_)) ctx_.get<ServerSelectionController>().storeSelection();
@@ -155,7 +154,7 @@ void ConnectionController::reconnectToNewSelection() {
 }
 
 void ConnectionController::handleFailure() {
-  changeVpnStatusOutSideEvents(ReqStatus::FAILED, codes::kDisconnected);
+  setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
   storeStartTime("");
   ctx_.get<ConnectedInfoController>().stopTimer();
   emit connectionChanged();
@@ -234,7 +233,7 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
     vpnStatus_ = ReqStatus::INITIAL;
   }
   if (isIdle(vpnStatus_)) {
-    changeVpnStatusOutSideEvents(ReqStatus::LOADING);
+    setVpnStatus(ReqStatus::LOADING);
     connectingServiceId_ = target->id;
     ctx_.get<ConnectedInfoController>().stopTimer();
   }
@@ -314,7 +313,7 @@ QCoro::Task<> ConnectionController::start(VpnService target, bool custom,
 
 void ConnectionController::failConnect(const std::optional<std::string>& errorText) {
   activeProtocol_.reset();
-  changeVpnStatusOutSideEvents(ReqStatus::FAILED, codes::kDisconnected);
+  setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
   ctx_.get<ConnectedInfoController>().stopTimer();
   emit connectionChanged();
   if (auto* feedback = ctx_.find<Feedback>()) feedback->showError(errorText);

@@ -65,8 +65,7 @@ class ConnectionController : public QObject {
   // or up; otherwise as toggleVpn.
   QCoro::Task<> pressConnectButton();
   // Sets the tunnel status with its side effects.
-  void changeVpnStatusOutSideEvents(ReqStatus status,
-                                    std::optional<int> v2rayConnectionStates = std::nullopt);
+  void setVpnStatus(ReqStatus status, std::optional<int> stateCode = std::nullopt);
   // One state code from the Windows program, in order of arrival.
   void handleConnectionState(qint64 code);
   // Code 32: the connect failed.

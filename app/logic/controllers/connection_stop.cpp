@@ -3,7 +3,7 @@
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/request_status.h"
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
@@ -51,7 +51,7 @@ void ConnectionController::stopNow() {
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
   activeProtocol_.reset();
   ctx_.get<ConnectedInfoController>().stopTimer();
-  changeVpnStatusOutSideEvents(ReqStatus::INITIAL, codes::kDisconnected);
+  setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
   storeStartTime("");
   setIsConnectedNormalVpn(ctx_, false);
   emit connectionChanged();

@@ -7,10 +7,10 @@
 #include <memory>
 #include <random>
 
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"

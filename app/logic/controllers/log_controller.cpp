@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/debug_switch.h"
 #include "app/data/storage/local_storage_provider.h"
 
 namespace app {
@@ -26,7 +26,7 @@ void LogController::writeToLogFile(const std::string& text) {
   file.write(QByteArray::fromStdString(text + "\n"));
 }
 
-void LogController::emitVal(const std::string& text) {
+void LogController::addLogLine(const std::string& text) {
   if (!debug) return;
   logLines.push_back(text);
   logText += text + "\n";

@@ -22,7 +22,7 @@ class LogController : public QObject {
   // Appends the text and a line break to the log file.
   void writeToLogFile(const std::string& text);
   // Adds the text to the lines shown by the log screen.
-  void emitVal(const std::string& text);
+  void addLogLine(const std::string& text);
   void clearList();
 
   std::vector<std::string> logLines;

@@ -7,7 +7,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/country/countries.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/request_status.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"

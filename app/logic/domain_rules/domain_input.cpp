@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/core/utils/exts.h"
+#include "app/core/utils/host_validation.h"
 
 namespace app {
 

@@ -3,8 +3,9 @@
 #include <QString>
 #include <cstdio>
 
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/local_ip.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/network/warp/warp_registrar.h"

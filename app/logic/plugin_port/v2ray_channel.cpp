@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
 #include "app/core/utils/fast_json.h"
+#include "app/core/utils/local_ip.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/shared_store.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/context.h"
+#include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
@@ -133,7 +134,7 @@ QCoro::Task<> TrafficSender::send() {
   co_await std::move(sending);
   if (!self || !succeeded) co_return;
   auto& store = ctx_.get<SharedStore>();
-  store.setProxyTrafficLastSyncTime(ctx_.get<UtilServices>().now());
+  store.setProxyTrafficLastSyncTime(ctx_.get<Scheduler>().now());
   store.setUsageTraffic(0, 0);
   upBytes = downBytes = 0;
 }
@@ -158,7 +159,7 @@ void TrafficSender::restoreTotals() {
 
 QCoro::Task<> TrafficSender::_sendTrafficToServer() {
   auto& store = ctx_.get<SharedStore>();
-  const QDateTime now = ctx_.get<UtilServices>().now();
+  const QDateTime now = ctx_.get<Scheduler>().now();
   const auto lastSync = store.getProxyTrafficLastSyncTime();
   if (!lastSync) {
     store.setProxyTrafficLastSyncTime(now);

@@ -17,7 +17,7 @@
 #include "app/logic/controllers/connection_controller.h"
 #include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/custom_emoji_text.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 #include "app/view/widgets/loading_overlay.h"
 
 namespace app {
@@ -33,7 +33,7 @@ QString textOf(const QWidget* widget) {
   if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->displayText();
   if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
   if (auto* emoji = qobject_cast<const CustomEmojiText*>(widget)) return emoji->text();
-  if (auto* gradient = dynamic_cast<const LinerGradientText*>(widget)) return gradient->text();
+  if (auto* gradient = dynamic_cast<const LinearGradientText*>(widget)) return gradient->text();
   return {};
 }
 
@@ -43,7 +43,7 @@ std::optional<QString> textColorOf(const QWidget* widget, const QString& text) {
   if (text.trimmed().isEmpty() || !widget->isEnabled()) return std::nullopt;
   if (auto* emoji = qobject_cast<const CustomEmojiText*>(widget))
     return emoji->textColor().name(QColor::HexArgb);
-  if (auto* gradient = dynamic_cast<const LinerGradientText*>(widget)) {
+  if (auto* gradient = dynamic_cast<const LinearGradientText*>(widget)) {
     QStringList stops;
     for (const Argb stop : gradient->colors())
       stops << QColor::fromRgba(stop).name(QColor::HexArgb);

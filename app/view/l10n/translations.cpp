@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QLocale>
 
-#include "app/core/utils/exts.h"
 #include "app/core/utils/json_limits.h"
+#include "app/core/utils/number_text.h"
 #include "app/core/utils/plural_rules.h"
 
 namespace app {

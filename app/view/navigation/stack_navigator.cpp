@@ -128,11 +128,4 @@ QWidget* StackNavigator::currentScreen() const {
   return entries_.empty() ? nullptr : entries_.back().screen.data();
 }
 
-const std::any& StackNavigator::argumentsOf(const QWidget* screen) const {
-  static const std::any none;
-  for (const auto& entry : entries_)
-    if (entry.screen == screen) return entry.arguments;
-  return none;
-}
-
 }  // namespace app

@@ -31,7 +31,6 @@ class StackNavigator : public Navigator {
   // The route names on the stack, bottom first.
   std::vector<std::string> stackNames() const;
   QWidget* currentScreen() const;
-  const std::any& argumentsOf(const QWidget* screen) const;
 
   // Each opening of a route has its own number, never used again (0 before the first): what
   // belongs to one opening (its dialogs) can be told from the same route opened again.

@@ -6,7 +6,6 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/network/api_session.h"
 #include "app/logic/controllers/app_quit.h"

@@ -4,7 +4,8 @@
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/device_name.h"
+#include "app/core/utils/languages.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/local_storage_provider.h"

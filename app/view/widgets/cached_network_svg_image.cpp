@@ -34,7 +34,7 @@ void CachedNetworkSVGImage::preCache(Context& context, const QString& url) {
   context.get<NetworkImageCache>().preCache(url, NetworkImageKind::svg);
 }
 
-const QByteArray* CachedNetworkSVGImage::fileByes(Context& context, const QString& key) {
+const QByteArray* CachedNetworkSVGImage::fileBytes(Context& context, const QString& key) {
   return context.get<NetworkImageCache>().bytes(key);
 }
 
@@ -65,7 +65,7 @@ void CachedNetworkSVGImage::loadImage() {
 }
 
 void CachedNetworkSVGImage::takeBytes() {
-  const QByteArray* bytes = fileByes(context_, cacheKey_);
+  const QByteArray* bytes = fileBytes(context_, cacheKey_);
   if (!bytes) return;
   auto picture = std::make_unique<SvgPicture>(*bytes);
   if (!picture->isValid()) return fail();

@@ -29,7 +29,7 @@ class CachedNetworkSVGImage : public QWidget {
   // Starts the load of the URL's picture into the cache (also what a dashboard read asks for).
   static void preCache(Context& context, const QString& url);
   // The process-wide bytes of the loaded SVG pictures, by key.
-  static const QByteArray* fileByes(Context& context, const QString& key);
+  static const QByteArray* fileBytes(Context& context, const QString& key);
 
   const QString& url() const { return url_; }
   const QString& cacheKey() const { return cacheKey_; }

@@ -60,7 +60,6 @@ class CustomPopupMenu : public QWidget {
   QWidget* downArrow() const { return downArrow_; }
   const QRectF& menuRect() const { return menuRect_; }
   const MenuLayoutResult& lastLayout() const { return lastLayout_; }
-  bool canResponse() const { return canResponse_; }
 
   const PressType pressType = PressType::singleClick;
   const bool showArrow = true;

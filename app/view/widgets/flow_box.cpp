@@ -18,12 +18,6 @@ void FlowBox::addItem(QWidget* item) {
   updateGeometry();
 }
 
-void FlowBox::clearItems() {
-  qDeleteAll(items_);
-  items_.clear();
-  updateGeometry();
-}
-
 int FlowBox::heightForWidth(int width) const { return place(width, false); }
 
 QSize FlowBox::sizeHint() const {

@@ -10,7 +10,6 @@ class FlowBox : public QWidget {
  public:
   explicit FlowBox(int spacing, QWidget* parent = nullptr);
   void addItem(QWidget* item);
-  void clearItems();
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;

@@ -25,7 +25,6 @@ class AppFonts;
 namespace kit {
 
 inline QColor color(Argb argb) { return QColor::fromRgba(argb); }
-inline Argb argbOf(const QColor& c) { return c.rgba(); }
 
 ScreenUtil& units(Context& context);
 AppFonts& fonts(Context& context);

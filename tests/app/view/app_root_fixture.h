@@ -36,7 +36,7 @@ class AppRootFixture : public ::testing::Test {
     // The real screens on the routes look their controllers up; the tunnel channel has no peer
     // here. Screens that poll take the application's scheduler, on virtual time here.
     ctx().get<ChannelMessenger>().messenger = &bridge.app();
-    test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
+    test_support::installVirtualTime(ctx());
     AppBinding::initControllers(ctx());
     ASSERT_NE(backend.start(), 0);
     auto& env = ctx().get<ApiEnvironment>();

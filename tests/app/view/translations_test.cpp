@@ -10,7 +10,7 @@
 #include <regex>
 #include <set>
 
-#include "app/core/utils/common_util.h"
+#include "app/core/utils/languages.h"
 #include "app/core/utils/plural_rules.h"
 #include "tests/support/test_paths.h"
 

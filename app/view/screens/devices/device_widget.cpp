@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/core/constant/hex_color.h"
 #include "app/core/context.h"
-#include "app/core/utils/common_util.h"
+#include "app/core/time/scheduler.h"
+#include "app/core/utils/date_text.h"
 #include "app/core/utils/date_time.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
-#include "app/core/utils/util_services.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"
 #include "app/logic/ui/ui_services.h"
@@ -92,21 +92,20 @@ class OsPicture : public QWidget {
 
 }  // namespace
 
-QString deviceSubtitle(Context& context, const Devices& device) {
+QString deviceSubtitle(Context& context, const Device& device) {
   const auto& tr = context.get<Translations>();
   if (device.isActive.value_or(false)) return tr.qtr("devicesCurrentLabel");
   std::optional<DateTime> date;
   if (device.loggedInAt) {
     date = DateTime::parseIso(*device.loggedInAt);
   } else {
-    const auto& services = context.get<UtilServices>();
-    date = DateTime::fromQDateTime(services.now ? services.now() : QDateTime::currentDateTime());
+    date = DateTime::fromQDateTime(context.get<Scheduler>().now());
   }
   if (!date) return {};
   return QString::fromStdString(dateTo_yyyy_m_d(*date, tr.language()));
 }
 
-DeviceWidget::DeviceWidget(Context& context, Devices device, bool isRestrictMode, QWidget* parent)
+DeviceWidget::DeviceWidget(Context& context, Device device, bool isRestrictMode, QWidget* parent)
     : QWidget(parent),
       context_(context),
       device_(std::move(device)),
@@ -228,7 +227,7 @@ ListDevicesWidget::ListDevicesWidget(Context& context, bool isRestrictMode, QWid
 
 void ListDevicesWidget::refresh() {
   const auto& overflow = context_.get<AccountController>().overflowDevices();
-  const std::vector<Devices> devices = overflow ? overflow->devices : std::vector<Devices>{};
+  const std::vector<Device> devices = overflow ? overflow->devices : std::vector<Device>{};
   const bool emptyList = devices.empty();
   scroll_->setVisible(!emptyList);
   empty_->setVisible(emptyList);
@@ -243,7 +242,7 @@ void ListDevicesWidget::refresh() {
   }
   const int gap = static_cast<int>(kit::units(context_).h(3));
   int index = 0;
-  for (const Devices& device : devices) {
+  for (const Device& device : devices) {
     auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, gap, 0, gap);

@@ -18,7 +18,7 @@ std::string getOSImage(const std::optional<std::string>& name,
 
 // The subtitle of a device row: "devicesCurrentLabel" for this device, else the sign-in date
 // (today when the record has none).
-QString deviceSubtitle(Context& context, const Devices& device);
+QString deviceSubtitle(Context& context, const Device& device);
 
 // One device: its OS picture, name and subtitle, and "exit" for every device but this one.
 // On the device-limit screen the card is transparent and has no inset.
@@ -26,14 +26,14 @@ class DeviceWidget : public QWidget {
   Q_OBJECT
 
  public:
-  DeviceWidget(Context& context, Devices device, bool isRestrictMode, QWidget* parent = nullptr);
-  const Devices& device() const { return device_; }
+  DeviceWidget(Context& context, Device device, bool isRestrictMode, QWidget* parent = nullptr);
+  const Device& device() const { return device_; }
 
  private:
   Argb readableExitColor() const;
   void confirmExit();
   Context& context_;
-  Devices device_;
+  Device device_;
   bool isRestrictMode_;
 };
 
@@ -53,7 +53,7 @@ class ListDevicesWidget : public QWidget {
   QWidget* scroll_ = nullptr;
   QWidget* rows_ = nullptr;
   QWidget* empty_ = nullptr;
-  std::vector<Devices> shown_;
+  std::vector<Device> shown_;
   bool built_ = false;
 };
 

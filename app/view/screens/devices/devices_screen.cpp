@@ -6,9 +6,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/core/constant/hex_color.h"
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"
 #include "app/logic/controllers/session_controller.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/core/utils/exts.h"
+#include "app/core/utils/number_text.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
 

@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/core/constant/hex_color.h"
 #include "app/core/context.h"
-#include "app/core/utils/exts.h"
+#include "app/core/time/scheduler.h"
+#include "app/core/utils/number_text.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/models/renew_link.h"
 #include "app/data/storage/shared_store.h"
@@ -23,7 +25,7 @@
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/image_blur.h"
 #include "app/view/widgets/kit_style.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 
 namespace app {
 
@@ -132,8 +134,8 @@ ListTileSlider::ListTileSlider(Context& context, const QString& name, QWidget* p
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  title_ = new LinerGradientText(QString(), kit::font(fonts.appFont_nunito_extra, su.sp(13), 900),
-                                 kit::colors(context).blueGradient, this);
+  title_ = new LinearGradientText(QString(), kit::font(fonts.appFont_nunito_extra, su.sp(13), 900),
+                                  kit::colors(context).blueGradient, this);
   title_->setObjectName(name + QStringLiteral("Title"));
   detail_ = new QLabel(this);
   detail_->setObjectName(name + QStringLiteral("Detail"));
@@ -158,7 +160,7 @@ void ListTileSlider::set(const QString& title, const QString& detailHtml, double
 }
 
 AccountPlanInformation::AccountPlanInformation(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : CardSurface(context, true, parent), context_(context) {
   setObjectName(QStringLiteral("AccountPlanInformation"));
   auto& su = kit::units(context);
   setFixedHeight(px(su.w(80)));
@@ -198,7 +200,8 @@ void AccountPlanInformation::refresh() {
   const ActivePlan* plan =
       rp && rp->data && rp->data->activePlan ? &*rp->data->activePlan : nullptr;
   const Argb secondary = kit::colors(context_).secondaryColor;
-  const double dateProgress = AccountDisplay::calculateDateProgress(plan, services.now());
+  const double dateProgress =
+      AccountDisplay::calculateDateProgress(plan, context_.get<Scheduler>().now());
   // The sentences keep their "{}" for the remaining amount, which shows in the text's colour.
   const auto totalDays = AccountDisplay::totalDays(plan);
   const std::string daysSentence =
@@ -322,15 +325,6 @@ QWidget* AccountPlanInformation::buildPlanCard() {
           small, kDimWhite));
   }
   return card;
-}
-
-void AccountPlanInformation::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double r = kit::units(context_).r(10);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), r, r);
-  p.fillPath(path, kit::color(kit::colors(context_).cardColor));
 }
 
 }  // namespace app

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "app/view/widgets/card_surface.h"
+
 namespace app {
 
 class Context;
 class DisabledSlider;
-class LinerGradientText;
+class LinearGradientText;
 
 // The detail text of one half: `sentence` in the secondary colour with `value` in the text's own
 // colour at its "{}" hole (the language's table places it), digits written for the language.
@@ -24,29 +26,25 @@ class ListTileSlider : public QWidget {
            std::optional<bool> unlimited);
   DisabledSlider* slider() const { return slider_; }
   QLabel* detail() const { return detail_; }
-  LinerGradientText* title() const { return title_; }
+  LinearGradientText* title() const { return title_; }
 
  private:
-  LinerGradientText* title_;
+  LinearGradientText* title_;
   QLabel* detail_;
   DisabledSlider* slider_;
 };
 
 // The card of the active plan's remaining time and traffic; a tap opens the plan card with the
 // current and the queued plans. Empty before the first dashboard.
-class AccountPlanInformation : public QWidget {
+class AccountPlanInformation : public CardSurface {
  public:
   AccountPlanInformation(Context& context, QWidget* parent = nullptr);
   void refresh();
 
-  ListTileSlider* timeHalf() const { return time_; }
   ListTileSlider* trafficHalf() const { return traffic_; }
   QWidget* popup() const { return popup_; }
   // The popup's content, built from the dashboard of the moment.
   QWidget* buildPlanCard();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   Context& context_;

@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/last_update_text.h"
+#include "app/core/utils/number_text.h"
 #include "app/data/models/renew_link.h"
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"

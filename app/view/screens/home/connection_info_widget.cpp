@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -184,8 +182,10 @@ void PingLine::setPing(int ping) {
 }
 
 ConnectionInfoWidget::ConnectionInfoWidget(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : CardSurface(context, true, parent), context_(context) {
   setObjectName(QStringLiteral("ConnectionInfoWidget"));
+  setOnTap(
+      [this] { startDetached(context_.get<ConnectedInfoController>().pingConnectedServer()); });
   setCursor(Qt::PointingHandCursor);
   auto& su = kit::units(context);
   setFixedHeight(px(su.w(80)));
@@ -210,28 +210,6 @@ ConnectionInfoWidget::ConnectionInfoWidget(Context& context, QWidget* parent)
 void ConnectionInfoWidget::refresh() {
   ip_->refresh();
   ping_->setPing(context_.get<ConnectedInfoController>().connectedServerPing());
-}
-
-void ConnectionInfoWidget::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double r = kit::units(context_).r(10);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), r, r);
-  p.fillPath(path, kit::color(kit::colors(context_).cardColor));
-  if (pressed_) p.fillPath(path, QColor(255, 255, 255, 24));
-}
-
-void ConnectionInfoWidget::mousePressEvent(QMouseEvent*) {
-  pressed_ = true;
-  update();
-}
-
-void ConnectionInfoWidget::mouseReleaseEvent(QMouseEvent* event) {
-  pressed_ = false;
-  update();
-  if (rect().contains(event->position().toPoint()))
-    startDetached(context_.get<ConnectedInfoController>().pingConnectedServer());
 }
 
 }  // namespace app

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "app/view/widgets/card_surface.h"
+
 namespace app {
 
 class Context;
@@ -53,21 +55,15 @@ class PingLine : public QWidget {
 };
 
 // The card of the connection's address and delay; a tap measures the delay again.
-class ConnectionInfoWidget : public QWidget {
+class ConnectionInfoWidget : public CardSurface {
  public:
   ConnectionInfoWidget(Context& context, QWidget* parent = nullptr);
   void refresh();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   Context& context_;
   IpValue* ip_;
   PingLine* ping_;
-  bool pressed_ = false;
 };
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/utils/exts.h"
+#include "app/core/constant/hex_color.h"
 
 namespace app {
 

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/core/utils/exts.h"
+#include "app/core/constant/enums.h"
+#include "app/core/constant/hex_color.h"
+#include "app/core/utils/number_text.h"
 
 namespace app {
 

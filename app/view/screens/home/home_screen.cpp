@@ -15,9 +15,9 @@
 #include <cmath>
 
 #include "app/core/config/api_environment.h"
+#include "app/core/constant/enums.h"
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
-#include "app/core/utils/exts.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/account_controller.h"

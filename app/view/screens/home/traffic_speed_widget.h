@@ -28,7 +28,6 @@ class TrafficSpeedWidget : public QWidget {
 
   const std::vector<double>& upSamples() const { return upSamples_; }
   const std::vector<double>& downSamples() const { return downSamples_; }
-  double previousMaxUp() const { return prevMaxUp_; }
   double maxUp() const { return maxUp_; }
   double previousMaxDown() const { return prevMaxDown_; }
   double maxDown() const { return maxDown_; }

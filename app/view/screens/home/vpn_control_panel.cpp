@@ -1,9 +1,7 @@
 #include "app/view/screens/home/vpn_control_panel.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -25,7 +23,7 @@
 #include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 
 namespace app {
 
@@ -46,7 +44,8 @@ QWidget* drawnPicture(double size, Argb color, const char* asset, QWidget* paren
 
 PanelListTile::PanelListTile(Context& context, QString name, bool modeTile, bool divider,
                              std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), context_(context), divider_(divider), onTap_(std::move(onTap)) {
+    : CardSurface(context, false, parent), context_(context), divider_(divider) {
+  setOnTap(std::move(onTap));
   setObjectName(name);
   setCursor(Qt::PointingHandCursor);
   auto& su = kit::units(context);
@@ -63,7 +62,7 @@ PanelListTile::PanelListTile(Context& context, QString name, bool modeTile, bool
   row->addSpacing(px(su.w(20)));
   textColumn_ = new QVBoxLayout;
   textColumn_->setSpacing(0);
-  title_ = new LinerGradientText(
+  title_ = new LinearGradientText(
       QString(), kit::font(kit::fonts(context).families().appFont_nunito_extra, su.sp(11), 900),
       modeTile ? schema.lilacGradient : schema.blueGradient, this);
   title_->setObjectName(name + QStringLiteral("Title"));
@@ -93,35 +92,18 @@ void PanelListTile::setContent(QWidget* leading, const QString& title, const QSt
   textColumn_->addWidget(subtitleView_);
 }
 
-void PanelListTile::paintEvent(QPaintEvent*) {
+void PanelListTile::paintEvent(QPaintEvent* event) {
+  CardSurface::paintEvent(event);
+  if (!divider_) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  auto& su = kit::units(context_);
-  if (pressed_) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), su.r(10), su.r(10));
-    p.fillPath(path, QColor(255, 255, 255, 24));
-  }
-  if (divider_) {
-    const double inset = su.w(10);
-    p.fillRect(QRectF(inset, height() - 1, width() - 2 * inset, 1),
-               kit::color(kit::colors(context_).dividerColor));
-  }
-}
-
-void PanelListTile::mousePressEvent(QMouseEvent*) {
-  pressed_ = true;
-  update();
-}
-
-void PanelListTile::mouseReleaseEvent(QMouseEvent* event) {
-  pressed_ = false;
-  update();
-  if (rect().contains(event->position().toPoint())) tap();
+  const double inset = kit::units(context_).w(10);
+  p.fillRect(QRectF(inset, height() - 1, width() - 2 * inset, 1),
+             kit::color(kit::colors(context_).dividerColor));
 }
 
 VpnControlPanel::VpnControlPanel(Context& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : CardSurface(context, true, parent), context_(context) {
   setObjectName(QStringLiteral("VpnControlPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -210,14 +192,5 @@ void VpnControlPanel::onConnectionTap() {
 }
 
 void VpnControlPanel::onModeTap() { context_.get<Navigator>().toNamed(routes::kDns); }
-
-void VpnControlPanel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double r = kit::units(context_).r(10);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), r, r);
-  p.fillPath(path, kit::color(kit::colors(context_).cardColor));
-}
 
 }  // namespace app

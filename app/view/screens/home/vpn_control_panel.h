@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "app/core/constant/hex_color.h"
+#include "app/view/widgets/card_surface.h"
 
 class QVBoxLayout;
 
 namespace app {
 
 class Context;
-class LinerGradientText;
+class LinearGradientText;
 
 // One row of the control panel: a leading picture, a gradient title above a subtitle, the
 // arrow at the end side, and a divider below when asked. The whole row is one tap target.
-class PanelListTile : public QWidget {
+class PanelListTile : public CardSurface {
  public:
   PanelListTile(Context& context, QString name, bool modeTile, bool divider,
                 std::function<void()> onTap, QWidget* parent = nullptr);
@@ -23,31 +24,24 @@ class PanelListTile : public QWidget {
   void setContent(QWidget* leading, const QString& title, const QString& subtitle,
                   const QString& subtitleName, bool upperCaseImages);
   const QString& subtitle() const { return subtitle_; }
-  void tap() {
-    if (onTap_) onTap_();
-  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   Context& context_;
   bool divider_;
-  std::function<void()> onTap_;
   QWidget* leadingBox_;
   QWidget* leading_ = nullptr;
-  LinerGradientText* title_;
+  LinearGradientText* title_;
   QVBoxLayout* textColumn_;
   QWidget* subtitleView_ = nullptr;
   QString subtitle_;
-  bool pressed_ = false;
 };
 
 // The card of tiles at the top of home: protocol, connection and DNS mode. Empty before the
 // first dashboard.
-class VpnControlPanel : public QWidget {
+class VpnControlPanel : public CardSurface {
  public:
   VpnControlPanel(Context& context, QWidget* parent = nullptr);
   void refresh();
@@ -60,9 +54,6 @@ class VpnControlPanel : public QWidget {
   void onProtocolTap();
   void onConnectionTap();
   void onModeTap();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   Context& context_;

@@ -1,7 +1,8 @@
 #include "app/view/screens/notifications/inbox_texts.h"
 
+#include "app/core/constant/enums.h"
+#include "app/core/utils/date_text.h"
 #include "app/core/utils/date_time.h"
-#include "app/core/utils/exts.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/context.h"
-#include "app/core/utils/util_services.h"
+#include "app/core/time/scheduler.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/ui/ui_services.h"
@@ -41,7 +41,7 @@ QFont textFont(Context& context, double size, int weight) {
 
 std::string dateLine(Context& context, const Notifications& item) {
   return notificationDateLine(item.createdAt, context.get<SharedStore>().getLanguage(),
-                              context.get<UtilServices>().now());
+                              context.get<Scheduler>().now());
 }
 
 QWidget* scrolling(QWidget* content) {

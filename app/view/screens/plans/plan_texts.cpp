@@ -1,6 +1,6 @@
 #include "app/view/screens/plans/plan_texts.h"
 
-#include "app/core/utils/exts.h"
+#include "app/core/utils/number_text.h"
 #include "app/data/storage/shared_store.h"
 
 namespace app {

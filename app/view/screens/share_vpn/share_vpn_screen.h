@@ -43,7 +43,6 @@ class ShareVpnScreen : public QWidget {
 class HotspotEditPanel : public QWidget {
  public:
   HotspotEditPanel(Context& context, std::function<void()> close, QWidget* parent = nullptr);
-  QLineEdit* nameInput() const { return name_; }
   QLineEdit* passwordInput() const { return password_; }
   // The submit rule: sends valid input and closes, else shows the rule's toast.
   void submit();

@@ -27,9 +27,7 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
 
   auto* column = new QWidget;
   column->setObjectName(QStringLiteral("changePasswordColumn"));
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = entry::plainColumn(column);
   layout->addStretch(1);
 
   AppTextArgs description;

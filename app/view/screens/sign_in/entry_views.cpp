@@ -8,6 +8,7 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card_ripple.h"
+#include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/asset_picture.h"
@@ -15,6 +16,57 @@
 #include "app/view/widgets/svg_picture.h"
 
 namespace app::entry {
+
+QVBoxLayout* plainColumn(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+AppText* addHeading(Context& ctx, QVBoxLayout& column, const char* titleKey,
+                    const char* descriptionKey, double gapBelow) {
+  auto& units = kit::units(ctx);
+  const auto& translations = ctx.get<Translations>();
+  const auto theme = kit::textTheme(ctx);
+  const std::string family = kit::fonts(ctx).appFont2();
+
+  AppTextArgs title;
+  title.text = translations.qtr(titleKey);
+  title.style = theme.semiBold25;
+  title.fontFamily = family;
+  title.textAlign = Qt::AlignCenter;
+  auto* titleText = new AppText(ctx, title);
+  column.addWidget(titleText);
+  column.addSpacing(qRound(units.h(30)));
+
+  AppTextArgs description;
+  description.text = translations.qtr(descriptionKey);
+  description.fontFamily = family;
+  description.fontSize = units.sp(16);
+  description.fontWeight = theme.regular14.weight;
+  column.addWidget(new AppText(ctx, description));
+  column.addSpacing(qRound(units.h(gapBelow)));
+  return titleText;
+}
+
+QWidget* framePage(Context& ctx, QWidget& screen, QWidget* form, QWidget* card) {
+  auto& units = kit::units(ctx);
+  auto* body = new QWidget;
+  auto* outer = plainColumn(body);
+  outer->addStretch(1);
+  outer->addWidget(form);
+  outer->addStretch(1);
+  outer->addWidget(card, 0, Qt::AlignHCenter);
+  outer->addSpacing(qRound(units.h(20)));
+
+  AppScaffoldArgs frame;
+  frame.body = body;
+  frame.padding = QMargins(qRound(units.w(25)), 0, qRound(units.w(25)), 0);
+  auto* root = plainColumn(&screen);
+  root->addWidget(new AppScaffold(ctx, frame));
+  return body;
+}
 
 AppTextField* textField(Context& ctx, const QString& hintKey, bool password) {
   auto& units = kit::units(ctx);

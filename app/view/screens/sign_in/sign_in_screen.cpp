@@ -1,7 +1,5 @@
 #include "app/view/screens/sign_in/sign_in_screen.h"
 
-#include <QVBoxLayout>
-
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/logic/controllers/session_controller.h"
@@ -13,7 +11,6 @@
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card_ripple.h"
-#include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/app_text_field.h"
 #include "app/view/widgets/inverse_elevated_button.h"
@@ -26,37 +23,11 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   setObjectName(QStringLiteral("SignInScreen"));
   auto& units = kit::units(ctx_);
   const auto& translations = ctx_.get<Translations>();
-  const auto theme = kit::textTheme(ctx_);
-  const std::string family = kit::fonts(ctx_).appFont2();
-
-  auto* body = new QWidget;
-  body->setObjectName(QStringLiteral("signInBody"));
-  auto* outer = new QVBoxLayout(body);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
 
   auto* column = new QWidget;
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  AppTextArgs title;
-  title.text = translations.qtr("loginTitle");
-  title.style = theme.semiBold25;
-  title.fontFamily = family;
-  title.textAlign = Qt::AlignCenter;
-  auto* titleText = new AppText(ctx_, title);
-  titleText->setObjectName(QStringLiteral("signInTitle"));
-  layout->addWidget(titleText);
-  layout->addSpacing(qRound(units.h(30)));
-
-  AppTextArgs description;
-  description.text = translations.qtr("loginDescription");
-  description.fontFamily = family;
-  description.fontSize = units.sp(16);
-  description.fontWeight = theme.regular14.weight;
-  layout->addWidget(new AppText(ctx_, description));
-  layout->addSpacing(qRound(units.h(60)));
+  auto* layout = entry::plainColumn(column);
+  entry::addHeading(ctx_, *layout, "loginTitle", "loginDescription", 60)
+      ->setObjectName(QStringLiteral("signInTitle"));
 
   username_ = entry::textField(ctx_, QStringLiteral("loginUserName"), false);
   username_->setObjectName(QStringLiteral("signInUsername"));
@@ -87,9 +58,6 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   button_->setObjectName(QStringLiteral("signInButton"));
   layout->addWidget(button_);
 
-  outer->addStretch(1);
-  outer->addWidget(column);
-  outer->addStretch(1);
   qrCard_ = entry::pictureCard(ctx_, QStringLiteral("assets/images/qr_code.svg"),
                                QStringLiteral("qrCode"), [this] {
                                  if (auto* navigator = ctx_.find<Navigator>())
@@ -99,22 +67,13 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   // A toast (a refused sign-in's) stands in the free space, over neither the form nor the card.
   keepClearOfToasts(*column);
   keepClearOfToasts(*qrCard_);
-  outer->addWidget(qrCard_, 0, Qt::AlignHCenter);
-  outer->addSpacing(qRound(units.h(20)));
-
-  AppScaffoldArgs frame;
-  frame.body = body;
-  frame.padding = QMargins(qRound(units.w(25)), 0, qRound(units.w(25)), 0);
-  auto* scaffold = new AppScaffold(ctx_, frame);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->addWidget(scaffold);
+  entry::framePage(ctx_, *this, column, qrCard_)->setObjectName(QStringLiteral("signInBody"));
 
   setTabOrder(username_, password_);
   setTabOrder(password_, button_);
 
   QFont defaultFont = font();
-  defaultFont.setFamily(QString::fromStdString(family));
+  defaultFont.setFamily(QString::fromStdString(kit::fonts(ctx_).appFont2()));
   setFont(defaultFont);
 
   connect(&ctx_.get<SessionController>(), &SessionController::requestsChanged, this,

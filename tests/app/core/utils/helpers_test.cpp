@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "app/core/constant/enums.h"
-#include "app/core/utils/common_util.h"
-#include "app/core/utils/exts.h"
+#include "app/core/constant/hex_color.h"
+#include "app/core/utils/color_text.h"
+#include "app/core/utils/date_text.h"
+#include "app/core/utils/debug_switch.h"
+#include "app/core/utils/device_name.h"
+#include "app/core/utils/host_validation.h"
+#include "app/core/utils/languages.h"
+#include "app/core/utils/local_ip.h"
+#include "app/core/utils/number_text.h"
+#include "app/core/utils/optional_text.h"
+#include "app/core/utils/protocol_selection.h"
+#include "app/core/utils/request_status.h"
 
 namespace app {
 namespace {

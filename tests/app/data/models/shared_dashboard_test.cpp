@@ -10,7 +10,7 @@ LoginRp withDevices(std::vector<std::string> ids) {
   rp.data.emplace();
   rp.data->user.emplace();
   rp.data->user->devices.emplace();
-  for (std::string& id : ids) rp.data->user->devices->push_back(Devices{.id = std::move(id)});
+  for (std::string& id : ids) rp.data->user->devices->push_back(Device{.id = std::move(id)});
   return rp;
 }
 

@@ -8,6 +8,7 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/storage_keys.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/support/virtual_time.h"
 
 namespace app {
 namespace {
@@ -16,7 +17,7 @@ class StoredSettingsHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture.start();
-    services().now = [this] { return now; };
+    context().put<Scheduler>(std::make_unique<test_support::VirtualTime>(now));
     services().translate = [](std::string_view key) { return "<" + std::string(key) + ">"; };
     services().translatePlural = [](std::string_view key, std::int64_t count,
                                     const std::vector<std::string>&) {

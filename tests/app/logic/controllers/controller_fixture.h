@@ -51,7 +51,7 @@ class ControllerFixture : public ChannelFixture,
                           public test_support::ControllerLookups<ControllerFixture> {
  protected:
   ControllerFixture() {
-    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerAndNow);
+    time = &test_support::installVirtualTime(ctx());
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     ctx().put<Dialogs>(std::make_unique<test_support::RecordingDialogs>(ui));
     ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));

@@ -18,7 +18,7 @@ TEST(LogController, ActsOnlyWithTheDebugSwitchOn) {
   EXPECT_TRUE(log.logFile->endsWith("/log.txt"));
 
   log.writeToLogFile("secret failure text");
-  log.emitVal("line");
+  log.addLogLine("line");
   EXPECT_FALSE(QFile::exists(*log.logFile));
   EXPECT_TRUE(log.logLines.empty());
 
@@ -28,7 +28,7 @@ TEST(LogController, ActsOnlyWithTheDebugSwitchOn) {
   QFile file(*log.logFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "one\ntwo\n");
-  log.emitVal("line");
+  log.addLogLine("line");
   EXPECT_EQ(log.logLines, std::vector<std::string>{"line"});
   log.clearList();
   EXPECT_TRUE(log.logLines.empty());

@@ -508,17 +508,17 @@ TEST_F(AccountFlows, UpdateCheckComparesVersionsOncePerRunOnceAnswered) {
 TEST_F(AccountFlows, SessionTermination) {
   signIn();
   const auto device = [](const char* id, bool active) {
-    Devices d;
+    Device d;
     d.id = id;
     d.isActive = active;
     return d;
   };
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const Devices& d : account().overflowDevices()->devices) out.push_back(d.id.value_or(""));
+    for (const Device& d : account().overflowDevices()->devices) out.push_back(d.id.value_or(""));
     return out;
   };
-  const auto list = [&](std::vector<Devices> devices) {
+  const auto list = [&](std::vector<Device> devices) {
     arrange(ctx()).overflowDevices().emplace();
     arrange(ctx()).overflowDevices()->devices = std::move(devices);
   };
@@ -783,7 +783,7 @@ TEST_F(AccountFlows, CleanControllerVarsKeepsDashboardAndSelection) {
   account().handleDashboardStates(false, false, false, false, demoDashboard());
   const auto selected = selection().selectedVpnService();
   arrange(ctx()).overflowDevices() = OverflowDevices{};
-  arrange(ctx()).overflowDevices()->devices.push_back(Devices{});
+  arrange(ctx()).overflowDevices()->devices.push_back(Device{});
   arrange(ctx()).loginStatus() = ReqStatus::FAILED;
   resetControllers(ctx());
   EXPECT_EQ(session().loginStatus(), ReqStatus::INITIAL);

@@ -78,7 +78,7 @@ TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
     fresh.handleConnectionState(c.code);
     EXPECT_EQ(fresh.vpnStatus(), c.status);
     EXPECT_EQ(fresh.lastConnectionState(), c.last);
-    fresh.changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
+    fresh.setVpnStatus(ReqStatus::INITIAL);
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    connection().changeVpnStatusOutSideEvents(ReqStatus::INITIAL);
+    connection().setVpnStatus(ReqStatus::INITIAL);
     selection().setVpnService(xrayServer("de-1", "de1.example"));
     store().set("isCurrentConfigFastestKey", c.fastest);
     store().set("isCurrentConfigFastestBalancerKey", c.balancer);
@@ -253,8 +253,8 @@ TEST_F(MainControllerTest, LabelReachesTheEnvelopeDescription) {
 TEST_F(MainControllerTest, DeviceLimitKeepsTheTokenAndOpensTheScreenOnce) {
   store().setEncryptedToken("stored-token");
   OverflowDevices answer;
-  answer.devices = {Devices{"1", "this pc", "windows", {}, true},
-                    Devices{"2", "phone", "android", {}, false}};
+  answer.devices = {Device{"1", "this pc", "windows", {}, true},
+                    Device{"2", "phone", "android", {}, false}};
   account().goForceToRestrictDevice(answer);
   EXPECT_EQ(ctx().get<ProcessValues>().token(), "stored-token");
   EXPECT_EQ(store().getEncryptedToken(), "stored-token");

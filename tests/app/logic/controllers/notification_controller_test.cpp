@@ -29,7 +29,7 @@ class NotificationControllerTest : public ApiFixture {
  protected:
   void SetUp() override {
     ApiFixture::SetUp();
-    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
+    time = &test_support::installVirtualTime(ctx());
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     ctx().get<ProcessValues>().setToken("session-token");
     controller = &ctx().get<NotificationController>();

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/data/storage/shared_store.h"
@@ -10,11 +11,12 @@
 #include "app/view/widgets/app_button.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_text.h"
+#include "app/view/widgets/card_surface.h"
 #include "app/view/widgets/custom_elevated_button.h"
 #include "app/view/widgets/elided_label.h"
 #include "app/view/widgets/inverse_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 #include "tests/app/view/widgets/kit_fixture.h"
 
 namespace app {
@@ -30,6 +32,65 @@ class BasicViews : public test::KitFixture {
     return view;
   }
 };
+
+// A card surface with the tap it is given, if any.
+class TestCard : public CardSurface {
+ public:
+  TestCard(Context& context, bool filled, std::function<void()> onTap, QWidget* parent)
+      : CardSurface(context, filled, parent) {
+    if (onTap) setOnTap(std::move(onTap));
+  }
+};
+
+// Counts the presses that reach it.
+class PressCounter : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST_F(BasicViews, CardSurfacePaintsItsCardAndTakesOnlyTheTapItIsGiven) {
+  const QRgb card = qPremultiply(kit::colors(ctx()).cardColor);
+  const struct {
+    const char* name;
+    bool filled;
+    bool tappable;
+  } cases[] = {{"card", true, false}, {"card with a tap", true, true}, {"tile", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PressCounter parent;
+    int taps = 0;
+    std::function<void()> onTap;
+    if (c.tappable) onTap = [&taps] { ++taps; };
+    auto* surface = new TestCard(ctx(), c.filled, onTap, &parent);
+    surface->setGeometry(0, 0, 200, 100);
+    parent.resize(200, 100);
+    parent.show();
+    const QPoint centre(100, 50);
+    const auto pixel = [&](QPoint at) {
+      QImage image(surface->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      surface->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+      return image.pixel(at);
+    };
+    const QRgb idle = pixel(centre);
+    EXPECT_EQ(idle, c.filled ? card : 0u);
+    EXPECT_EQ(pixel(QPoint(0, 0)), 0u);  // the corner is rounded off
+
+    QTest::mousePress(surface, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(pixel(centre) != idle, c.tappable);  // lit while pressed
+    EXPECT_EQ(parent.presses, c.tappable ? 0 : 1);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(pixel(centre), idle);
+    EXPECT_EQ(taps, c.tappable ? 1 : 0);
+    // A press that ends outside does not tap.
+    QTest::mousePress(surface, Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, 50));
+    EXPECT_EQ(taps, c.tappable ? 1 : 0);
+  }
+}
 
 TEST(EvenStops, SpreadOverTheGradientFromStartToEnd) {
   using Stops = QGradientStops;
@@ -260,9 +321,9 @@ TEST_F(BasicViews, AppTextTakesTheStyleOrBuildsOne) {
   EXPECT_EQ(fromParts.family(), "sora_regular");
 }
 
-TEST_F(BasicViews, LinerGradientTextShowsOnlyTheTextInItsGradient) {
-  auto* text = place(new LinerGradientText("WWWWWWWW", QFont("DejaVu Sans", 40, QFont::Black),
-                                           {0xFFFF0000, 0xFF0000FF}));
+TEST_F(BasicViews, LinearGradientTextShowsOnlyTheTextInItsGradient) {
+  auto* text = place(new LinearGradientText("WWWWWWWW", QFont("DejaVu Sans", 40, QFont::Black),
+                                            {0xFFFF0000, 0xFF0000FF}));
   QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -282,10 +343,10 @@ TEST_F(BasicViews, LinerGradientTextShowsOnlyTheTextInItsGradient) {
 
 // A text wider than its place is drawn smaller, down to 80 %, then ends in "…"; a text that fits
 // is drawn as it is. Whatever is drawn fits the place.
-TEST_F(BasicViews, LinerGradientTextFitsItsPlace) {
+TEST_F(BasicViews, LinearGradientTextFitsItsPlace) {
   QFont font("DejaVu Sans");
   font.setPixelSize(20);
-  auto* text = place(new LinerGradientText("Home traffic credit", font, {0xFFFFFFFF}));
+  auto* text = place(new LinearGradientText("Home traffic credit", font, {0xFFFFFFFF}));
   const double full = QFontMetricsF(font).horizontalAdvance(text->text());
   struct Case {
     double room;  // share of the text's own width

@@ -35,7 +35,7 @@ namespace app::test {
 class KitFixture : public ::testing::Test, public LogicEnv {
  protected:
   KitFixture() {
-    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
+    time = &test_support::installVirtualTime(ctx());
     auto& translations = ctx().get<Translations>();
     translations.setAssetsFolder(test_support::sourcePath("app"));
     translations.load("en", "en");

@@ -96,7 +96,7 @@ TEST_F(NetworkImageCacheTest, UrlsThatDifferAfterTheQueryShareOneEntryAndOneDown
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].query.isEmpty());  // the query part is never sent
   EXPECT_EQ(first.cacheKey(), url("/icons/de.svg"));
-  const QByteArray* held = CachedNetworkSVGImage::fileByes(ctx(), url("/icons/de.svg"));
+  const QByteArray* held = CachedNetworkSVGImage::fileBytes(ctx(), url("/icons/de.svg"));
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(*held, kSvg);
   // A later view of the same key shows the picture at once, without a request.

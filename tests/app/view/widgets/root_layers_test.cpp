@@ -28,7 +28,7 @@ class RootLayers : public ::testing::Test {
     storage.start();
     test::installFakeDesktop(ctx(), desktop);
     installShellServices(ctx());
-    test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
+    test_support::installVirtualTime(ctx());
     ASSERT_NE(backend.start(), 0);
     ctx().get<ApiEnvironment>().configHost = backend.origin();
     ctx().get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};

@@ -40,7 +40,7 @@
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/custom_elevated_button.h"
 #include "app/view/widgets/inverse_elevated_button.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 #include "app/view/widgets/loading_overlay.h"
 #include "app/view/widgets/modal_route.h"
 #include "app/view/widgets/overlay_host.h"
@@ -163,7 +163,7 @@ class Gallery {
     InverseElevatedButtonArgs off = on;
     off.enabled = false;
     column->addWidget(new InverseElevatedButton(ctx_, off));
-    auto* gradient = new LinerGradientText(
+    auto* gradient = new LinearGradientText(
         tr("homeTrafficCredit"),
         QFont(QString::fromStdString(ctx_.get<AppFonts>().appFont()), 22, QFont::Black),
         {0xFF0094FF, 0xFF00AFAF});

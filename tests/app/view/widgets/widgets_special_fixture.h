@@ -24,7 +24,7 @@ class WidgetsSpecialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     storage.start();
-    time = &test_support::installVirtualTime(ctx(), test_support::VirtualClock::schedulerOnly);
+    time = &test_support::installVirtualTime(ctx());
     ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));
     setLanguage("en");
   }

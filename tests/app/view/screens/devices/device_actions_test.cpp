@@ -14,8 +14,8 @@ namespace {
 
 using testing::CannedAnswer;
 
-Devices device(const char* id, bool active = false) {
-  Devices d;
+Device device(const char* id, bool active = false) {
+  Device d;
   d.id = id;
   d.deviceName = std::string("PC-") + id;
   d.deviceOs = "Windows";
@@ -24,7 +24,7 @@ Devices device(const char* id, bool active = false) {
   return d;
 }
 
-OverflowDevices limit(std::int64_t allowed, std::vector<Devices> devices) {
+OverflowDevices limit(std::int64_t allowed, std::vector<Device> devices) {
   OverflowDevices o;
   o.allowedDeviceCount = allowed;
   o.devices = std::move(devices);
@@ -66,7 +66,7 @@ class DeviceActions : public test::AccountFixture {
     }));
     settle();
   }
-  std::vector<std::string> ids(const std::vector<Devices>& list) {
+  std::vector<std::string> ids(const std::vector<Device>& list) {
     std::vector<std::string> out;
     for (const auto& d : list) out.push_back(d.id.value_or("?"));
     return out;
@@ -75,7 +75,7 @@ class DeviceActions : public test::AccountFixture {
     return ids(*arrange(ctx()).dashboard()->data->user->devices);
   }
   // The dashboard's own device list, as the settings row hands it to the devices screen.
-  void openDevicesScreenWith(std::vector<Devices> devices) {
+  void openDevicesScreenWith(std::vector<Device> devices) {
     arrange(ctx()).dashboard() = demoDashboard();
     arrange(ctx()).dashboard()->data->user->devices = devices;
     OverflowDevices own;

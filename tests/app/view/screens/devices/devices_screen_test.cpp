@@ -26,9 +26,9 @@ TEST(DeviceRow, OsPicture) {
   EXPECT_EQ(getOSImage("windows-ios-bridge", "macos"), "assets/images/macos.png");
 }
 
-Devices device(const char* id, const char* name, const char* os, bool active = false,
-               std::optional<std::string> at = "2026-12-01T10:00:00Z") {
-  Devices d;
+Device device(const char* id, const char* name, const char* os, bool active = false,
+              std::optional<std::string> at = "2026-12-01T10:00:00Z") {
+  Device d;
   d.id = id;
   d.deviceName = name;
   d.deviceOs = os;
@@ -39,14 +39,14 @@ Devices device(const char* id, const char* name, const char* os, bool active = f
 
 class DeviceScreens : public test::AccountScreensFixture {
  protected:
-  void useDashboardList(std::vector<Devices> devices) {
+  void useDashboardList(std::vector<Device> devices) {
     arrange(ctx()).dashboard() = demoDashboard();
     arrange(ctx()).dashboard()->data->user->devices = devices;
     OverflowDevices own;
     own.devices = std::move(devices);
     arrange(ctx()).overflowDevices() = own;
   }
-  void useLimit(std::int64_t allowed, std::vector<Devices> devices) {
+  void useLimit(std::int64_t allowed, std::vector<Device> devices) {
     OverflowDevices o;
     o.allowedDeviceCount = allowed;
     o.devices = std::move(devices);
@@ -79,7 +79,7 @@ class DeviceScreens : public test::AccountScreensFixture {
 };
 
 TEST_F(DeviceScreens, RowsAndTheLogoutOthersButton) {
-  ctx().get<UtilServices>().now = [] { return QDateTime(QDate(2026, 3, 21), QTime(9, 0)); };
+  time->setNow(QDateTime(QDate(2026, 3, 21), QTime(9, 0)));
   useDashboardList({device("me", "DEMO-PC", "Windows 11", true)});
   auto* s = show(new DevicesScreen(ctx()));
   ASSERT_EQ(rows().size(), 1u);

@@ -25,7 +25,7 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/cached_network_image.h"
 #include "app/view/widgets/cached_network_svg_image.h"
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 #include "app/view/widgets/show_image_by_type.h"
 #include "tests/app/view/screens/home/home_fixture.h"
 #include "tests/support/controllers_access.h"

@@ -5,7 +5,6 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "app/core/utils/exts.h"
 #include "app/data/storage/read_effects.h"
 #include "app/view/screens/plans/plans_data_table.h"
 #include "app/view/widgets/inverse_elevated_button.h"

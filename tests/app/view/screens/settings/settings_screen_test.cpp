@@ -19,13 +19,13 @@ class SettingsScreenTest : public test::NavigatedScreensFixture {
  protected:
   void SetUp() override {
     arrange(ctx()).dashboard() =
-        dashboard(false, std::vector<Devices>{device("d1", true), device("d2", false)});
+        dashboard(false, std::vector<Device>{device("d1", true), device("d2", false)});
     arrange(ctx()).selectedVpnService() = xrayServer("x1", "de.example");
     selectDns("2");
   }
 
-  static Devices device(const std::string& id, bool active) {
-    Devices d;
+  static Device device(const std::string& id, bool active) {
+    Device d;
     d.id = id;
     d.deviceName = "PC " + id;
     d.deviceOs = "Windows";
@@ -34,7 +34,7 @@ class SettingsScreenTest : public test::NavigatedScreensFixture {
   }
 
   static LoginRp dashboard(std::optional<bool> childProtection,
-                           std::optional<std::vector<Devices>> devices) {
+                           std::optional<std::vector<Device>> devices) {
     User user;
     user.isChildProtectionEnabled = childProtection;
     user.devices = std::move(devices);
@@ -144,7 +144,7 @@ TEST_F(SettingsScreenTest, DevicesRowHandsOverTheDashboardList) {
 
   // An empty list: nothing happens.
   arrange(ctx()).overflowDevices().reset();
-  arrange(ctx()).dashboard() = dashboard(false, std::vector<Devices>{});
+  arrange(ctx()).dashboard() = dashboard(false, std::vector<Device>{});
   click(row("settingsDevicesRow"));
   EXPECT_EQ(navigator->currentRoute(), routes::kSettings);
   EXPECT_FALSE(account().overflowDevices());

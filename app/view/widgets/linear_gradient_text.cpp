@@ -1,4 +1,4 @@
-#include "app/view/widgets/liner_gradient_text.h"
+#include "app/view/widgets/linear_gradient_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,31 +7,31 @@
 
 namespace app {
 
-LinerGradientText::LinerGradientText(QString text, QFont font, std::vector<Argb> colors,
-                                     QWidget* parent)
+LinearGradientText::LinearGradientText(QString text, QFont font, std::vector<Argb> colors,
+                                       QWidget* parent)
     : QWidget(parent), text_(std::move(text)), colors_(std::move(colors)) {
-  setObjectName(QStringLiteral("linerGradientText"));
+  setObjectName(QStringLiteral("linearGradientText"));
   setFont(font);
 }
 
-void LinerGradientText::setText(const QString& text) {
+void LinearGradientText::setText(const QString& text) {
   text_ = text;
   updateGeometry();
   update();
 }
 
-QSize LinerGradientText::sizeHint() const {
+QSize LinearGradientText::sizeHint() const {
   return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height()};
 }
 
-QSize LinerGradientText::minimumSizeHint() const {
+QSize LinearGradientText::minimumSizeHint() const {
   // A layout may give less than the whole text: the text then fits itself to its place.
   return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, fontMetrics().height()};
 }
 
-FittedText LinerGradientText::fitted() const { return fitText(font(), text_, width() - 2); }
+FittedText LinearGradientText::fitted() const { return fitText(font(), text_, width() - 2); }
 
-void LinerGradientText::paintEvent(QPaintEvent*) {
+void LinearGradientText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const auto [shownFont, shownText] = fitted();

@@ -10,9 +10,9 @@ namespace app {
 
 // The text painted through a left-to-right linear gradient of `colors` laid over the text's
 // bounds; only the text's pixels show, in the widget's reading direction.
-class LinerGradientText : public QWidget {
+class LinearGradientText : public QWidget {
  public:
-  LinerGradientText(QString text, QFont font, std::vector<Argb> colors, QWidget* parent = nullptr);
+  LinearGradientText(QString text, QFont font, std::vector<Argb> colors, QWidget* parent = nullptr);
 
   void setText(const QString& text);
   const QString& text() const { return text_; }
