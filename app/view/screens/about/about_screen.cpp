@@ -9,7 +9,7 @@
 
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/number_text.h"
 #include "app/core/utils/util_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/about/about_links.h"

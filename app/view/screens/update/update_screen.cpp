@@ -11,7 +11,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
-#include "app/core/utils/exts.h"
+#include "app/core/utils/number_text.h"
 #include "app/core/utils/util_services.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/ui/ui_services.h"
