@@ -64,7 +64,9 @@ TEST(UiTaskQueue, KeepsEachThreadsOrderUnderConcurrentPosts) {
   queue.RunQueued();
   for (const auto& s : seen) {
     ASSERT_EQ(s.size(), static_cast<size_t>(kPerThread));
-    for (int i = 0; i < kPerThread; ++i) EXPECT_EQ(s[i], i);
+    for (int i = 0; i < kPerThread; ++i) {
+      EXPECT_EQ(s[i], i);
+    }
   }
 }
 

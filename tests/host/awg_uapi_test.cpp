@@ -41,7 +41,9 @@ TEST(AwgUapi, StatusLineFromReplies) {
       {"sums saturate", "rx_bytes=9223372036854775807\nrx_bytes=9\n\n",
        "peers=0 endpoint=MISSING handshake=NEVER rx=9223372036854775807 tx=0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(host::ParseAwgStatusReply(c.reply), c.expected) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::ParseAwgStatusReply(c.reply), c.expected) << c.name;
+  }
 }
 
 TEST(AwgUapi, TrafficSumsFromReplies) {

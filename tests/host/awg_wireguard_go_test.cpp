@@ -203,7 +203,9 @@ TEST(AwgWireguardGo, TheBuiltConfigurationHandshakesAndTheQueriesSeeItsTraffic) 
 
   // Twenty more datagrams of 1000 bytes: each comes back doubled, so what this side receives
   // grows by about twice what it sends.
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(echo.RoundTrip(1000, 5s));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(echo.RoundTrip(1000, 5s));
+  }
   std::int64_t rx_after = 0, tx_after = 0;
   ASSERT_TRUE(host::QueryAwgTraffic(windows, &rx_after, &tx_after));
   EXPECT_GE(tx_after - tx, 20 * 1000);

@@ -192,7 +192,9 @@ TEST_F(RoutesTest, ResolvesNamesAndDottedAddresses) {
       {"broken.example", {}},
       {"unknown.example", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(routes.ResolveIpv4Addresses(c.host), c.addresses) << c.host;
+  for (const auto& c : cases) {
+    EXPECT_EQ(routes.ResolveIpv4Addresses(c.host), c.addresses) << c.host;
+  }
 }
 
 TEST_F(RoutesTest, UplinkChoice) {

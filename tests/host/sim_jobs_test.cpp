@@ -25,7 +25,9 @@ TEST(SplitWindowsCommandLineTest, FollowsTheWindowsRules) {
       {u"p \"a\"\"b\"", {u"p", u"a\"b"}},
       {u"p", {u"p"}},
   };
-  for (const auto& [line, arguments] : cases) EXPECT_EQ(SplitWindowsCommandLine(line), arguments);
+  for (const auto& [line, arguments] : cases) {
+    EXPECT_EQ(SplitWindowsCommandLine(line), arguments);
+  }
 }
 
 TEST(SimJobsTest, ClosingAKillOnCloseJobEndsItsChildren) {
@@ -87,7 +89,9 @@ TEST(SimJobsTest, DecodesBase64AsTheSystemDoes) {
       {"Q===", ""},
       {"QU!D", ""},
   };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(windows.DecodeBase64(text), bytes) << text;
+  for (const auto& [text, bytes] : cases) {
+    EXPECT_EQ(windows.DecodeBase64(text), bytes) << text;
+  }
 }
 
 }  // namespace

@@ -369,7 +369,9 @@ void RunStress(bool real_xray, bool real_awg = false) {
   {
     std::lock_guard lock(sent_mutex);
     EXPECT_EQ(replies.size(), static_cast<size_t>(next_id.load()));
-    for (const auto& [id, count] : replies) EXPECT_EQ(count, 1) << "call " << id;
+    for (const auto& [id, count] : replies) {
+      EXPECT_EQ(count, 1) << "call " << id;
+    }
   }
   EXPECT_EQ(channel->state().current_connection_state, 41);
   EXPECT_EQ(channel->state().traffic_rx_bytes, 0);
@@ -377,7 +379,9 @@ void RunStress(bool real_xray, bool real_awg = false) {
 
   const auto& states = recorder.states;
   const std::set<int32_t> allowed{3, 31, 32, 41};
-  for (int32_t s : states) EXPECT_TRUE(allowed.count(s)) << "unexpected state " << s;
+  for (int32_t s : states) {
+    EXPECT_TRUE(allowed.count(s)) << "unexpected state " << s;
+  }
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.back(), 41);
 

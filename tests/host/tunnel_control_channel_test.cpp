@@ -356,7 +356,9 @@ TEST(TunnelControlChannel, NoLogLineCarriesAnEnvelopeOrPassphrase) {
   h.Call("configureHotspot", EncodableList{"net", secret});
   h.Settle();
   h.logs.WaitForLine("[orvanta/chan] << configureHotspot");
-  for (const auto& line : h.logs.Lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  for (const auto& line : h.logs.Lines()) {
+    EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  }
 }
 
 // The window goes away: the channel is detached, then the messenger may be destroyed. A state

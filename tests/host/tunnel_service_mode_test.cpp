@@ -148,7 +148,9 @@ TEST_F(TunnelServiceMode, HandsTheTextToTheLibraryAndLogs) {
   const auto debug = windows.DebugOutputs();
   ASSERT_EQ(debug.size(), 4u);
   EXPECT_EQ(debug[0], "tunnel service starting");
-  for (const auto& line : LogLines()) EXPECT_EQ(line.find("PrivateKey"), std::string::npos);
+  for (const auto& line : LogLines()) {
+    EXPECT_EQ(line.find("PrivateKey"), std::string::npos);
+  }
 }
 
 TEST_F(TunnelServiceMode, Failures) {

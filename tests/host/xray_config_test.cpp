@@ -107,7 +107,9 @@ TEST(ParsePingAnswer, Table) {
       {"123", std::nullopt},
       {"2147483647:", 2147483647},
   };
-  for (const auto& c : cases) EXPECT_EQ(host::ParsePingAnswer(c.answer), c.delay) << c.answer;
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::ParsePingAnswer(c.answer), c.delay) << c.answer;
+  }
 }
 
 TEST(ParseBoundedJson, RefusesDocumentsBeyondItsBounds) {

@@ -280,7 +280,9 @@ TEST_F(XrayEngineTest, EachFailingStepReleasesWhatItTook) {
     EXPECT_TRUE(routes.Recorded().empty());
     EXPECT_TRUE(NetshLines().empty()) << "no firewall rule was opened";
     EXPECT_TRUE(engine.WaitForHotspotThreads(0ms)) << "no hotspot thread was started";
-    for (const auto& call : hotspot.Calls()) EXPECT_EQ(call.rfind("start", 0), std::string::npos);
+    for (const auto& call : hotspot.Calls()) {
+      EXPECT_EQ(call.rfind("start", 0), std::string::npos);
+    }
   }
 }
 

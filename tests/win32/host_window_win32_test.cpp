@@ -166,8 +166,12 @@ TEST_F(HostWindowWin32Test, TasksFromAnotherThreadRunOnTheUiThreadInOrder) {
   });
   worker.join();
   ASSERT_TRUE(PumpUntil([&] { return order.size() == 20; }));
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(order[i], i);
-  for (DWORD id : threads) EXPECT_EQ(id, GetCurrentThreadId());
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(order[i], i);
+  }
+  for (DWORD id : threads) {
+    EXPECT_EQ(id, GetCurrentThreadId());
+  }
 }
 
 // The tunnel channel's poster is kept by its workers, which may post after the window is gone.

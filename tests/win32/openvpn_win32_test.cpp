@@ -131,7 +131,9 @@ TEST_F(OpenVpnWin32Test, FollowsTheStandInAndStopsIt) {
   engines.openvpn().Stop();
   ExpectNoFileLeft();
   EXPECT_TRUE(engines.openvpn().WaitForManagementThreads(30s));
-  for (const auto code : states.Get()) EXPECT_NE(code, 32);
+  for (const auto code : states.Get()) {
+    EXPECT_NE(code, 32);
+  }
 }
 
 TEST_F(OpenVpnWin32Test, CkClientRunsWithItsMovedJsonFile) {

@@ -35,7 +35,9 @@ TEST(ApiHostTest, AcceptsHostNamesAndAddressesWithOptionalPort) {
       {"[::1]:8443", "[::1]:8443"},
       {"localhost", "localhost"},
   };
-  for (const auto& [text, host] : accepted) EXPECT_EQ(acceptApiHost(text), QString(host)) << text;
+  for (const auto& [text, host] : accepted) {
+    EXPECT_EQ(acceptApiHost(text), QString(host)) << text;
+  }
 }
 
 TEST(ApiHostTest, RefusesEverythingElse) {
@@ -60,7 +62,9 @@ TEST(ApiHostTest, RefusesEverythingElse) {
       "api.example.com#frag",
       "a:1:2",
   };
-  for (const char* text : refused) EXPECT_FALSE(acceptApiHost(text)) << text;
+  for (const char* text : refused) {
+    EXPECT_FALSE(acceptApiHost(text)) << text;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ TEST(StoragePaths, SafeFolderNames) {
       {"...", ""},
       {QString(300, 'x'), QString(255, 'x')},
   };
-  for (const auto& c : cases) EXPECT_EQ(safeFolderName(c.in), c.out) << c.in.toStdString();
+  for (const auto& c : cases) {
+    EXPECT_EQ(safeFolderName(c.in), c.out) << c.in.toStdString();
+  }
 }
 
 TEST(StoragePaths, PreferencesFolder) {

@@ -48,7 +48,9 @@ TEST(SingleInstanceTest, OfStartsReleasedAtOnceOnlyOneListens) {
       p->setProcessEnvironment(env);
       p->start(SINGLE_INSTANCE_PROBE, {name, QString::number(kStarts - 1)});
     }
-    for (auto& p : starts) ASSERT_EQ(nextLine(*p), "ready");
+    for (auto& p : starts) {
+      ASSERT_EQ(nextLine(*p), "ready");
+    }
     for (auto& p : starts) p->write("go\n");
     for (auto& p : starts) p->waitForBytesWritten(1000);
     int firsts = 0;

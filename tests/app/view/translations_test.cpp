@@ -82,7 +82,9 @@ TEST(LngToLocale, KnownLanguagesStayAndTheRestIsEnglish) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"fa", "fa"}, {"en", "en"}, {"ar", "ar"}, {"es", "es"}, {"zh", "zh"},
       {"tr", "tr"}, {"de", "en"}, {"", "en"},   {"FA", "en"}, {"fa ", "en"}};
-  for (const auto& [stored, locale] : cases) EXPECT_EQ(lngToLocale(stored), locale) << stored;
+  for (const auto& [stored, locale] : cases) {
+    EXPECT_EQ(lngToLocale(stored), locale) << stored;
+  }
 }
 
 // The CLDR plural categories of whole numbers in each language.
@@ -261,7 +263,9 @@ TEST(ShippedTables, RealWordsInEveryLanguage) {
                           split.find(" txt") != std::string::npos ||
                           split.find(" title") != std::string::npos ||
                           split.rfind("home ", 0) == 0 || split.rfind("drawer ", 0) == 0;
-    if (fragment) EXPECT_NE(lower(text), split) << key;
+    if (fragment) {
+      EXPECT_NE(lower(text), split) << key;
+    }
   }
   for (const auto& [language, table] : tables) {
     if (language == "en") continue;

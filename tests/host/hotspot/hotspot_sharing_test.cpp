@@ -195,7 +195,9 @@ TEST(StartHotspot, EachPathAndItsErrorText) {
       EXPECT_EQ(f.hotspot.HotspotPassphrase(), "windows-held-pass");
       const auto lines = f.LinesUpTo(
           "[orvanta/hotspot] hotspot on, sharing the tunnel adapter (ssid: Cafe \xc3\xa9 net)");
-      for (const auto& line : lines) EXPECT_EQ(line.find("windows-held-pass"), std::string::npos);
+      for (const auto& line : lines) {
+        EXPECT_EQ(line.find("windows-held-pass"), std::string::npos);
+      }
     } else {
       EXPECT_EQ(error, c.error);
       EXPECT_EQ(f.hotspot.HotspotStatus(), 3);
@@ -441,7 +443,9 @@ TEST(ConfigureAccessPoint, FailuresAndTheirTexts) {
     c.script(f);  // once more for the worker's own try
     f.hotspot.ConfigureHotspot("Orvanta Net", kSecret);
     EXPECT_TRUE(f.logs.WaitForLine("[orvanta/hotspot] configure failed: " + c.error));
-    for (const auto& line : f.logs.Lines()) EXPECT_EQ(line.find(kSecret), std::string::npos);
+    for (const auto& line : f.logs.Lines()) {
+      EXPECT_EQ(line.find(kSecret), std::string::npos);
+    }
   }
 
   // No Internet connection profile at all.

@@ -77,8 +77,12 @@ TEST_F(QtHostWindowTest, TasksFromOtherThreadsRunOnTheUiThreadInOrder) {
   });
   worker.join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 50; }, 10000));
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
-  for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(order[i], i);
+  }
+  for (const auto& id : threads) {
+    EXPECT_EQ(id, std::this_thread::get_id());
+  }
 }
 
 // A worker keeps its poster past the window: what it posts then is dropped, and the poster

@@ -67,7 +67,9 @@ TEST(ManagementNumberTest, ReadsLikeTheSignedConversion) {
       {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
       {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(ParseManagementNumber(text), value) << text;
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(ParseManagementNumber(text), value) << text;
+  }
 }
 
 TEST(ManagementLineTest, ClassifiesByteCountsAndStates) {

@@ -64,7 +64,9 @@ TEST(OpenVpnChannel, ConnectReportsThenDisconnectLeavesNothingBehind) {
   h.Settle();
   ASSERT_FALSE(h.states().empty());
   EXPECT_EQ(h.states().back(), 41);
-  for (const auto code : h.states()) EXPECT_EQ(code, 41);
+  for (const auto code : h.states()) {
+    EXPECT_EQ(code, 41);
+  }
   EXPECT_FALSE(sim.engines.openvpn().IsRunning());
   EXPECT_FALSE(sim.windows.Exists(kConfigPath));
   EXPECT_FALSE(sim.windows.Exists(kPasswordPath));

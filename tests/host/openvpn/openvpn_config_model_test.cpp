@@ -32,7 +32,9 @@ struct Case {
 };
 
 void ExpectRefusals(const std::vector<Case>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(Refusal(c.config), c.refused) << c.config;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Refusal(c.config), c.refused) << c.config;
+  }
 }
 
 TEST(OpenVpnConfigModelTest, TakesOnlyTheClientDirectivesAConnectionNeeds) {

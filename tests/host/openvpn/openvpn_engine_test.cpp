@@ -326,7 +326,9 @@ TEST_F(OpenVpnEngineTest, CountersFollowByteCountsAndStopEndsEverything) {
   EXPECT_EQ(windows.ElapsedMs() - before, 5000u);
   ExpectNothingLeft();
   ASSERT_TRUE(engine.WaitForManagementThreads(10s));
-  for (const auto code : states.Get()) EXPECT_NE(code, 32);
+  for (const auto code : states.Get()) {
+    EXPECT_NE(code, 32);
+  }
 }
 
 TEST_F(OpenVpnEngineTest, StatesReportConnectedOnceAndExitingEachTime) {

@@ -100,7 +100,9 @@ TEST_F(OpenVpnProcessTest, FollowsARealManagementInterfaceAndStopsIt) {
   EXPECT_EQ(received, 0);
   EXPECT_EQ(sent, 0);
   ASSERT_TRUE(engine.WaitForManagementThreads(10s));
-  for (const auto code : states.Get()) EXPECT_NE(code, 32);
+  for (const auto code : states.Get()) {
+    EXPECT_NE(code, 32);
+  }
 }
 
 TEST_F(OpenVpnProcessTest, AnOpenVpnThatExitsByItselfReportsExitingAndStaysRunning) {

@@ -178,7 +178,9 @@ TEST_F(RealOpenVpnTest, ConnectsFollowsByteCountsAndStopsWithSigterm) {
   EXPECT_EQ(sent, 0);
   EXPECT_NE(ClientLog().find("SIGTERM"), std::string::npos) << ClientLog();
   ASSERT_TRUE(engine.WaitForManagementThreads(10s));
-  for (const auto code : states.Get()) EXPECT_NE(code, 32);
+  for (const auto code : states.Get()) {
+    EXPECT_NE(code, 32);
+  }
 }
 
 TEST_F(RealOpenVpnTest, AnOpenVpnEndedFromOutsideReportsExiting) {

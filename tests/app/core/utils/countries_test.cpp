@@ -24,7 +24,9 @@ TEST_F(CountriesTest, TableInvariants) {
   for (const Country& c : list) {
     ASSERT_TRUE(c.alpha2Code && c.alpha3Code && c.name);
     EXPECT_EQ(c.alpha2Code->size(), 2u);
-    for (char ch : *c.alpha2Code) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << *c.alpha2Code;
+    for (char ch : *c.alpha2Code) {
+      EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << *c.alpha2Code;
+    }
     EXPECT_EQ(c.alpha3Code->size(), 3u);
     EXPECT_TRUE(alpha2.insert(*c.alpha2Code).second) << "twice: " << *c.alpha2Code;
     EXPECT_TRUE(alpha3.insert(*c.alpha3Code).second) << "twice: " << *c.alpha3Code;

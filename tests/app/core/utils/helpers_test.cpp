@@ -75,7 +75,9 @@ TEST(HostNames, Validation) {
 TEST(DisplayTexts, ShowDoubleAndDigits) {
   const std::pair<const char*, const char*> cases[] = {
       {"7.0", "7"}, {"7.00", "7.00"}, {"7.5", "7.5"}, {"7", "7"}, {"12.0.3", "12.0.3"}, {".0", ""}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(showDouble(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(showDouble(in), out) << in;
+  }
 
   EXPECT_EQ(toSpecificLanguage("v2.7 (10 GB)", "fa"), "v\xDB\xB2.\xDB\xB7 (\xDB\xB1\xDB\xB0 GB)");
   EXPECT_EQ(toSpecificLanguage("\xDB\xB1\xDB\xB2\xDB\xB3 abc", "en"), "123 abc");

@@ -444,7 +444,9 @@ TEST_F(AppServiceTest, EachAnswerIsReadWithinTheBoundOfItsKind) {
     backend.answer(api(c.path), CannedAnswer::json(200, bodyOf(c.bytes)));
     const BaseModel result = c.call(service());
     EXPECT_EQ(result.error, c.tooLarge);
-    if (c.tooLarge) EXPECT_EQ(result.message, "tr:answerTooLarge");
+    if (c.tooLarge) {
+      EXPECT_EQ(result.message, "tr:answerTooLarge");
+    }
   }
 }
 

@@ -162,7 +162,9 @@ TEST(PayloadCodecTest, TheByteRoadDecodesWhatTheTextRoadDecodes) {
       if (viaBytes && !viaBytes->is_object()) viaBytes.reset();
     }
     ASSERT_EQ(viaBytes.has_value(), viaText.has_value());
-    if (viaText) EXPECT_EQ(viaBytes->dump(), viaText->dump());
+    if (viaText) {
+      EXPECT_EQ(viaBytes->dump(), viaText->dump());
+    }
   }
 }
 

@@ -335,7 +335,9 @@ TEST_F(PreferencesStoreTest, WritesLandInOrderAndTheLastCompletesWhenTheStoreGoe
     auto s = opened();
     // A large member makes each write take a while, so that writes queue up behind it.
     ASSERT_TRUE(s.setString("large", std::string(4 << 20, 'x')));
-    for (int i = 0; i <= 50; ++i) ASSERT_TRUE(s.setInt("n", i));
+    for (int i = 0; i <= 50; ++i) {
+      ASSERT_TRUE(s.setInt("n", i));
+    }
   }
   auto again = opened();
   EXPECT_EQ(again.getString("n"), "50");

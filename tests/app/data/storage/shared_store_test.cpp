@@ -236,7 +236,9 @@ TEST_P(ClearingAndModes, Table) {
   prefs().setChangeObserver({});
 
   EXPECT_EQ(changed, row.changed);
-  for (const auto& k : row.kept) EXPECT_TRUE(prefs().contains(k)) << k;
+  for (const auto& k : row.kept) {
+    EXPECT_TRUE(prefs().contains(k)) << k;
+  }
   EXPECT_EQ(ctx->get<ProcessValues>().token(), row.token);
   EXPECT_EQ(hooks.calls, row.hookCalls);
   if (row.splitTunnelMode) {

@@ -311,7 +311,9 @@ TEST_F(FastConnect, CountryBatchesOfThreeBoundedAtTwelveSeconds) {
     done = true;
   };
   startDetached(run(fastConnector(), country, done));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(ping(i), 0) << i;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ping(i), 0) << i;
+  }
   EXPECT_EQ(fastConnector().getServicePing(awgServer()), -2);
 
   // The first batch is three, and nothing else starts while they are held.
@@ -328,7 +330,9 @@ TEST_F(FastConnect, CountryBatchesOfThreeBoundedAtTwelveSeconds) {
   // wait for the held three to end.
   time->advance(1ms);
   for (int i = 0; i < 20; ++i) drain();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ping(i), -1) << i;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ping(i), -1) << i;
+  }
   EXPECT_EQ(held->gate.arrived(), 3);
   EXPECT_FALSE(done);
   // The second batch's wait is bounded by 12 s from when it was due.

@@ -263,7 +263,9 @@ TEST_F(Injector, AMalformedStoredRuleIsSkippedWithOneLineAndTheRestGoesOn) {
   EXPECT_EQ(built["dns"]["servers"], Json::array({"1.1.1.3"}));
   EXPECT_EQ(built["routing"]["rules"][0]["domain"],
             Json::array({"domain:a.example", "domain:c.example"}));
-  for (const QString& line : WarningLog::lines()) EXPECT_FALSE(line.contains("example"));
+  for (const QString& line : WarningLog::lines()) {
+    EXPECT_FALSE(line.contains("example"));
+  }
 }
 
 TEST_F(Injector, AddressRangeRulesGoToTheIpRule) {

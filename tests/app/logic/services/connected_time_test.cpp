@@ -16,7 +16,9 @@ TEST(ConnectedTime, Texts) {
   } cases[] = {{0, "0:00:00"},      {1, "0:00:01"},        {59, "0:00:59"},
                {307, "0:05:07"},    {3599, "0:59:59"},     {3600, "1:00:00"},
                {43241, "12:00:41"}, {360000, "100:00:00"}, {-5, "0:00:00"}};
-  for (const auto& c : cases) EXPECT_EQ(formatConnectedTime(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatConnectedTime(c.seconds), c.text) << c.seconds;
+  }
 }
 
 TEST(ConnectedTime, ElapsedSecondsAreTruncated) {

@@ -31,7 +31,9 @@ TEST(LooksLikeIp, Table) {
       {"0123456789abcdef0123456789abcdef0123456789a:.", true},    // 45 characters
       {"0123456789abcdef0123456789abcdef0123456789ab:.", false},  // 46 characters
   };
-  for (const auto& c : cases) EXPECT_EQ(_looksLikeIp(c.text), c.ip) << '"' << c.text << '"';
+  for (const auto& c : cases) {
+    EXPECT_EQ(_looksLikeIp(c.text), c.ip) << '"' << c.text << '"';
+  }
 }
 
 struct RaceCase {
@@ -52,7 +54,9 @@ TEST_P(PublicIpRace, FirstValidAnswerWins) {
   const auto address =
       QCoro::waitFor(racePublicIp(std::make_shared<HttpTransport>(), std::move(urls)));
   EXPECT_EQ(address, GetParam().address);
-  for (const auto& server : servers) EXPECT_GE(server->requests(), 1);
+  for (const auto& server : servers) {
+    EXPECT_GE(server->requests(), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,7 +43,9 @@ TEST_F(DecimalCommaLocale, Bytes) {
                {1073741824, {"1.00", "GB"}},
                {1073741824.0 * 1.005, {"1.00", "GB"}},
                {1073741824.0 * 2.5, {"2.50", "GB"}}};
-  for (const auto& c : cases) EXPECT_EQ(formatBytes(c.bytes), c.shown) << c.bytes;
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatBytes(c.bytes), c.shown) << c.bytes;
+  }
 }
 
 TEST_F(DecimalCommaLocale, Speeds) {
@@ -53,7 +55,9 @@ TEST_F(DecimalCommaLocale, Speeds) {
   } cases[] = {{0, {"0", "B/s"}},          {1023, {"1023", "B/s"}},
                {1024, {"1.0", "KB/s"}},    {1048575, {"1024.0", "KB/s"}},
                {1048576, {"1.0", "MB/s"}}, {1073741824, {"1024.0", "MB/s"}}};
-  for (const auto& c : cases) EXPECT_EQ(formatSpeed(c.speed), c.shown) << c.speed;
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatSpeed(c.speed), c.shown) << c.speed;
+  }
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ TEST_F(UiDumpTest, WhatTheLoadingOverlayCoversIsNotSeenUntilItHides) {
     processEvents();
     EXPECT_EQ(overlay->isVisible(), step.overlayShown);
     EXPECT_EQ(shownOf("underText") == "-", step.overlayShown);
-    if (step.overlayShown) EXPECT_NE(shownOf("loadingOverlay"), "-");
+    if (step.overlayShown) {
+      EXPECT_NE(shownOf("loadingOverlay"), "-");
+    }
   }
 }
 

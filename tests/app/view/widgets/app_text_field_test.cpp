@@ -25,7 +25,9 @@ TEST(AppTextFieldRules, SpacesAreDroppedAndOtherWhiteSpaceStays) {
       {"", ""},
       {"   ", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(stripSpaces(c.in), c.out) << c.in.toStdString();
+  for (const auto& c : cases) {
+    EXPECT_EQ(stripSpaces(c.in), c.out) << c.in.toStdString();
+  }
 }
 
 TEST(AppTextFieldRules, EditsAreCutAtThirtyCharacters) {
@@ -51,7 +53,9 @@ TEST(AppTextFieldRules, EditsAreCutAtThirtyCharacters) {
     const QString after = acceptEdit(c.before, c.edited, AppTextField::kMaxCharacters);
     EXPECT_EQ(after, c.after) << c.name;
     // A cut never leaves half of a surrogate pair behind.
-    if (!after.isEmpty()) EXPECT_FALSE(after.back().isHighSurrogate()) << c.name;
+    if (!after.isEmpty()) {
+      EXPECT_FALSE(after.back().isHighSurrogate()) << c.name;
+    }
   }
 }
 
@@ -76,7 +80,9 @@ TEST(AppTextFieldRules, DirectionFollowsTheFirstStrongLetter) {
       {QString::fromUtf8("\U0001F600 سلام"), Qt::RightToLeft},  // beyond U+FFFF skipped whole
       {QString::fromUtf8("\U00010900"), Qt::LeftToRight},       // Phoenician: beyond U+FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(directionFor(c.text), c.direction) << c.text.toStdString();
+  for (const auto& c : cases) {
+    EXPECT_EQ(directionFor(c.text), c.direction) << c.text.toStdString();
+  }
 }
 
 class AppTextFieldTest : public WidgetsSpecialTest {};

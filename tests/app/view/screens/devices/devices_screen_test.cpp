@@ -165,7 +165,9 @@ TEST_F(DeviceScreens, DeviceLimitContinueRuleAndCard) {
   EXPECT_FALSE(faded->isHidden());
   EXPECT_EQ(faded->background(), 0xA8FFFFFFu);
   // The device-limit rows are transparent and offer exit.
-  for (auto* row : rows()) EXPECT_NE(row->findChild<QWidget*>("deviceExit"), nullptr);
+  for (auto* row : rows()) {
+    EXPECT_NE(row->findChild<QWidget*>("deviceExit"), nullptr);
+  }
 
   QTest::mouseClick(faded, Qt::LeftButton);
   settleSessions();

@@ -45,7 +45,9 @@ TEST_F(FastConnectScreens, ChoosingMovesTheHighlightAndTheBoltStartsTheSearch) {
   auto rows = names();
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[1]->text(), "Irancell");
-  for (auto* name : rows) EXPECT_FALSE(name->property("chosen").toBool());
+  for (auto* name : rows) {
+    EXPECT_FALSE(name->property("chosen").toBool());
+  }
   auto* bolt = find<BoltButton>("boltButton");
   ASSERT_NE(bolt, nullptr);
   EXPECT_FALSE(bolt->looksEnabled());

@@ -16,7 +16,9 @@ TEST(CreditBarTest, ColourOfTheRemainingShare) {
   const std::pair<double, std::pair<Argb, Argb>> cases[] = {
       {100, kGreen}, {70, kGreen}, {69.9, kOrange}, {20, kOrange},         {19.9, kRed},
       {0.1, kRed},   {0, kGreen},  {-5, kGreen},    {std::nan(""), kGreen}};
-  for (const auto& [p, pair] : cases) EXPECT_EQ(getCreditColor(p), pair) << p;
+  for (const auto& [p, pair] : cases) {
+    EXPECT_EQ(getCreditColor(p), pair) << p;
+  }
 }
 
 TEST(CreditBarTest, FillTable) {

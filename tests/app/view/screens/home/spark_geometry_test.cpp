@@ -12,7 +12,9 @@ TEST(SparkGeometryTest, ZerosLieOnTheBottomEdge) {
   for (double t : {0.0, 0.5, 1.0}) {
     const auto points = sparkPoints(zeros, W, H, t, 1, 1);
     ASSERT_EQ(points.size(), 40u);
-    for (const auto& p : points) EXPECT_DOUBLE_EQ(p.y(), H);
+    for (const auto& p : points) {
+      EXPECT_DOUBLE_EQ(p.y(), H);
+    }
   }
 }
 
@@ -43,11 +45,15 @@ TEST(SparkGeometryTest, BurstPeakOnTheTopLineAndNeverAbove) {
   for (double t : {0.0, 0.25, 0.5, 1.0}) {
     const auto points = sparkPoints(samples, W, H, t, 1, 10485760);
     EXPECT_DOUBLE_EQ(points[39].y(), top) << t;
-    for (const auto& p : points) EXPECT_GE(p.y(), top);
+    for (const auto& p : points) {
+      EXPECT_GE(p.y(), top);
+    }
   }
   // Larger than any scale of the moment: still on the line, never above.
   samples[20] = 5e9;
-  for (const auto& p : sparkPoints(samples, W, H, 0.3, 1, 10485760)) EXPECT_GE(p.y(), top);
+  for (const auto& p : sparkPoints(samples, W, H, 0.3, 1, 10485760)) {
+    EXPECT_GE(p.y(), top);
+  }
   EXPECT_DOUBLE_EQ(sparkPoints(samples, W, H, 0.3, 1, 10485760)[20].y(), top);
   // Half the scale lies halfway between the bottom and the top line.
   samples.assign(40, 0.0);

@@ -39,7 +39,9 @@ TEST(DelayBadges, ClassesAndSpecialValues) {
     SCOPED_TRACE(c.delay);
     EXPECT_EQ(delayBadgeFor(c.delay), c.badge);
     EXPECT_EQ(badgeTapMeasures(c.delay), c.tapMeasures);
-    if (c.badge == DelayBadge::delay) EXPECT_EQ(delayClassPicture(c.delay), c.picture);
+    if (c.badge == DelayBadge::delay) {
+      EXPECT_EQ(delayClassPicture(c.delay), c.picture);
+    }
   }
 }
 

@@ -108,7 +108,9 @@ class ServerList : public test::ScreenWidgets {
       EXPECT_EQ(row->height(), row->heightForWidth(row->width()) > 0
                                    ? row->heightForWidth(row->width())
                                    : row->sizeHint().height());
-      if (i + 1 < rows.size()) EXPECT_EQ(rows[i + 1].second, rows[i].second + row->height());
+      if (i + 1 < rows.size()) {
+        EXPECT_EQ(rows[i + 1].second, rows[i].second + row->height());
+      }
     }
   }
   static long residentKilobytes() {
@@ -275,7 +277,9 @@ TEST_F(ServerList, PingButtonOpensFirstAndMeasuresAtMostThreeAtOnce) {
   ASSERT_FALSE(groups->isExpanded(1));
   click(groups->header(1)->findChild<QWidget*>("groupPingButton"));
   EXPECT_TRUE(groups->isExpanded(1));
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(arrange(ctx()).servicePings()["c" + std::to_string(i)], 0);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(arrange(ctx()).servicePings()["c" + std::to_string(i)], 0);
+  }
   ASSERT_TRUE(test::runUntil([&] {
     drain();
     return held->gate.arrived() >= 3;

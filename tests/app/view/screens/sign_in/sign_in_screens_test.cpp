@@ -323,7 +323,9 @@ TEST_F(ChangePasswordTable, PastedTabsAndASecondPressInFlight) {
   EXPECT_EQ(session().currentPassword(), "old");
   EXPECT_EQ(session().newPassword(), "new");
   EXPECT_EQ(session().repeatNewPassword(), "new");
-  for (auto* field : fields()) EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+  for (auto* field : fields()) {
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+  }
   const std::size_t before = changes();
   QTest::mouseClick(screen->button(), Qt::LeftButton);
   ASSERT_EQ(session().changePasswordStatus(), ReqStatus::LOADING);

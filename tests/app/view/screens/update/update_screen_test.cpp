@@ -53,7 +53,9 @@ TEST_F(UpdateScreenTest, OptionalOnlyForTheNumberOne) {
     // A forced update has no title bar and no way back.
     auto* frame = screen->findChild<AppScaffold*>();
     EXPECT_EQ(frame->topBar() != nullptr, optional);
-    if (frame->leadingButton()) EXPECT_FALSE(frame->leadingButton()->isVisible());
+    if (frame->leadingButton()) {
+      EXPECT_FALSE(frame->leadingButton()->isVisible());
+    }
   }
 }
 
