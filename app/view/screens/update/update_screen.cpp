@@ -142,7 +142,8 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
     direct_->setObjectName("updateDirectButton");
     buttons->addWidget(direct_, 1);
   }
-  buttons->addSpacing(int(u.w(10)));
+  // The space only parts two buttons: one alone fills the row, centred under the notes.
+  if (update.directUrl && update.storeUrl) buttons->addSpacing(int(u.w(10)));
   if (update.storeUrl) {
     InverseElevatedButtonArgs args;
     args.text = tr.qtr("appStore");

@@ -90,12 +90,18 @@ TEST_F(UpdateScreenTest, ReleaseNotesAndButtons) {
   EXPECT_EQ(opened, (std::vector<std::string>{"https://d.test/x.exe", "https://s.test/app"}));
   EXPECT_EQ(navigator->currentRoute(), routes::kUpdate);
 
-  // Only a store address: one button filling the row beside the space.
+  // Only a store address: one button filling the whole row, with no space kept for the other.
   screen = open(R"("description": "one\ntwo", "store_url": "https://s.test/app")");
   EXPECT_EQ(notes(screen), (Notes{"one\ntwo"}));
   EXPECT_FALSE(screen->directButton());
   ASSERT_TRUE(screen->storeButton());
-  EXPECT_NEAR(screen->storeButton()->width(), window.width() - 2 * 25 - 10, 2);
+  EXPECT_NEAR(screen->storeButton()->width(), window.width() - 2 * 25, 2);
+
+  // Only a direct address: the same, so the button sits in the middle.
+  screen = open(R"("direct_url": "https://d.test/x.exe")");
+  EXPECT_FALSE(screen->storeButton());
+  ASSERT_TRUE(screen->directButton());
+  EXPECT_NEAR(screen->directButton()->width(), window.width() - 2 * 25, 2);
 
   // No description: two empty rows; no addresses: no buttons.
   screen = open(R"("is_optional": 0)");
