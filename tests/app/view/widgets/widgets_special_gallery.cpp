@@ -74,7 +74,8 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 void save(QWidget& widget, const QString& folder, const QString& name) {
   widget.show();
-  QTest::qWaitForWindowExposed(&widget);
+  if (!QTest::qWaitForWindowExposed(&widget))
+    qWarning("the window was not shown before its picture");
   QApplication::processEvents();
   const QString path = QDir(folder).filePath(name);
   widget.grab().save(path);
@@ -159,7 +160,7 @@ void renderLanguage(Context& ctx, const std::string& language, const QString& fo
   images->addStretch(1);
   column->addLayout(images);
   column->addStretch(1);
-  QTest::qWaitFor(
+  const bool settled = QTest::qWaitFor(
       [&] {
         return std::all_of(loaded.begin(), loaded.end(),
                            [](ShowImageByType* v) { return v->svgView()->hasPicture(); }) &&
@@ -167,6 +168,7 @@ void renderLanguage(Context& ctx, const std::string& language, const QString& fo
                    QStringLiteral("https://127.0.0.1:1/never.svg"));
       },
       5000);
+  if (!settled) qWarning("pictures were still loading after 5 s");
   for (ShowImageByType* view : loaded) view->rebuild();
   // Made just before the picture is taken: still on its way.
   images->insertWidget(
@@ -200,7 +202,8 @@ void renderLanguage(Context& ctx, const std::string& language, const QString& fo
         ctx.get<ScreenUtil>().w(10), &window);
     popup->setGeometry(childX, 560, 60, 36);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+      qWarning("the window was not shown before its menu");
     popup->controller().showMenu();
     save(window, folder, QStringLiteral("popup_menu_%1_%2.png").arg(name, suffix));
     popup->controller().hideMenu();
