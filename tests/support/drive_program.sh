@@ -17,6 +17,8 @@ wait_until() {
 }
 # Whether a line of the dump matches the extended regular expression $1.
 dump_has() { [ -f "$work/ui.txt" ] && grep -Eq "$1" "$work/ui.txt"; }
+# Whether a request's wait (the loading overlay) is gone from the dump.
+overlay_gone() { ! dump_has '^loadingOverlay	'; }
 # Waits until a line of the dump matches the extended regular expression $1; fails with $2.
 wait_for() { wait_until "$2" dump_has "$1"; }
 # The text the dump shows for a named view.
@@ -49,5 +51,7 @@ sign_in_by_typing() {
   shot 2_sign_in_filled
   click signInButton
   wait_for '^(HomeScreen|placeholder:/HOME_ROUTE)	' "home did not open after signing in"
+  # The sign-in's wait still covers home while it shrinks away: the picture follows its end.
+  wait_until "the sign-in's wait did not end" overlay_gone
   shot 3_home
 }
