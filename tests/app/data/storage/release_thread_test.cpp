@@ -1,6 +1,9 @@
 // Which thread frees a large stored value. This program replaces the sized operator delete (the
-// one std::string's storage is returned through) to note the thread of each large block freed.
+// one std::string's storage is returned through) to note the thread of each large block freed,
+// and operator new beside it, so that every block it frees came from the same allocator (under
+// AddressSanitizer a runtime's new freed by our delete is a mismatch).
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -20,20 +23,34 @@ std::thread::id watchedThread;
 std::atomic<int> largeFreedOnWatchedThread{0};
 std::atomic<int> largeFreedElsewhere{0};
 
+// Notes the thread that frees a large block.
+void noteFreed(std::size_t size) {
+  if (size < kLarge || !watching.load()) return;
+  if (std::this_thread::get_id() == watchedThread) {
+    ++largeFreedOnWatchedThread;
+  } else {
+    ++largeFreedElsewhere;
+  }
+}
+
 }  // namespace
 
+void* operator new(std::size_t size) {
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+
 void operator delete(void* block, std::size_t size) noexcept {
-  if (size >= kLarge && watching.load()) {
-    if (std::this_thread::get_id() == watchedThread) {
-      ++largeFreedOnWatchedThread;
-    } else {
-      ++largeFreedElsewhere;
-    }
-  }
+  noteFreed(size);
   std::free(block);
 }
 
-void operator delete(void* block) noexcept { std::free(block); }
+// Without sized deallocation (clang's default) strings come back through this one: the block's
+// size is the allocator's.
+void operator delete(void* block) noexcept {
+  if (block) noteFreed(malloc_usable_size(block));
+  std::free(block);
+}
 
 namespace app {
 namespace {
