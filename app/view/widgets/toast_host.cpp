@@ -1,5 +1,6 @@
 #include "app/view/widgets/toast_host.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -23,7 +24,36 @@ constexpr int kGap = 8;
 
 }  // namespace
 
-void keepClearOfToasts(QWidget& view) { view.setProperty(kKeepClear, true); }
+namespace {
+
+// Places the window's toasts again when a view they keep clear of appears, moves or grows: a
+// toast raised on one screen stays up while the next one opens under it.
+class KeepClearWatcher : public QObject {
+ public:
+  explicit KeepClearWatcher(QWidget& view) : QObject(&view) { view.installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) {
+      // The host declares no meta-object of its own: found by its name, then by its type.
+      QWidget* window = static_cast<QWidget*>(watched)->window();
+      for (QWidget* layer : window->findChildren<QWidget*>(QStringLiteral("toastLayer"))) {
+        if (auto* host = dynamic_cast<ToastHost*>(layer); host && host->isVisible()) {
+          host->relayout();
+        }
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void keepClearOfToasts(QWidget& view) {
+  if (view.property(kKeepClear).toBool()) return;
+  view.setProperty(kKeepClear, true);
+  new KeepClearWatcher(view);
+}
 
 Toast::Toast(Context& context, const QString& text, Argb background, QWidget* parent)
     : QWidget(parent), background_(background) {

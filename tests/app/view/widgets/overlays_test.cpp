@@ -204,6 +204,26 @@ TEST_F(Overlays, ToastsHaveTheirColoursAndCloseOnTime) {
   }
 }
 
+// A toast raised on one screen stays up while the next opens under it: it moves off the views the
+// new screen keeps clear, whether they appear, move or grow under it.
+TEST_F(Overlays, AToastMovesOffAViewThatAppearsUnderIt) {
+  feedback().showError(std::string("Wrong user name or password"));
+  auto toasts = host->toasts().toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  Toast* toast = toasts.front();
+  auto onScreen = [&](QWidget* w) { return QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()); };
+  const QRect before = onScreen(toast);
+
+  auto* panel = new QWidget(root.get());
+  panel->setGeometry(0, before.top() - 10, root->width(), before.height() + 20);
+  keepClearOfToasts(*panel);
+  panel->show();
+  EXPECT_FALSE(onScreen(toast).intersects(onScreen(panel))) << "after the view appeared";
+
+  panel->setGeometry(0, panel->y() - 40, root->width(), panel->height() + 40);
+  EXPECT_FALSE(onScreen(toast).intersects(onScreen(panel))) << "after the view moved and grew";
+}
+
 TEST_F(Overlays, ToastsAreRightToLeftInEveryLanguageAndNoTextShowsNothing) {
   feedback().showError(std::nullopt);
   EXPECT_TRUE(host->toasts().toasts().empty());
