@@ -429,6 +429,9 @@ def walk():
 
     if language != "fa":
         drawer_entry("settings")
+        # The settings lay themselves out twice as they open: a row tapped before the second
+        # layout is tapped where another row then lies.
+        resting("the settings", name="settingsLanguageRow")
         click("the language row", name="settingsLanguageRow")
         click("the language", name="language_" + language)
         wait_gone("the language sheet", name="languageSheet")
@@ -675,6 +678,10 @@ def main():
             if os.path.exists(path):
                 print(f"--- {log}")
                 print(open(path, errors="replace").read()[-4000:])
+        crash = launcher.crash_report()
+        if crash:
+            print("--- the program's crash")
+            print(crash)
         if os.path.exists(dump_path + ".last"):
             print("--- last dump")
             print(open(dump_path + ".last", encoding="utf-8").read())

@@ -42,6 +42,10 @@ class Native:
     def path_for_program(self, path):
         return path
 
+    def crash_report(self):
+        """What is known of a crash of the program, or None."""
+        return None
+
     def start(self, env):
         home = os.path.join(self.work, "home")
         runtime = os.path.join(self.work, "runtime")
@@ -72,7 +76,7 @@ class Wine(Native):
     slowness = 4
     # Wine's paint may trail the view dump: a screen just shown may not be on the display yet.
     steady_ms = 1000
-    # Wine makes its prefix at the first start.
+    # The first start in a new prefix is slow.
     first_start_seconds = 150
 
     def __init__(self, program, work, wine_run, standin):
@@ -84,6 +88,14 @@ class Wine(Native):
         self.program = os.path.join(self.folder, os.path.basename(program))
         self.source_folder = os.path.dirname(os.path.abspath(program))
         self.marker = os.path.join(work, "marker")
+        self.minidump = os.path.join(work, "crash.mdmp")
+
+    def wine(self, *args, **kwargs):
+        """A wine program run in the walk's prefix on the walk's display."""
+        env = dict(os.environ, ORVANTA_WINE_HOMES=self.work, TMPDIR=self.work,
+                   ORVANTA_WINE_PREFIX=os.path.join(self.work, "wine-prefix"),
+                   ORVANTA_WINE_DISPLAY=os.environ["DISPLAY"])
+        return subprocess.run([self.wine_run, *args], env=env, **kwargs)
 
     def enter(self):
         if self.in_netns:
@@ -94,6 +106,24 @@ class Wine(Native):
             if os.path.exists(os.path.join(self.folder, component)):
                 raise SystemExit(f"FAILED: the build put {component} beside the program")
         os.makedirs(self.marker, exist_ok=True)
+        # Wine's debugger writes a crash's minidump instead of asking on the display: the
+        # program ends at once and the walk shows where it crashed.
+        self.wine("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug",
+                  "/v", "Debugger", "/d",
+                  f"winedbg --minidump {self.path_for_program(self.minidump)} %ld %ld", "/f",
+                  check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def crash_report(self):
+        if not os.path.exists(self.minidump):
+            return None
+        try:
+            read = self.wine("winedbg", self.path_for_program(self.minidump),
+                             input="bt\nquit\n", capture_output=True, text=True,
+                             errors="replace", timeout=120)
+        except subprocess.TimeoutExpired:
+            return f"the program crashed: winedbg did not read {self.minidump} in time"
+        stack = read.stdout.split("Backtrace:")
+        return "Backtrace:" + stack[-1] if len(stack) > 1 else read.stdout[-4000:]
 
     def missing(self):
         for tool, why in ((self.wine_run, "the wine runner"),
