@@ -89,6 +89,8 @@ ModalRoute* OverlayHost::push(ModalRouteArgs args) {
     backdrop = blurred(root_->grab().toImage(), 1.5);
     toasts_->setVisible(toastsShown);
   }
+  // Toasts stand above the routes: one raised before a dialog opens moves off its panel.
+  if (args.panel) keepClearOfToasts(*args.panel);
   auto* route = new ModalRoute(std::move(args), routeLayer_, [this](ModalRoute* r) { closed(r); });
   if (blur) route->setBackdrop(std::move(backdrop));
   routes_.push_back(Open{route, ownerNow_ ? ownerNow_() : 0});

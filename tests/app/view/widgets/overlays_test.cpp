@@ -224,6 +224,36 @@ TEST_F(Overlays, AToastMovesOffAViewThatAppearsUnderIt) {
   EXPECT_FALSE(onScreen(toast).intersects(onScreen(panel))) << "after the view moved and grew";
 }
 
+// A refusal raised on home stands just above its connect button; a dialog opened before it closes
+// is centred there: the toast moves off the dialog, whose text it would cover.
+TEST_F(Overlays, AToastMovesOffADialogOpenedUnderIt) {
+  setWindow(400, 760);
+  QWidget* screen = navigator->currentScreen();
+  for (const QRect& place :
+       {QRect(22, 59, 356, 143), QRect(110, 369, 178, 264), QRect(22, 655, 356, 89)}) {
+    auto* view = new QWidget(screen);
+    view->setGeometry(place);
+    keepClearOfToasts(*view);
+    view->show();
+  }
+  feedback().showError(
+      std::string("libxray.dll is missing from the Orvanta program folder. Put it there and "
+                  "connect again."));
+  auto toasts = host->toasts().toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  Toast* toast = toasts.front();
+  auto onScreen = [&](QWidget* w) { return QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()); };
+
+  dialogs().showConfirmationDialog("Do you want to sign out?", "ok", [](DialogHandle&) {});
+  processEvents();
+  ASSERT_EQ(routes().size(), 1u);
+  QWidget* panel = routes().back()->panel();
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_FALSE(onScreen(toast).intersects(onScreen(panel)))
+      << "toast " << onScreen(toast).y() << "+" << onScreen(toast).height() << ", dialog "
+      << onScreen(panel).y() << "+" << onScreen(panel).height();
+}
+
 TEST_F(Overlays, ToastsAreRightToLeftInEveryLanguageAndNoTextShowsNothing) {
   feedback().showError(std::nullopt);
   EXPECT_TRUE(host->toasts().toasts().empty());
