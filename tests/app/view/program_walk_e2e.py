@@ -654,12 +654,24 @@ def wait_until_backend():
     raise Failed("the demo backend did not start")
 
 
+def windows_on_display():
+    """The display's named or sized windows as the window system stacks them: a window of
+    another program over the walked one shows here."""
+    if "DISPLAY" not in os.environ or not shutil.which("xwininfo"):
+        return ""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                          errors="replace").stdout
+    return "\n".join(line for line in tree.splitlines()
+                     if line.startswith("     0x") and " 1x1+" not in line)
+
+
 def ended_from_outside(number, _):
     raise Failed(f"ended by signal {signal.Signals(number).name}")
 
 
 def main():
     code = 0
+    windows = ""
     # Ended from outside, the walk fails and still stops what it started.
     for ending in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(ending, ended_from_outside)
@@ -670,6 +682,7 @@ def main():
         code = 1
         if os.path.exists(dump_path):
             shutil.copyfile(dump_path, dump_path + ".last")
+        windows = windows_on_display()
     finally:
         stop_all()
     if code:
@@ -682,6 +695,9 @@ def main():
         if crash:
             print("--- the program's crash")
             print(crash)
+        if windows:
+            print("--- the display's windows, topmost first")
+            print(windows)
         if os.path.exists(dump_path + ".last"):
             print("--- last dump")
             print(open(dump_path + ".last", encoding="utf-8").read())
