@@ -108,10 +108,14 @@ class Wine(Native):
         os.makedirs(self.marker, exist_ok=True)
         # Wine's debugger writes a crash's minidump instead of asking on the display: the
         # program ends at once and the walk shows where it crashed.
-        self.wine("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug",
-                  "/v", "Debugger", "/d",
-                  f"winedbg --minidump {self.path_for_program(self.minidump)} %ld %ld", "/f",
-                  check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        made = self.wine("reg", "add",
+                         r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v",
+                         "Debugger", "/d",
+                         f"winedbg --minidump {self.path_for_program(self.minidump)} %ld %ld",
+                         "/f", capture_output=True, text=True, errors="replace")
+        if made.returncode != 0:
+            raise SystemExit(f"FAILED: the wine prefix was not made: {made.stdout[-2000:]}"
+                             f"{made.stderr[-2000:]}")
 
     def crash_report(self):
         if not os.path.exists(self.minidump):
