@@ -561,20 +561,23 @@ def walk():
     shot("home_dns")
 
     # The fast-connect search from home: its progress, then home again however it ends. On a
-    # loaded machine the search may end before its picture: what was not seen then is not
-    # counted, and the search runs again.
+    # loaded machine the search may end before its picture: what was seen or measured then is
+    # not counted, and the search runs again.
     for attempt in range(3):
         click("the server tile", name="selectedServerName")
         click("fast connect", name="fastestTitle")
         click("a provider", name="providerRow_0")
         click("the bolt", name="boltButton")
         wait_for("the progress", name="progressText")
-        missed = len(missing_texts)
+        missed, faint = len(missing_texts), len(low_contrast)
         shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
              still=False)
         ended_first = len(missing_texts) > missed and not seen(name="progressText")
         if ended_first and attempt < 2:
+            # The picture may still show the progress while the dump already names home's
+            # texts: they were measured against the wrong screen.
             del missing_texts[missed:]
+            del low_contrast[faint:]
         while not seen(name="connectButton"):
             # A toast over the back button hides it for a few seconds. The back button sits
             # where home has its drawer button: a back pressed as the search returns home by
