@@ -371,6 +371,12 @@ def start_program(origin):
                             stderr=subprocess.STDOUT)
 
 
+def wait_for_start():
+    """The sign-in screen of a program just started."""
+    wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
+               seconds=launcher.start_seconds / launcher.slowness)
+
+
 def sign_in_as(user):
     """The user name and password typed anew into the sign-in screen, and the button pressed."""
     for field, text in (("signInUsername", user), ("signInPassword", "demo")):
@@ -395,8 +401,7 @@ def walk():
     start_program(origin)
 
     print(f"walk of the {launcher.kind} program in {language}", flush=True)
-    wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
-               seconds=launcher.first_start_seconds / launcher.slowness)
+    wait_for_start()
     shot("sign_in", expect=["loginTitle", "loginLoginButton"], filled=["signInTitle"])
 
     # The QR page and its scanner.
@@ -606,7 +611,7 @@ def walk():
     stop(server)
     server, origin = start_backend("none")
     start_program(origin)
-    wait_for("the sign-in screen", name="signInUsername")
+    wait_for_start()
     sign_in_as("busy")
     wait_for("the retry sheet", name="retryButton")
     shot("retry_sheet_chosen_language", expect=["unableToConnectToServer", "retry", "exit"],
@@ -629,7 +634,7 @@ def walk():
     stop(server)
     server, origin = start_backend("forced")
     start_program(origin)
-    wait_for("the sign-in screen", name="signInUsername")
+    wait_for_start()
     sign_in_as("demo")
     wait_for("the required update", name="updateHeading")
     wait_for_request()

@@ -21,7 +21,9 @@ class Native:
     slowness = 1
     # How long the screen must stay unchanged before its picture is measured.
     steady_ms = 0
-    first_start_seconds = 15
+    # How long a start may take to show its first screen: on a loaded 2-core machine a start
+    # took more than 15 s. The wait ends as soon as the screen shows.
+    start_seconds = 60
 
     def __init__(self, program, work):
         self.program = program
@@ -77,7 +79,7 @@ class Wine(Native):
     # Wine's paint may trail the view dump: a screen just shown may not be on the display yet.
     steady_ms = 1000
     # The first start in a new prefix is slow.
-    first_start_seconds = 150
+    start_seconds = 150
 
     def __init__(self, program, work, wine_run, standin):
         super().__init__(program, work)
