@@ -377,6 +377,25 @@ def wait_for_start():
                seconds=launcher.start_seconds / launcher.slowness)
 
 
+def restart(server, update):
+    """The program started anew against a new backend offering `update`; returns the backend."""
+    stop(program_process)
+    stop(server)
+    server, origin = start_backend(update)
+    start_program(origin)
+    wait_for_start()
+    return server
+
+
+def retry_sheet(step):
+    """A sign-in of "busy", which the server fails: the retry sheet, its picture, its retry."""
+    sign_in_as("busy")
+    wait_for("the retry sheet", name="retryButton")
+    shot(step, expect=["unableToConnectToServer", "retry", "exit"], filled=["retryMessage"])
+    click("retry", name="retryButton")
+    wait_gone("the retry sheet", name="retrySheet")
+
+
 def sign_in_as(user):
     """The user name and password typed anew into the sign-in screen, and the button pressed."""
     for field, text in (("signInUsername", user), ("signInPassword", "demo")):
@@ -417,12 +436,7 @@ def walk():
     wait_for("the sign-in screen", name="signInUsername")
 
     # The server fails the first sign-in of "busy": the retry sheet; its retry is refused.
-    sign_in_as("busy")
-    wait_for("the retry sheet", name="retryButton")
-    shot("retry_sheet", expect=["unableToConnectToServer", "retry", "exit"],
-         filled=["retryMessage"])
-    click("retry", name="retryButton")
-    wait_gone("the retry sheet", name="retrySheet")
+    retry_sheet("retry_sheet")
 
     sign_in_as("demo")
 
@@ -607,17 +621,8 @@ def walk():
 
     # A new start: the retry sheet in the language chosen, which stays; then "full" meets the
     # device limit.
-    stop(program_process)
-    stop(server)
-    server, origin = start_backend("none")
-    start_program(origin)
-    wait_for_start()
-    sign_in_as("busy")
-    wait_for("the retry sheet", name="retryButton")
-    shot("retry_sheet_chosen_language", expect=["unableToConnectToServer", "retry", "exit"],
-         filled=["retryMessage"])
-    click("retry", name="retryButton")
-    wait_gone("the retry sheet", name="retrySheet")
+    server = restart(server, "none")
+    retry_sheet("retry_sheet_chosen_language")
     wait_for_request()
     # The retried sign-in is refused: its message goes before the next.
     wait_gone("the refusal", name="toastText")
@@ -630,11 +635,7 @@ def walk():
     # Another start against a backend that requires the update, after the dashboard of an
     # earlier sign-in was kept: the update check answers before the dashboard, whose arrival
     # sends the user home. The update screen stays, and offers no way past it.
-    stop(program_process)
-    stop(server)
-    server, origin = start_backend("forced")
-    start_program(origin)
-    wait_for_start()
+    server = restart(server, "forced")
     sign_in_as("demo")
     wait_for("the required update", name="updateHeading")
     wait_for_request()

@@ -92,12 +92,15 @@ class Wine(Native):
         self.marker = os.path.join(work, "marker")
         self.minidump = os.path.join(work, "crash.mdmp")
 
+    def prefix_env(self, env):
+        """`env` with the walk's wine prefix, homes and display, as wine-run reads them."""
+        return dict(env, TMPDIR=self.work, ORVANTA_WINE_HOMES=self.work,
+                    ORVANTA_WINE_PREFIX=os.path.join(self.work, "wine-prefix"),
+                    ORVANTA_WINE_DISPLAY=env["DISPLAY"])
+
     def wine(self, *args, **kwargs):
         """A wine program run in the walk's prefix on the walk's display."""
-        env = dict(os.environ, ORVANTA_WINE_HOMES=self.work, TMPDIR=self.work,
-                   ORVANTA_WINE_PREFIX=os.path.join(self.work, "wine-prefix"),
-                   ORVANTA_WINE_DISPLAY=os.environ["DISPLAY"])
-        return subprocess.run([self.wine_run, *args], env=env, **kwargs)
+        return subprocess.run([self.wine_run, *args], env=self.prefix_env(os.environ), **kwargs)
 
     def enter(self):
         if self.in_netns:
@@ -152,10 +155,8 @@ class Wine(Native):
         return "Z:" + path
 
     def start(self, env):
-        env.update(TMPDIR=self.work, ORVANTA_WINE_HOMES=self.work,
-                   ORVANTA_WINE_PREFIX=os.path.join(self.work, "wine-prefix"),
-                   ORVANTA_WINE_DISPLAY=env["DISPLAY"], ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG="1",
-                   ORVANTA_XRAY_STANDIN_MARKER=self.marker)
+        env = self.prefix_env(env)
+        env.update(ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG="1", ORVANTA_XRAY_STANDIN_MARKER=self.marker)
         # wine-run ends wine's processes of the prefix when it is ended.
         return [self.wine_run, self.program], env
 

@@ -37,6 +37,8 @@ class Overlays : public test::KitFixture {
     return field;
   }
   std::vector<ModalRoute*> routes() { return host->routes(); }
+  // A view's place in the window.
+  QRect onScreen(QWidget* w) { return QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()); }
   template <class T>
   T* inTop(const char* name) {
     auto open = routes();
@@ -211,7 +213,6 @@ TEST_F(Overlays, AToastMovesOffAViewThatAppearsUnderIt) {
   auto toasts = host->toasts().toasts();
   ASSERT_EQ(toasts.size(), 1u);
   Toast* toast = toasts.front();
-  auto onScreen = [&](QWidget* w) { return QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()); };
   const QRect before = onScreen(toast);
 
   auto* panel = new QWidget(root.get());
@@ -242,7 +243,6 @@ TEST_F(Overlays, AToastMovesOffADialogOpenedUnderIt) {
   auto toasts = host->toasts().toasts();
   ASSERT_EQ(toasts.size(), 1u);
   Toast* toast = toasts.front();
-  auto onScreen = [&](QWidget* w) { return QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()); };
 
   dialogs().showConfirmationDialog("Do you want to sign out?", "ok", [](DialogHandle&) {});
   processEvents();
