@@ -257,8 +257,12 @@ def shot(name, expect=(), filled=(), still=True):
     path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
+    # A still screen waits until the picture shows every text of the dump: wine may rest a
+    # while before it paints a new screen over the old one.
+    painted_ms = 5000 * launcher.slowness if still else 0
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
                              "--steady-ms", str(launcher.steady_ms),
+                             "--painted-ms", str(painted_ms),
                              "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
@@ -269,6 +273,8 @@ def shot(name, expect=(), filled=(), still=True):
     for line in result.stdout.splitlines():
         if line.startswith("LOW CONTRAST"):
             low_contrast.append(f"{name}: {line}")
+        elif line.startswith("NOT PAINTED"):
+            missing_texts.append(f"{name}: {line.split(chr(9), 2)[-1]!r} is named but not painted")
     print(f"  {os.path.basename(path)}: {result.stdout.splitlines()[-1]}", flush=True)
     check_texts(name, expect, filled)
 
