@@ -274,7 +274,8 @@ def shot(name, expect=(), filled=(), still=True):
         if line.startswith("LOW CONTRAST"):
             low_contrast.append(f"{name}: {line}")
         elif line.startswith("NOT PAINTED"):
-            missing_texts.append(f"{name}: {line.split(chr(9), 2)[-1]!r} is named but not painted")
+            _, view, text = (line.split("\t", 2) + ["", ""])[:3]
+            missing_texts.append(f"{name}: {view} {text!r} is in the dump but never painted")
     print(f"  {os.path.basename(path)}: {result.stdout.splitlines()[-1]}", flush=True)
     check_texts(name, expect, filled)
 
