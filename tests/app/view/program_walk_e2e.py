@@ -62,6 +62,10 @@ class Failed(Exception):
     pass
 
 
+class NotStarted(Failed):
+    """A start of the program that never showed its first screen."""
+
+
 def start(args, **kwargs):
     process = subprocess.Popen(args, **kwargs)
     processes.append(process)
@@ -380,8 +384,11 @@ def start_program(origin):
 
 def wait_for_start():
     """The sign-in screen of a program just started."""
-    wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
-               seconds=launcher.start_seconds / launcher.slowness)
+    try:
+        wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
+                   seconds=launcher.start_seconds / launcher.slowness)
+    except Failed as failure:
+        raise NotStarted(str(failure)) from None
 
 
 def restart(server, update):
@@ -688,6 +695,7 @@ def ended_from_outside(number, _):
 def main():
     code = 0
     windows = ""
+    hang = None
     # Ended from outside, the walk fails and still stops what it started.
     for ending in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(ending, ended_from_outside)
@@ -699,6 +707,8 @@ def main():
         if os.path.exists(dump_path):
             shutil.copyfile(dump_path, dump_path + ".last")
         windows = windows_on_display()
+        if isinstance(failure, NotStarted):
+            hang = launcher.hang_report(program_process)
     finally:
         stop_all()
     if code:
@@ -711,6 +721,9 @@ def main():
         if crash:
             print("--- the program's crash")
             print(crash)
+        if hang:
+            print("--- the program's threads, still running")
+            print(hang)
         if windows:
             print("--- the display's windows, topmost first")
             print(windows)

@@ -48,6 +48,20 @@ class Native:
         """What is known of a crash of the program, or None."""
         return None
 
+    def hang_report(self, process):
+        """Where each thread of the program, still running, stands: for a start that never
+        showed its first screen. None where that cannot be read."""
+        if process.poll() is not None or not shutil.which("gdb"):
+            return None
+        try:
+            stacks = subprocess.run(["gdb", "-p", str(process.pid), "-batch", "-nx",
+                                     "-ex", "thread apply all bt 30"],
+                                    capture_output=True, text=True, errors="replace", timeout=60)
+        except subprocess.TimeoutExpired:
+            return "gdb did not read the program's threads in time"
+        threads = stacks.stdout[stacks.stdout.find("\nThread "):]
+        return threads[-20000:] if threads.strip() else stacks.stderr[-2000:]
+
     def start(self, env):
         home = os.path.join(self.work, "home")
         runtime = os.path.join(self.work, "runtime")
@@ -121,6 +135,10 @@ class Wine(Native):
         if made.returncode != 0:
             raise SystemExit(f"FAILED: the wine prefix was not made: {made.stdout[-2000:]}"
                              f"{made.stderr[-2000:]}")
+
+    def hang_report(self, process):
+        """Under wine the threads gdb reads are wine's own, not the program's."""
+        return None
 
     def crash_report(self):
         if not os.path.exists(self.minidump):
