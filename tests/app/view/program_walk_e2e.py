@@ -382,22 +382,24 @@ def start_program(origin):
                             stderr=subprocess.STDOUT)
 
 
-def wait_for_start():
-    """The sign-in screen of a program just started."""
+def wait_for_start(first=("signInUsername",)):
+    """The first screen of a program just started: the sign-in screen, or another one whose
+    view is named in `first`."""
     try:
-        wait_until(lambda: seen(name="signInUsername"), "the sign-in screen did not show",
+        wait_until(lambda: any(seen(name=name) for name in first),
+                   "the sign-in screen did not show",
                    seconds=launcher.start_seconds / launcher.slowness)
     except Failed as failure:
         raise NotStarted(str(failure)) from None
 
 
-def restart(server, update):
+def restart(server, update, first=("signInUsername",)):
     """The program started anew against a new backend offering `update`; returns the backend."""
     stop(program_process)
     stop(server)
     server, origin = start_backend(update)
     start_program(origin)
-    wait_for_start()
+    wait_for_start(first)
     return server
 
 
@@ -649,8 +651,16 @@ def walk():
     # Another start against a backend that requires the update, after the dashboard of an
     # earlier sign-in was kept: the update check answers before the dashboard, whose arrival
     # sends the user home. The update screen stays, and offers no way past it.
-    server = restart(server, "forced")
-    sign_in_as("demo")
+    # The device-limit session kept from the last start opens home for a moment, whose first
+    # frame asks for updates: on a loaded machine the required update may answer before the
+    # sign-in shows, or while it is filled, and the update screen then stands in its place.
+    server = restart(server, "forced", first=("signInUsername", "updateHeading"))
+    try:
+        if not seen(name="updateHeading"):
+            sign_in_as("demo")
+    except Failed:
+        if not seen(name="updateHeading"):
+            raise
     wait_for("the required update", name="updateHeading")
     wait_for_request()
     settle()
