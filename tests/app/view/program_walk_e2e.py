@@ -648,12 +648,12 @@ def walk():
     shot("device_limit", expect=["connectionLimited", ("connectionLimitedDes", 2)],
          filled=["connectionLimited", "connectionLimitedDes"])
 
-    # Another start against a backend that requires the update, after the dashboard of an
-    # earlier sign-in was kept: the update check answers before the dashboard, whose arrival
-    # sends the user home. The update screen stays, and offers no way past it.
-    # The device-limit session kept from the last start opens home for a moment, whose first
-    # frame asks for updates: on a loaded machine the required update may answer before the
-    # sign-in shows, or while it is filled, and the update screen then stands in its place.
+    # Another start, against a backend that requires the update. The device-limit session kept
+    # from the last start opens home for a moment, whose first frame asks for updates, before the
+    # refused dashboard brings the sign-in back. The update mostly answers while the user signs
+    # in, and the dashboard's arrival must not send them home past it; on a loaded machine it may
+    # answer before the sign-in shows, or while it is filled, and its screen takes the sign-in's
+    # place. Either way the update screen stays, and offers no way past it.
     server = restart(server, "forced", first=("signInUsername", "updateHeading"))
     try:
         if not seen(name="updateHeading"):
