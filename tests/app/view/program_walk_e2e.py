@@ -649,14 +649,19 @@ def walk():
          filled=["connectionLimited", "connectionLimitedDes"])
 
     # Another start, against a backend that requires the update. The device-limit session kept
-    # from the last start opens home for a moment, whose first frame asks for updates, before the
-    # refused dashboard brings the sign-in back. The update mostly answers while the user signs
-    # in, and the dashboard's arrival must not send them home past it; on a loaded machine it may
-    # answer before the sign-in shows, or while it is filled, and its screen takes the sign-in's
-    # place. Either way the update screen stays, and offers no way past it.
+    # from the last start opens home for a moment, and home's first frame may ask for updates
+    # before the refused session brings the sign-in back. So the update screen may show before
+    # the sign-in, which then mostly comes over it, or after it, even while it is filled. Once
+    # signed in (or with no sign-in left to show) the update screen stays, with no way past it.
     server = restart(server, "forced", first=("signInUsername", "updateHeading"))
     try:
-        if not seen(name="updateHeading"):
+        if not seen(name="signInUsername"):
+            wait_until(lambda: seen(name="signInUsername"), "no sign-in after the update",
+                       seconds=10)
+    except Failed:
+        pass
+    try:
+        if seen(name="signInUsername"):
             sign_in_as("demo")
     except Failed:
         if not seen(name="updateHeading"):
