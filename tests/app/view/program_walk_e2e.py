@@ -655,14 +655,9 @@ def walk():
     # signed in (or with no sign-in left to show) the update screen stays, with no way past it.
     server = restart(server, "forced", first=("signInUsername", "updateHeading"))
     try:
-        if not seen(name="signInUsername"):
-            wait_until(lambda: seen(name="signInUsername"), "no sign-in after the update",
-                       seconds=10)
-    except Failed:
-        pass
-    try:
-        if seen(name="signInUsername"):
-            sign_in_as("demo")
+        wait_until(lambda: seen(name="signInUsername"), "the sign-in did not come back",
+                   seconds=10)
+        sign_in_as("demo")
     except Failed:
         if not seen(name="updateHeading"):
             raise
