@@ -122,16 +122,4 @@ function(orvanta_deploy_windows_dlls target)
     VERBATIM)
 endfunction()
 
-# Warnings on, for our own targets only. Designated initializers leave out the members that keep
-# their defaults on purpose, so a member left out is no warning here. scripts/test builds with
-# ORVANTA_WERROR, so a new warning fails the tests.
-option(ORVANTA_WERROR "Treat the warnings of our own targets as errors" OFF)
-function(orvanta_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
-                                           $<$<BOOL:${ORVANTA_WERROR}>:-Werror>)
-  # GCC 12 reports string copies that may overlap and members that may be used uninitialized
-  # inside libstdc++'s string code once it is inlined into an optimised build, where neither can
-  # happen; the definite -Wuninitialized stays on.
-  target_compile_options(${target} PRIVATE
-                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-maybe-uninitialized>)
-endfunction()
+include(OrvantaWarnings)

@@ -1,0 +1,4 @@
+int probeUnwarned() {
+  int unused = 0;
+  return 0;
+}
