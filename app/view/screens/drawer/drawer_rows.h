@@ -13,7 +13,7 @@ namespace app {
 struct DrawerIcon {
   enum class Kind {
     none,       // an empty box
-    asset,      // `asset`, tinted with the foreground colour unless `ownColours`
+    asset,      // `asset`, tinted with the row's colour
     payment,    // a payment glyph
     phone,      // a phone glyph
     update,     // an update glyph
