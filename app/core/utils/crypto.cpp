@@ -143,8 +143,6 @@ std::optional<std::string> pkcs7Unpad(std::string_view data) {
   return std::string(data.substr(0, data.size() - pad));
 }
 
-std::string md5(std::string_view data) { return digest(EVP_md5(), data); }
-
 std::string sha256(std::string_view data) { return digest(EVP_sha256(), data); }
 
 std::string randomBytes(std::size_t count) {

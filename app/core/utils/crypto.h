@@ -29,7 +29,6 @@ std::string pkcs7Pad(std::string_view data);
 // None when the padding is malformed.
 std::optional<std::string> pkcs7Unpad(std::string_view data);
 
-std::string md5(std::string_view data);
 std::string sha256(std::string_view data);
 
 // Bytes from OpenSSL's cryptographically secure generator.

@@ -33,7 +33,6 @@ class AppFonts {
 
   // Sizes in scaled text units, computed at each read.
   double size(double designSize) const;
-  double s8() const { return size(8); }
   double s9() const { return size(9); }
   double s10() const { return size(10); }
   double s11() const { return size(11); }
@@ -46,7 +45,6 @@ class AppFonts {
   double s18() const { return size(18); }
   double s20() const { return size(20); }
   double s22() const { return size(22); }
-  double s23() const { return size(23); }
   double s25() const { return size(25); }
 
  private:

@@ -45,7 +45,6 @@ class ListDevicesWidget : public QWidget {
  public:
   ListDevicesWidget(Context& context, bool isRestrictMode, QWidget* parent = nullptr);
   void refresh();
-  int rowCount() const { return static_cast<int>(shown_.size()); }
 
  private:
   Context& context_;
