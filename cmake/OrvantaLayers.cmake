@@ -140,19 +140,20 @@ function(_orvanta_target_layer out target)
   set(${out} "${declared}" PARENT_SCOPE)
 endfunction()
 
-# Sets <out> to the targets a link item names: an archive path or -l name of the tree's library,
-# or the target names among its words (generator expressions included, whatever their
-# condition).
+# Sets <out> to the targets a link item names: an archive path, -l name or -l: file name of the
+# tree's library, or the target names among its words (generator expressions included, whatever
+# their condition).
 function(_orvanta_linked_targets out item)
   set(found "")
   if(item MATCHES "^::@")
     set(${out} "" PARENT_SCOPE)
     return()
   endif()
-  string(REGEX MATCHALL "[^$<>,; ]*[/\\][^$<>,; ]*|-l[A-Za-z0-9_.+-]+" paths "${item}")
+  string(REGEX MATCHALL "[^$<>,; ]*[/\\][^$<>,; ]*|-l:?[A-Za-z0-9_.+-]+" paths "${item}")
   foreach(path IN LISTS paths)
     string(REPLACE "${path}" " " item "${item}")
-    if(path MATCHES "(^|[/\\])(lib)?([A-Za-z0-9_.+-]+)\\.(a|so|dll\\.a|lib|dll)$")
+    # A path or an exact file name (-l:liborvanta_x.a) names the library by its file.
+    if(path MATCHES "(^-l:|[/\\])(lib)?([A-Za-z0-9_.+-]+)\\.(a|so|dll\\.a|lib|dll)$")
       set(name "${CMAKE_MATCH_3}")
     elseif(path MATCHES "^-l(.+)$")
       set(name "${CMAKE_MATCH_1}")
