@@ -285,6 +285,13 @@ function(_orvanta_hold_layers)
     if(type STREQUAL "INTERFACE_LIBRARY")
       continue()
     endif()
+    # A unity file lies in the build folder and includes the target's sources: the include judge
+    # would see none of them as compiled sources of their own folders' layers.
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+      string(APPEND faults "\n  ${target} is built as unity files, which the include judge "
+                           "cannot see through")
+    endif()
     # Every target of ours compiles with the warnings on, so none can be forgotten.
     get_target_property(warned ${target} ORVANTA_WARNINGS)
     if(NOT warned)
@@ -302,7 +309,8 @@ function(_orvanta_hold_layers)
     endforeach()
   endforeach()
   if(faults)
-    message(FATAL_ERROR "Layer check: links outside a layer's reach:${faults}")
+    message(FATAL_ERROR
+            "Layer check: links outside a layer's reach or builds it cannot judge:${faults}")
   endif()
 endfunction()
 

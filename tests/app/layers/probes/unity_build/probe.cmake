@@ -1,0 +1,1 @@
+set_target_properties(orvanta_host PROPERTIES UNITY_BUILD ON)
