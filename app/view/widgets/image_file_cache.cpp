@@ -10,9 +10,7 @@
 namespace app {
 
 ImageFileCache::ImageFileCache(QString folder, std::chrono::hours maxAge, Now now)
-    : folder_(std::move(folder)), maxAge_(maxAge), now_(std::move(now)) {
-  if (!now_) now_ = [] { return QDateTime::currentDateTimeUtc(); };
-}
+    : folder_(std::move(folder)), maxAge_(maxAge), now_(std::move(now)) {}
 
 QString ImageFileCache::defaultFolder() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
@@ -43,7 +41,12 @@ bool ImageFileCache::write(const QString& key, const QByteArray& bytes) {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (!file.commit()) return false;
+  // The file's age is counted on the application's clock, not the file system's.
+  QFile written(file.fileName());
+  if (written.open(QIODevice::ReadWrite))
+    written.setFileTime(now_(), QFileDevice::FileModificationTime);
+  return true;
 }
 
 }  // namespace app

@@ -10,12 +10,13 @@
 namespace app {
 
 // Downloaded pictures kept on disk, one file per key (named by the key's SHA-256), valid for
-// `maxAge` after they were written.
+// `maxAge` after they were written. Both the writing time and the age are read from `now`, the
+// application's clock.
 class ImageFileCache {
  public:
   using Now = std::function<QDateTime()>;
 
-  ImageFileCache(QString folder, std::chrono::hours maxAge, Now now = {});
+  ImageFileCache(QString folder, std::chrono::hours maxAge, Now now);
 
   // The bytes of the key's file; none when there is no file, it is too old, larger than
   // `maxBytes` or cannot be read.

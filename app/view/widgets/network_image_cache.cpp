@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/core/context.h"
+#include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/http_transport.h"
@@ -14,7 +15,12 @@ namespace app {
 
 NetworkImageCache::NetworkImageCache(Context& context)
     : context_(context),
-      files_(std::make_unique<ImageFileCache>(ImageFileCache::defaultFolder(), kFileMaxAge)) {}
+      files_(std::make_unique<ImageFileCache>(ImageFileCache::defaultFolder(), kFileMaxAge,
+                                              fileClock(context))) {}
+
+ImageFileCache::Now NetworkImageCache::fileClock(Context& context) {
+  return [&context] { return context.get<Scheduler>().now(); };
+}
 
 NetworkImageCache::~NetworkImageCache() {
   for (const ScheduledCall& call : backOff_) call.cancel();

@@ -47,6 +47,8 @@ class NetworkImageCache : public QObject {
   // the application's transport and trusted authorities.
   void setFetch(Fetch fetch) { fetch_ = std::move(fetch); }
   void setFileCache(std::unique_ptr<ImageFileCache> files) { files_ = std::move(files); }
+  // The file cache's clock: the context's scheduler.
+  static ImageFileCache::Now fileClock(Context& context);
   ImageFileCache& fileCache() { return *files_; }
 
   // The URL up to its first "?" (the whole URL when it has none).

@@ -72,7 +72,8 @@ class NetworkImageCacheTest : public test::WidgetsSpecialTest {
     TlsTrust trust{{backend.authority().caCertificate()}};
     ctx().put(std::make_unique<TrustedAuthorities>(TrustedAuthorities{trust}));
     recorder.transport = std::make_shared<HttpTransport>(trust);
-    cache().setFileCache(std::make_unique<ImageFileCache>(files.path(), 24h));
+    cache().setFileCache(
+        std::make_unique<ImageFileCache>(files.path(), 24h, NetworkImageCache::fileClock(ctx())));
     cache().setFetch(recorder.fetch());
   }
 
@@ -203,7 +204,8 @@ TEST_F(NetworkImageCacheTest, TheFileCacheServesAKeyUntilItsTimeRunsOut) {
   {
     NetworkImageCache fresh(ctx());
     fresh.setFetch(recorder.fetch());
-    fresh.setFileCache(std::make_unique<ImageFileCache>(files.path(), 24h));
+    fresh.setFileCache(
+        std::make_unique<ImageFileCache>(files.path(), 24h, NetworkImageCache::fileClock(ctx())));
     std::optional<bool> ok;
     fresh.preCache(url("/kept.svg"), NetworkImageKind::svg, [&](bool r) { ok = r; });
     ASSERT_TRUE(ok.has_value());
@@ -214,8 +216,9 @@ TEST_F(NetworkImageCacheTest, TheFileCacheServesAKeyUntilItsTimeRunsOut) {
   {
     NetworkImageCache later(ctx());
     later.setFetch(recorder.fetch());
-    later.setFileCache(std::make_unique<ImageFileCache>(
-        files.path(), 24h, [] { return QDateTime::currentDateTimeUtc().addDays(2); }));
+    time->setNow(time->now().addDays(2));
+    later.setFileCache(
+        std::make_unique<ImageFileCache>(files.path(), 24h, NetworkImageCache::fileClock(ctx())));
     std::optional<bool> ok;
     later.preCache(url("/kept.svg"), NetworkImageKind::svg, [&](bool r) { ok = r; });
     ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
@@ -230,7 +233,8 @@ TEST_F(NetworkImageCacheTest, ACacheThatGoesEndsItsDownloads) {
   const auto threadsBefore = test_support::networkAccessThreads();
   {
     NetworkImageCache own(ctx());  // its own transport: no fetch set
-    own.setFileCache(std::make_unique<ImageFileCache>(files.path(), 24h));
+    own.setFileCache(
+        std::make_unique<ImageFileCache>(files.path(), 24h, NetworkImageCache::fileClock(ctx())));
     own.preCache(url("/silent.svg"), NetworkImageKind::svg);
     ASSERT_TRUE(waitFor([&] { return backend.requestsTo("/silent.svg").size() == 1; }));
   }

@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
   backend.answer("/flags/ir.svg", svg);
   ctx.put(std::make_unique<TrustedAuthorities>(
       TrustedAuthorities{TlsTrust{{backend.authority().caCertificate()}}}));
-  ctx.get<NetworkImageCache>().setFileCache(
-      std::make_unique<ImageFileCache>(dir.path() + "/images", std::chrono::hours(1)));
+  ctx.get<NetworkImageCache>().setFileCache(std::make_unique<ImageFileCache>(
+      dir.path() + "/images", std::chrono::hours(1), NetworkImageCache::fileClock(ctx)));
   for (const auto& [path, bytes] : app::testing::demoPictures()) {
     app::testing::CannedAnswer picture = app::testing::CannedAnswer::json(200, bytes);
     picture.contentType = "image/svg+xml";
