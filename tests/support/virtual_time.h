@@ -20,7 +20,7 @@ class VirtualTime : public app::Scheduler {
       : start_(std::move(start)) {}
 
   QDateTime now() const override { return start_.addMSecs(elapsed_.count()); }
-  std::chrono::milliseconds elapsed() const { return elapsed_; }
+  std::chrono::milliseconds elapsed() const override { return elapsed_; }
   // Sets the date and time now() shows, as a change of the system clock would: what is
   // scheduled stays where it is.
   void setNow(const QDateTime& at) { start_ = at.addMSecs(-elapsed_.count()); }

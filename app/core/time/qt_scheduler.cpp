@@ -5,11 +5,15 @@
 
 namespace app {
 
-QtScheduler::QtScheduler() : owner_(std::make_unique<QObject>()) {}
+QtScheduler::QtScheduler() : owner_(std::make_unique<QObject>()) { started_.start(); }
 
 QtScheduler::~QtScheduler() = default;
 
 QDateTime QtScheduler::now() const { return QDateTime::currentDateTime(); }
+
+std::chrono::milliseconds QtScheduler::elapsed() const {
+  return std::chrono::milliseconds(started_.elapsed());
+}
 
 ScheduledCall QtScheduler::callAfter(std::chrono::milliseconds delay, Task task) {
   auto cancelled = std::make_shared<bool>(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -35,6 +36,9 @@ class Scheduler {
 
   // The local date and time now.
   virtual QDateTime now() const = 0;
+  // Time since the scheduler began, on a clock that never goes back: for timing work, which a
+  // change of the system clock must not bend.
+  virtual std::chrono::milliseconds elapsed() const = 0;
 
   // Runs `task` once, `delay` from now.
   virtual ScheduledCall callAfter(std::chrono::milliseconds delay, Task task) = 0;
@@ -63,11 +67,13 @@ class QtScheduler : public Scheduler {
   QtScheduler();
   ~QtScheduler() override;
   QDateTime now() const override;
+  std::chrono::milliseconds elapsed() const override;
   ScheduledCall callAfter(std::chrono::milliseconds delay, Task task) override;
   ScheduledCall every(std::chrono::milliseconds interval, Task task) override;
 
  private:
   std::unique_ptr<QObject> owner_;
+  QElapsedTimer started_;
 };
 
 }  // namespace app

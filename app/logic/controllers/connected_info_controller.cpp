@@ -74,7 +74,9 @@ QCoro::Task<> ConnectedInfoController::pingConnectedServer() {
   std::function<bool()> stillConnected = [self] {
     return self && self->ctx_.get<ConnectionController>().vpnStatus() == ReqStatus::SUCCESS;
   };
-  std::function<qint64()> clock = endpoints.monotonicMs;
+  std::function<qint64()> clock = [&scheduler = ctx_.get<Scheduler>()] {
+    return static_cast<qint64>(scheduler.elapsed().count());
+  };
   auto probing = probeConnectedDelay(std::move(transport), std::move(url),
                                      std::move(stillConnected), std::move(clock));
   const int delay = co_await std::move(probing);

@@ -176,30 +176,6 @@ std::uint32_t SimFileSystem::AddReparsePoint(const std::u16string& path, std::u1
   return 0;
 }
 
-std::uint32_t SimFileSystem::MoveFile(const std::u16string& from, const std::u16string& to,
-                                      bool replace) {
-  const auto source = entries_.find(Key(from));
-  if (source == entries_.end()) {
-    return FolderExists(Key(Parent(from))) ? sim_error::kFileNotFound : sim_error::kPathNotFound;
-  }
-  if (source->second.kind == Entry::Kind::kFolder) return sim_error::kAccessDenied;
-  const std::u16string key = Key(to);
-  if (key.empty() || IsDriveRoot(key)) return sim_error::kAccessDenied;
-  if (key == source->first) return 0;
-  if (!FolderExists(Key(Parent(to)))) return sim_error::kPathNotFound;
-  if (const auto target = entries_.find(key); target != entries_.end()) {
-    if (!replace) return sim_error::kAlreadyExists;
-    if (target->second.kind == Entry::Kind::kFolder) return sim_error::kAccessDenied;
-    Wipe(target->second.content);
-    entries_.erase(target);
-  }
-  Entry moved = std::move(source->second);
-  entries_.erase(source);
-  moved.path = to;
-  entries_[key] = std::move(moved);
-  return 0;
-}
-
 std::uint32_t SimFileSystem::Append(const std::u16string& path, std::string_view bytes) {
   Entry* entry = FindMutable(path);
   if (entry == nullptr) return sim_error::kFileNotFound;

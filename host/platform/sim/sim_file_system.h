@@ -39,8 +39,6 @@ class SimFileSystem {
   std::uint32_t MoveFolder(const std::u16string& from, const std::u16string& to);
   std::uint32_t RemoveFile(const std::u16string& path);
   std::uint32_t AddReparsePoint(const std::u16string& path, std::u16string target);
-  // Moves a file (MoveFileExW); `replace` lets it take the place of a file of that name.
-  std::uint32_t MoveFile(const std::u16string& from, const std::u16string& to, bool replace);
   // Removes an entry of any kind (a folder's entries stay, unreachable); false when none.
   bool RemoveEntry(const std::u16string& path) { return entries_.erase(Key(path)) != 0; }
   // Replaces the security descriptor of an entry that exists.
