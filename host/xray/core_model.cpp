@@ -12,6 +12,15 @@
 namespace host::core_model {
 namespace {
 
+// A dotted IPv4 address as the core reads one: no part with a leading zero (the core takes
+// such a text for a name, and a resolver may read it as octal).
+std::optional<std::uint32_t> Ipv4(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '0' && (i == 0 || text[i - 1] == '.') && text[i + 1] != '.') return std::nullopt;
+  }
+  return ParseDottedIpv4(text);
+}
+
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 std::string_view TrimmedFront(std::string_view text) {
@@ -49,7 +58,7 @@ std::optional<std::array<std::uint8_t, 16>> ParseIpv6(std::string_view text) {
     while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
     if (end < text.size() && text[end] == '.') {
       // A trailing dotted IPv4 address fills the last two groups.
-      const auto v4 = ParseDottedIpv4(text.substr(i));
+      const auto v4 = Ipv4(text.substr(i));
       if (!v4 || count > 6) return std::nullopt;
       groups[count++] = static_cast<std::uint16_t>(*v4 >> 16);
       groups[count++] = static_cast<std::uint16_t>(*v4 & 0xffff);
@@ -153,10 +162,13 @@ XrayJson Object(const XrayJson& value, const std::string& place, std::initialize
     if (value.contains(name)) Refuse(Member(place, name));
   }
   XrayJson out = XrayJson::object();
-  for (const Field& field : fields) {
-    const auto found = value.find(field.name);
-    if (found == value.end() || found->is_null()) continue;
-    out[field.name] = field.check(*found, Member(place, field.name));
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (it.value().is_null()) continue;
+    for (const Field& field : fields) {
+      if (it.key() != field.name) continue;
+      out[field.name] = field.check(it.value(), Member(place, field.name));
+      break;
+    }
   }
   return out;
 }
@@ -289,12 +301,12 @@ XrayJson Tag(const XrayJson& value, const std::string& place) {
 }
 
 bool IsIpLiteral(std::string_view text) {
-  return ParseDottedIpv4(text).has_value() ||
+  return Ipv4(text).has_value() ||
          (text.find(':') != std::string_view::npos && ParseIpv6(text).has_value());
 }
 
 bool IsLocalHost(std::string_view text) {
-  if (const auto v4 = ParseDottedIpv4(text)) return IsLoopbackOrUnspecifiedIpv4(*v4);
+  if (const auto v4 = Ipv4(text)) return IsLoopbackOrUnspecifiedIpv4(*v4);
   if (text.find(':') != std::string_view::npos) {
     const auto v6 = ParseIpv6(text);
     if (!v6) return false;
@@ -310,7 +322,7 @@ bool IsLocalHost(std::string_view text) {
 
 bool IsPrivateOrLocal(std::string_view text) {
   if (IsLocalHost(text)) return true;
-  if (const auto v4 = ParseDottedIpv4(text)) return IsPrivateOrLocalIpv4(*v4);
+  if (const auto v4 = Ipv4(text)) return IsPrivateOrLocalIpv4(*v4);
   if (text.find(':') == std::string_view::npos) return false;
   const auto v6 = ParseIpv6(text);
   if (!v6) return false;
@@ -367,13 +379,14 @@ XrayJson PublicHostPort(const XrayJson& value, const std::string& place) {
   const std::string& text = TextOf(value, place);
   const auto host = HostOfHostPort(text);
   if (!host) Refuse(place);
-  const bool ipv4 = ParseDottedIpv4(*host).has_value();
+  const bool ipv4 = Ipv4(*host).has_value();
   if (!(ipv4 || IsDomainName(*host)) || IsPrivateOrLocal(*host)) Refuse(place);
   return text;
 }
 
 XrayJson ProbeUrl(const XrayJson& value, const std::string& place) {
-  const std::string& text = Text(value, place, 2048).get_ref<const std::string&>();
+  Text(value, place, 2048);
+  const std::string& text = value.get_ref<const std::string&>();
   std::string_view rest = text;
   if (StartsWithFolded(rest, "https://")) {
     rest.remove_prefix(8);
@@ -385,13 +398,14 @@ XrayJson ProbeUrl(const XrayJson& value, const std::string& place) {
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   if (authority.find('@') != std::string_view::npos) Refuse(place);
   if (const auto host = HostOfHostPort(authority)) authority = *host;
-  if (!(ParseDottedIpv4(authority) || IsDomainName(authority)) || IsPrivateOrLocal(authority))
+  if (!(Ipv4(authority) || IsDomainName(authority)) || IsPrivateOrLocal(authority))
     Refuse(place);
   return text;
 }
 
 XrayJson ListEntry(const XrayJson& value, const std::string& place) {
-  const std::string& text = Text(value, place, 1024).get_ref<const std::string&>();
+  Text(value, place, 1024);
+  const std::string& text = value.get_ref<const std::string&>();
   const std::string_view trimmed = TrimmedFront(text);
   for (const std::string_view prefix : {"ext:", "ext-ip:", "ext-domain:"}) {
     if (StartsWithFolded(trimmed, prefix)) throw Refused(XrayFailure::kConfigNamesAssetFile, place);

@@ -42,7 +42,7 @@ struct Field {
 };
 
 // An object written afresh: each known member present (and not null) through its check, in
-// the model's order; unknown members dropped; a member named in `refused` is refused.
+// the order it came; unknown members dropped; a member named in `refused` is refused.
 XrayJson Object(const XrayJson& value, const std::string& place, std::initializer_list<Field> fields,
                 std::initializer_list<const char*> refused = {});
 
