@@ -51,12 +51,13 @@ XrayJson ForwarderSettings(const XrayJson& value, const std::string& place) {
 }
 
 XrayJson Sniffing(const XrayJson& value, const std::string& place) {
-  return Object(value, place,
-                {{"enabled", Bool},
-                 {"destOverride", ListOf(OneOf({"http", "tls", "quic", "fakedns", "fakedns+others"}))},
-                 {"metadataOnly", Bool},
-                 {"routeOnly", Bool},
-                 {"domainsExcluded", ListOf(ListEntry)}});
+  return Object(
+      value, place,
+      {{"enabled", Bool},
+       {"destOverride", ListOf(OneOf({"http", "tls", "quic", "fakedns", "fakedns+others"}))},
+       {"metadataOnly", Bool},
+       {"routeOnly", Bool},
+       {"domainsExcluded", ListOf(ListEntry)}});
 }
 
 XrayJson Inbound(const XrayJson& value, const std::string& place) {

@@ -155,8 +155,8 @@ std::string Item(const std::string& place, std::size_t index) {
   return place + "[" + std::to_string(index) + "]";
 }
 
-XrayJson Object(const XrayJson& value, const std::string& place, std::initializer_list<Field> fields,
-                std::initializer_list<const char*> refused) {
+XrayJson Object(const XrayJson& value, const std::string& place,
+                std::initializer_list<Field> fields, std::initializer_list<const char*> refused) {
   if (!value.is_object()) Refuse(place);
   for (const char* name : refused) {
     if (value.contains(name)) Refuse(Member(place, name));
@@ -222,14 +222,14 @@ Check TextUpTo(std::size_t max) {
 
 Check OneOf(std::initializer_list<const char*> texts) {
   std::vector<std::string> allowed(texts.begin(), texts.end());
-  return [allowed = std::move(allowed)](const XrayJson& value,
-                                        const std::string& place) -> XrayJson {
-    const std::string& text = TextOf(value, place);
-    for (const std::string& candidate : allowed) {
-      if (text == candidate) return XrayJson(text);
-    }
-    Refuse(place);
-  };
+  return
+      [allowed = std::move(allowed)](const XrayJson& value, const std::string& place) -> XrayJson {
+        const std::string& text = TextOf(value, place);
+        for (const std::string& candidate : allowed) {
+          if (text == candidate) return XrayJson(text);
+        }
+        Refuse(place);
+      };
 }
 
 XrayJson Bool(const XrayJson& value, const std::string& place) {
@@ -238,8 +238,8 @@ XrayJson Bool(const XrayJson& value, const std::string& place) {
 }
 
 Check TextOr(Check text, Check other) {
-  return [text = std::move(text), other = std::move(other)](
-             const XrayJson& value, const std::string& place) -> XrayJson {
+  return [text = std::move(text), other = std::move(other)](const XrayJson& value,
+                                                            const std::string& place) -> XrayJson {
     return value.is_string() ? text(value, place) : other(value, place);
   };
 }
@@ -398,8 +398,7 @@ XrayJson ProbeUrl(const XrayJson& value, const std::string& place) {
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   if (authority.find('@') != std::string_view::npos) Refuse(place);
   if (const auto host = HostOfHostPort(authority)) authority = *host;
-  if (!(Ipv4(authority) || IsDomainName(authority)) || IsPrivateOrLocal(authority))
-    Refuse(place);
+  if (!(Ipv4(authority) || IsDomainName(authority)) || IsPrivateOrLocal(authority)) Refuse(place);
   return text;
 }
 

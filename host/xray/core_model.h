@@ -43,7 +43,8 @@ struct Field {
 
 // An object written afresh: each known member present (and not null) through its check, in
 // the order it came; unknown members dropped; a member named in `refused` is refused.
-XrayJson Object(const XrayJson& value, const std::string& place, std::initializer_list<Field> fields,
+XrayJson Object(const XrayJson& value, const std::string& place,
+                std::initializer_list<Field> fields,
                 std::initializer_list<const char*> refused = {});
 
 // An object whose member names are the server's own (headers, DNS hosts): each name through

@@ -24,8 +24,7 @@ XrayJson VmessUser(const XrayJson& value, const std::string& place) {
   return Object(value, place,
                 {{"id", kSecret},
                  {"alterId", Integer(0, 65535)},
-                 {"security",
-                  OneOf({"auto", "aes-128-gcm", "chacha20-poly1305", "none", "zero"})},
+                 {"security", OneOf({"auto", "aes-128-gcm", "chacha20-poly1305", "none", "zero"})},
                  {"level", kLevel},
                  {"email", TextUpTo(256)}});
 }
@@ -55,8 +54,7 @@ XrayJson VmessSettings(const XrayJson& value, const std::string& place) {
                  {"address", ServerAddress},
                  {"port", Port},
                  {"id", kSecret},
-                 {"security",
-                  OneOf({"auto", "aes-128-gcm", "chacha20-poly1305", "none", "zero"})},
+                 {"security", OneOf({"auto", "aes-128-gcm", "chacha20-poly1305", "none", "zero"})},
                  {"level", kLevel}});
 }
 
@@ -112,27 +110,26 @@ XrayJson WireguardPeer(const XrayJson& value, const std::string& place) {
 }
 
 XrayJson WireguardSettings(const XrayJson& value, const std::string& place) {
-  return Object(
-      value, place,
-      {{"secretKey", TextUpTo(128)},
-       {"address", ListOf(TextUpTo(64))},
-       {"peers", ListOf(WireguardPeer)},
-       {"mtu", Integer(0, 65535)},
-       {"reserved", ListOf(Integer(0, 255))},
-       {"workers", Integer(0, 64)},
-       {"domainStrategy", OneOf({"ForceIP", "ForceIPv4", "ForceIPv6", "ForceIPv4v6",
-                                 "ForceIPv6v4"})}});
+  return Object(value, place,
+                {{"secretKey", TextUpTo(128)},
+                 {"address", ListOf(TextUpTo(64))},
+                 {"peers", ListOf(WireguardPeer)},
+                 {"mtu", Integer(0, 65535)},
+                 {"reserved", ListOf(Integer(0, 255))},
+                 {"workers", Integer(0, 64)},
+                 {"domainStrategy",
+                  OneOf({"ForceIP", "ForceIPv4", "ForceIPv6", "ForceIPv4v6", "ForceIPv6v4"})}});
 }
 
 XrayJson FreedomSettings(const XrayJson& value, const std::string& place) {
   const Check fragment = [](const XrayJson& v, const std::string& at) -> XrayJson {
-    return Object(v, at,
-                  {{"packets", TextUpTo(32)}, {"length", TextUpTo(32)}, {"interval", TextUpTo(32)}});
+    return Object(
+        v, at, {{"packets", TextUpTo(32)}, {"length", TextUpTo(32)}, {"interval", TextUpTo(32)}});
   };
   return Object(value, place,
                 {{"domainStrategy",
-                  OneOf({"AsIs", "UseIP", "UseIPv4", "UseIPv6", "UseIPv4v6", "UseIPv6v4",
-                         "ForceIP", "ForceIPv4", "ForceIPv6", "ForceIPv4v6", "ForceIPv6v4"})},
+                  OneOf({"AsIs", "UseIP", "UseIPv4", "UseIPv6", "UseIPv4v6", "UseIPv6v4", "ForceIP",
+                         "ForceIPv4", "ForceIPv6", "ForceIPv4v6", "ForceIPv6v4"})},
                  {"redirect", PublicHostPort},
                  {"userLevel", kLevel},
                  {"fragment", fragment}},

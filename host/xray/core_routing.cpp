@@ -8,35 +8,32 @@ namespace {
 const Check kEntries = ListOf(ListEntry);
 
 XrayJson Rule(const XrayJson& value, const std::string& place) {
-  return Object(
-      value, place,
-      {{"type", OneOf({"field"})},
-       {"domain", kEntries},
-       {"domains", kEntries},
-       {"ip", kEntries},
-       {"port", PortList},
-       {"sourcePort", PortList},
-       {"network", OneOf({"tcp", "udp", "tcp,udp", "udp,tcp", "tcp, udp", "udp, tcp"})},
-       {"source", kEntries},
-       {"sourceIP", kEntries},
-       {"user", ListOf(TextUpTo(256))},
-       {"inboundTag", ListOf(Tag)},
-       {"protocol", ListOf(OneOf({"http", "tls", "quic", "bittorrent"}))},
-       {"outboundTag", Tag},
-       {"balancerTag", Tag},
-       {"ruleTag", Tag}},
-      {"webhook"});
+  return Object(value, place,
+                {{"type", OneOf({"field"})},
+                 {"domain", kEntries},
+                 {"domains", kEntries},
+                 {"ip", kEntries},
+                 {"port", PortList},
+                 {"sourcePort", PortList},
+                 {"network", OneOf({"tcp", "udp", "tcp,udp", "udp,tcp", "tcp, udp", "udp, tcp"})},
+                 {"source", kEntries},
+                 {"sourceIP", kEntries},
+                 {"user", ListOf(TextUpTo(256))},
+                 {"inboundTag", ListOf(Tag)},
+                 {"protocol", ListOf(OneOf({"http", "tls", "quic", "bittorrent"}))},
+                 {"outboundTag", Tag},
+                 {"balancerTag", Tag},
+                 {"ruleTag", Tag}},
+                {"webhook"});
 }
 
 XrayJson Balancer(const XrayJson& value, const std::string& place) {
   const Check strategy = [](const XrayJson& v, const std::string& at) -> XrayJson {
     return Object(v, at, {{"type", OneOf({"random", "roundRobin", "leastPing", "leastLoad"})}});
   };
-  return Object(value, place,
-                {{"tag", Tag},
-                 {"selector", ListOf(Tag)},
-                 {"fallbackTag", Tag},
-                 {"strategy", strategy}});
+  return Object(
+      value, place,
+      {{"tag", Tag}, {"selector", ListOf(Tag)}, {"fallbackTag", Tag}, {"strategy", strategy}});
 }
 
 // A DNS server's address: an IP address that is not this machine. Names and URLs (DNS over
@@ -96,14 +93,13 @@ XrayJson BurstObservatory(const XrayJson& value, const std::string& place) {
   const Check ping = [](const XrayJson& v, const std::string& at) -> XrayJson {
     return Object(v, at,
                   {{"destination", ProbeUrl},
-                   {"connectivity", TextOr(
-                                        [](const XrayJson& t, const std::string& p) -> XrayJson {
-                                          if (t.get_ref<const std::string&>().empty()) return t;
-                                          return ProbeUrl(t, p);
-                                        },
-                                        [](const XrayJson&, const std::string& p) -> XrayJson {
-                                          Refuse(p);
-                                        })},
+                   {"connectivity",
+                    TextOr(
+                        [](const XrayJson& t, const std::string& p) -> XrayJson {
+                          if (t.get_ref<const std::string&>().empty()) return t;
+                          return ProbeUrl(t, p);
+                        },
+                        [](const XrayJson&, const std::string& p) -> XrayJson { Refuse(p); })},
                    {"interval", TextUpTo(32)},
                    {"timeout", TextUpTo(32)},
                    {"samplingCount", Integer(1, 1000)}});

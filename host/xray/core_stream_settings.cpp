@@ -130,8 +130,8 @@ XrayJson XhttpSettings(const XrayJson& value, const std::string& place) {
                  {"headers", kHeaders}});
 }
 
-const char* const kDomainStrategies[] = {"AsIs",    "UseIP",      "UseIPv4",    "UseIPv6",
-                                         "UseIPv4v6", "UseIPv6v4", "ForceIP",    "ForceIPv4",
+const char* const kDomainStrategies[] = {"AsIs",      "UseIP",       "UseIPv4",    "UseIPv6",
+                                         "UseIPv4v6", "UseIPv6v4",   "ForceIP",    "ForceIPv4",
                                          "ForceIPv6", "ForceIPv4v6", "ForceIPv6v4"};
 
 XrayJson TcpFastOpen(const XrayJson& value, const std::string& place) {

@@ -18,9 +18,9 @@ enum class XrayFailure {
   kConfigNamesAssetFile,   // detail: the place of the value
   kInboundBeyondLoopback,  // detail: the place of the value
   kConfigValueRefused,     // detail: the place of the value
-  kLibraryNotLoaded,  // detail: the loader's message
-  kConfigNotWritten,  // detail: the writer's message
-  kCoreNotStarted,    // detail: the core's answer
+  kLibraryNotLoaded,       // detail: the loader's message
+  kConfigNotWritten,       // detail: the writer's message
+  kCoreNotStarted,         // detail: the core's answer
   kSocksNotListening,
   kNoTunInterface,
 };

@@ -196,9 +196,10 @@ TEST(BuildCoreDocument, RefusesWhatTheCoreMayNotBeGiven) {
       {"a dialer chain to itself", VlessWithStream(R"({"sockopt":{"dialerProxy":"proxy"}})"),
        refused + "outbounds[0].streamSettings.sockopt.dialerProxy"},
       {"a dialer chain to a redirect to loopback",
-       R"({"outbounds":[)" + Parse(VlessWithStream(R"({"sockopt":{"dialerProxy":"loop"}})"))
-                                 .at("outbounds")[0]
-                                 .dump() +
+       R"({"outbounds":[)" +
+           Parse(VlessWithStream(R"({"sockopt":{"dialerProxy":"loop"}})"))
+               .at("outbounds")[0]
+               .dump() +
            R"(,{"tag":"loop","protocol":"freedom","settings":{"redirect":"127.0.0.1:22"}}]})",
        refused + "outbounds[1].settings.redirect"},
       {"a domain socket transport", VlessWithStream(R"({"network":"domainsocket"})"),
@@ -293,8 +294,9 @@ TEST(BuildCoreDocument, RefusesWhatTheCoreMayNotBeGiven) {
        R"({"inbounds":[{"listen":"127.0.0.1","port":1,"protocol":"tun"}]})",
        refused + "inbounds[0].protocol"},
       // Kinds.
-      {"a port as a word", WithOutbounds(R"({"protocol":"trojan","settings":{"servers":[{)"
-                                         R"("address":"a.example","port":"https"}]}})"),
+      {"a port as a word",
+       WithOutbounds(R"({"protocol":"trojan","settings":{"servers":[{)"
+                     R"("address":"a.example","port":"https"}]}})"),
        refused + "outbounds[0].settings.servers[0].port"},
       {"outbounds not a list", R"({"outbounds":{"protocol":"freedom"}})", refused + "outbounds"},
       {"a header name with a line break",
@@ -360,7 +362,8 @@ TEST(BuildCoreDocument, DropsUnknownMembers) {
   };
   for (const auto& c : cases) {
     const host::CoreDocument built = host::BuildCoreDocument(Parse(c.config), true);
-    EXPECT_EQ(built.refusal, std::nullopt) << c.name << ": " << host::XrayFailureText(*built.refusal);
+    EXPECT_EQ(built.refusal, std::nullopt)
+        << c.name << ": " << host::XrayFailureText(*built.refusal);
     EXPECT_EQ(built.document.dump(), c.document) << c.name;
   }
 }
@@ -370,12 +373,13 @@ TEST(BuildCoreDocument, AddressClasses) {
   for (const char* local : {"127.0.0.1", "127.255.0.9", "0.0.0.0", "::1", "::", "localhost",
                             "A.LOCALHOST", "::ffff:127.0.0.1", "0:0:0:0:0:0:0:1"})
     EXPECT_TRUE(IsLocalHost(local)) << local;
-  for (const char* other : {"10.0.0.1", "vpn.example.com", "fe80::1", "localhost.example", "1.2.3.4"})
+  for (const char* other :
+       {"10.0.0.1", "vpn.example.com", "fe80::1", "localhost.example", "1.2.3.4"})
     EXPECT_FALSE(IsLocalHost(other)) << other;
-  for (const char* inside : {"10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.0.1",
-                             "169.254.1.1", "100.64.0.1", "198.18.0.1", "224.0.0.1",
-                             "255.255.255.255", "fc00::1", "fd12::1", "fe80::1", "ff02::1",
-                             "::ffff:10.0.0.1"})
+  for (const char* inside :
+       {"10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.0.1", "169.254.1.1", "100.64.0.1",
+        "198.18.0.1", "224.0.0.1", "255.255.255.255", "fc00::1", "fd12::1", "fe80::1", "ff02::1",
+        "::ffff:10.0.0.1"})
     EXPECT_TRUE(IsPrivateOrLocal(inside)) << inside;
   for (const char* outside :
        {"1.1.1.1", "172.32.0.1", "100.128.0.1", "2606:4700::1111", "vpn.example.com"})
@@ -386,8 +390,8 @@ TEST(BuildCoreDocument, AddressClasses) {
     EXPECT_FALSE(IsDomainName(notName)) << notName;
   for (const char* literal : {"1.2.3.4", "::", "2001:db8::1", "::ffff:1.2.3.4", "1:2:3:4:5:6:7:8"})
     EXPECT_TRUE(IsIpLiteral(literal)) << literal;
-  for (const char* notLiteral : {"1.2.3", "01.2.3.4", "1::2::3", "1:2:3:4:5:6:7:8:9", "fe80::1%1",
-                                 "12345::", ":1", "1:"})
+  for (const char* notLiteral :
+       {"1.2.3", "01.2.3.4", "1::2::3", "1:2:3:4:5:6:7:8:9", "fe80::1%1", "12345::", ":1", "1:"})
     EXPECT_FALSE(IsIpLiteral(notLiteral)) << notLiteral;
 }
 
@@ -414,8 +418,8 @@ TEST(CompleteForTun, BuildsTheCoresDocumentFromTheModelOnly) {
     EXPECT_EQ(completed[kept], config[kept]) << kept;
   EXPECT_EQ(completed["log"].dump(), R"({"loglevel":"none"})");
   // A refused configuration leaves nothing of its own (the engine never gets this far).
-  const auto refused = host::CompleteForTun(
-      Parse(R"({"outbounds":[{"protocol":"loopback"}]})"), std::nullopt, std::nullopt, "");
+  const auto refused = host::CompleteForTun(Parse(R"({"outbounds":[{"protocol":"loopback"}]})"),
+                                            std::nullopt, std::nullopt, "");
   EXPECT_EQ(Members(refused), (std::vector<std::string>{"inbounds", "log"}));
 }
 

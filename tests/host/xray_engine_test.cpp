@@ -214,8 +214,9 @@ TEST_F(XrayEngineTest, SilentSocksPortStopsTheCoreAfterFiveVirtualSeconds) {
 
 TEST_F(XrayEngineTest, MissingAdapterEmitsConnectingThenStopsFully) {
   std::string error;
-  EXPECT_FALSE(
-      Connect(Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809,"protocol":"http"})")), &error));
+  EXPECT_FALSE(Connect(
+      Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809,"protocol":"http"})")),
+      &error));
   EXPECT_EQ(error, "the tun interface could not be created");
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3}));
   EXPECT_EQ(SleepsOf(250), 40);
@@ -328,8 +329,9 @@ TEST_F(XrayEngineTest, LibraryProblems) {
 TEST_F(XrayEngineTest, LanShareInboundsOpenTheFirewallAndStopClosesIt) {
   AdapterAppearsAfter(0);
   std::string error;
-  ASSERT_TRUE(
-      Connect(Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809,"protocol":"http"})")), &error));
+  ASSERT_TRUE(Connect(
+      Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809,"protocol":"http"})")),
+      &error));
   const auto lines = NetshLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[1].find(u"protocol=TCP localport=10809"), std::u16string::npos);
@@ -500,10 +502,9 @@ TEST_F(XrayEngineTest, RealPingFileIsProtected) {
   // The library sees the file while it exists: inspect it through a failing delete.
   windows.InjectFault(host::platform::SimFault::kDeleteFile, 5);
   EXPECT_EQ(
-      engine.RealPing(
-          R"({"outbounds":[{"protocol":"trojan","secret":"k"}],"api":{"services":)"
-          R"(["HandlerService"]},"reverse":{}})",
-          "u"),
+      engine.RealPing(R"({"outbounds":[{"protocol":"trojan","secret":"k"}],"api":{"services":)"
+                      R"(["HandlerService"]},"reverse":{}})",
+                      "u"),
       123);
   const auto file = windows.Entry(u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json");
   ASSERT_TRUE(file);
