@@ -11,25 +11,26 @@ namespace host {
 // What the core is given of a configuration that came over the channel. The application sends
 // its own inbounds with a server's outbounds, routing and DNS (and the fast-connect balancer's
 // observatory); its statistics API and policy are read by nothing in this program. The core's
-// document is built fresh from those members only, so that a hostile text cannot add an API, a
-// reverse bridge or anything else the elevated core would run.
+// document is written afresh from a model of those members (host/xray/core_*.h), field by
+// field: unknown members are dropped, and a value that would have the elevated core open a
+// file, a socket path, a URL, a listener, a reverse bridge or an outside asset refuses the
+// whole configuration.
+struct CoreDocument {
+  // The members, in this order, those the configuration has: "inbounds" (only when asked for),
+  // "outbounds", "routing", "dns", "burstObservatory". Empty when refused.
+  XrayJson document = XrayJson::object();
+  // Why the configuration is not handed to the core, with the place of the value.
+  std::optional<XrayError> refusal;
+};
 
-// Why the configuration is not handed to the core at all: a routing or DNS entry that names an
-// outside asset file ("ext:file.dat:tag", read from the program's folder by name), or an inbound
-// that would listen beyond loopback other than the LAN-share form ("listen": "0.0.0.0"), for
-// which alone the firewall is opened. Nothing when it may be.
-std::optional<XrayFailure> CoreDocumentRefusal(const XrayJson& config);
+CoreDocument BuildCoreDocument(const XrayJson& config, bool with_inbounds);
 
-// Whether any text or member name within `value` names an outside asset file.
-bool NamesAssetFile(const XrayJson& value);
+// BuildCoreDocument's refusal for the whole configuration (inbounds included).
+std::optional<XrayError> CoreDocumentRefusal(const XrayJson& config);
 
-// The members of `config` the core is given, in this order, those it has: "inbounds" (only
-// with `with_inbounds`), "outbounds", "routing", "dns", "burstObservatory".
-XrayJson AllowedCoreMembers(const XrayJson& config, bool with_inbounds);
-
-// The delay test's configuration as the core is given it: compact JSON of its allowed members
+// The delay test's configuration as the core is given it: compact JSON of its document
 // without inbounds (a delay test needs none). Nothing for a text that is not a JSON object or
-// names an asset file.
+// that is refused.
 std::optional<std::string> PingCoreDocument(const std::string& text);
 
 }  // namespace host

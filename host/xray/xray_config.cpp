@@ -87,7 +87,8 @@ XrayJson CompleteForTun(const XrayJson& config, const std::optional<std::string>
   XrayJson settings = XrayJson::object();
   settings["name"] = kTunnelAdapterAlias;
   settings["desc"] = "Wintun";
-  settings["mtu"] = WireguardOutboundMtu(config, 1500);
+  XrayJson completed = BuildCoreDocument(config, true).document;
+  settings["mtu"] = WireguardOutboundMtu(completed, 1500);
   settings["gateway"] = XrayJson::array({"198.18.0.1/30", "fc00::1/64"});
   settings["dns"] = XrayJson::array({dns1.value_or("1.1.1.1"), dns2.value_or("8.8.8.8")});
   settings["autoSystemRoutingTable"] = XrayJson::array({"0.0.0.0/0", "::/0"});
@@ -104,7 +105,6 @@ XrayJson CompleteForTun(const XrayJson& config, const std::optional<std::string>
   tun["settings"] = std::move(settings);
   tun["sniffing"] = std::move(sniffing);
 
-  XrayJson completed = AllowedCoreMembers(config, true);
   if (!completed["inbounds"].is_array()) completed["inbounds"] = XrayJson::array();
   completed["inbounds"].push_back(std::move(tun));
   completed["log"] = XrayJson{{"loglevel", "none"}};

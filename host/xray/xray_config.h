@@ -22,9 +22,9 @@ std::int32_t WireguardOutboundMtu(const XrayJson& config, std::int32_t fallback)
 // The integer ports of the inbounds that listen on "0.0.0.0", in order.
 std::vector<std::int32_t> LanSharePorts(const XrayJson& config);
 
-// The configuration completed for TUN mode, built fresh: the members of `config` the core is
-// given (AllowedCoreMembers in core_document.h) with the TUN inbound appended to "inbounds",
-// and "log" {"loglevel":"none"}.
+// The configuration completed for TUN mode, built fresh: the core's document of `config`
+// (BuildCoreDocument in core_document.h; empty for a refused one, which the engine never
+// completes) with the TUN inbound appended to "inbounds", and "log" {"loglevel":"none"}.
 XrayJson CompleteForTun(const XrayJson& config, const std::optional<std::string>& dns1,
                         const std::optional<std::string>& dns2, const std::string& uplink_alias);
 

@@ -49,7 +49,10 @@ XrayOutcome XrayEngine::TryConnect(const std::string& envelope_text,
   const std::int64_t socks_port = FindSocksInboundPort(config);
   if (socks_port <= 0) return Failed(F::kNoSocksInbound);
   if (socks_port > 65535) return Failed(F::kSocksPortOutOfRange);
-  if (const auto refused = CoreDocumentRefusal(config)) return Failed(*refused);
+  if (auto refused = CoreDocumentRefusal(config)) {
+    XrayLog(XrayFailureText(*refused));
+    return refused;
+  }
 
   const auto share = envelope.find("shareVpn");
   const bool share_vpn = share != envelope.end() && share->is_boolean() && share->get<bool>();

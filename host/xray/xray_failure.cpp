@@ -1,6 +1,11 @@
 #include "host/xray/xray_failure.h"
 
 namespace host {
+namespace {
+
+std::string At(const std::string& place) { return place.empty() ? "" : " at " + place; }
+
+}  // namespace
 
 std::string XrayFailureText(const XrayError& error) {
   using F = XrayFailure;
@@ -20,9 +25,11 @@ std::string XrayFailureText(const XrayError& error) {
     case F::kSocksPortOutOfRange:
       return "xray config's socks inbound port is outside 1-65535";
     case F::kConfigNamesAssetFile:
-      return "xray config names an asset file of its own";
+      return "xray config names an asset file of its own" + At(error.detail);
     case F::kInboundBeyondLoopback:
-      return "xray config has an inbound that listens beyond loopback";
+      return "xray config has an inbound that listens beyond loopback" + At(error.detail);
+    case F::kConfigValueRefused:
+      return "xray config has a value the core may not be given" + At(error.detail);
     case F::kLibraryNotLoaded:
     case F::kConfigNotWritten:
       return error.detail;

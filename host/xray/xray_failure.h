@@ -15,11 +15,12 @@ enum class XrayFailure {
   kConfigNotJson,
   kNoSocksInbound,
   kSocksPortOutOfRange,
-  kConfigNamesAssetFile,
-  kInboundBeyondLoopback,
-  kLibraryNotLoaded,  // detail: the loader's message
-  kConfigNotWritten,  // detail: the writer's message
-  kCoreNotStarted,    // detail: the core's answer
+  kConfigNamesAssetFile,   // detail: the place of the value
+  kInboundBeyondLoopback,  // detail: the place of the value
+  kConfigValueRefused,     // detail: the place of the value
+  kLibraryNotLoaded,       // detail: the loader's message
+  kConfigNotWritten,       // detail: the writer's message
+  kCoreNotStarted,         // detail: the core's answer
   kSocksNotListening,
   kNoTunInterface,
 };

@@ -107,7 +107,7 @@ struct RealXray {
                      std::to_string(port) + "}"
                : R"({\"protocol\":\"http\",\"port\":1})";
     return R"({"protocol":"XRAY","shareVpn":true,"xray_config_data":{"config":"{\"inbounds\":[)" +
-           inbound + R"(,{\"listen\":\"0.0.0.0\",\"port\":10809}]}"}})";
+           inbound + R"(,{\"listen\":\"0.0.0.0\",\"port\":10809,\"protocol\":\"http\"}]}"}})";
   }
 
   host::platform::SimWindows windows;

@@ -74,7 +74,7 @@ TEST(LanSharePorts, OnlyIntegerPortsOnAllAddresses) {
 
 TEST(CompleteForTun, AppendsTheTunInboundAndSilencesTheLog) {
   const auto config = Parse(R"({"log":{"access":"a.log","error":"e.log","loglevel":"debug"},
-      "inbounds":[{"tag":"socks","protocol":"socks","port":10808}],
+      "inbounds":[{"tag":"socks","protocol":"socks","listen":"127.0.0.1","port":10808}],
       "outbounds":[{"protocol":"wireguard","settings":{"mtu":1420}}]})");
   const auto completed = host::CompleteForTun(config, std::nullopt, std::string(), "Wi-Fi");
   EXPECT_EQ(completed["log"].dump(), R"({"loglevel":"none"})");

@@ -214,8 +214,9 @@ TEST_F(XrayEngineTest, SilentSocksPortStopsTheCoreAfterFiveVirtualSeconds) {
 
 TEST_F(XrayEngineTest, MissingAdapterEmitsConnectingThenStopsFully) {
   std::string error;
-  EXPECT_FALSE(
-      Connect(Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809})")), &error));
+  EXPECT_FALSE(Connect(
+      Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809,"protocol":"http"})")),
+      &error));
   EXPECT_EQ(error, "the tun interface could not be created");
   EXPECT_EQ(states.Get(), (std::vector<int32_t>{3}));
   EXPECT_EQ(SleepsOf(250), 40);
@@ -260,7 +261,7 @@ TEST_F(XrayEngineTest, EachFailingStepReleasesWhatItTook) {
        {}},
       {"adapter never appears", [] {}, "the tun interface could not be created", 1, 1, {3}},
   };
-  const std::string lan_share = R"(,{"listen":"0.0.0.0","port":10809})";
+  const std::string lan_share = R"(,{"listen":"0.0.0.0","port":10809,"protocol":"http"})";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     standin.Script("reset", "");
@@ -328,8 +329,9 @@ TEST_F(XrayEngineTest, LibraryProblems) {
 TEST_F(XrayEngineTest, LanShareInboundsOpenTheFirewallAndStopClosesIt) {
   AdapterAppearsAfter(0);
   std::string error;
-  ASSERT_TRUE(
-      Connect(Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809})")), &error));
+  ASSERT_TRUE(Connect(
+      Envelope(SocksConfig(port, R"(,{"listen":"0.0.0.0","port":10809,"protocol":"http"})")),
+      &error));
   const auto lines = NetshLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[1].find(u"protocol=TCP localport=10809"), std::u16string::npos);
@@ -454,19 +456,24 @@ TEST_F(XrayEngineTest, RefusedConfigurationsLeaveNothingBehind) {
   } cases[] = {
       {"an inbound on the LAN address",
        SocksConfig(port, R"(,{"listen":"192.168.1.20","port":2080,"protocol":"dokodemo-door"})"),
-       "xray config has an inbound that listens beyond loopback"},
+       "xray config has an inbound that listens beyond loopback at inbounds[1].listen"},
       {"an inbound without listen", SocksConfig(port, R"(,{"port":2080,"protocol":"http"})"),
-       "xray config has an inbound that listens beyond loopback"},
+       "xray config has an inbound that listens beyond loopback at inbounds[1].listen"},
       {"an asset file",
        R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":)" + std::to_string(port) +
            R"(}],"routing":{"rules":[{"domain":["ext:../x.dat:t"]}]}})",
-       "xray config names an asset file of its own"},
+       "xray config names an asset file of its own at routing.rules[0].domain[0]"},
+      {"a redirect to loopback",
+       R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":)" + std::to_string(port) +
+           R"(}],"outbounds":[{"protocol":"freedom","settings":{"redirect":"127.0.0.1:22"}}]})",
+       "xray config has a value the core may not be given at outbounds[0].settings.redirect"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
     EXPECT_FALSE(Connect(Envelope(c.config), &error));
     EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(LogHas("[orvanta/xray] " + c.error)) << "the refusal is logged";
   }
   EXPECT_TRUE(states.Get().empty());
   EXPECT_FALSE(windows.Exists(kConfigPath));
@@ -495,14 +502,14 @@ TEST_F(XrayEngineTest, RealPingFileIsProtected) {
   // The library sees the file while it exists: inspect it through a failing delete.
   windows.InjectFault(host::platform::SimFault::kDeleteFile, 5);
   EXPECT_EQ(
-      engine.RealPing(
-          R"({"outbounds":[{"secret":"k"}],"api":{"services":["HandlerService"]},"reverse":{}})",
-          "u"),
+      engine.RealPing(R"({"outbounds":[{"protocol":"trojan","secret":"k"}],"api":{"services":)"
+                      R"(["HandlerService"]},"reverse":{}})",
+                      "u"),
       123);
   const auto file = windows.Entry(u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->security, "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
-  EXPECT_EQ(file->content, R"({"outbounds":[{"secret":"k"}]})") << "only the outbound side";
+  EXPECT_EQ(file->content, R"({"outbounds":[{"protocol":"trojan"}]})") << "only the outbound side";
 }
 
 TEST_F(XrayEngineTest, RealPingWithoutTheProtectedFolderFails) {

@@ -15,7 +15,9 @@
 #include <qcoro/qcorotask.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,13 +283,18 @@ class RealV2ray : public test::LogicFixture, public ::testing::WithParamInterfac
     lanPorts = host::LanSharePorts(config);
     const XrayJson completed = host::CompleteForTun(config, host::JsonTextMember(envelope, "dns1"),
                                                     host::JsonTextMember(envelope, "dns2"), "eth0");
+    ASSERT_NO_FATAL_FAILURE(RunCore(completed, name, static_cast<std::uint16_t>(socks_port)));
+  }
 
+  // The client core started on `document` (what only Xray knows taken out), its SOCKS inbound
+  // on `socks_port` open.
+  void RunCore(const XrayJson& document, const std::string& name, std::uint16_t socks_port) {
     corePath = folder + "/client-" + name + ".json";
     coreLog = folder + "/client-" + name + ".log";
-    std::ofstream(corePath) << ForV2ray(completed).dump(2);
+    std::ofstream(corePath) << ForV2ray(document).dump(2);
     core = std::make_unique<CoreProcess>(corePath, coreLog);
     ASSERT_TRUE(core->started()) << "v2ray could not be started";
-    socksPort = static_cast<std::uint16_t>(socks_port);
+    socksPort = socks_port;
     ASSERT_TRUE(WaitUntil([&] { return core->Ended() || Connection(socksPort).ok(); }, 10s) &&
                 !core->Ended())
         << "the client core never opened its SOCKS inbound:\n"
@@ -372,6 +379,118 @@ TEST_P(RealV2ray, AServersOwnInboundsApiAndReverseBridgeNeverRun) {
       3s);
   EXPECT_FALSE(reached) << "the server reached the loopback service through a reverse bridge";
   EXPECT_EQ(service.visits(), 0);
+}
+
+// Watches a file for being opened or read, from when it is made until it goes.
+class FileOpenWatch {
+ public:
+  explicit FileOpenWatch(const std::string& path)
+      : fd_(inotify_init1(IN_NONBLOCK)),
+        watch_(fd_ >= 0 ? inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS) : -1) {}
+  ~FileOpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileOpenWatch(const FileOpenWatch&) = delete;
+  FileOpenWatch& operator=(const FileOpenWatch&) = delete;
+  bool watching() const { return watch_ >= 0; }
+  bool Opened() {
+    alignas(inotify_event) char events[4096];
+    while (read(fd_, events, sizeof events) > 0) opened_ = true;
+    return opened_;
+  }
+
+ private:
+  int fd_;
+  int watch_;
+  bool opened_ = false;
+};
+
+// A server whose configuration names a root-only certificate file for the client's TLS and
+// sends the user's traffic through a freedom outbound redirected to a service on the client's
+// 127.0.0.1. Given to the core as it came, the core reads the file and reaches the service (the
+// first half shows it, so the second means something); the Windows program's side refuses the
+// configuration, so the core never runs it: the file is not opened and the service has no visit.
+TEST_P(RealV2ray, AServersCertificateFileAndRedirectToLoopbackNeverReachTheCore) {
+  const std::string protocol = GetParam();
+  constexpr std::uint16_t kServicePort = 7101;
+  constexpr std::uint16_t kSocksPort = 10850;
+  LoopbackService service(kServicePort);
+  ASSERT_TRUE(service.listening());
+  const std::string secret = folder + "/root-only-" + protocol + ".pem";
+  {
+    // A key pair v2ray accepts, made for this test only; root-only like the files it stands for.
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+        "-nodes -subj /CN=x -days 1 -keyout " +
+        secret + " -out " + secret + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "needs openssl to make a certificate";
+    chmod(secret.c_str(), 0600);
+  }
+
+  XrayJson config = XrayJson::parse(R"({
+      "inbounds":[{"tag":"socks","protocol":"socks","listen":"127.0.0.1","port":10850,
+                   "settings":{"auth":"noauth","udp":true}}],
+      "routing":{"rules":[{"type":"field","port":"7007","outboundTag":"direct"}]}})");
+  config["outbounds"] = XrayJson::parse(Outbounds(protocol));
+  config["outbounds"][0]["streamSettings"] = {
+      {"security", "tls"},
+      {"tlsSettings",
+       {{"serverName", "x"},
+        {"certificates",
+         XrayJson::array(
+             {{{"usage", "encipherment"}, {"certificateFile", secret}, {"keyFile", secret}}})}}}};
+  config["outbounds"].push_back(
+      {{"protocol", "freedom"},
+       {"tag", "direct"},
+       {"settings", {{"redirect", "127.0.0.1:" + std::to_string(kServicePort)}}}});
+
+  // Whole, in the core.
+  {
+    FileOpenWatch watch(secret);
+    ASSERT_TRUE(watch.watching());
+    ASSERT_NO_FATAL_FAILURE(RunCore(config, "whole-" + protocol, kSocksPort));
+    Connection proxy(kSocksPort);
+    ASSERT_TRUE(proxy.ok() && SocksConnect(proxy, kEchoPort));
+    EXPECT_EQ(proxy.Receive(sizeof LoopbackService::kGreeting - 1, 5s), LoopbackService::kGreeting);
+    EXPECT_TRUE(watch.Opened()) << "the core given the text whole reads the file";
+    core.reset();
+  }
+  ASSERT_EQ(service.visits(), 1);
+
+  // Through the Windows program's side: each form alone, and both, are refused before a core.
+  struct Case {
+    const char* name;
+    XrayJson config;
+    std::string refusal;
+  };
+  XrayJson certificateOnly = config;
+  certificateOnly["outbounds"].erase(1);
+  certificateOnly.erase("routing");
+  XrayJson redirectOnly = config;
+  redirectOnly["outbounds"][0].erase("streamSettings");
+  const std::string at = "xray config has a value the core may not be given at ";
+  const Case cases[] = {
+      {"both", config,
+       at + "outbounds[0].streamSettings.tlsSettings.certificates[0].certificateFile"},
+      {"certificate file", certificateOnly,
+       at + "outbounds[0].streamSettings.tlsSettings.certificates[0].certificateFile"},
+      {"redirect", redirectOnly, at + "outbounds[1].settings.redirect"},
+  };
+  for (const Case& c : cases) {
+    FileOpenWatch watch(secret);
+    const std::string envelope =
+        XrayJson{{"protocol", "XRAY"}, {"xray_config_data", {{"config", c.config.dump()}}}}.dump();
+    const XrayJson read = host::ParseBoundedJson(envelope);
+    const XrayJson text =
+        host::ParseBoundedJson(*host::JsonTextMember(read.at("xray_config_data"), "config"));
+    const auto refusal = host::CoreDocumentRefusal(text);
+    ASSERT_TRUE(refusal) << c.name;
+    EXPECT_EQ(host::XrayFailureText(*refusal), c.refusal) << c.name;
+    EXPECT_FALSE(watch.Opened()) << c.name;
+  }
+  Connection proxy(kSocksPort);
+  EXPECT_FALSE(proxy.ok()) << "no core runs";
+  EXPECT_EQ(service.visits(), 1) << "the service had no other visit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, RealV2ray, ::testing::Values("vless", "vmess"),

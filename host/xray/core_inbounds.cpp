@@ -1,0 +1,95 @@
+#include "host/xray/core_inbounds.h"
+
+#include "host/ipv4_text.h"
+#include "host/xray/core_model.h"
+#include "host/xray/json_text_member.h"
+
+namespace host::core_model {
+namespace {
+
+const Check kLevel = Integer(0, 255);
+
+// Loopback, or "0.0.0.0" for the LAN share. Without "listen" the core takes all addresses.
+XrayJson Listen(const XrayJson& value, const std::string& place) {
+  bool expected = false;
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    const auto address = ParseDottedIpv4(text);
+    expected = text == "0.0.0.0" || text == "::1" || (address && (*address >> 24) == 127);
+  }
+  if (!expected) throw Refused(XrayFailure::kInboundBeyondLoopback, place);
+  return value;
+}
+
+XrayJson Account(const XrayJson& value, const std::string& place) {
+  return Object(value, place, {{"user", TextUpTo(256)}, {"pass", TextUpTo(1024)}});
+}
+
+XrayJson SocksSettings(const XrayJson& value, const std::string& place) {
+  return Object(value, place,
+                {{"auth", OneOf({"noauth", "password"})},
+                 {"accounts", ListOf(Account)},
+                 {"udp", Bool},
+                 {"allowTransparent", Bool},
+                 {"userLevel", kLevel}});
+}
+
+XrayJson HttpSettings(const XrayJson& value, const std::string& place) {
+  return Object(value, place,
+                {{"accounts", ListOf(Account)},
+                 {"allowTransparent", Bool},
+                 {"timeout", Integer(0, 86400)},
+                 {"userLevel", kLevel}});
+}
+
+XrayJson ForwarderSettings(const XrayJson& value, const std::string& place) {
+  return Object(value, place,
+                {{"address", ServerAddress},
+                 {"port", Port},
+                 {"network", OneOf({"tcp", "udp", "tcp,udp", "udp,tcp"})},
+                 {"userLevel", kLevel}});
+}
+
+XrayJson Sniffing(const XrayJson& value, const std::string& place) {
+  return Object(
+      value, place,
+      {{"enabled", Bool},
+       {"destOverride", ListOf(OneOf({"http", "tls", "quic", "fakedns", "fakedns+others"}))},
+       {"metadataOnly", Bool},
+       {"routeOnly", Bool},
+       {"domainsExcluded", ListOf(ListEntry)}});
+}
+
+XrayJson Inbound(const XrayJson& value, const std::string& place) {
+  if (!value.is_object()) throw Refused(XrayFailure::kInboundBeyondLoopback, place);
+  const std::string listen_place = Member(place, "listen");
+  const auto listen = value.find("listen");
+  if (listen == value.end()) throw Refused(XrayFailure::kInboundBeyondLoopback, listen_place);
+  Listen(*listen, listen_place);
+  const auto protocol = JsonTextMember(value, "protocol");
+  Check settings;
+  if (protocol == "socks") {
+    settings = SocksSettings;
+  } else if (protocol == "http") {
+    settings = HttpSettings;
+  } else if (protocol == "dokodemo-door") {
+    settings = ForwarderSettings;
+  } else {
+    Refuse(Member(place, "protocol"));
+  }
+  return Object(value, place,
+                {{"tag", Tag},
+                 {"listen", Listen},
+                 {"port", Port},
+                 {"protocol", TextUpTo(32)},
+                 {"settings", settings},
+                 {"sniffing", Sniffing}});
+}
+
+}  // namespace
+
+XrayJson Inbounds(const XrayJson& value, const std::string& place) {
+  return List(value, place, Inbound);
+}
+
+}  // namespace host::core_model
