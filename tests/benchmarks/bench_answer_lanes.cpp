@@ -18,14 +18,19 @@
 #include <vector>
 
 #include "app/core/config/api_environment.h"
+#include "app/core/config/key_provider.h"
 #include "app/core/config/net_timing.h"
 #include "app/core/utils/util_services.h"
+#include "app/data/models/json_access.h"
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
 #include "app/data/network/remote_config.h"
 #include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/storage_keys.h"
+#include "app/data/storage/stored_value_cipher.h"
 #include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
@@ -148,6 +153,34 @@ QCoro::Task<double> dashboardAfter(app::Context& ctx, bool notificationsFirst) {
   co_return msSince(t);
 }
 
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool holdsDashboard(const QByteArray& file) {
+  const std::string member = "\"prefs." + std::string(app::storage_keys::kLoginRp) + "\":\"";
+  return file.contains(QByteArray::fromStdString(member));
+}
+
+// The store's work done directly: the dashboard's JSON text, encrypted with the general key
+// pair, written as the file's one member.
+bool writeFloor(const app::LoginRp& dashboard, const QString& path) {
+  const app::KeyProvider keys;
+  const std::string text = app::json::dump(dashboard.toJson());
+  const std::optional<std::string> hex =
+      app::stored_value_cipher::encrypt(text, keys.ENCRYPT_KEY(), keys.ENCRYPT_KEY_IV());
+  if (!hex) return false;
+  const std::string name = "{\"prefs." + std::string(app::storage_keys::kLoginRp) + "\":\"";
+  QSaveFile floor(path);
+  return floor.open(QIODevice::WriteOnly) &&
+         floor.write(name.data(), static_cast<qint64>(name.size())) ==
+             static_cast<qint64>(name.size()) &&
+         floor.write(hex->data(), static_cast<qint64>(hex->size())) ==
+             static_cast<qint64>(hex->size()) &&
+         floor.write("\"}", 2) == 2 && floor.commit();  // flush, fsync and rename
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -219,41 +252,52 @@ int main(int argc, char** argv) {
   std::printf("  first request (TLS set up): largest UI gap %.1f ms\n", gaps.stopMs());
   std::vector<double> largest;
   double storeMs = 0;
+  auto& prefs = ctx.get<app::LocalStorageProvider>().prefs();
+  const QString file = storage.paths.preferencesFile;
+  bool everyRoundStored = true;
   for (int run = 0; run < 3; ++run) {
+    const QByteArray before = fileBytes(file);
     gaps.start();
     QElapsedTimer t;
     t.start();
     const bool stored = await(readAndStore(ctx));
     const double took = msSince(t);
     largest.push_back(gaps.stopMs());
-    t.restart();
-    ctx.get<app::SharedStore>().remove("loginRp");  // the next run stores anew
+    prefs.flush();
+    // Each round must really write the dashboard: the file holds it now and did not before.
+    const QByteArray after = fileBytes(file);
+    const bool written = stored && after != before && holdsDashboard(after);
+    everyRoundStored &= written;
+    ctx.get<app::SharedStore>().remove(app::storage_keys::kLoginRp);  // the next run stores anew
+    prefs.flush();
     std::printf("  read and stored in %.0f ms (%s); largest UI gap %.1f ms\n", took,
-                stored ? "stored" : "NOT STORED", largest.back());
+                written ? "stored, file changed" : "NOT STORED", largest.back());
   }
-  // The store alone, against its floor: one write of the same bytes, fsync and rename.
+  // The store alone, against its floor: the same work done directly on this thread, the JSON
+  // dump, the encryption of its text, its hex written as the file's one member, fsync and
+  // rename.
   {
     app::LoginRp read = await(ctx.get<app::AppService>().fetchDashboard());
+    auto shared = std::make_shared<const app::LoginRp>(read);
+    const QByteArray before = fileBytes(file);
     QElapsedTimer t;
     t.start();
-    await(app::storeDashboard(ctx, std::move(read)));
-    ctx.get<app::LocalStorageProvider>().prefs().flush();
+    const bool stored = await(app::storeDashboard(ctx, std::move(shared)));
+    prefs.flush();
     storeMs = msSince(t);
-    const QString file = storage.paths.preferencesFile;
-    QFile written(file);
-    written.open(QIODevice::ReadOnly);
-    const QByteArray bytes = written.readAll();
+    const QByteArray bytes = fileBytes(file);
+    const bool written = stored && bytes != before && holdsDashboard(bytes);
+    everyRoundStored &= written;
     t.restart();
-    QSaveFile floor(file + ".floor");
-    floor.open(QIODevice::WriteOnly);
-    floor.write(bytes);
-    floor.commit();  // flush, fsync and rename
+    const bool floorWritten = writeFloor(read, file + ".floor");
     const double floorMs = msSince(t);
     std::printf(
-        "store of the dashboard (%.1f MB file): %.0f ms; floor (write + fsync + rename): "
-        "%.0f ms; ratio %.1fx\n",
-        bytes.size() / 1e6, storeMs, floorMs, storeMs / floorMs);
+        "store of the dashboard (%.1f MB file, %s): %.0f ms; floor (dump + encrypt + write + "
+        "fsync + rename, %s): %.0f ms; ratio %.2fx\n",
+        bytes.size() / 1e6, written ? "file changed" : "NOT STORED", storeMs,
+        floorWritten ? "written" : "NOT WRITTEN", floorMs, storeMs / floorMs);
   }
+  if (!everyRoundStored) std::printf("a round did not store the dashboard: figures not valid\n");
   const double gap = *std::max_element(largest.begin(), largest.end());
   std::printf(
       "largest UI gap while a %.0f MB dashboard is read and stored: %.1f ms (goal 50 ms)%s\n",

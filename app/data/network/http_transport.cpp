@@ -233,12 +233,26 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
                    });
   if (request.connectTimeout.count() > 0)
     connectTimer.start(static_cast<int>(request.connectTimeout.count()));
+  // The whole exchange, however steadily its bytes come (the transfer time-out above only
+  // bounds the wait for the next ones).
+  bool deadlinePassed = false;
+  QTimer deadlineTimer;
+  deadlineTimer.setSingleShot(true);
+  QObject::connect(&deadlineTimer, &QTimer::timeout, reply.get(),
+                   [&deadlinePassed, r = reply.get()] {
+                     deadlinePassed = true;
+                     r->abort();
+                   });
+  const std::chrono::milliseconds deadline =
+      request.deadline.count() > 0 ? request.deadline : answerDeadline(request.maxResponseBytes);
+  deadlineTimer.start(deadline);
 
   ExchangeEnd end(reply.get());
   // Coroutine rule: see the README, "Developers".
   auto ended = qCoro(&end, &ExchangeEnd::ended);
   if (!reply->isFinished()) co_await ended;
   connectTimer.stop();
+  deadlineTimer.stop();
   if (onCancel) QObject::disconnect(onCancel);
   if (!reply) {
     cancelled(out, QStringLiteral("transport closed"));
@@ -260,7 +274,9 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
     } else {
       out.timedOut = true;
       out.errorText = connectTimedOut ? QStringLiteral("connection timed out")
-                                      : QStringLiteral("request timed out");
+                      : deadlinePassed
+                          ? QStringLiteral("answer not complete within %1 ms").arg(deadline.count())
+                          : QStringLiteral("request timed out");
     }
     out.status = 0;
   } else if (error != QNetworkReply::NoError &&

@@ -27,6 +27,9 @@ struct HttpRequest {
   // The largest answer body read; a larger one fails the request as soon as its announced length
   // or the bytes received pass it. Each kind of answer sets its own (answer_bounds.h).
   qint64 maxResponseBytes = 64ll * 1024 * 1024;
+  // Longest wait for the whole answer, however steadily its bytes come; zero takes
+  // answerDeadline(maxResponseBytes).
+  std::chrono::milliseconds deadline{0};
   std::shared_ptr<CancelToken> cancelToken;
   // Sent on one connection only. A connection that drops before the answer otherwise gets the
   // request again on a new one (the HTTP client's own recovery); with this set, the exchange
@@ -37,13 +40,18 @@ struct HttpRequest {
   QByteArray header(const QByteArray& name) const;
 };
 
+// The whole-answer deadline of an answer bounded by `maxResponseBytes`: 60 s, plus 1 s for each
+// 256 KiB of the bound (a slow link of 2 Mbit/s reads an answer at its bound in time). An
+// answer that drips a byte at a time never trips the time-out for the next bytes; this ends it.
+std::chrono::milliseconds answerDeadline(qint64 maxResponseBytes);
+
 struct HttpResponse {
   int status = 0;  // the HTTP status; 0 when no answer arrived
   QByteArray body;
   QByteArray contentType;
   // Aborted through the request's cancellation token, or by closing the transport.
   bool cancelled = false;
-  bool timedOut = false;
+  bool timedOut = false;  // no next bytes in time, or the whole answer not within its deadline
   bool refused = false;   // not sent: a header held CR, LF or NUL
   bool tooLarge = false;  // the answer passed the request's maxResponseBytes and was cut off
   QString errorText;      // empty for a 2xx answer

@@ -39,19 +39,25 @@ std::optional<QByteArray> strictBase64(const QByteArray& text) {
 }
 
 std::optional<QByteArray> gunzip(const QByteArray& bytes, qsizetype spare, bool* overBound) {
+  // Not gzip at all (its magic number and the deflate method): nothing is set up for it.
+  if (bytes.size() < 3 || bytes[0] != '\x1f' || bytes[1] != '\x8b' || bytes[2] != '\x08')
+    return std::nullopt;
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
   constexpr qsizetype kBound = static_cast<qsizetype>(kMaxInflatedBytes);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
   stream.avail_in = static_cast<uInt>(bytes.size());
   // Inflated in place: sized from the gzip trailer's length (a hint only, never above the bound),
-  // grown when the hint was short.
+  // grown when the hint was short. Deflate inflates at most 1032 times its size, so a trailer
+  // that announces more is not believed: any few bytes ending in a large number would otherwise
+  // take the whole bound's memory at once.
+  constexpr qsizetype kMaxDeflateRatio = 1032;
   qsizetype hint = 64 * 1024;
   if (bytes.size() >= 18) {
     const auto* tail = reinterpret_cast<const unsigned char*>(bytes.constData() + bytes.size() - 4);
     const qsizetype announced = static_cast<qsizetype>(tail[0]) | (qsizetype(tail[1]) << 8) |
                                 (qsizetype(tail[2]) << 16) | (qsizetype(tail[3]) << 24);
-    hint = std::max(hint, std::min(announced, kBound));
+    hint = std::max(hint, std::min({announced, kBound, bytes.size() * kMaxDeflateRatio}));
   }
   QByteArray out(hint + spare + 1, Qt::Uninitialized);
   qsizetype used = 0;

@@ -54,6 +54,11 @@ StorageFailure FileWriter::lastFailure() const {
   return lastFailure_;
 }
 
+void FileWriter::setListener(std::function<void(StorageFailure)> listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = std::move(listener);
+}
+
 void FileWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -75,8 +80,15 @@ void FileWriter::run() {
     const StorageFailure failure = writeFile(parts);
     parts.clear();  // the parts no later content shares go here, off the caller's thread
     lock.lock();
-    busy_ = false;
     lastFailure_ = failure;
+    lock.unlock();
+    {
+      // Before the write counts as ended, so that whoever waits for it finds it reported.
+      std::lock_guard listening(listenerMutex_);
+      if (listener_) listener_(failure);
+    }
+    lock.lock();
+    busy_ = false;
     changed_.notify_all();
   }
 }
@@ -120,10 +132,13 @@ StorageFailure FileWriter::writeFile(const Parts& parts) const {
          static_cast<qint64>(part->size());
   }
   if (!ok || !file.flush() || !file.commit()) {
-    qDebug() << "storage: write of" << path_ << "failed:" << file.errorString();
     qint64 bytes = 0;
     for (const auto& part : parts) bytes += static_cast<qint64>(part->size());
     const StorageFailure failure = failureOf(file, info.absolutePath(), bytes);
+    // Qt's own text is often "Unknown error": the classified cause is what the log names.
+    qDebug().nospace() << "storage: write of " << path_ << " (" << bytes
+                       << " bytes) failed: " << storageFailureCause(failure) << " (" << file.error()
+                       << ")";
     file.cancelWriting();
     return failure;
   }

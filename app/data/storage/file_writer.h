@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,9 @@ class FileWriter {
   bool lastFailed() const;
   // Why it failed (kNone while none failed).
   StorageFailure lastFailure() const;
+  // Called on the writer's thread with the outcome of each write as it ends (kNone: written).
+  // Once this returns with none, no call is under way and none comes.
+  void setListener(std::function<void(StorageFailure)> listener);
 
  private:
   void run();
@@ -53,6 +57,8 @@ class FileWriter {
   bool busy_ = false;
   bool stopping_ = false;
   StorageFailure lastFailure_ = StorageFailure::kNone;
+  std::mutex listenerMutex_;  // held while the listener runs, so that removing it waits
+  std::function<void(StorageFailure)> listener_;
   std::thread thread_;
 };
 

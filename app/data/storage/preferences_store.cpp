@@ -269,15 +269,11 @@ bool PreferencesStore::write() {
     // stay in memory.
     qDebug()
         << "preferences: the file on disk could not be read or moved aside; not overwriting it";
-    refused_ = true;
-    refusal_ = StorageFailure::kNoAccess;
-    return false;
+    return refuse(StorageFailure::kNoAccess);
   }
   if (path_.isEmpty()) {
     qDebug() << "preferences: no folder for the preferences file";
-    refused_ = true;
-    refusal_ = StorageFailure::kNoAccess;
-    return false;
+    return refuse(StorageFailure::kNoAccess);
   }
   const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
   FileWriter::Parts parts;
@@ -296,15 +292,28 @@ bool PreferencesStore::write() {
   // What would not be read back is not written.
   if (size > kMaxFileBytes || members.size() > json_limits::kMaxObjectMembers) {
     qDebug() << "preferences: the file would exceed its limits; not written";
-    refused_ = true;
-    refusal_ = StorageFailure::kTooLarge;
-    return false;
+    return refuse(StorageFailure::kTooLarge);
   }
   refused_ = false;
   refusal_ = StorageFailure::kNone;
-  if (!writer_) writer_ = std::make_unique<FileWriter>(path_);
+  if (!writer_) {
+    writer_ = std::make_unique<FileWriter>(path_);
+    writer_->setListener(failureListener_);
+  }
   writer_->write(std::move(parts));
   return true;
+}
+
+bool PreferencesStore::refuse(StorageFailure failure) {
+  refused_ = true;
+  refusal_ = failure;
+  if (failureListener_) failureListener_(failure);
+  return false;
+}
+
+void PreferencesStore::setFailureListener(std::function<void(StorageFailure)> listener) {
+  failureListener_ = std::move(listener);
+  if (writer_) writer_->setListener(failureListener_);
 }
 
 }  // namespace app

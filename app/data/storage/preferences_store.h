@@ -88,6 +88,11 @@ class PreferencesStore {
   // The text with its written member under the key. Pure: safe on any thread.
   static PreparedText prepare(std::string_view key, std::string text);
 
+  // Called with the outcome of each change that reaches for the file: at once with the cause of a
+  // refused write, and on the writer's thread as each write ends (kNone: written). Set it empty
+  // before what it calls goes.
+  void setFailureListener(std::function<void(StorageFailure)> listener);
+
   // Called with each key that a set or remove changes, before the file is written.
   void setChangeObserver(std::function<void(std::string_view key)> observer) {
     observer_ = std::move(observer);
@@ -101,6 +106,7 @@ class PreferencesStore {
   // Whether the file may be behind memory: a write was refused or the last one failed.
   bool behind() const;
   bool write();
+  bool refuse(StorageFailure failure);
 
   QString path_;
   // The file on disk must not be replaced: it could not be read, it is larger than the bound, or
@@ -113,6 +119,7 @@ class PreferencesStore {
   // The compact text `"name":value` of each member as last written, by member name.
   std::unordered_map<std::string, std::shared_ptr<const std::string>> serialised_;
   std::function<void(std::string_view)> observer_;
+  std::function<void(StorageFailure)> failureListener_;
   std::unique_ptr<FileWriter> writer_;
 };
 

@@ -78,6 +78,10 @@ bool SharedStore::remove(std::string_view key) {
   return prefs().remove(key);
 }
 
+void SharedStore::setFailureListener(std::function<void(StorageFailure)> listener) {
+  prefs().setFailureListener(std::move(listener));
+}
+
 StorageFailure SharedStore::lastFailure() const {
   return refused_ != StorageFailure::kNone ? refused_ : prefs().lastFailure();
 }

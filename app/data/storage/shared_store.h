@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ class SharedStore {
   // Why the last write could not keep its value (storage_failure.h; a failed write of the file
   // is known once it ended): kNone when it could.
   StorageFailure lastFailure() const;
+  // Called with the outcome of each write that reaches for the file, on the writer's thread as
+  // well as this one (PreferencesStore::setFailureListener).
+  void setFailureListener(std::function<void(StorageFailure)> listener);
   // Notes a value refused before it reached the store (a dashboard too large to keep).
   void noteRefused(StorageFailure failure) { refused_ = failure; }
 

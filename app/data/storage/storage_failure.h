@@ -13,5 +13,7 @@ enum class StorageFailure {
 
 // The translation key of the failure ("" for kNone).
 const char* storageFailureKey(StorageFailure failure);
+// The cause in words, for the log ("" for kNone).
+const char* storageFailureCause(StorageFailure failure);
 
 }  // namespace app

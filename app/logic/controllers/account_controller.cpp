@@ -26,6 +26,7 @@
 #include "app/logic/controllers/request_feedback.h"
 #include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/controllers/session_controller.h"
+#include "app/logic/controllers/storage_notice.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/settings/app_theme.h"
 #include "app/logic/ui/ui_services.h"
@@ -53,7 +54,12 @@ bool isExpired(const LoginRp& result) {
 QCoro::Task<> storeInBackground(Context& context, std::shared_ptr<const LoginRp> dashboard) {
   // Coroutine rule: see the README, "Developers".
   QCoro::Task<bool> storing = storeDashboard(context, std::move(dashboard));
-  co_await std::move(storing);
+  const bool stored = co_await std::move(storing);
+  // A dashboard refused before it reached the file is told here; a write that fails later is
+  // told by the store's own report.
+  if (!stored)
+    if (auto* notice = context.find<StorageNotice>())
+      notice->report(context.get<SharedStore>().lastFailure());
 }
 
 // The dashboard replaced goes to the Worker to be freed: it can be as large as the new one.

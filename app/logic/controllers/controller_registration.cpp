@@ -3,6 +3,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_ports.h"
+#include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_hooks.h"
 #include "app/logic/controllers/account_controller.h"
@@ -11,6 +12,7 @@
 #include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/session_controller.h"
+#include "app/logic/controllers/storage_notice.h"
 
 namespace app {
 
@@ -92,6 +94,8 @@ void registerControllerHooks(Context& ctx) {
       [](Context& c) { return std::make_unique<FastConnectAdapter>(c); });
   auto& hooks = ctx.put<StorageHooks>(std::make_unique<StorageHooksAdapter>(ctx));
   ctx.get<SharedStore>().setHooks(&hooks);
+  // Registered with the store before the first write it could be told of.
+  if (ctx.get<LocalStorageProvider>().initialized()) ctx.get<StorageNotice>();
 }
 
 void registerControllerPorts(Context& ctx) {

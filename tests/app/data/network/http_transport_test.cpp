@@ -263,5 +263,48 @@ TEST_F(HttpTransportTest, AnswerLargerThanTheLimitFails) {
   EXPECT_TRUE(sendGuarded(request).isSuccess());
 }
 
+// An answer that drips one byte a second never lets the time-out for the next bytes pass: the
+// whole-answer deadline ends it, as a time-out with no answer (the usual network-error text),
+// within its bound. The next request is served.
+TEST_F(HttpTransportTest, AnswerThatDripsIsRefusedAtItsDeadline) {
+  backend.answer("/drip", CannedAnswer::drip(QByteArray(142, 'x'), 1s));
+  backend.answer("/hello", CannedAnswer::json(200, R"({"a":1})"));
+  const auto transport = trusting();
+  HttpRequest request;
+  request.url = QUrl(backend.origin() + "/drip");
+  request.timeout = 15s;  // far longer than the gap between two bytes
+  request.deadline = 2500ms;
+  auto guard = std::make_shared<CancelToken>();
+  request.cancelToken = guard;
+  QTimer::singleShot(30s, guard.get(), [guard] { guard->cancel("guard"); });
+  const HttpResponse response = QCoro::waitFor(sendHttp(transport, request));
+  EXPECT_TRUE(response.timedOut) << response.errorText.toStdString();
+  EXPECT_FALSE(response.cancelled) << "the deadline did not end the request";
+  EXPECT_FALSE(response.hasAnswer());
+  EXPECT_TRUE(response.body.isEmpty());
+  EXPECT_TRUE(response.errorText.contains("within")) << "not ended by the deadline";
+
+  HttpRequest next;
+  next.url = QUrl(backend.origin() + "/hello");
+  next.timeout = 5s;
+  const HttpResponse served = QCoro::waitFor(sendHttp(transport, next));
+  EXPECT_TRUE(served.isSuccess()) << served.errorText.toStdString();
+  EXPECT_EQ(served.body, R"({"a":1})");
+}
+
+// Each answer's deadline grows with its bound: 60 s, and 1 s for each 256 KiB.
+TEST(AnswerDeadlineTest, GrowsWithTheAnswersBound) {
+  const struct {
+    qint64 bound;
+    std::chrono::seconds deadline;
+  } cases[] = {{0, 60s},
+               {1, 61s},
+               {256 * 1024, 61s},
+               {256 * 1024 + 1, 62s},
+               {4ll * 1024 * 1024, 76s},
+               {64ll * 1024 * 1024, 316s}};
+  for (const auto& c : cases) EXPECT_EQ(answerDeadline(c.bound), c.deadline) << c.bound;
+}
+
 }  // namespace
 }  // namespace app
