@@ -102,14 +102,17 @@ Json secretText(const Json& value) {
 }
 
 Json listOf(const Json& value, const std::function<Json(const Json&)>& item, std::size_t longest) {
+  if (!value.is_array()) refuseServerConfig("a list is not a list");
   Json out = Json::array();
-  if (!value.is_array()) {
-    out.push_back(item(value));
-    return out;
-  }
   if (value.size() > longest) refuseServerConfig("a list is too long");
   for (const Json& each : value) out.push_back(item(each));
   return out;
+}
+
+Json textOrList(const Json& value, const std::function<Json(const Json&)>& item,
+                std::size_t longest) {
+  if (value.is_string()) return item(value);
+  return listOf(value, item, longest);
 }
 
 bool isBuiltInAssetName(std::string_view text) {

@@ -38,10 +38,12 @@ Json hostValue(const Json& value);
 Json portValue(const Json& value);
 // A user id, password, key or short id: printable without blanks, at most 128.
 Json secretText(const Json& value);
-// A list whose every item passes `item`; a lone value of the item's kind counts as a list of
-// one where the core reads it so.
+// A list of at most `longest` items, each passing `item`.
 Json listOf(const Json& value, const std::function<Json(const Json&)>& item,
             std::size_t longest = 1024);
+// The same, or one text alone where the core reads a lone text as a list of one; kept alone.
+Json textOrList(const Json& value, const std::function<Json(const Json&)>& item,
+                std::size_t longest = 1024);
 
 // True for "geosite:NAME" and "geoip:NAME" where NAME is a plain name of the built-in lists.
 bool isBuiltInAssetName(std::string_view text);

@@ -12,9 +12,9 @@ namespace {
 constexpr std::size_t kRuleLimit = 1024;
 constexpr std::size_t kMatcherLimit = 65536;
 
-Json tags(const Json& value) { return listOf(value, tagValue); }
-Json domains(const Json& value) { return listOf(value, domainMatcher, kMatcherLimit); }
-Json ips(const Json& value) { return listOf(value, ipMatcher, kMatcherLimit); }
+Json tags(const Json& value) { return textOrList(value, tagValue); }
+Json domains(const Json& value) { return textOrList(value, domainMatcher, kMatcherLimit); }
+Json ips(const Json& value) { return textOrList(value, ipMatcher, kMatcherLimit); }
 
 // "443", "1000-2000", "53,443,1000-2000" or a number.
 Json portList(const Json& value) {
@@ -37,7 +37,7 @@ Json rule(const Json& value) {
         [](const Json& v) { return oneOf(v, {"tcp", "udp", "tcp,udp", "udp,tcp"}); }},
        {"protocol",
         [](const Json& v) {
-          return listOf(v, [](const Json& p) {
+          return textOrList(v, [](const Json& p) {
             return oneOf(p, {"http", "tls", "quic", "bittorrent"});
           });
         }},
@@ -118,7 +118,7 @@ Json dnsServer(const Json& value) {
 // A hosts entry's value: an outside address or a host name to look up instead, or a list of
 // them; never this machine, its network or anything that is not an address.
 Json hostAddresses(const Json& value) {
-  return listOf(
+  return textOrList(
       value,
       [](const Json& v) {
         const std::string text = hostValue(v).get<std::string>();

@@ -13,7 +13,7 @@ Json text(const Json& value) { return plainText(value); }
 Json pathText(const Json& value) { return plainText(value, kPathLimit); }
 Json flag(const Json& value) { return boolValue(value); }
 Json seconds(const Json& value) { return integerValue(value, 0, 86400); }
-Json hosts(const Json& value) { return listOf(value, hostValue); }
+Json hosts(const Json& value) { return textOrList(value, hostValue); }
 
 // Header names and values of a request: {name: text or [texts]}.
 Json headerMap(const Json& value) {
@@ -21,7 +21,7 @@ Json headerMap(const Json& value) {
   Json out = Json::object();
   for (auto it = value.begin(); it != value.end(); ++it) {
     const std::string name = plainText(it.key(), 128).get<std::string>();
-    out[name] = it.value().is_array() ? listOf(it.value(), text) : text(it.value());
+    out[name] = textOrList(it.value(), text);
   }
   return out;
 }
@@ -33,7 +33,7 @@ Json tcpHeader(const Json& value) {
                               {"method", text},
                               {"status", text},
                               {"reason", text},
-                              {"path", [](const Json& v) { return listOf(v, pathText); }},
+                              {"path", [](const Json& v) { return textOrList(v, pathText); }},
                               {"headers", headerMap}});
   };
   return modelObject(value, {{"type", [](const Json& v) { return oneOf(v, {"none", "http"}); }},
@@ -110,7 +110,7 @@ Json tlsSettings(const Json& value) {
   return modelObject(value,
                      {{"serverName", hostValue},
                       {"allowInsecure", flag},
-                      {"alpn", [](const Json& v) { return listOf(v, text); }},
+                      {"alpn", [](const Json& v) { return textOrList(v, text); }},
                       {"fingerprint", text},
                       {"minVersion", tlsVersion},
                       {"maxVersion", tlsVersion},
@@ -181,9 +181,10 @@ Json modelStreamSettings(const Json& value, const std::set<std::string>& tags,
   if (const auto it = value.find("security"); it != value.end() && !it->is_null())
     security = oneOf(*it, {"none", "tls", "reality"}).get<std::string>();
 
+  // Written only where the server wrote them: the core's defaults are the same.
   Json out = Json::object();
-  out["network"] = network;
-  out["security"] = security;
+  if (value.contains("network") && !value["network"].is_null()) out["network"] = network;
+  if (value.contains("security") && !value["security"].is_null()) out["security"] = security;
   const char* transport = settingsMember(network);
   if (const auto it = value.find(transport); it != value.end() && !it->is_null())
     out[transport] = transportSettings(network, *it);

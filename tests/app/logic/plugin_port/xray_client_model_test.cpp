@@ -188,14 +188,14 @@ TEST_F(XrayClientModel, UnknownMembersAreDropped) {
   EXPECT_EQ(text.find("unknown"), std::string::npos) << text;
   for (const char* member : {"sendThrough", "proxySettings", "targetStrategy", "email", "extra",
                              "echConfigList", "realitySettings", "interface", "tproxy", "noises",
-                             "proxyProtocol", "source", "\"user\"", "attrs", "fakedns", "reverse",
-                             "ipPool"})
+                             "proxyProtocol", "source", "\"user\"", "attrs", "reverse", "ipPool"})
     EXPECT_EQ(text.find(member), std::string::npos) << member << " in " << text;
   const Json doc = json::parse(text);
   EXPECT_EQ(doc["outbounds"][0]["streamSettings"]["sockopt"], Json({{"tcpNoDelay", true}}));
   EXPECT_EQ(doc["routing"]["rules"][0],
             Json({{"type", "field"}, {"port", "0-65535"}, {"outboundTag", "proxy"}}));
   EXPECT_EQ(doc["inbounds"][0]["tag"], "socks");
+  EXPECT_EQ(doc["dns"], Json({{"servers", Json::array({"1.1.1.1"})}}));
 }
 
 // The forms of the dashboard's templates and of the program's own writers pass unchanged.
@@ -276,7 +276,7 @@ TEST_F(XrayClientModel, TheDelayTestSendsOnlyModelledOutbounds) {
   RealPingProbe probe(ctx());
   const VpnService kept = probe.strippedCopy(dashboardServer(whole(
       R"({"protocol":"freedom","tag":"d","sendThrough":"10.0.0.5"})",
-      R"("routing":{"rules":[]},"dns":{"servers":["1.1.1.1"]},"inbounds":[]")")));
+      R"("routing":{"rules":[]},"dns":{"servers":["1.1.1.1"]},"inbounds":[])")));
   const std::string text = json::dump(kept.config.coreConfig->toJson(true));
   EXPECT_EQ(text, R"({"outbounds":[)" + std::string(kProxy) +
                       R"(,{"protocol":"freedom","tag":"d"}]})");
