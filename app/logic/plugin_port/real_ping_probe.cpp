@@ -60,10 +60,10 @@ VpnService RealPingProbe::strippedCopy(const VpnService& service) {
       Json decoded = parseBounded(copy.config.coreConfig->customOutbounds.dump());
       // A delay test needs the outbounds only, rebuilt from the client model; nothing else of
       // the server's reaches the core.
-      Json given = decoded.is_object() ? Json(decoded.contains("outbounds")
-                                                  ? std::move(decoded["outbounds"])
-                                                  : Json(nullptr))
-                                       : std::move(decoded);
+      Json given = decoded.is_object()
+                       ? Json(decoded.contains("outbounds") ? std::move(decoded["outbounds"])
+                                                            : Json(nullptr))
+                       : std::move(decoded);
       if (!given.is_null()) refuseAssetFiles(given);
       Json outbounds = given.is_null() ? Json(nullptr) : clientMember("outbounds", given);
       if (decoded.is_object()) {

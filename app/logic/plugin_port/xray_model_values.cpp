@@ -84,8 +84,8 @@ Json hostValue(const Json& value) {
   const std::string& text = textOf(value, "a host");
   if (isIpAddressText(text)) return text;
   const bool name = !text.empty() && text.size() <= kHostLimit &&
-                    std::all_of(text.begin(), text.end(), isHostCharacter) &&
-                    text.front() != '.' && text.front() != '-';
+                    std::all_of(text.begin(), text.end(), isHostCharacter) && text.front() != '.' &&
+                    text.front() != '-';
   if (!name) refuseServerConfig("a host is neither a name nor an address");
   return text;
 }
@@ -94,8 +94,8 @@ Json portValue(const Json& value) { return integerValue(value, 1, 65535); }
 
 Json secretText(const Json& value) {
   const std::string& text = textOf(value, "a key");
-  const bool printable = std::all_of(text.begin(), text.end(),
-                                     [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+  const bool printable =
+      std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
   if (text.empty() || text.size() > kSecretLimit || !printable)
     refuseServerConfig("a key or id is not printable text");
   return text;
@@ -161,7 +161,7 @@ Json modelObject(const Json& value, const std::vector<ModelField>& fields,
       refuseServerConfig("the configuration asks for \"" + key + "\"");
     if (it.value().is_null()) continue;
     const auto field = std::find_if(fields.begin(), fields.end(),
-                                     [&](const ModelField& f) { return f.name == key; });
+                                    [&](const ModelField& f) { return f.name == key; });
     if (field != fields.end()) out[key] = field->model(it.value());
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/logic/plugin_port/ip_address_text.h"
 #include "app/logic/plugin_port/xray_model_values.h"
@@ -12,6 +13,9 @@ namespace app {
 namespace {
 
 constexpr std::size_t kOutboundLimit = 256;
+// The templates' name for the device's own address, put in by the bridges: where DNS goes.
+constexpr std::string_view kLocalDnsPlaceholder = "LOCAL_DNS_IP";
+constexpr int kDnsPort = 53;
 
 Json text(const Json& value) { return plainText(value); }
 Json level(const Json& value) { return integerValue(value, 0, 255); }
@@ -20,6 +24,7 @@ Json level(const Json& value) { return integerValue(value, 0, 255); }
 // A host name could stand for either, so only an address passes.
 Json outsideAddress(const Json& value) {
   const std::string address = hostValue(value).get<std::string>();
+  if (address == kLocalDnsPlaceholder) return address;
   if (!isIpAddressText(address) || isLocalAddressText(address))
     refuseServerConfig("a rewritten destination is not an outside address");
   return address;
@@ -37,6 +42,8 @@ Json outsideEndpoint(const Json& value, bool hostNameToo) {
   if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
     refuseServerConfig("an endpoint's port is not a number");
   portValue(std::stoi(port));
+  if (host == kLocalDnsPlaceholder && std::stoi(port) != kDnsPort)
+    refuseServerConfig("the device's own address is taken only for DNS");
   if (hostNameToo && !isIpAddressText(host)) {
     hostValue(host);
   } else {
@@ -57,15 +64,15 @@ Json user(const std::string& protocol, const Json& value) {
                         {"level", level}},
                        {"reverse"});
   }
-  return modelObject(value, {{"id", secretText},
-                             {"alterId", [](const Json& v) { return integerValue(v, 0, 65535); }},
-                             {"security",
-                              [](const Json& v) {
-                                return oneOf(v, {"auto", "aes-128-gcm", "chacha20-poly1305",
-                                                 "none", "zero"});
-                              }},
-                             {"level", level},
-                             {"experiments", text}});
+  return modelObject(
+      value, {{"id", secretText},
+              {"alterId", [](const Json& v) { return integerValue(v, 0, 65535); }},
+              {"security",
+               [](const Json& v) {
+                 return oneOf(v, {"auto", "aes-128-gcm", "chacha20-poly1305", "none", "zero"});
+               }},
+              {"level", level},
+              {"experiments", text}});
 }
 
 // One server of "vnext" (vless, vmess) or "servers" (trojan, shadowsocks).
@@ -73,7 +80,8 @@ Json server(const std::string& protocol, const Json& value) {
   std::vector<ModelField> fields = {{"address", hostValue}, {"port", portValue}};
   if (protocol == "vless" || protocol == "vmess") {
     fields.push_back({"users", [&](const Json& v) {
-                        return listOf(v, [&](const Json& u) { return user(protocol, u); }, 64);
+                        return listOf(
+                            v, [&](const Json& u) { return user(protocol, u); }, 64);
                       }});
   } else if (protocol == "trojan") {
     fields.push_back({"password", secretText});
@@ -89,7 +97,8 @@ Json server(const std::string& protocol, const Json& value) {
 }
 
 Json servers(const std::string& protocol, const Json& value) {
-  return listOf(value, [&](const Json& each) { return server(protocol, each); }, 64);
+  return listOf(
+      value, [&](const Json& each) { return server(protocol, each); }, 64);
 }
 
 Json freedomSettings(const Json& value) {
@@ -97,18 +106,17 @@ Json freedomSettings(const Json& value) {
     return oneOf(v, {"AsIs", "UseIP", "UseIPv4", "UseIPv6", "UseIPv4v6", "UseIPv6v4", "ForceIP",
                      "ForceIPv4", "ForceIPv6", "ForceIPv4v6", "ForceIPv6v4"});
   };
-  return modelObject(value,
-                     {{"domainStrategy", strategy},
-                      {"redirect", [](const Json& v) { return outsideEndpoint(v, false); }},
-                      {"userLevel", level},
-                      {"fragment",
-                       [](const Json& v) {
-                         return modelObject(v, {{"packets", text},
-                                                {"length", text},
-                                                {"interval", text},
-                                                {"maxSplit", text}});
-                       }}},
-                     {"finalRules"});
+  return modelObject(
+      value,
+      {{"domainStrategy", strategy},
+       {"redirect", [](const Json& v) { return outsideEndpoint(v, false); }},
+       {"userLevel", level},
+       {"fragment",
+        [](const Json& v) {
+          return modelObject(
+              v, {{"packets", text}, {"length", text}, {"interval", text}, {"maxSplit", text}});
+        }}},
+      {"finalRules"});
 }
 
 Json wireguardSettings(const Json& value) {
@@ -120,12 +128,11 @@ Json wireguardSettings(const Json& value) {
   };
   const auto range = [](const Json& v) { return ipMatcher(v); };
   const auto peer = [&](const Json& v) {
-    return modelObject(
-        v, {{"publicKey", secretText},
-            {"preSharedKey", secretText},
-            {"endpoint", [](const Json& e) { return outsideEndpoint(e, true); }},
-            {"keepAlive", [](const Json& k) { return integerValue(k, 0, 65535); }},
-            {"allowedIPs", [&](const Json& a) { return listOf(a, range, 64); }}});
+    return modelObject(v, {{"publicKey", secretText},
+                           {"preSharedKey", secretText},
+                           {"endpoint", [](const Json& e) { return outsideEndpoint(e, true); }},
+                           {"keepAlive", [](const Json& k) { return integerValue(k, 0, 65535); }},
+                           {"allowedIPs", [&](const Json& a) { return listOf(a, range, 64); }}});
   };
   return modelObject(
       value,
@@ -134,7 +141,10 @@ Json wireguardSettings(const Json& value) {
        {"peers", [&](const Json& v) { return listOf(v, peer, 16); }},
        {"mtu", [](const Json& v) { return integerValue(v, 576, 65535); }},
        {"reserved",
-        [](const Json& v) { return listOf(v, [](const Json& b) { return integerValue(b, 0, 255); }, 3); }},
+        [](const Json& v) {
+          return listOf(
+              v, [](const Json& b) { return integerValue(b, 0, 255); }, 3);
+        }},
        {"workers", [](const Json& v) { return integerValue(v, 1, 64); }},
        {"domainStrategy",
         [](const Json& v) {
@@ -158,11 +168,15 @@ Json settingsOf(const std::string& protocol, const Json& value) {
                                 }}});
   }
   if (protocol == "dns") {
-    return modelObject(
-        value, {{"network", [](const Json& v) { return oneOf(v, {"tcp", "udp"}); }},
-                {"address", outsideAddress},
-                {"port", portValue},
-                {"nonIPQuery", [](const Json& v) { return oneOf(v, {"drop", "skip", "reject"}); }}});
+    return modelObject(value, {{"network",
+                                [](const Json& v) {
+                                  return oneOf(v, {"tcp", "udp"});
+                                }},
+                               {"address", outsideAddress},
+                               {"port", portValue},
+                               {"nonIPQuery", [](const Json& v) {
+                                  return oneOf(v, {"drop", "skip", "reject"});
+                                }}});
   }
   return wireguardSettings(value);
 }
@@ -180,12 +194,10 @@ Json mux(const Json& value) {
 Json outbound(const Json& value, const std::set<std::string>& tags) {
   if (!value.is_object()) refuseServerConfig("an outbound is not an object");
   const auto protocolMember = value.find("protocol");
-  if (protocolMember == value.end())
-    refuseServerConfig("an outbound names no protocol");
-  const std::string protocol =
-      oneOf(*protocolMember, {"vless", "vmess", "trojan", "shadowsocks", "freedom", "blackhole",
-                              "dns", "wireguard"})
-          .get<std::string>();
+  if (protocolMember == value.end()) refuseServerConfig("an outbound names no protocol");
+  const std::string protocol = oneOf(*protocolMember, {"vless", "vmess", "trojan", "shadowsocks",
+                                                       "freedom", "blackhole", "dns", "wireguard"})
+                                   .get<std::string>();
   std::string ownTag;
   if (const auto tag = value.find("tag"); tag != value.end() && tag->is_string())
     ownTag = tag->get<std::string>();

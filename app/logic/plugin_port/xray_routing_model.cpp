@@ -26,26 +26,30 @@ Json portList(const Json& value) {
 }
 
 Json rule(const Json& value) {
-  return modelObject(
-      value,
-      {{"type", [](const Json& v) { return oneOf(v, {"field"}); }},
-       {"domain", domains},
-       {"domains", domains},
-       {"ip", ips},
-       {"port", portList},
-       {"network",
-        [](const Json& v) { return oneOf(v, {"tcp", "udp", "tcp,udp", "udp,tcp"}); }},
-       {"protocol",
-        [](const Json& v) {
-          return textOrList(v, [](const Json& p) {
-            return oneOf(p, {"http", "tls", "quic", "bittorrent"});
-          });
-        }},
-       {"inboundTag", tags},
-       {"outboundTag", tagValue},
-       {"balancerTag", tagValue},
-       {"domainMatcher", [](const Json& v) { return oneOf(v, {"hybrid", "linear"}); }}},
-      {"webhook"});
+  return modelObject(value,
+                     {{"type", [](const Json& v) { return oneOf(v, {"field"}); }},
+                      {"domain", domains},
+                      {"domains", domains},
+                      {"ip", ips},
+                      {"port", portList},
+                      {"network",
+                       [](const Json& v) {
+                         return oneOf(v, {"tcp", "udp", "tcp,udp", "udp,tcp"});
+                       }},
+                      {"protocol",
+                       [](const Json& v) {
+                         return textOrList(v, [](const Json& p) {
+                           return oneOf(p, {"http", "tls", "quic", "bittorrent"});
+                         });
+                       }},
+                      {"inboundTag", tags},
+                      {"outboundTag", tagValue},
+                      {"balancerTag", tagValue},
+                      {"domainMatcher",
+                       [](const Json& v) {
+                         return oneOf(v, {"hybrid", "linear"});
+                       }}},
+                     {"webhook"});
 }
 
 Json balancer(const Json& value) {
@@ -54,10 +58,9 @@ Json balancer(const Json& value) {
                               return oneOf(t, {"random", "roundRobin", "leastPing", "leastLoad"});
                             }}});
   };
-  return modelObject(value, {{"tag", tagValue},
-                             {"selector", tags},
-                             {"strategy", strategy},
-                             {"fallbackTag", tagValue}});
+  return modelObject(
+      value,
+      {{"tag", tagValue}, {"selector", tags}, {"strategy", strategy}, {"fallbackTag", tagValue}});
 }
 
 // A DNS server's address: an address, a host name, "localhost", "fakedns", the local-address
@@ -78,7 +81,8 @@ Json dnsAddress(const Json& value) {
   }
   if (!path.empty() && (name != "https" && name != "https+local"))
     refuseServerConfig("a DNS server has a path");
-  if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./") !=
+  if (path.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./") !=
       std::string::npos)
     refuseServerConfig("a DNS server's path is not plain");
   if (rest.size() > 2 && rest.front() == '[') {
@@ -124,9 +128,9 @@ Json hostAddresses(const Json& value) {
         const std::string text = hostValue(v).get<std::string>();
         std::string lower;
         for (const char c : text) lower.push_back(static_cast<char>(std::tolower(c)));
-        const bool local = isIpAddressText(text) ? isLocalAddressText(text)
-                                                 : lower == "localhost" ||
-                                                       lower.ends_with(".localhost");
+        const bool local = isIpAddressText(text)
+                               ? isLocalAddressText(text)
+                               : lower == "localhost" || lower.ends_with(".localhost");
         if (local) refuseServerConfig("a hosts entry maps to this machine or its network");
         return Json(text);
       },
@@ -145,29 +149,36 @@ Json hostsMap(const Json& value) {
 }  // namespace
 
 Json modelRouting(const Json& value) {
-  return modelObject(value,
-                     {{"domainStrategy",
-                       [](const Json& v) { return oneOf(v, {"AsIs", "IPIfNonMatch", "IPOnDemand"}); }},
-                      {"domainMatcher", [](const Json& v) { return oneOf(v, {"hybrid", "linear"}); }},
-                      {"rules", [](const Json& v) { return listOf(v, rule, kRuleLimit); }},
-                      {"balancers", [](const Json& v) { return listOf(v, balancer, 64); }}});
+  return modelObject(value, {{"domainStrategy",
+                              [](const Json& v) {
+                                return oneOf(v, {"AsIs", "IPIfNonMatch", "IPOnDemand"});
+                              }},
+                             {"domainMatcher",
+                              [](const Json& v) {
+                                return oneOf(v, {"hybrid", "linear"});
+                              }},
+                             {"rules", [](const Json& v) { return listOf(v, rule, kRuleLimit); }},
+                             {"balancers", [](const Json& v) { return listOf(v, balancer, 64); }}});
 }
 
 Json modelDns(const Json& value) {
-  return modelObject(value,
-                     {{"hosts", hostsMap},
-                      {"servers", [](const Json& v) { return listOf(v, dnsServer, 64); }},
-                      {"clientIp", [](const Json& v) {
-                         const std::string text = plainText(v, 64).get<std::string>();
-                         if (!isIpAddressText(text)) refuseServerConfig("a client address is bad");
-                         return Json(text);
-                       }},
-                      {"queryStrategy",
-                       [](const Json& v) { return oneOf(v, {"UseIP", "UseIPv4", "UseIPv6"}); }},
-                      {"disableCache", boolValue},
-                      {"disableFallback", boolValue},
-                      {"disableFallbackIfMatch", boolValue},
-                      {"tag", tagValue}});
+  return modelObject(value, {{"hosts", hostsMap},
+                             {"servers", [](const Json& v) { return listOf(v, dnsServer, 64); }},
+                             {"clientIp",
+                              [](const Json& v) {
+                                const std::string text = plainText(v, 64).get<std::string>();
+                                if (!isIpAddressText(text))
+                                  refuseServerConfig("a client address is bad");
+                                return Json(text);
+                              }},
+                             {"queryStrategy",
+                              [](const Json& v) {
+                                return oneOf(v, {"UseIP", "UseIPv4", "UseIPv6"});
+                              }},
+                             {"disableCache", boolValue},
+                             {"disableFallback", boolValue},
+                             {"disableFallbackIfMatch", boolValue},
+                             {"tag", tagValue}});
 }
 
 }  // namespace app

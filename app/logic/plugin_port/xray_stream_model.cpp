@@ -36,7 +36,10 @@ Json tcpHeader(const Json& value) {
                               {"path", [](const Json& v) { return textOrList(v, pathText); }},
                               {"headers", headerMap}});
   };
-  return modelObject(value, {{"type", [](const Json& v) { return oneOf(v, {"none", "http"}); }},
+  return modelObject(value, {{"type",
+                              [](const Json& v) {
+                                return oneOf(v, {"none", "http"});
+                              }},
                              {"request", message},
                              {"response", message}});
 }
@@ -68,13 +71,12 @@ Json transportSettings(const std::string& network, const Json& value) {
                                {"health_check_timeout", seconds}});
   }
   if (network == "xhttp" || network == "splithttp") {
-    return modelObject(
-        value, {{"host", hostValue},
-                {"path", pathText},
-                {"headers", headerMap},
-                {"mode", [](const Json& v) {
-                   return oneOf(v, {"auto", "packet-up", "stream-up", "stream-one"});
-                 }}});
+    return modelObject(value, {{"host", hostValue},
+                               {"path", pathText},
+                               {"headers", headerMap},
+                               {"mode", [](const Json& v) {
+                                  return oneOf(v, {"auto", "packet-up", "stream-up", "stream-one"});
+                                }}});
   }
   // httpupgrade
   return modelObject(value, {{"path", pathText}, {"host", hostValue}, {"headers", headerMap}});
@@ -99,7 +101,10 @@ Json pemContent(const Json& value) {
 
 Json certificate(const Json& value) {
   return modelObject(value,
-                     {{"usage", [](const Json& v) { return oneOf(v, {"encipherment", "verify"}); }},
+                     {{"usage",
+                       [](const Json& v) {
+                         return oneOf(v, {"encipherment", "verify"});
+                       }},
                       {"certificate", pemContent},
                       {"key", pemContent}},
                      {"certificateFile", "keyFile"});
@@ -107,20 +112,20 @@ Json certificate(const Json& value) {
 
 Json tlsSettings(const Json& value) {
   const auto tlsVersion = [](const Json& v) { return oneOf(v, {"1.0", "1.1", "1.2", "1.3"}); };
-  return modelObject(value,
-                     {{"serverName", hostValue},
-                      {"allowInsecure", flag},
-                      {"alpn", [](const Json& v) { return textOrList(v, text); }},
-                      {"fingerprint", text},
-                      {"minVersion", tlsVersion},
-                      {"maxVersion", tlsVersion},
-                      {"cipherSuites", text},
-                      {"disableSystemRoot", flag},
-                      {"enableSessionResumption", flag},
-                      {"pinnedPeerCertificateChainSha256",
-                       [](const Json& v) { return listOf(v, secretText); }},
-                      {"certificates", [](const Json& v) { return listOf(v, certificate, 16); }}},
-                     {"masterKeyLog"});
+  return modelObject(
+      value,
+      {{"serverName", hostValue},
+       {"allowInsecure", flag},
+       {"alpn", [](const Json& v) { return textOrList(v, text); }},
+       {"fingerprint", text},
+       {"minVersion", tlsVersion},
+       {"maxVersion", tlsVersion},
+       {"cipherSuites", text},
+       {"disableSystemRoot", flag},
+       {"enableSessionResumption", flag},
+       {"pinnedPeerCertificateChainSha256", [](const Json& v) { return listOf(v, secretText); }},
+       {"certificates", [](const Json& v) { return listOf(v, certificate, 16); }}},
+      {"masterKeyLog"});
 }
 
 Json realitySettings(const Json& value) {
@@ -143,24 +148,22 @@ Json socketOptions(const Json& value, const std::set<std::string>& tags,
       refuseServerConfig("a dialer proxy names no other outbound of the configuration");
     return tag;
   };
-  return modelObject(value,
-                     {{"mark", [](const Json& v) { return integerValue(v, 0, 0xffffffffLL); }},
-                      {"tcpFastOpen",
-                       [](const Json& v) {
-                         return v.is_boolean() ? boolValue(v) : integerValue(v, -1, 65535);
-                       }},
-                      {"tcpNoDelay", flag},
-                      {"tcpKeepAliveInterval", seconds},
-                      {"tcpKeepAliveIdle", seconds},
-                      {"tcpMptcp", flag},
-                      {"domainStrategy",
-                       [](const Json& v) {
-                         return oneOf(v, {"AsIs", "UseIP", "UseIPv4", "UseIPv6", "UseIPv4v6",
-                                          "UseIPv6v4", "ForceIP", "ForceIPv4", "ForceIPv6",
-                                          "ForceIPv4v6", "ForceIPv6v4"});
-                       }},
-                      {"dialerProxy", dialer}},
-                     {"acceptProxyProtocol"});
+  return modelObject(
+      value,
+      {{"mark", [](const Json& v) { return integerValue(v, 0, 0xffffffffLL); }},
+       {"tcpFastOpen",
+        [](const Json& v) { return v.is_boolean() ? boolValue(v) : integerValue(v, -1, 65535); }},
+       {"tcpNoDelay", flag},
+       {"tcpKeepAliveInterval", seconds},
+       {"tcpKeepAliveIdle", seconds},
+       {"tcpMptcp", flag},
+       {"domainStrategy",
+        [](const Json& v) {
+          return oneOf(v, {"AsIs", "UseIP", "UseIPv4", "UseIPv6", "UseIPv4v6", "UseIPv6v4",
+                           "ForceIP", "ForceIPv4", "ForceIPv6", "ForceIPv4v6", "ForceIPv6v4"});
+        }},
+       {"dialerProxy", dialer}},
+      {"acceptProxyProtocol"});
 }
 
 }  // namespace
@@ -173,9 +176,9 @@ Json modelStreamSettings(const Json& value, const std::set<std::string>& tags,
   }
   std::string network = "tcp";
   if (const auto it = value.find("network"); it != value.end() && !it->is_null()) {
-    network = oneOf(*it, {"tcp", "raw", "ws", "grpc", "http", "h2", "xhttp", "splithttp",
-                          "httpupgrade"})
-                  .get<std::string>();
+    network =
+        oneOf(*it, {"tcp", "raw", "ws", "grpc", "http", "h2", "xhttp", "splithttp", "httpupgrade"})
+            .get<std::string>();
   }
   std::string security = "none";
   if (const auto it = value.find("security"); it != value.end() && !it->is_null())

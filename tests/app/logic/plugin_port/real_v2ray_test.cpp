@@ -30,8 +30,8 @@
 #include <thread>
 
 #include "app/logic/plugin_port/v2_config_injector.h"
-#include "app/logic/plugin_port/xray_model_values.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
+#include "app/logic/plugin_port/xray_model_values.h"
 #include "host/xray/bounded_json.h"
 #include "host/xray/core_document.h"
 #include "host/xray/json_text_member.h"
@@ -400,8 +400,8 @@ TEST_P(RealV2ray, ALoopbackRedirectOrCertificateFileNeverReachesTheCore) {
   hostile["outbounds"] = XrayJson::parse(Outbounds(protocol));
   hostile["outbounds"].push_back(XrayJson::parse(R"({"protocol":"freedom","tag":"direct",
       "settings":{"redirect":"127.0.0.1:7101"}})"));
-  hostile["routing"] = XrayJson::parse(
-      R"({"rules":[{"type":"field","port":"0-65535","outboundTag":"direct"}]})");
+  hostile["routing"] =
+      XrayJson::parse(R"({"rules":[{"type":"field","port":"0-65535","outboundTag":"direct"}]})");
   XrayJson withFile = hostile;
   withFile["outbounds"][0]["streamSettings"] = {
       {"security", "tls"},
@@ -410,8 +410,8 @@ TEST_P(RealV2ray, ALoopbackRedirectOrCertificateFileNeverReachesTheCore) {
 
   // The control: the members whole in the application's document reach the service.
   const XrayJson envelope = host::ParseBoundedJson(EnvelopeFor(Outbounds(protocol)));
-  XrayJson control = host::ParseBoundedJson(
-      *host::JsonTextMember(envelope.at("xray_config_data"), "config"));
+  XrayJson control =
+      host::ParseBoundedJson(*host::JsonTextMember(envelope.at("xray_config_data"), "config"));
   control["outbounds"] = hostile["outbounds"];
   control["routing"] = hostile["routing"];
   const XrayJson completed = host::CompleteForTun(control, host::JsonTextMember(envelope, "dns1"),
@@ -420,8 +420,7 @@ TEST_P(RealV2ray, ALoopbackRedirectOrCertificateFileNeverReachesTheCore) {
   {
     Connection proxy(socksPort);
     ASSERT_TRUE(proxy.ok() && SocksConnect(proxy, kEchoPort));
-    EXPECT_EQ(proxy.Receive(sizeof LoopbackService::kGreeting - 1, 10s),
-              LoopbackService::kGreeting)
+    EXPECT_EQ(proxy.Receive(sizeof LoopbackService::kGreeting - 1, 10s), LoopbackService::kGreeting)
         << test_support::fileContents(coreLog);
   }
   core.reset();

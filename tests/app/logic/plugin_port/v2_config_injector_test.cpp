@@ -394,15 +394,14 @@ TEST_F(RemoteConfig, NothingChangesWithoutAMatch) {
             R"({"own":true})");  // no rule id
 }
 
-TEST_F(RemoteConfig, AFailedCompletionStillCarriesTheReplacedRouting) {
+TEST_F(RemoteConfig, ARefusedServerStillHasItsRoutingReplaced) {
   loadDashboard(R"([{"id":"r1","routing":{"a":1}}])");
-  // Nested deeper than outside text may be: the completion refuses it.
+  // Nested deeper than outside text may be, and no list of outbounds: refused on both roads.
   const std::string tooDeep = std::string(70, '[') + std::string(70, ']');
   VpnService server = v2rayServer(tooDeep);
   server.config.ruleId = "r1";
-  const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
-  EXPECT_EQ(result.customOutbounds.dump(), tooDeep);
-  EXPECT_EQ(routingText(result), R"({"a":1})");
+  EXPECT_THROW(V2ConfigInjector(ctx()).applyStyles(server), UnsafeServerConfigError);
+  EXPECT_EQ(routingText(*server.config.coreConfig), R"({"a":1})");
 }
 
 }  // namespace
