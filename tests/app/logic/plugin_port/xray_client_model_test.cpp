@@ -49,8 +49,15 @@ class XrayClientModel : public test::LogicFixture {
   void expectRefused(const Case& c) {
     SCOPED_TRACE(c.name);
     VpnService server = v2rayServer(c.outbounds, c.routing);
-    EXPECT_THROW(V2ConfigInjector(ctx()).applyStyles(server), UnsafeServerConfigError);
     EXPECT_THROW(reducedServerConfig(*server.config.coreConfig), UnsafeServerConfigError);
+    bool refused = false;
+    try {
+      V2ConfigInjector(ctx()).applyStyles(server);
+    } catch (const UnsafeServerConfigError&) {
+      refused = true;
+    }
+    // Past the model the road would wait for a Windows program this test does not run.
+    ASSERT_TRUE(refused) << "the completion passed";
     // The connect road reads it as the server's unusable settings, and sends nothing.
     const auto error = QCoro::waitFor(connectByRoad(ctx(), server, "Germany", {}));
     EXPECT_EQ(error, std::optional<std::string>("t:serverSettingsUnusable"));
@@ -197,7 +204,7 @@ TEST_F(XrayClientModel, HostileFormsAreRefused) {
            R"("routing":{"balancers":[{"tag":"b","selector":["proxy"],"strategy":{"type":"script"}}]})")},
       {"a control character", streamed(R"({"network":"ws","wsSettings":{"path":"/\n"}})")},
   };
-  for (const Case& c : cases) expectRefused(c);
+  for (const Case& c : cases) ASSERT_NO_FATAL_FAILURE(expectRefused(c));
 }
 
 // Members a client does not need are dropped, and the rest still connects.
