@@ -63,49 +63,9 @@ Json balancer(const Json& value) {
       {{"tag", tagValue}, {"selector", tags}, {"strategy", strategy}, {"fallbackTag", tagValue}});
 }
 
-// A DNS server's address: an address, a host name, "localhost", "fakedns", the local-address
-// placeholder, or DNS over HTTPS, TCP or QUIC to a host; never a path or another scheme.
-Json dnsAddress(const Json& value) {
-  const std::string text = plainText(value, 300).get<std::string>();
-  const auto scheme = text.find("://");
-  if (scheme == std::string::npos) return hostValue(text);
-  const std::string name = text.substr(0, scheme);
-  if (name != "https" && name != "https+local" && name != "tcp" && name != "tcp+local" &&
-      name != "quic+local")
-    refuseServerConfig("a DNS server is not of a kind the client knows");
-  std::string rest = text.substr(scheme + 3);
-  std::string path;
-  if (const auto slash = rest.find('/'); slash != std::string::npos) {
-    path = rest.substr(slash);
-    rest = rest.substr(0, slash);
-  }
-  if (!path.empty() && (name != "https" && name != "https+local"))
-    refuseServerConfig("a DNS server has a path");
-  if (path.find_first_not_of(
-          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./") !=
-      std::string::npos)
-    refuseServerConfig("a DNS server's path is not plain");
-  if (rest.size() > 2 && rest.front() == '[') {
-    const auto close = rest.find(']');
-    if (close == std::string::npos) refuseServerConfig("a DNS server's address is not closed");
-    const std::string port = rest.substr(close + 1);
-    hostValue(rest.substr(1, close - 1));
-    rest = port.empty() ? std::string() : port.substr(1);
-    if (!port.empty() && port.front() != ':') refuseServerConfig("a DNS server's port is bad");
-  } else if (const auto colon = rest.find(':'); colon != std::string::npos) {
-    hostValue(rest.substr(0, colon));
-    rest = rest.substr(colon + 1);
-  } else {
-    hostValue(rest);
-    rest.clear();
-  }
-  if (!rest.empty()) {
-    if (rest.size() > 5 || rest.find_first_not_of("0123456789") != std::string::npos)
-      refuseServerConfig("a DNS server's port is not a number");
-    portValue(std::stoi(rest));
-  }
-  return text;
-}
+// A DNS server's address: an address, a host name, "localhost" or the local-address
+// placeholder; never a URL, a path or a port of its own (the object form has "port").
+Json dnsAddress(const Json& value) { return hostValue(value); }
 
 Json dnsServer(const Json& value) {
   if (value.is_string()) return dnsAddress(value);

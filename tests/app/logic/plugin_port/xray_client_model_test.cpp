@@ -155,6 +155,9 @@ TEST_F(XrayClientModel, HostileFormsAreRefused) {
        whole("", R"("dns":{"hosts":{"ext:hosts.dat:x":"1.2.3.4"}})")},
       {"dns server as a file URL", whole("", R"("dns":{"servers":["file:///etc/hosts"]})")},
       {"dns server as plain HTTP", whole("", R"("dns":{"servers":["http://10.0.0.1/dns"]})")},
+      {"dns server over HTTPS", whole("", R"("dns":{"servers":["https://1.1.1.1/dns-query"]})")},
+      {"dns server over TCP", whole("", R"("dns":{"servers":["tcp+local://8.8.8.8:53"]})")},
+      {"dns server with a port in its address", whole("", R"("dns":{"servers":["8.8.8.8:53"]})")},
       {"dns server path with a query",
        whole("", R"("dns":{"servers":["https://d.example/q?x=1"]})")},
       {"dns server with a path", whole("", R"("dns":{"servers":[{"address":"C:\\dns.txt"}]})")},
@@ -274,7 +277,7 @@ TEST_F(XrayClientModel, TemplateFormsPassUnchanged) {
   const std::string routing =
       R"({"domainStrategy":"IPIfNonMatch","rules":[{"type":"field","port":53,"network":"udp","outboundTag":"dns-out"},{"type":"field","domain":["geosite:category-ads-all","geosite:google@cn","regexp:^ads\\.","domain:ir","full:a.example","keyword:track"],"outboundTag":"block"},{"type":"field","ip":["geoip:private","geoip:!ir","10.0.0.0/8","fd00::/8","1.2.3.4"],"outboundTag":"direct"},{"type":"field","inboundTag":["socks","http"],"protocol":["bittorrent"],"outboundTag":"direct"},{"type":"field","port":"0-65535","balancerTag":"balancer"}],"balancers":[{"tag":"balancer","selector":["proxy","ws"],"strategy":{"type":"leastPing"},"fallbackTag":"proxy"}]})";
   const std::string dns =
-      R"({"hosts":{"domain:googleapis.cn":"googleapis.com","dns.example":["8.8.8.8","2001:4860:4860::8888"]},"servers":["1.1.1.1","https://dns.google/dns-query","https+local://1.1.1.1/dns-query","tcp://8.8.8.8:53","localhost","LOCAL_DNS_IP",{"address":"8.8.4.4","port":53,"domains":["geosite:google","domain:example.org"],"expectIPs":["geoip:us"],"skipFallback":true}],"queryStrategy":"UseIP"})";
+      R"({"hosts":{"domain:googleapis.cn":"googleapis.com","dns.example":["8.8.8.8","2001:4860:4860::8888"]},"servers":["1.1.1.1","dns.google","2001:4860:4860::8888","localhost","LOCAL_DNS_IP",{"address":"8.8.4.4","port":53,"domains":["geosite:google","domain:example.org"],"expectIPs":["geoip:us"],"skipFallback":true}],"queryStrategy":"UseIP"})";
   const Json server = json::parse(R"({"outbounds":)" + list + R"(,"routing":)" + routing +
                                   R"(,"dns":)" + dns + "}");
   const Json reduced = clientMembers(server);
