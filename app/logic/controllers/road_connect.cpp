@@ -6,9 +6,11 @@
 #include "app/core/context.h"
 #include "app/core/utils/util_services.h"
 #include "app/logic/plugin_port/amnezia_channel.h"
+#include "app/logic/plugin_port/connect_failure_text.h"
 #include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/plugin_port/v2_config_injector.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
+#include "app/logic/plugin_port/xray_model_values.h"
 
 namespace app {
 
@@ -17,7 +19,14 @@ QCoro::Task<std::optional<std::string>> connectByRoad(Context& ctx, VpnService t
   const ProtocolType protocol = target.protocolType.value_or(ProtocolType::unknown);
   switch (protocol) {
     case ProtocolType::v2ray_protocol: {
-      V2rayCoreConfig config = V2ConfigInjector(ctx).applyStyles(target);
+      std::optional<V2rayCoreConfig> completed;
+      try {
+        completed = V2ConfigInjector(ctx).applyStyles(target);
+      } catch (const UnsafeServerConfigError& refusal) {
+        // What the client model refuses reads as the server's unusable settings.
+        co_return connectFailureText(ctx.get<UtilServices>(), refusal);
+      }
+      V2rayCoreConfig config = std::move(*completed);
       // Coroutine rule: see the README, "Developers".
       auto connect = ctx.get<V2rayChannel>().toggleV2rayVpn(
           std::move(label), std::move(config), target.needToSendTrafficUsage.value_or(false), false,

@@ -8,6 +8,7 @@
 #include "app/logic/plugin_port/amnezia_channel.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/notification_labels.h"
+#include "app/logic/plugin_port/xray_model_values.h"
 
 namespace app {
 
@@ -39,7 +40,9 @@ std::string connectFailureText(const UtilServices& services, const std::exceptio
   qWarning("orvanta: the connect failed: %s", failure.what());
   if (auto text = componentFailureText(services, failure)) return *text;
   const auto* reply = dynamic_cast<const ChannelError*>(&failure);
-  if (dynamic_cast<const EnvelopeError*>(&failure) || (reply && reply->code() == "bad_config"))
+  if (dynamic_cast<const EnvelopeError*>(&failure) ||
+      dynamic_cast<const UnsafeServerConfigError*>(&failure) ||
+      (reply && reply->code() == "bad_config"))
     return services.translate("serverSettingsUnusable");
   return services.translate("connectionFailedMessage");
 }

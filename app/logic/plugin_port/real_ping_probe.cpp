@@ -13,6 +13,7 @@
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
+#include "app/logic/plugin_port/server_config_reduction.h"
 #include "app/logic/plugin_port/text_replace.h"
 #include "engine/tunnel_contract.h"
 
@@ -57,12 +58,21 @@ VpnService RealPingProbe::strippedCopy(const VpnService& service) {
   if (copy.config.coreConfig) {
     try {
       Json decoded = parseBounded(copy.config.coreConfig->customOutbounds.dump());
-      // A delay test needs the outbounds only; nothing else of the server's reaches the core.
+      // A delay test needs the outbounds only, rebuilt from the client model; nothing else of
+      // the server's reaches the core.
+      Json given = decoded.is_object()
+                       ? Json(decoded.contains("outbounds") ? std::move(decoded["outbounds"])
+                                                            : Json(nullptr))
+                       : std::move(decoded);
+      if (!given.is_null()) refuseAssetFiles(given);
+      Json outbounds = given.is_null() ? Json(nullptr) : clientMember("outbounds", given);
       if (decoded.is_object()) {
-        Json outbounds = Json::object();
-        if (decoded.contains("outbounds")) outbounds["outbounds"] = std::move(decoded["outbounds"]);
-        copy.config.coreConfig->customOutbounds = std::move(outbounds);
+        Json whole = Json::object();
+        if (!outbounds.is_null()) whole["outbounds"] = std::move(outbounds);
+        outbounds = std::move(whole);
       }
+      copy.config.coreConfig->customOutbounds = std::move(outbounds);
+      copy.config.coreConfig->customRouting.reset();
     } catch (const JsonFormatError&) {
       // Left as it is; the probe below finds it unusable.
     }

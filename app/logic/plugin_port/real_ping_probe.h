@@ -24,8 +24,8 @@ class RealPingProbe {
   // (never the configuration) and reports nothing; so do AmneziaWG and OpenVPN servers.
   QCoro::Task<> getRealPingAService(VpnService service, OnResult onResult);
 
-  // A copy through the server's JSON form whose whole Xray configuration keeps only its
-  // "outbounds".
+  // A copy through the server's JSON form whose Xray configuration keeps only its outbounds,
+  // rebuilt from the client model. Throws UnsafeServerConfigError for what the model refuses.
   VpnService strippedCopy(const VpnService& service);
 
   // What a delay answer reports: no answer counts as 10000; above 5000 is -1 (failed).

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/logic/plugin_port/xray_outbound_model.h"
+#include "app/logic/plugin_port/xray_routing_model.h"
+
 namespace app {
 
 namespace {
@@ -60,9 +63,19 @@ void refuseAssetFiles(const Json& value) {
 Json clientMembers(const Json& whole) {
   Json reduced = Json::object();
   for (const char* key : {"outbounds", "routing", "dns"}) {
-    if (const Json* member = memberOf(whole, key)) reduced[key] = *member;
+    const Json* member = memberOf(whole, key);
+    if (!member || member->is_null()) continue;
+    refuseAssetFiles(*member);
+    reduced[key] = clientMember(key, *member);
   }
   return reduced;
+}
+
+Json clientMember(std::string_view key, const Json& value) {
+  if (key == "outbounds") return modelOutbounds(value);
+  if (key == "routing") return modelRouting(value);
+  if (key == "dns") return modelDns(value);
+  refuseServerConfig("not a member a client needs");
 }
 
 std::optional<Json> balancerObservatory(const Json& value) {
@@ -91,16 +104,19 @@ std::optional<Json> balancerObservatory(const Json& value) {
 }
 
 V2rayCoreConfig reducedServerConfig(const V2rayCoreConfig& config) {
-  Json outbounds = config.customOutbounds.value();
-  if (outbounds.is_object()) {
-    outbounds = clientMembers(outbounds);
-    for (const char* key : {"routing", "dns"}) {
-      const Json* member = memberOf(outbounds, key);
-      if (member && namesAssetFile(*member)) outbounds.erase(key);
-    }
+  const Json& given = config.customOutbounds.value();
+  Json outbounds;
+  if (given.is_object()) {
+    outbounds = clientMembers(given);
+  } else {
+    refuseAssetFiles(given);
+    outbounds = modelOutbounds(given);
   }
-  std::optional<RawJson> routing = config.customRouting;
-  if (routing && namesAssetFile(routing->value())) routing.reset();
+  std::optional<RawJson> routing;
+  if (config.customRouting && !config.customRouting->value().is_null()) {
+    refuseAssetFiles(config.customRouting->value());
+    routing = RawJson(modelRouting(config.customRouting->value()));
+  }
   return V2rayCoreConfig{RawJson(std::move(outbounds)), std::move(routing)};
 }
 

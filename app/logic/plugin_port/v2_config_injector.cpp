@@ -2,7 +2,6 @@
 
 #include <simdjson.h>
 
-#include <QHostAddress>
 #include <QtGlobal>
 
 #include "app/core/context.h"
@@ -121,35 +120,6 @@ std::optional<std::string_view> fastRuleDomain(simdjson::dom::parser& parser,
 
 }  // namespace
 
-bool isIpAddressText(std::string_view text) {
-  // Only the forms the core reads as addresses: no zone, no leading zeros, no short forms.
-  if (text.find(':') != std::string_view::npos) {
-    const QString candidate = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QHostAddress address;
-    return !candidate.contains('%') && address.setAddress(candidate) &&
-           address.protocol() == QAbstractSocket::IPv6Protocol;
-  }
-  // Four parts of one to three digits, without leading zeros, each at most 255.
-  int parts = 0;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = text.find('.', start);
-    const std::string_view part =
-        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (++parts > 4) return false;
-    if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == '0')) return false;
-    int value = 0;
-    for (const char c : part) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  return parts == 4;
-}
-
 std::string V2ConfigInjector::_normalizeDomain(std::string_view text) {
   if (text.find("://www.") != std::string_view::npos) return secondPiece(text, "://www.");
   if (text.find("://") != std::string_view::npos) return secondPiece(text, "://");
@@ -179,6 +149,8 @@ V2rayCoreConfig V2ConfigInjector::applyStyles(VpnService& server) {
   const V2rayCoreConfig cfg = applyV2rayRemoteConfig(server);
   try {
     return V2rayCoreConfig{complete(cfg), std::nullopt};
+  } catch (const UnsafeServerConfigError&) {
+    throw;
   } catch (const std::exception&) {
     // An unusable configuration is sent with only the server's client members; the bridge
     // fills in the default inbounds and routing.
@@ -190,13 +162,20 @@ Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
   // Under the bounds for outside text: it is the server's own.
   Json decoded = boundedValue(cfg.customOutbounds);
   auto defaultRouting = [&] {
-    return cfg.customRouting ? boundedValue(*cfg.customRouting) : v2Routing();
+    if (!cfg.customRouting) return v2Routing();
+    Json given = boundedValue(*cfg.customRouting);
+    if (given.is_null()) return given;
+    refuseAssetFiles(given);
+    return clientMember("routing", given);
   };
   // Built fresh: of the server's whole configuration only its client members pass, and the
   // inbounds are always the application's own.
   const bool whole = decoded.is_object();
   Json server = whole ? clientMembers(decoded) : Json::object();
-  if (!whole) server["outbounds"] = std::move(decoded);
+  if (!whole && !decoded.is_null()) {
+    refuseAssetFiles(decoded);
+    server["outbounds"] = clientMember("outbounds", decoded);
+  }
   Json doc = Json::object();
   doc["inbounds"] = v2rayInBound();
   Json outbounds = server.contains("outbounds") ? std::move(server["outbounds"]) : Json(nullptr);
@@ -283,22 +262,6 @@ Json V2ConfigInjector::injectV2rayDomainRuleSet(Json routing) {
   list.insert(list.begin(), std::make_move_iterator(front.begin()),
               std::make_move_iterator(front.end()));
   return routing;
-}
-
-bool isIpRangeText(std::string_view text) {
-  const auto slash = text.find('/');
-  if (slash == std::string_view::npos) return false;
-  const std::string_view address = text.substr(0, slash);
-  const std::string_view prefix = text.substr(slash + 1);
-  if (!isIpAddressText(address) || prefix.empty() || prefix.size() > 3) return false;
-  if (prefix.size() > 1 && prefix.front() == '0') return false;
-  int bits = 0;
-  for (const char c : prefix) {
-    if (c < '0' || c > '9') return false;
-    bits = bits * 10 + (c - '0');
-  }
-  const int widest = address.find(':') != std::string_view::npos ? 128 : 32;
-  return bits <= widest;
 }
 
 V2ConfigInjector::RuleTargets V2ConfigInjector::storedRuleTargets() {

@@ -8,6 +8,7 @@
 #include "app/data/models/json_access.h"
 #include "app/data/models/v2ray_core_config.h"
 #include "app/data/models/vpn_service.h"
+#include "app/logic/plugin_port/ip_address_text.h"
 
 namespace app {
 
@@ -62,11 +63,5 @@ class V2ConfigInjector {
 
   Context& ctx_;
 };
-
-// True for a dotted-quad IPv4 address or an IPv6 address.
-bool isIpAddressText(std::string_view text);
-// True for an address with a prefix length within its family ("10.0.0.0/8", "fd00::/8"): the
-// core matches such a range in an "ip" rule, never in a "domain" one.
-bool isIpRangeText(std::string_view text);
 
 }  // namespace app

@@ -582,7 +582,8 @@ TEST_F(MainControllerTest, AnEmergencyConfigurationSendsOnlyItsClientMembers) {
 }
 
 TEST_F(MainControllerTest, AnEmergencyToggleWhileOneRunsIsIgnored) {
-  ctx().get<ApiSession>().forceConfig = QString::fromLatin1(QByteArray("[{}]").toBase64());
+  ctx().get<ApiSession>().forceConfig =
+      QString::fromLatin1(QByteArray(R"([{"protocol":"freedom","tag":"proxy"}])").toBase64());
   std::optional<EmergencyOutcome> first, second, third;
   startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &first));
   EXPECT_TRUE(emergency().busy());

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "app/data/storage/local_storage_provider.h"
+#include "app/logic/plugin_port/server_config_reduction.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/plugin_port/v2ray_templates.h"
 #include "tests/app/logic/logic_fixture.h"
@@ -111,39 +112,26 @@ TEST_F(Injector, AServerWithoutConfigurationIsAnError) {
   EXPECT_THROW(V2ConfigInjector(ctx()).applyV2rayRemoteConfig(server), MissingCoreConfigError);
 }
 
-TEST_F(Injector, UnusableConfigurationsSendOnlyTheServersClientMembers) {
-  struct Case {
-    std::string outbounds;
-    std::optional<std::string> routing;
-    bool onlyWithRules;  // the rules are what reads the faulty part
-    // The fallback's customOutbounds; nothing when it is the server's own unchanged.
-    std::optional<std::string> sent = std::nullopt;
-  };
-  const std::vector<Case> cases = {
-      {R"("outbounds")", std::nullopt, false},
-      {R"({"outbounds":{"protocol":"freedom"}})", std::nullopt, false},
-      {R"({"routing":"direct"})", std::nullopt, false},
-      {kBareOutbounds, test::tooDeepJson(), false},
-      {std::string(100, '[') + std::string(100, ']'), std::nullopt, false},
-      {R"([1, 2])", std::nullopt, true},
-      {R"({"routing":{"rules":{}}})", std::nullopt, true},
-      // What a client does not take stays behind, whatever failed.
+// A configuration whose outbounds, routing or DNS is not of the kind a client reads is refused,
+// with domain rules or without: nothing of it is sent, not even on the fallback road.
+TEST_F(Injector, UnusableConfigurationsAreRefused) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {R"("outbounds")", std::nullopt},
+      {R"({"outbounds":{"protocol":"freedom"}})", std::nullopt},
+      {R"({"routing":"direct"})", std::nullopt},
+      {kBareOutbounds, test::tooDeepJson()},
+      {std::string(100, '[') + std::string(100, ']'), std::nullopt},
+      {R"([1, 2])", std::nullopt},
+      {R"({"routing":{"rules":{}}})", std::nullopt},
       {R"({"api":{"tag":"api","listen":"0.0.0.0:10085","services":["HandlerService"]},"inbounds":[{"listen":"0.0.0.0","port":1080,"protocol":"socks"}],"outbounds":{"protocol":"freedom"},"reverse":{"bridges":[{"tag":"b","domain":"r.example"}]},"dns":{"servers":["9.9.9.9"]},"log":{"access":"C:/x.log"},"stats":{}})",
-       std::nullopt, false,
-       R"({"outbounds":{"protocol":"freedom"},"dns":{"servers":["9.9.9.9"]}})"},
+       std::nullopt},
   };
   for (const bool rules : {false, true}) {
     if (rules) storeDomainRules({"example.org"});
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.outbounds + (rules ? " with rules" : ""));
-      VpnService server = v2rayServer(c.outbounds, c.routing);
-      const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
-      if (rules || !c.onlyWithRules) {
-        EXPECT_EQ(result.customOutbounds.value(), json::parse(c.sent.value_or(c.outbounds)));
-        EXPECT_EQ(result.customRouting, server.config.coreConfig->customRouting);
-      } else {
-        EXPECT_NE(result, *server.config.coreConfig);
-      }
+    for (const auto& [outbounds, routing] : cases) {
+      SCOPED_TRACE(outbounds + (rules ? " with rules" : ""));
+      VpnService server = v2rayServer(outbounds, routing);
+      EXPECT_THROW(V2ConfigInjector(ctx()).applyStyles(server), UnsafeServerConfigError);
     }
   }
 }
@@ -196,8 +184,7 @@ TEST_F(Injector, TheBalancersObservatoryPasses) {
 }
 
 // A routing rule or DNS entry that names an asset file of its own makes the core read a file
-// of the server's choosing: the completion fails, and what is sent instead holds neither that
-// entry nor the server's inbounds.
+// of the server's choosing: the server is refused, on the fallback road too.
 TEST_F(Injector, AssetFileNamesAreRefused) {
   struct Case {
     const char* name;
@@ -236,15 +223,16 @@ TEST_F(Injector, AssetFileNamesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VpnService server = v2rayServer(c.outbounds, c.routing);
+    if (c.refused) {
+      EXPECT_THROW(V2ConfigInjector(ctx()).applyStyles(server), AssetFileError);
+      EXPECT_THROW(reducedServerConfig(*server.config.coreConfig), AssetFileError);
+      continue;
+    }
     const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
     const std::string text = V2rayChannel::_buildConfig(result);
     const Json sent = json::parse(text);
-    EXPECT_EQ(sent.contains("api"), !c.refused) << text;  // completed or not
-    if (!c.refused) continue;
-    EXPECT_EQ(text.find("a.dat"), std::string::npos) << text;
-    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
-    EXPECT_EQ(sent["inbounds"], v2rayInBound()) << text;
-    EXPECT_EQ(json::dump(sent["outbounds"]), R"([{"protocol":"freedom","tag":"proxy"}])");
+    EXPECT_TRUE(sent.contains("api")) << text;  // completed
+    EXPECT_EQ(sent["inbounds"][0], v2rayInBound()[0]) << text;
   }
 }
 
@@ -406,15 +394,14 @@ TEST_F(RemoteConfig, NothingChangesWithoutAMatch) {
             R"({"own":true})");  // no rule id
 }
 
-TEST_F(RemoteConfig, AFailedCompletionStillCarriesTheReplacedRouting) {
+TEST_F(RemoteConfig, ARefusedServerStillHasItsRoutingReplaced) {
   loadDashboard(R"([{"id":"r1","routing":{"a":1}}])");
-  // Nested deeper than outside text may be: the completion refuses it.
+  // Nested deeper than outside text may be, and no list of outbounds: refused on both roads.
   const std::string tooDeep = std::string(70, '[') + std::string(70, ']');
   VpnService server = v2rayServer(tooDeep);
   server.config.ruleId = "r1";
-  const V2rayCoreConfig result = V2ConfigInjector(ctx()).applyStyles(server);
-  EXPECT_EQ(result.customOutbounds.dump(), tooDeep);
-  EXPECT_EQ(routingText(result), R"({"a":1})");
+  EXPECT_THROW(V2ConfigInjector(ctx()).applyStyles(server), UnsafeServerConfigError);
+  EXPECT_EQ(routingText(*server.config.coreConfig), R"({"a":1})");
 }
 
 }  // namespace
