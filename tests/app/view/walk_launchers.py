@@ -9,6 +9,7 @@ made to hold the adapter it waits for).
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -81,6 +82,22 @@ class Native:
                       text=walk.translation("tunnelEnginesMissing"))
         walk.shot("connect_failed")
         walk.wait_gone("the failure message", name="toastText")
+
+    def search_progress(self, walk, last):
+        """The fast-connect search for the provider just picked, and the picture of its progress;
+        False when the search ended before the picture (then taken again, but on the `last`
+        try). The program here is refused each delay test at once, and its search ends a second
+        after it began: the walk stops the program (SIGSTOP) as soon as its dump shows the
+        progress, takes the picture of a screen that cannot move on, and lets it go on."""
+        walk.click("the bolt", name="boltButton")
+        walk.wait_for("the progress", name="progressText")
+        pid = walk.program_process.pid
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            walk.wait_until(lambda: stopped(pid), "the program did not stop")
+            return walk.progress_shot(last, held=True, stopped=True)
+        finally:
+            os.kill(pid, signal.SIGCONT)
 
 
 class Wine(Native):
@@ -174,7 +191,10 @@ class Wine(Native):
 
     def start(self, env):
         env = self.prefix_env(env)
-        env.update(ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG="1", ORVANTA_XRAY_STANDIN_MARKER=self.marker)
+        # The stand-in core answers every delay test as failed: a search finds no server and
+        # returns home, as it does without the core.
+        env.update(ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG="1", ORVANTA_XRAY_STANDIN_MARKER=self.marker,
+                   ORVANTA_XRAY_STANDIN_PING_ANSWER="-1:no answer")
         # wine-run ends wine's processes of the prefix when it is ended.
         return [self.wine_run, self.program], env
 
@@ -212,6 +232,41 @@ class Wine(Native):
         subprocess.run(["ip", "link", "del", "Orvanta"], check=False)
         os.remove(os.path.join(self.folder, "libxray.dll"))
         os.remove(os.path.join(self.folder, "wintun.dll"))
+
+    def search_progress(self, walk, last):
+        """With the stand-in core beside the program, the search's first delay test is held by
+        the core until the walk has taken the picture of its progress: the search cannot end
+        first. (Wine's processes are not stopped as the program here is: wine paints for them.)
+        Without the stand-in the picture is taken at once, and a search that ended first runs
+        again."""
+        if not self.standin:
+            walk.click("the bolt", name="boltButton")
+            walk.wait_for("the progress", name="progressText")
+            return walk.progress_shot(last, held=False)
+        held = os.path.join(self.marker, "pings-held")
+        holding = os.path.join(self.marker, "ping-held")
+        core = os.path.join(self.folder, "libxray.dll")
+        open(held, "w").close()
+        shutil.copyfile(self.standin, core)
+        try:
+            walk.click("the bolt", name="boltButton")
+            walk.wait_for("the progress", name="progressText")
+            walk.wait_until(lambda: os.path.exists(holding),
+                            "the stand-in core holds no delay test of the search")
+            walk.progress_shot(last=True, held=True)
+            if not walk.seen(name="progressText"):
+                raise walk.Failed("the search's progress went while its delay test was held")
+        finally:
+            os.remove(held)
+        os.remove(core)
+        os.remove(holding)
+        return True
+
+
+def stopped(pid):
+    """Whether the process has stopped (a SIGSTOP is delivered on its own time)."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rpartition(")")[2].split()[0] in ("T", "t")
 
 
 def enter_namespace(options):
