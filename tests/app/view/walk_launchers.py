@@ -2,7 +2,8 @@
 program under wine. What differs between the two lives here: how the program is started and
 where its home, settings and view dump lie, how much slower it answers, and the connect, which
 only the Windows program makes (with the stand-in Xray core, where a network namespace can be
-made to hold the adapter it waits for).
+made to hold the adapter it waits for), and how the fast-connect search is held on its progress
+screen while the walk takes its picture.
 
   native:  <program>
   wine:    <Orvanta.exe> --wine <wine-run> [--xray-standin <libxray.dll>]
@@ -236,7 +237,8 @@ class Wine(Native):
     def search_progress(self, walk, last):
         """With the stand-in core beside the program, the search's first delay test is held by
         the core until the walk has taken the picture of its progress: the search cannot end
-        first. (Wine's processes are not stopped as the program here is: wine paints for them.)
+        first. (The program under wine is not stopped as the program here is: its paint trails
+        its dump, and it runs as several processes.)
         Without the stand-in the picture is taken at once, and a search that ended first runs
         again."""
         if not self.standin:
