@@ -137,6 +137,8 @@ class Wine(Native):
     def enter(self):
         if self.in_netns:
             subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        if self.standin and not os.path.exists(self.standin):
+            raise SystemExit(f"FAILED: the stand-in core {self.standin} is not built")
         shutil.copytree(self.source_folder, self.folder, symlinks=True)
         for component in ("libxray.dll", "tunnel.dll", "wintun.dll", "openvpn.exe",
                           "ck-client.exe"):
