@@ -8,9 +8,14 @@ start_backend_and_display() {
   pids="$pids $!"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
   pids="$pids $!"
+  # Each ends its wait as soon as it is up, or has ended; the bound is generous for a loaded
+  # machine.
   i=0
   while ! grep -q 'https://' "$work/backend.log" 2>/dev/null || [ ! -s "$work/display" ]; do
-    i=$((i + 1)); [ $i -lt 200 ] || { echo "FAILED: backend or Xvfb did not start"; exit 1; }
+    for p in $pids; do
+      kill -0 "$p" 2>/dev/null || { echo "FAILED: backend or Xvfb ended as it started"; exit 1; }
+    done
+    i=$((i + 1)); [ $i -lt 1200 ] || { echo "FAILED: backend or Xvfb did not start"; exit 1; }
     sleep 0.05
   done
   origin=$(grep -o 'https://127.0.0.1:[0-9]*' "$work/backend.log")

@@ -29,9 +29,10 @@ inline std::wstring ProgramFolder() {
 }
 
 // Runs Qt's events (and with them the thread's window messages) until the condition holds or
-// the time is up.
+// the time is up: a bound for a condition that never comes, generous for wine on a loaded
+// machine.
 inline bool RunEventsUntil(const std::function<bool()>& done,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                           std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

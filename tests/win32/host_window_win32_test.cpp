@@ -45,8 +45,9 @@ class StandInController : public EngineViewController {
   HWND view_ = nullptr;
 };
 
-// Runs the thread's messages until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+// Runs the thread's messages until the condition holds or the time is up: a bound for a
+// condition that never comes, generous for wine on a loaded machine.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -235,13 +236,13 @@ TEST_F(HostWindowWin32Test, ASecondInstanceShowsTheFirstAndExitsOne) {
                              nullptr, &startup, &process));
   // Our window must answer the other process's calls while it waits.
   ASSERT_TRUE(
-      PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30s));
+      PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 120s));
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   EXPECT_EQ(code, 1u);
-  PumpUntil([&] { return IsWindowVisible(handle) != FALSE; }, 5s);
+  PumpUntil([&] { return IsWindowVisible(handle) != FALSE; });
   EXPECT_TRUE(IsWindowVisible(handle));
 }
 

@@ -29,11 +29,14 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 ip link set lo up
 
-await() {  # a marker file the test writes, or give up after 60 s
+# A marker file the test writes; gives up once the test has ended without it, or after ten
+# minutes (wine makes its prefix first, slowly on a loaded machine).
+await() {
   i=0
   while [ ! -e "$marker/$1" ]; do
+    kill -0 "$test_pid" 2>/dev/null || { echo "run_in_netns: the test ended with no '$1'" >&2; return 1; }
     i=$((i + 1))
-    [ "$i" -le 600 ] || { echo "run_in_netns: no '$1' from the test" >&2; return 1; }
+    [ "$i" -le 6000 ] || { echo "run_in_netns: no '$1' from the test" >&2; return 1; }
     sleep 0.1
   done
 }

@@ -15,9 +15,11 @@ trap 'kill $backend_pid 2>/dev/null || true; wait $backend_pid || true; rm -rf "
 trap 'exit 1' INT TERM HUP
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
   -subj /CN=stranger -keyout "$work/stranger.key" -out "$work/stranger.pem" 2>/dev/null
+# Until the backend is up or has ended; the bound is generous for a loaded machine.
 i=0
 until grep -q 'https://' "$work/backend.log" 2>/dev/null; do
-  i=$((i + 1)); [ $i -lt 200 ] || { cat "$work/backend.log"; echo "the backend did not start"; exit 1; }
+  kill -0 $backend_pid 2>/dev/null || { cat "$work/backend.log"; echo "the backend ended as it started"; exit 1; }
+  i=$((i + 1)); [ $i -lt 1200 ] || { cat "$work/backend.log"; echo "the backend did not start"; exit 1; }
   sleep 0.05
 done
 # Unix paths as wine sees them (drive Z: is the root).

@@ -9,9 +9,11 @@ xvfb=$!
 # Xvfb ends with the run, also when a signal ends it.
 trap 'kill $xvfb 2>/dev/null || true; wait $xvfb || true; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
+# Until Xvfb is up or has ended; the bound is generous for a loaded machine.
 i=0
 while [ ! -s "$work/display" ]; do
-  i=$((i + 1)); [ $i -lt 200 ] || { echo "Xvfb did not start"; exit 1; }
+  kill -0 $xvfb 2>/dev/null || { echo "Xvfb ended as it started"; exit 1; }
+  i=$((i + 1)); [ $i -lt 1200 ] || { echo "Xvfb did not start"; exit 1; }
   sleep 0.05
 done
 ORVANTA_WINE_DISPLAY=":$(head -n1 "$work/display")" "$1" "$2"

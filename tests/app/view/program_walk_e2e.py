@@ -252,20 +252,25 @@ def check_texts(name, expect, filled):
             missing_texts.append(f"{name}: {view_name} is not seen")
 
 
-def shot(name, expect=(), filled=(), still=True):
+def shot(name, expect=(), filled=(), still=True, steady=None):
     """A picture of the screen now, with its texts measured; `expect` names the keys (or a key
     and a count) whose texts must be seen, `filled` the views that must show a text. A screen
-    that moves on by itself (`still` false) is taken at once, not once it has stopped moving."""
+    that moves on by itself (`still` false) is taken at once, not once it has stopped moving.
+    `steady` true waits for a steady, painted picture even where the launcher does not need it
+    (a program held still)."""
     if still:
         settle()
+    steady_ms = launcher.steady_ms if still else 0
+    if steady:
+        steady_ms = max(steady_ms, 100)
     path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     # A still screen waits until the picture shows every text of the dump: wine may rest a
     # while before it paints a new screen over the old one.
-    painted_ms = 5000 * launcher.slowness if still else 0
+    painted_ms = 5000 * launcher.slowness if steady_ms else 0
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
-                             "--steady-ms", str(launcher.steady_ms),
+                             "--steady-ms", str(steady_ms),
                              "--painted-ms", str(painted_ms),
                              "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)
@@ -282,6 +287,25 @@ def shot(name, expect=(), filled=(), still=True):
             missing_texts.append(f"{name}: {view} {text!r} is in the dump but never painted")
     print(f"  {os.path.basename(path)}: {result.stdout.splitlines()[-1]}", flush=True)
     check_texts(name, expect, filled)
+
+
+def progress_shot(last, held, stopped=False):
+    """The picture of the search's progress, measured against the dump of the same moment; False
+    when the search had ended first: what was seen or measured then is not counted, but on the
+    `last` try. A `held` search is one the launcher keeps on its progress screen: its picture
+    waits for a still, painted screen as any other. A program `stopped` as its dump showed the
+    progress may have painted home before the stop, while its dump still named the progress: a
+    text of the dump not seen then counts as a search that ended first."""
+    missed, faint = len(missing_texts), len(low_contrast)
+    shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
+         still=held, steady=held)
+    ended_first = len(missing_texts) > missed and (stopped or not seen(name="progressText"))
+    if ended_first and not last:
+        # The picture may still show the progress while the dump already names home's
+        # texts: they were measured against the wrong screen.
+        del missing_texts[missed:]
+        del low_contrast[faint:]
+    return not ended_first
 
 
 def wait_for_request():
@@ -356,7 +380,7 @@ def start_backend(update):
     process = start([backend, "--port", "0", "--ca-file", os.path.join(work, "ca.pem"),
                      "--update", update],
                     stdout=open(log, "w"), stderr=subprocess.STDOUT)
-    return process, wait_until_backend()
+    return process, wait_until_backend(process)
 
 
 def stop(process):
@@ -595,24 +619,14 @@ def walk():
     wait_for("home", name="connectButton")
     shot("home_dns")
 
-    # The fast-connect search from home: its progress, then home again however it ends. On a
-    # loaded machine the search may end before its picture: what was seen or measured then is
-    # not counted, and the search runs again.
+    # The fast-connect search from home: its progress, held by the launcher while its picture is
+    # taken (the search would end by itself within a moment), then home again however it ends.
+    # Where the launcher cannot hold it, a search that ended before its picture runs again.
     for attempt in range(3):
         click("the server tile", name="selectedServerName")
         click("fast connect", name="fastestTitle")
         click("a provider", name="providerRow_0")
-        click("the bolt", name="boltButton")
-        wait_for("the progress", name="progressText")
-        missed, faint = len(missing_texts), len(low_contrast)
-        shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
-             still=False)
-        ended_first = len(missing_texts) > missed and not seen(name="progressText")
-        if ended_first and attempt < 2:
-            # The picture may still show the progress while the dump already names home's
-            # texts: they were measured against the wrong screen.
-            del missing_texts[missed:]
-            del low_contrast[faint:]
+        caught = launcher.search_progress(sys.modules[__name__], last=attempt == 2)
         while not seen(name="connectButton"):
             # A toast over the back button hides it for a few seconds. The back button sits
             # where home has its drawer button: a back pressed as the search returns home by
@@ -624,7 +638,7 @@ def walk():
             elif not seen(name="connectButton"):
                 back()
                 settle()
-        if not ended_first:
+        if caught:
             break
 
     drawer_entry("logout")
@@ -675,14 +689,18 @@ def walk():
 program_process = None
 
 
-def wait_until_backend():
+def wait_until_backend(process):
+    """The backend's origin once it has written it; the bound is generous for a loaded machine,
+    and a backend that ended does not keep the walk waiting."""
     log = os.path.join(work, "backend.log")
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         with open(log) as f:
             for word in f.read().split():
                 if word.startswith("https://127.0.0.1:"):
                     return word.rstrip(".,")
+        if process.poll() is not None:
+            raise Failed(f"the demo backend ended (exit code {process.returncode}) as it started")
         time.sleep(0.05)
     raise Failed("the demo backend did not start")
 

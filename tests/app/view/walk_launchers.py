@@ -2,13 +2,15 @@
 program under wine. What differs between the two lives here: how the program is started and
 where its home, settings and view dump lie, how much slower it answers, and the connect, which
 only the Windows program makes (with the stand-in Xray core, where a network namespace can be
-made to hold the adapter it waits for).
+made to hold the adapter it waits for), and how the fast-connect search is held on its progress
+screen while the walk takes its picture.
 
   native:  <program>
   wine:    <Orvanta.exe> --wine <wine-run> [--xray-standin <libxray.dll>]
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -82,6 +84,22 @@ class Native:
         walk.shot("connect_failed")
         walk.wait_gone("the failure message", name="toastText")
 
+    def search_progress(self, walk, last):
+        """The fast-connect search for the provider just picked, and the picture of its progress;
+        False when the search ended before the picture (then taken again, but on the `last`
+        try). The program here is refused each delay test at once, and its search ends a second
+        after it began: the walk stops the program (SIGSTOP) as soon as its dump shows the
+        progress, takes the picture of a screen that cannot move on, and lets it go on."""
+        walk.click("the bolt", name="boltButton")
+        walk.wait_for("the progress", name="progressText")
+        pid = walk.program_process.pid
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            walk.wait_until(lambda: stopped(pid), "the program did not stop")
+            return walk.progress_shot(last, held=True, stopped=True)
+        finally:
+            os.kill(pid, signal.SIGCONT)
+
 
 class Wine(Native):
     """Orvanta.exe under wine, run from a copy of its folder as shipped (none of the outside
@@ -119,6 +137,8 @@ class Wine(Native):
     def enter(self):
         if self.in_netns:
             subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        if self.standin and not os.path.exists(self.standin):
+            raise SystemExit(f"FAILED: the stand-in core {self.standin} is not built")
         shutil.copytree(self.source_folder, self.folder, symlinks=True)
         for component in ("libxray.dll", "tunnel.dll", "wintun.dll", "openvpn.exe",
                           "ck-client.exe"):
@@ -174,7 +194,10 @@ class Wine(Native):
 
     def start(self, env):
         env = self.prefix_env(env)
-        env.update(ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG="1", ORVANTA_XRAY_STANDIN_MARKER=self.marker)
+        # The stand-in core answers every delay test as failed: a search finds no server and
+        # returns home, as it does without the core.
+        env.update(ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG="1", ORVANTA_XRAY_STANDIN_MARKER=self.marker,
+                   ORVANTA_XRAY_STANDIN_PING_ANSWER="-1:no answer")
         # wine-run ends wine's processes of the prefix when it is ended.
         return [self.wine_run, self.program], env
 
@@ -212,6 +235,42 @@ class Wine(Native):
         subprocess.run(["ip", "link", "del", "Orvanta"], check=False)
         os.remove(os.path.join(self.folder, "libxray.dll"))
         os.remove(os.path.join(self.folder, "wintun.dll"))
+
+    def search_progress(self, walk, last):
+        """With the stand-in core beside the program, the search's first delay test is held by
+        the core until the walk has taken the picture of its progress: the search cannot end
+        first. (The program under wine is not stopped as the program here is: its paint trails
+        its dump, and it runs as several processes.)
+        Without the stand-in the picture is taken at once, and a search that ended first runs
+        again."""
+        if not self.standin:
+            walk.click("the bolt", name="boltButton")
+            walk.wait_for("the progress", name="progressText")
+            return walk.progress_shot(last, held=False)
+        held = os.path.join(self.marker, "pings-held")
+        holding = os.path.join(self.marker, "ping-held")
+        core = os.path.join(self.folder, "libxray.dll")
+        open(held, "w").close()
+        shutil.copyfile(self.standin, core)
+        try:
+            walk.click("the bolt", name="boltButton")
+            walk.wait_for("the progress", name="progressText")
+            walk.wait_until(lambda: os.path.exists(holding),
+                            "the stand-in core holds no delay test of the search")
+            walk.progress_shot(last=True, held=True)
+            if not walk.seen(name="progressText"):
+                raise walk.Failed("the search's progress went while its delay test was held")
+        finally:
+            os.remove(held)
+        os.remove(core)
+        os.remove(holding)
+        return True
+
+
+def stopped(pid):
+    """Whether the process has stopped (a SIGSTOP is delivered on its own time)."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rpartition(")")[2].split()[0] in ("T", "t")
 
 
 def enter_namespace(options):

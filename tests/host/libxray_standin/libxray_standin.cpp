@@ -4,7 +4,11 @@
 // Loaded by the whole program, which scripts nothing, it follows its environment instead:
 // with ORVANTA_XRAY_STANDIN_FOLLOW_CONFIG set it listens on the SOCKS inbound port of the
 // configuration it is started with, and with ORVANTA_XRAY_STANDIN_MARKER set it writes "waiting"
-// into that folder once started, for the runner that then adds the tunnel adapter.
+// into that folder once started, for the runner that then adds the tunnel adapter. While that
+// folder holds "pings-held", a delay test waits for the runner to remove it before it answers
+// (and writes "ping-held" there as it begins to wait): the runner sees the program's screens of
+// a delay test under way for as long as it needs. ORVANTA_XRAY_STANDIN_PING_ANSWER, when set,
+// is the answer of every delay test.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -104,16 +108,34 @@ int SocksPortOfConfig(const std::string& path) {
 }
 
 // The runner's marker folder is a Unix path; under wine its root is drive Z:.
-void WriteMarker(const char* folder, const char* name) {
+std::string MarkerPath(const char* folder, const char* name) {
   std::string path = folder;
 #ifdef _WIN32
   for (auto& c : path)
     if (c == '/') c = '\\';
-  path = "Z:" + path + "\\" + name;
+  return "Z:" + path + "\\" + name;
 #else
-  path = path + "/" + name;
+  return path + "/" + name;
 #endif
-  std::ofstream(path, std::ios::binary).put('\n');
+}
+
+void WriteMarker(const char* folder, const char* name) {
+  std::ofstream(MarkerPath(folder, name), std::ios::binary).put('\n');
+}
+
+bool MarkerExists(const char* folder, const char* name) {
+  return std::ifstream(MarkerPath(folder, name), std::ios::binary).is_open();
+}
+
+// Waits while the runner's marker folder holds "pings-held". The wait ends when the runner
+// removes it; the bound only keeps a runner that died from holding the program for ever.
+void HoldPingWhileMarked() {
+  const char* folder = std::getenv("ORVANTA_XRAY_STANDIN_MARKER");
+  if (!folder || !MarkerExists(folder, "pings-held")) return;
+  WriteMarker(folder, "ping-held");
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (MarkerExists(folder, "pings-held") && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void StopListening() {
@@ -175,13 +197,16 @@ STANDIN_EXPORT int LibXrayIsRunning() {
 
 STANDIN_EXPORT char* LibXrayPingOutbound(const char* data_dir, const char* config_path, int timeout,
                                          const char* url) {
+  // Outside the lock: the other calls go on while a delay test is held.
+  HoldPingWhileMarked();
   std::lock_guard lock(mutex);
   ++pings;
   last_data_dir = data_dir;
   last_config_path = config_path;
   last_timeout = timeout;
   last_url = url;
-  return Give(ping_answer);
+  const char* answer = std::getenv("ORVANTA_XRAY_STANDIN_PING_ANSWER");
+  return Give(answer ? answer : ping_answer);
 }
 
 // --- Scripting and inspection, for the tests only.
