@@ -84,17 +84,15 @@ OpenVpnOutcome ReadDirectiveLine(std::string_view line, std::size_t number, Read
     if (word.empty() || !IsPrintableAscii(word))
       return LineRefused(number, "has a word that is empty or not printable ASCII");
   }
-  if (!IsAllowedOpenVpnDirective(name, words->size() - 1))
-    return Failed(OpenVpnFailure::kDirectiveRefused, name);
+  std::vector<std::string> args(words->begin() + 1, words->end());
+  if (auto refused = RefusedOpenVpnDirective(name, args))
+    return Failed(OpenVpnFailure::kDirectiveRefused, std::move(*refused));
   // Written back it must still be read whole.
   std::size_t written = name.size();
   for (std::size_t i = 1; i < words->size(); ++i)
     written += 1 + WrittenOpenVpnWord((*words)[i]).size();
   if (written > kOpenVpnMaxLineBytes) return LineRefused(number, "is too long to write back");
-  OpenVpnDirective directive{std::move(name), {}};
-  directive.args.assign(std::make_move_iterator(words->begin() + 1),
-                        std::make_move_iterator(words->end()));
-  read->directive = std::move(directive);
+  read->directive = OpenVpnDirective{std::move(name), std::move(args)};
   return std::nullopt;
 }
 

@@ -102,8 +102,10 @@ OpenVpnOutcome OpenVpnTunnelEngine::TryConnect(const std::string& envelope_text,
   const std::u16string log_folder = PrepareProtectedDataFolder(platform_, &folder_error);
   if (log_folder.empty()) return Failed(F::kConfigNotWritten, std::move(folder_error));
 
+  // The client never listens: "nobind" comes first, so that each <connection> of the
+  // configuration, which starts from the options read before it, takes it too.
   std::u16string command_line =
-      u"\"" + directory + u"\\openvpn.exe\" --config \"" + acquired.config.path() +
+      u"\"" + directory + u"\\openvpn.exe\" --nobind --config \"" + acquired.config.path() +
       u"\" --script-security 1 --management 127.0.0.1 " + Utf8ToUtf16(std::to_string(*port)) +
       u" \"" + password_path + u"\" --verb 3";
   command_line += u" --log \"" + log_folder + kOpenVpnLogFile + u"\"";

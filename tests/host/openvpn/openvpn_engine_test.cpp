@@ -98,7 +98,7 @@ class OpenVpnEngineTest : public ::testing::Test {
 };
 
 std::u16string ExpectedCommandLine(std::uint16_t port) {
-  return u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --config \"" + kConfigPath +
+  return u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --nobind --config \"" + kConfigPath +
          u"\" --script-security 1 --management 127.0.0.1 " +
          host::Utf8ToUtf16(std::to_string(port)) + u" \"" + kPasswordPath +
          u"\" --verb 3 --log \"" + kLogFolder + u"\\openvpn.log\"";
