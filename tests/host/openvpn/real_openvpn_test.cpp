@@ -442,6 +442,8 @@ TEST_F(RealOpenVpnTest, TheClientNeverBindsThePortItConnectsTo) {
         folder, head + c.lines, [&] { return PortBound(c.port); }, &raw_log))
         << raw_log;
     ASSERT_TRUE(WaitUntil([&] { return !PortBound(c.port); }, 10s));
+    // The log of the case before is gone first, so that only this openvpn's lines are read.
+    std::filesystem::remove(windows.HostMirrorPath(kLogFolder) + "/openvpn.log");
     std::string error;
     StateLog case_states;
     ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(head + c.lines), case_states.Callback(), &error))
