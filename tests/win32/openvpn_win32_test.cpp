@@ -97,7 +97,7 @@ TEST_F(OpenVpnWin32Test, ClosingAKillOnCloseJobEndsItsChildren) {
     SCOPED_TRACE(kill);
     const Platform::JobHandle job = windows.CreateJob(kill);
     ASSERT_NE(job, 0u);
-    host::OwnedProcess owned = host::LaunchHiddenInJob(windows, line, folder, job);
+    host::OwnedProcess owned = host::LaunchHiddenInJob(windows, line, folder, {}, job);
     ASSERT_TRUE(owned);
     const Platform::ProcessHandle process = owned.get();
     EXPECT_FALSE(windows.WaitForProcess(process, 200));

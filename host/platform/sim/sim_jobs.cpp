@@ -271,9 +271,10 @@ void SimWindows::CloseJob(JobHandle job) {
 
 bool SimWindows::CreateHiddenSuspendedProcess(const std::u16string& command_line,
                                               const std::u16string& working_directory,
+                                              const Environment& environment,
                                               ProcessHandle* process, ThreadHandle* thread) {
   std::lock_guard lock(mutex_);
-  jobs_.launches.push_back({command_line, working_directory, 0});
+  jobs_.launches.push_back({command_line, working_directory, environment, 0});
   if (const auto error = TakeJobFault(SimJobFault::kCreateProcess)) {
     SetErrorLocked(*error);
     return false;
@@ -302,6 +303,10 @@ bool SimWindows::CreateHiddenSuspendedProcess(const std::u16string& command_line
     };
     std::vector<std::string> argv{real->second};
     for (std::size_t i = 1; i < arguments.size(); ++i) {
+      if (arguments[i] == u"--win-sys") {
+        ++i;
+        continue;
+      }
       if (!IsAbsoluteWindowsPath(arguments[i])) {
         argv.push_back(Utf8(arguments[i]));
         continue;

@@ -136,6 +136,7 @@ class SimWindows final : public Platform {
 
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
+  static constexpr char16_t kWindowsFolder[] = u"C:\\Windows";
   // The network side; call only through WithNetwork, which holds the lock.
   template <class Body>
   auto WithNetwork(Body body) {

@@ -81,6 +81,8 @@ std::optional<std::vector<Ipv4Address>> SimWindows::ResolveIpv4(const std::strin
 
 std::u16string SimWindows::SystemFolder() { return kSystemFolder; }
 
+std::u16string SimWindows::WindowsFolder() { return kWindowsFolder; }
+
 std::optional<std::uint32_t> SimWindows::RunHiddenProcess(const std::u16string& application,
                                                           const std::u16string& command_line,
                                                           std::uint32_t timeout_ms) {

@@ -98,8 +98,9 @@ class OpenVpnEngineTest : public ::testing::Test {
 };
 
 std::u16string ExpectedCommandLine(std::uint16_t port) {
-  return u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --nobind --config \"" + kConfigPath +
-         u"\" --script-security 1 --management 127.0.0.1 " +
+  return u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --win-sys \"C:\\Windows\" --nobind --config "
+         u"\"" +
+         kConfigPath + u"\" --script-security 1 --management 127.0.0.1 " +
          host::Utf8ToUtf16(std::to_string(port)) + u" \"" + kPasswordPath +
          u"\" --verb 3 --log \"" + kLogFolder + u"\\openvpn.log\"";
 }
@@ -132,6 +133,7 @@ TEST_F(OpenVpnEngineTest, EveryFileOfTheCommandLineIsInTheProtectedFolder) {
     const std::uint16_t port = ManagementPort(launches.back().command_line);
     EXPECT_NE(port, 0);
     EXPECT_EQ(launches.back().command_line, ExpectedCommandLine(port));
+    EXPECT_EQ(launches.back().environment, kChildEnvironment);
     EXPECT_EQ(launches.back().working_directory, kProgramFolder);
     const auto log_folder = windows.Entry(kLogFolder);
     ASSERT_TRUE(log_folder);
