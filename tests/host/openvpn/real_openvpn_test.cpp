@@ -88,12 +88,14 @@ class RealOpenVpnTest : public ::testing::Test {
            "connect-retry 1\n" +
            Inline("ca", "ca.crt") + Inline("cert", "client.crt") + Inline("key", "client.key");
   }
-  void StartServer() {
+  // `extra` lines are added to the server's configuration.
+  void StartServer(const std::string& extra = "") {
     const std::string config = mirror + "/server.conf";
     std::ofstream(config) << "dev tun\nproto udp\nlocal 10.99.0.1\nport 1194\ntopology subnet\n"
                              "server 10.8.0.0 255.255.255.0\ndh none\nverb 3\n"
                           << "ca " << pki << "/ca.crt\ncert " << pki << "/server.crt\nkey " << pki
-                          << "/server.key\n";
+                          << "/server.key\n"
+                          << extra;
     const std::string log = mirror + "/server.log";
     const char* argv[] = {"/usr/sbin/ip",      "netns",    "exec",         server_ns.c_str(),
                           "/usr/sbin/openvpn", "--config", config.c_str(), "--log",
@@ -458,6 +460,27 @@ TEST_F(RealOpenVpnTest, TheClientNeverBindsThePortItConnectsTo) {
     engine.Stop();
     EXPECT_TRUE(engine.WaitForManagementThreads(10s));
   }
+}
+
+// The user name and password of an inline <auth-user-pass> reach the server as the server's text
+// holds them, blanks at either end and inside included: the server's check gets them from
+// openvpn in a file, which it keeps for the test.
+TEST_F(RealOpenVpnTest, InlineCredentialsArriveByteForByte) {
+  const std::string received = mirror + "/received";
+  const std::string script = mirror + "/verify.sh";
+  std::ofstream(script) << "#!/bin/sh\ncp \"$1\" '" << received << "'\nexit 0\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string user = " user name ";
+  const std::string password = "  pass  word  ";
+  const std::string config = ClientConfig() + "<auth-user-pass>\r\n" + user + "\r\n" + password +
+                             "\r\n\r\n</auth-user-pass>\r\n";
+  std::string error;
+  ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(config), states.Callback(), &error)) << error;
+  ASSERT_TRUE(WaitForManagementClient()) << ClientLog();
+  StartServer("script-security 2\nauth-user-pass-verify " + script + " via-file\n");
+  ASSERT_TRUE(states.WaitForCount(2, 60s)) << ClientLog();
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
+  EXPECT_EQ(test_support::fileContents(received), user + "\n" + password + "\n");
 }
 #endif
 
