@@ -144,8 +144,10 @@ TEST_F(OpenVpnWin32Test, OpenVpnSeesOnlyTheSystemFoldersAndNoInheritedVariable) 
   wchar_t system_folder[MAX_PATH + 1] = {};
   ASSERT_GT(GetSystemWindowsDirectoryW(windows_folder, MAX_PATH + 1), 0u);
   ASSERT_GT(GetSystemDirectoryW(system_folder, MAX_PATH + 1), 0u);
-  const std::string windows = host::Utf16ToUtf8(reinterpret_cast<const char16_t*>(windows_folder));
-  const std::string system = host::Utf16ToUtf8(reinterpret_cast<const char16_t*>(system_folder));
+  const std::string windows_text =
+      host::Utf16ToUtf8(reinterpret_cast<const char16_t*>(windows_folder));
+  const std::string system_text =
+      host::Utf16ToUtf8(reinterpret_cast<const char16_t*>(system_folder));
   ASSERT_TRUE(SetEnvironmentVariableW(L"ORVANTA_INHERITED", L"leaked"));
   const std::u16string written = data_folder + u"\\tunnel.conf.environment";
   DeleteFileW(reinterpret_cast<const wchar_t*>(written.c_str()));
@@ -169,15 +171,15 @@ TEST_F(OpenVpnWin32Test, OpenVpnSeesOnlyTheSystemFoldersAndNoInheritedVariable) 
   DeleteFileW(reinterpret_cast<const wchar_t*>(written.c_str()));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "--win-sys");
-  EXPECT_EQ(lines[1], windows);
+  EXPECT_EQ(lines[1], windows_text);
   const auto has = [&](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
-  EXPECT_TRUE(has("SystemRoot=" + windows));
-  EXPECT_TRUE(has("windir=" + windows));
-  EXPECT_TRUE(has("PATH=" + system));
-  EXPECT_TRUE(has("TEMP=" + windows + "\\Temp"));
-  EXPECT_TRUE(has("TMP=" + windows + "\\Temp"));
+  EXPECT_TRUE(has("SystemRoot=" + windows_text));
+  EXPECT_TRUE(has("windir=" + windows_text));
+  EXPECT_TRUE(has("PATH=" + system_text));
+  EXPECT_TRUE(has("TEMP=" + windows_text + "\\Temp"));
+  EXPECT_TRUE(has("TMP=" + windows_text + "\\Temp"));
   for (const auto& line : lines) {
     EXPECT_EQ(line.find("ORVANTA_INHERITED"), std::string::npos) << line;
   }
