@@ -524,14 +524,26 @@ std::string SimWindows::DecodeBase64(std::string_view text) {
 }
 
 bool SimWindows::RandomBytes(void* buffer, std::size_t size) {
-  {
-    std::lock_guard lock(mutex_);
-    if (const auto error = TakeJobFault(SimJobFault::kRandom)) {
-      SetErrorLocked(*error);
-      return false;
-    }
+  std::lock_guard lock(mutex_);
+  return RandomLocked(buffer, size);
+}
+
+bool SimWindows::RandomLocked(void* buffer, std::size_t size) {
+  if (const auto error = TakeJobFault(SimJobFault::kRandom)) {
+    SetErrorLocked(*error);
+    return false;
   }
-  return host_services::RandomBytes(buffer, size);
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::string& queued = jobs_.queued_random;
+  const std::size_t taken = std::min(size, queued.size());
+  std::copy(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(taken), out);
+  queued.erase(0, taken);
+  return taken == size || host_services::RandomBytes(out + taken, size - taken);
+}
+
+void SimWindows::QueueRandomBytes(std::string bytes) {
+  std::lock_guard lock(mutex_);
+  jobs_.queued_random += bytes;
 }
 
 }  // namespace host::platform

@@ -76,6 +76,7 @@ struct SimJobsState {
   std::map<SimJobFault, std::vector<std::uint32_t>> faults;  // Win32 errors, used in order
   std::uint64_t next_handle = 0x100;
   std::uint64_t random_counter = 0;
+  std::string queued_random;  // served before the host's generator
 };
 
 // Splits a Windows command line into its arguments as CommandLineToArgvW does: the program

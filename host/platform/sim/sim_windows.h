@@ -88,6 +88,9 @@ class SimWindows final : public Platform {
   // Where a Windows path lies under the host mirror.
   std::string HostMirrorPath(const std::u16string& windows_path) const;
   void InjectJobFault(SimJobFault fault, std::uint32_t error);
+  // The random generator's next bytes come from `bytes`, as far as they go, and then again
+  // from the host's generator.
+  void QueueRandomBytes(std::string bytes);
   std::vector<SimChildLaunch> ChildLaunches() const;
   // Children that have been started and have not ended.
   int LiveChildren();
@@ -190,6 +193,8 @@ class SimWindows final : public Platform {
   std::vector<SimFileOp> FileOps() const;
   std::optional<SimFileSystem::Entry> Entry(const std::u16string& path) const;
   bool Exists(const std::u16string& path) const;
+  // The paths of the entries whose path begins with `prefix` (letter case aside), sorted.
+  std::vector<std::u16string> PathsStartingWith(const std::u16string& prefix) const;
   std::string StdErrFlushed() const;  // what reached the console by the last flush
   std::string StdErrPending() const;  // written but not yet flushed
   int StdErrFlushCount() const;
@@ -222,6 +227,7 @@ class SimWindows final : public Platform {
   void SetErrorLocked(std::uint32_t error);   // mutex held
   void AdvanceClockLocked(std::uint64_t ms);  // mutex held
   std::optional<std::uint32_t> TakeJobFault(SimJobFault fault);               // mutex held
+  bool RandomLocked(void* buffer, std::size_t size);                          // mutex held
   bool ChildEndedLocked(SimJobsState::Child& child);                          // mutex held
   void KillChildLocked(SimJobsState::Child& child, std::uint32_t exit_code);  // mutex held
 

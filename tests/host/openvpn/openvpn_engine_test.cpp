@@ -124,7 +124,8 @@ TEST_F(OpenVpnEngineTest, EveryFileOfTheCommandLineIsInTheProtectedFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     windows.RemoveEntry(kLogFolder);
-    windows.RemoveEntry(kLogFolder + u".untrusted-1");
+    for (const auto& aside : windows.PathsStartingWith(kLogFolder + u".untrusted-"))
+      windows.RemoveEntry(aside);
     c.before();
     std::string error;
     ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
@@ -140,7 +141,7 @@ TEST_F(OpenVpnEngineTest, EveryFileOfTheCommandLineIsInTheProtectedFolder) {
     EXPECT_EQ(log_folder->kind, host::platform::SimFileSystem::Entry::Kind::kFolder);
     EXPECT_EQ(log_folder->owner, "BA");
     EXPECT_EQ(log_folder->security, "O:BAD:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
-    EXPECT_EQ(windows.Exists(kLogFolder + u".untrusted-1"), c.moved_aside);
+    EXPECT_EQ(windows.PathsStartingWith(kLogFolder + u".untrusted-").empty(), !c.moved_aside);
 
     const auto config = windows.Entry(kConfigPath);
     ASSERT_TRUE(config);
