@@ -173,6 +173,8 @@ class SimWindows final : public Platform {
   // Nothing: the known folder cannot be resolved at all. The folder is created when missing.
   void SetLocalAppData(std::optional<std::u16string> folder);
   void SetModulePath(std::u16string path);
+  // The Windows folder it names (kWindowsFolder at first); empty: it names none.
+  void SetWindowsFolder(std::u16string folder);
   void SetLocalTime(const LocalTime& time);
   void SetLastError(std::uint32_t error);  // for the calling thread
   void AddFolders(const std::u16string& path);
@@ -235,6 +237,7 @@ class SimWindows final : public Platform {
   SimFileSystem files_;
   std::optional<std::u16string> local_app_data_;
   std::u16string module_path_;
+  std::u16string windows_folder_ = kWindowsFolder;
   LocalClock clock_;
   std::map<std::thread::id, std::uint32_t> last_errors_;
   std::map<SimFault, std::deque<Fault>> faults_;

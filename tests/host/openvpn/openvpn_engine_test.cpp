@@ -229,6 +229,11 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
          w.RemoveEntry(kOpenVpnExe);
        },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
+      // Without the Windows folder neither child's environment can be made.
+      {"no Windows folder", [](SimWindows& w) { w.SetWindowsFolder(u""); },
+       OpenVpnEnvelope(kOpenVpnConfig), "could not start openvpn.exe", false},
+      {"no Windows folder, with Cloak", [](SimWindows& w) { w.SetWindowsFolder(u""); },
+       OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start ck-client.exe", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,6 +253,7 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
     windows.InstallJobProgram(kOpenVpnExe, [](const std::u16string&) {
       return SimChildBehaviour{0, {}};
     });
+    windows.SetWindowsFolder(SimWindows::kWindowsFolder);
   }
 }
 
