@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/openvpn/child_environment.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
 #include "host/product_names.h"
@@ -119,7 +120,10 @@ OpenVpnOutcome StartCloakClient(platform::Platform& platform, Routes& routes,
       u"\"" + executable_directory + u"\\ck-client.exe\" -c \"" + path + u"\" -i " +
       Utf8ToUtf16(local_host) + u" -l " + Utf8ToUtf16(local_port) + u" -s " + Utf8ToUtf16(server) +
       u" -p " + Utf8ToUtf16(remote_port) + u" -proxy " + Utf8ToUtf16(proxy_method);
-  started.process = LaunchHiddenInJob(platform, command_line, executable_directory, job);
+  const auto environment = ChildEnvironment(platform);
+  if (!environment) return Failed(F::kCloakNotStarted);
+  started.process =
+      LaunchHiddenInJob(platform, command_line, executable_directory, *environment, job);
   if (!started.process) return Failed(F::kCloakNotStarted);
   platform.Sleep(kCloakStartWaitMs);
   *client = std::move(started);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace host {
 namespace {
 
 // The client directives a connection needs, none of which names a file, a program or a
 // library to the elevated openvpn.exe. Sorted, for the search.
-constexpr std::array<std::string_view, 81> kAllowed = {"allow-compression",
+constexpr std::array<std::string_view, 80> kAllowed = {"allow-compression",
                                                        "auth",
                                                        "auth-nocache",
                                                        "auth-retry",
@@ -37,7 +38,6 @@ constexpr std::array<std::string_view, 81> kAllowed = {"allow-compression",
                                                        "keepalive",
                                                        "key-direction",
                                                        "link-mtu",
-                                                       "lport",
                                                        "mssfix",
                                                        "mtu-disc",
                                                        "mute",
@@ -92,13 +92,33 @@ constexpr std::array<std::string_view, 81> kAllowed = {"allow-compression",
 
 static_assert(std::is_sorted(kAllowed.begin(), kAllowed.end()));
 
+// The protocols with which openvpn connects out and never listens, in any letter case.
+bool IsClientProtocol(std::string_view word) {
+  static constexpr std::array<std::string_view, 9> kClient = {
+      "tcp", "tcp-client", "tcp4", "tcp4-client", "tcp6", "tcp6-client", "udp", "udp4", "udp6"};
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return std::find(kClient.begin(), kClient.end(), lower) != kClient.end();
+}
+
 }  // namespace
 
-bool IsAllowedOpenVpnDirective(std::string_view name, std::size_t args) {
-  const bool allowed = std::binary_search(kAllowed.begin(), kAllowed.end(), name);
+std::optional<std::string> RefusedOpenVpnDirective(std::string_view name,
+                                                   const std::vector<std::string>& args) {
+  std::string refused(name);
+  if (!std::binary_search(kAllowed.begin(), kAllowed.end(), name)) return refused;
   // With a word after it, it reads a local file.
-  if (name == "auth-user-pass") return args == 0;
-  return allowed;
+  if (name == "auth-user-pass" && !args.empty()) return refused;
+  // A protocol named to "proto" or as the third word of "remote" may only be a client's: a
+  // server's would make openvpn listen.
+  const std::size_t protocol = name == "proto" ? 0 : name == "remote" ? 2 : args.size();
+  if (protocol < args.size() && !IsClientProtocol(args[protocol])) {
+    for (const auto& arg : args) refused += " " + arg;
+    return refused;
+  }
+  return std::nullopt;
 }
 
 }  // namespace host

@@ -84,17 +84,15 @@ OpenVpnOutcome ReadDirectiveLine(std::string_view line, std::size_t number, Read
     if (word.empty() || !IsPrintableAscii(word))
       return LineRefused(number, "has a word that is empty or not printable ASCII");
   }
-  if (!IsAllowedOpenVpnDirective(name, words->size() - 1))
-    return Failed(OpenVpnFailure::kDirectiveRefused, name);
+  std::vector<std::string> args(words->begin() + 1, words->end());
+  if (auto refused = RefusedOpenVpnDirective(name, args))
+    return Failed(OpenVpnFailure::kDirectiveRefused, std::move(*refused));
   // Written back it must still be read whole.
   std::size_t written = name.size();
   for (std::size_t i = 1; i < words->size(); ++i)
     written += 1 + WrittenOpenVpnWord((*words)[i]).size();
   if (written > kOpenVpnMaxLineBytes) return LineRefused(number, "is too long to write back");
-  OpenVpnDirective directive{std::move(name), {}};
-  directive.args.assign(std::make_move_iterator(words->begin() + 1),
-                        std::make_move_iterator(words->end()));
-  read->directive = std::move(directive);
+  read->directive = OpenVpnDirective{std::move(name), std::move(args)};
   return std::nullopt;
 }
 
@@ -112,13 +110,23 @@ OpenVpnOutcome CloseBlock(OpenBlock& block, std::size_t number, OpenVpnConfig* c
     return std::nullopt;
   }
   if (block.tag == kCredentials) {
+    // openvpn takes the user name from the first line and the password from the second, each
+    // as it stands, blanks and all, and reads no further: lines after them may only be blank.
     OpenVpnCredentialsBlock credentials;
-    for (const auto& line : block.lines) {
-      if (line.text.empty()) continue;
-      if (!IsPrintableAscii(line.text)) return LineRefused(line.number, "is not printable ASCII");
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+      const auto& line = block.lines[i];
+      if (i >= 2) {
+        if (!Trimmed(line.text).empty())
+          return LineRefused(number, "ends <auth-user-pass> without a user name and password");
+        continue;
+      }
+      for (const char c : line.text) {
+        if (c != '\t' && (c < 0x20 || c > 0x7E))
+          return LineRefused(line.number, "is not printable ASCII");
+      }
       credentials.lines.emplace_back(std::string(line.text));
     }
-    if (credentials.lines.empty() || credentials.lines.size() > 2)
+    if (credentials.lines.empty() || credentials.lines.front().empty())
       return LineRefused(number, "ends <auth-user-pass> without a user name and password");
     config->entries.emplace_back(std::move(credentials));
     return std::nullopt;
@@ -145,7 +153,14 @@ OpenVpnOutcome ReadBlockLine(std::string_view line, std::size_t number, OpenBloc
   if (block.tag != kConnection) {
     if (!text.empty() && text.front() == '<')
       return LineRefused(number, "has a tag inside <" + block.tag + ">");
-    block.lines.push_back({number, text});
+    if (block.tag == kCredentials) {
+      // Credentials are kept byte for byte, without the line's end.
+      std::string_view whole = line;
+      if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+      block.lines.push_back({number, whole});
+    } else {
+      block.lines.push_back({number, text});
+    }
     return std::nullopt;
   }
   ReadLine read;

@@ -34,7 +34,7 @@ struct OpenVpnKeyBlock {
   std::vector<OpenVpnKeyObject> objects;
 };
 
-// <auth-user-pass>: the user name, then the password when there is one.
+// <auth-user-pass>: the user name, then the password when there is one, each byte for byte.
 struct OpenVpnCredentialsBlock {
   std::vector<WipedText> lines;
 };

@@ -4,6 +4,7 @@
 
 #include "host/executable_path.h"
 #include "host/failure_text.h"
+#include "host/openvpn/child_environment.h"
 #include "host/openvpn/cloak_client.h"
 #include "host/openvpn/json_string_member.h"
 #include "host/openvpn/launch_hidden_in_job.h"
@@ -102,13 +103,21 @@ OpenVpnOutcome OpenVpnTunnelEngine::TryConnect(const std::string& envelope_text,
   const std::u16string log_folder = PrepareProtectedDataFolder(platform_, &folder_error);
   if (log_folder.empty()) return Failed(F::kConfigNotWritten, std::move(folder_error));
 
+  // openvpn.exe runs netsh, route and ipconfig from the Windows folder named here, and sees no
+  // variable of this program's.
+  const std::u16string windows = platform_.WindowsFolder();
+  const auto environment = ChildEnvironment(platform_);
+  if (windows.empty() || !environment) return Failed(F::kOpenVpnNotStarted);
+  // The client never listens: "nobind" comes first, so that each <connection> of the
+  // configuration, which starts from the options read before it, takes it too.
   std::u16string command_line =
-      u"\"" + directory + u"\\openvpn.exe\" --config \"" + acquired.config.path() +
-      u"\" --script-security 1 --management 127.0.0.1 " + Utf8ToUtf16(std::to_string(*port)) +
-      u" \"" + password_path + u"\" --verb 3";
+      u"\"" + directory + u"\\openvpn.exe\" --win-sys \"" + windows + u"\" --nobind --config \"" +
+      acquired.config.path() + u"\" --script-security 1 --management 127.0.0.1 " +
+      Utf8ToUtf16(std::to_string(*port)) + u" \"" + password_path + u"\" --verb 3";
   command_line += u" --log \"" + log_folder + kOpenVpnLogFile + u"\"";
 
-  acquired.openvpn = LaunchHiddenInJob(platform_, command_line, directory, acquired.job.get());
+  acquired.openvpn =
+      LaunchHiddenInJob(platform_, command_line, directory, *environment, acquired.job.get());
   if (!acquired.openvpn) return Failed(F::kOpenVpnNotStarted);
 
   auto connection = std::make_shared<Connection>();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/platform/network_types.h"
@@ -140,6 +141,8 @@ class Platform {
   // --- Processes
   // The system folder (GetSystemDirectoryW); empty when Windows returns nothing.
   virtual std::u16string SystemFolder() = 0;
+  // The Windows folder (GetSystemWindowsDirectoryW); empty when Windows returns nothing.
+  virtual std::u16string WindowsFolder() = 0;
   // Runs `application` with `command_line` hidden (no window, no inherited handles, this
   // program's environment and folder) and waits up to `timeout_ms` for it. The exit code
   // (kStillActiveExitCode when it is still running, 1 when it cannot be read), or nothing when
@@ -164,12 +167,15 @@ class Platform {
   // processes end when its last handle closes (a failure to set that limit is ignored).
   virtual JobHandle CreateJob(bool kill_on_close) = 0;
   virtual void CloseJob(JobHandle job) = 0;
+  // A child's whole environment: these variables and none of this program's.
+  using Environment = std::vector<std::pair<std::u16string, std::u16string>>;
   // CreateProcessW with no application name, no inherited handles, CREATE_NO_WINDOW |
-  // CREATE_SUSPENDED, this program's environment, the working directory (none when empty)
-  // and a hidden window. False (last error set) when it could not be created.
+  // CREATE_SUSPENDED, `environment` as the child's whole environment, the working directory
+  // (none when empty) and a hidden window. False (last error set) when it could not be created.
   virtual bool CreateHiddenSuspendedProcess(const std::u16string& command_line,
                                             const std::u16string& working_directory,
-                                            ProcessHandle* process, ThreadHandle* thread) = 0;
+                                            const Environment& environment, ProcessHandle* process,
+                                            ThreadHandle* thread) = 0;
   virtual bool AssignProcessToJob(JobHandle job, ProcessHandle process) = 0;
   virtual void ResumeThread(ThreadHandle thread) = 0;
   virtual void CloseThread(ThreadHandle thread) = 0;

@@ -74,6 +74,8 @@ std::vector<std::string> OutsidePaths(const std::u16string& command_line) {
   std::vector<std::string> offences;
   for (const auto& argument : host_test::SplitCommandLine(command_line)) {
     const bool is_path = argument.size() > 2 && argument[1] == u':';
+    // The Windows folder itself (openvpn's --win-sys), which only the system may write to.
+    if (Folded(argument) == Folded(SimWindows::kWindowsFolder)) continue;
     if (is_path && !IsIn(argument, kProtectedFolder) && !IsIn(argument, kProgramFolder))
       offences.push_back("command line " + host::Utf16ToUtf8(argument));
   }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "host/platform/sim/sim_windows.h"
 #include "host/product_names.h"
@@ -16,6 +19,19 @@ using platform::SimWindows;
 constexpr char16_t kFolder[] = u"C:\\ProgramData\\Orvanta";
 constexpr char16_t kPath[] = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
 constexpr char kSecret[] = "[Interface]\nPrivateKey = c2VjcmV0\n";
+const std::u16string kAsidePrefix = std::u16string(kFolder) + u".untrusted-";
+
+// Eight random bytes and the aside name they make.
+struct Aside {
+  std::string random;
+  std::u16string path;
+};
+const Aside kAsides[] = {
+    {"\x01\x23\x45\x67\x89\xab\xcd\xef", kAsidePrefix + u"0123456789abcdef"},
+    {"\xff\x01\xfe\x02\x10\x20\x30\x40", kAsidePrefix + u"ff01fe0210203040"},
+    {"\x0f\x0e\x0d\x0c\x0b\x0a\x09\x08", kAsidePrefix + u"0f0e0d0c0b0a0908"},
+    {"\x9a\x9a\x9a\x9a\x9a\x9a\x9a\x9a", kAsidePrefix + u"9a9a9a9a9a9a9a9a"},
+};
 
 class ProtectedConfigFileTest : public testing::Test {
  protected:
@@ -71,6 +87,7 @@ TEST_F(ProtectedConfigFileTest, AFolderOfAnyoneElseIsReplacedBeforeTheWrite) {
     SCOPED_TRACE(c.name);
     SimWindows windows;
     c.plant(windows);
+    windows.QueueRandomBytes(kAsides[0].random);
     ASSERT_EQ(WriteProtectedConfigFile(windows, kTunnelConfigFile, kSecret, &message_), kPath)
         << message_;
     const auto folder = windows.Entry(kFolder);
@@ -79,9 +96,69 @@ TEST_F(ProtectedConfigFileTest, AFolderOfAnyoneElseIsReplacedBeforeTheWrite) {
     EXPECT_EQ(folder->owner, "BA");
     EXPECT_EQ(folder->security, kProtectedFolderSddl);
     EXPECT_FALSE(windows.Exists(std::u16string(kFolder) + u"\\planted"));
-    EXPECT_TRUE(windows.Exists(std::u16string(kFolder) + u".untrusted-1"));
+    EXPECT_TRUE(windows.Exists(kAsides[0].path));
+    EXPECT_EQ(windows.PathsStartingWith(kAsidePrefix).size(),
+              windows.PathsStartingWith(kAsides[0].path).size());
     EXPECT_FALSE(windows.Exists(u"C:\\Windows\\System32\\tunnel.conf"));
   }
+}
+
+// A user who made the folder and every name it was once moved aside to before the first connect
+// does not keep the program from its folder: the aside name is one nobody could know beforehand.
+TEST_F(ProtectedConfigFileTest, AFolderSquattedWithTwoHundredAsideNamesIsStillReplaced) {
+  const std::string user = std::string("O:") + SimWindows::kUserSid + "D:(A;OICI;GA;;;WD)";
+  windows_.AddFolders(kFolder, user);
+  windows_.AddFile(std::u16string(kFolder) + u"\\planted", "x", user);
+  for (int n = 1; n <= 200; ++n) {
+    const std::string number = std::to_string(n);
+    windows_.AddFolders(kAsidePrefix + std::u16string(number.begin(), number.end()), user);
+  }
+  EXPECT_EQ(Write(kSecret), kPath) << message_;
+  EXPECT_EQ(windows_.Entry(kFolder)->owner, "BA");
+  EXPECT_EQ(windows_.Entry(kPath)->content, kSecret);
+  // The user's folder, whatever it holds, went to one new name of 16 hexadecimal digits.
+  std::vector<std::u16string> fresh;
+  for (const auto& path : windows_.PathsStartingWith(kAsidePrefix)) {
+    const std::u16string name = path.substr(kAsidePrefix.size());
+    if (name.find(u'\\') == std::u16string::npos && name.size() == 16 &&
+        name.find_first_not_of(u"0123456789abcdef") == std::u16string::npos)
+      fresh.push_back(path);
+  }
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(windows_.Entry(fresh[0] + u"\\planted")->content, "x");
+  EXPECT_EQ(windows_.PathsStartingWith(kAsidePrefix).size(), 202u);
+}
+
+// An aside name that is taken all the same is tried anew with fresh randomness, a few times.
+TEST_F(ProtectedConfigFileTest, ATakenAsideNameIsTriedAnewAFewTimes) {
+  const std::string user = std::string("O:") + SimWindows::kUserSid + "D:(A;OICI;GA;;;WD)";
+  for (std::size_t taken = 0; taken <= 4; ++taken) {
+    SCOPED_TRACE(taken);
+    SimWindows windows;
+    windows.AddFolders(kFolder, user);
+    for (std::size_t i = 0; i < taken; ++i) windows.AddFolders(kAsides[i].path, user);
+    for (const auto& aside : kAsides) windows.QueueRandomBytes(aside.random);
+    const std::u16string written =
+        WriteProtectedConfigFile(windows, kTunnelConfigFile, kSecret, &message_);
+    if (taken < 4) {
+      EXPECT_EQ(written, kPath) << message_;
+      EXPECT_EQ(windows.Entry(kAsides[taken].path)->owner, SimWindows::kUserSid);
+      EXPECT_EQ(windows.Entry(kFolder)->owner, "BA");
+    } else {
+      EXPECT_EQ(written, u"");
+      EXPECT_EQ(message_, "could not prepare the protected folder (win32 error 183)");
+      EXPECT_EQ(windows.Entry(kFolder)->owner, SimWindows::kUserSid);
+    }
+    EXPECT_EQ(windows.PathsStartingWith(kAsidePrefix).size(), std::min<std::size_t>(taken + 1, 4));
+  }
+}
+
+TEST_F(ProtectedConfigFileTest, NoRandomnessNoAsideName) {
+  windows_.AddFolders(kFolder, std::string("O:") + SimWindows::kUserSid + "D:(A;OICI;GA;;;WD)");
+  windows_.InjectJobFault(platform::SimJobFault::kRandom, 8);
+  EXPECT_EQ(Write(kSecret), u"");
+  EXPECT_EQ(message_, "could not prepare the protected folder (win32 error 8)");
+  EXPECT_TRUE(windows_.PathsStartingWith(kAsidePrefix).empty());
 }
 
 TEST_F(ProtectedConfigFileTest, TheAdministratorsFolderIsKeptWithItsAccessListRepaired) {
@@ -90,7 +167,7 @@ TEST_F(ProtectedConfigFileTest, TheAdministratorsFolderIsKeptWithItsAccessListRe
   EXPECT_EQ(Write(kSecret), kPath);
   EXPECT_EQ(windows_.Entry(kFolder)->security, kProtectedFolderSddl);
   EXPECT_TRUE(windows_.Exists(std::u16string(kFolder) + u"\\openvpn.log"));
-  EXPECT_FALSE(windows_.Exists(std::u16string(kFolder) + u".untrusted-1"));
+  EXPECT_TRUE(windows_.PathsStartingWith(kAsidePrefix).empty());
 }
 
 TEST_F(ProtectedConfigFileTest, ReplacesAnExistingFileWholeWithoutItsOldDescriptor) {

@@ -38,8 +38,8 @@ TEST(SimJobsTest, ClosingAKillOnCloseJobEndsItsChildren) {
     const Platform::JobHandle job = windows.CreateJob(kill);
     Platform::ProcessHandle process = 0;
     Platform::ThreadHandle thread = 0;
-    ASSERT_TRUE(
-        windows.CreateHiddenSuspendedProcess(u"\"" + program + u"\" -x", u"", &process, &thread));
+    ASSERT_TRUE(windows.CreateHiddenSuspendedProcess(u"\"" + program + u"\" -x", u"", {}, &process,
+                                                     &thread));
     EXPECT_TRUE(windows.AssignProcessToJob(job, process));
     windows.ResumeThread(thread);
     windows.CloseThread(thread);
@@ -61,7 +61,8 @@ TEST(SimJobsTest, AScriptedChildEndsInVirtualTimeWhileWaitedFor) {
   });
   Platform::ProcessHandle process = 0;
   Platform::ThreadHandle thread = 0;
-  ASSERT_TRUE(windows.CreateHiddenSuspendedProcess(u"C:\\p\\short.exe", u"", &process, &thread));
+  ASSERT_TRUE(
+      windows.CreateHiddenSuspendedProcess(u"C:\\p\\short.exe", u"", {}, &process, &thread));
   EXPECT_FALSE(windows.WaitForProcess(process, 1000));  // suspended: it does not run
   windows.ResumeThread(thread);
   EXPECT_FALSE(windows.WaitForProcess(process, 1000));
@@ -69,7 +70,8 @@ TEST(SimJobsTest, AScriptedChildEndsInVirtualTimeWhileWaitedFor) {
   EXPECT_EQ(windows.ElapsedMs(), 2500u);
   EXPECT_EQ(windows.ProcessExitCode(process), 3u);
   Platform::ProcessHandle missing = 0;
-  EXPECT_FALSE(windows.CreateHiddenSuspendedProcess(u"C:\\p\\none.exe", u"", &missing, &thread));
+  EXPECT_FALSE(
+      windows.CreateHiddenSuspendedProcess(u"C:\\p\\none.exe", u"", {}, &missing, &thread));
   EXPECT_EQ(windows.LastError(), 2u);
 }
 

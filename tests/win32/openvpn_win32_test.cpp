@@ -9,6 +9,7 @@
 // The simulation's headers use the word as a name.
 #undef interface
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -97,7 +98,7 @@ TEST_F(OpenVpnWin32Test, ClosingAKillOnCloseJobEndsItsChildren) {
     SCOPED_TRACE(kill);
     const Platform::JobHandle job = windows.CreateJob(kill);
     ASSERT_NE(job, 0u);
-    host::OwnedProcess owned = host::LaunchHiddenInJob(windows, line, folder, job);
+    host::OwnedProcess owned = host::LaunchHiddenInJob(windows, line, folder, {}, job);
     ASSERT_TRUE(owned);
     const Platform::ProcessHandle process = owned.get();
     EXPECT_FALSE(windows.WaitForProcess(process, 200));
@@ -133,6 +134,54 @@ TEST_F(OpenVpnWin32Test, FollowsTheStandInAndStopsIt) {
   EXPECT_TRUE(engines.openvpn().WaitForManagementThreads(30s));
   for (const auto code : states.Get()) {
     EXPECT_NE(code, 32);
+  }
+}
+
+// openvpn.exe is told the real Windows folder and sees only the variables the engine made from
+// the system's folders: nothing of this program's own environment reaches it.
+TEST_F(OpenVpnWin32Test, OpenVpnSeesOnlyTheSystemFoldersAndNoInheritedVariable) {
+  wchar_t windows_folder[MAX_PATH + 1] = {};
+  wchar_t system_folder[MAX_PATH + 1] = {};
+  ASSERT_GT(GetSystemWindowsDirectoryW(windows_folder, MAX_PATH + 1), 0u);
+  ASSERT_GT(GetSystemDirectoryW(system_folder, MAX_PATH + 1), 0u);
+  const std::string windows_text =
+      host::Utf16ToUtf8(reinterpret_cast<const char16_t*>(windows_folder));
+  const std::string system_text =
+      host::Utf16ToUtf8(reinterpret_cast<const char16_t*>(system_folder));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"ORVANTA_INHERITED", L"leaked"));
+  const std::u16string written = data_folder + u"\\tunnel.conf.environment";
+  DeleteFileW(reinterpret_cast<const wchar_t*>(written.c_str()));
+
+  host_test::CapturingLog logs;
+  host::ProductionEngines engines(windows, logs.log);
+  StateLog states;
+  std::string error;
+  ASSERT_TRUE(engines.openvpn().Connect(
+      OpenVpnEnvelope("client\npull-filter ignore \"standin write-environment\"\n"),
+      states.Callback(), &error))
+      << error;
+  ASSERT_TRUE(states.WaitForCount(2, 30s));
+  engines.openvpn().Stop();
+  EXPECT_TRUE(engines.openvpn().WaitForManagementThreads(30s));
+  SetEnvironmentVariableW(L"ORVANTA_INHERITED", nullptr);
+
+  std::vector<std::string> lines;
+  std::istringstream text(ReadFile(written));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  DeleteFileW(reinterpret_cast<const wchar_t*>(written.c_str()));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "--win-sys");
+  EXPECT_EQ(lines[1], windows_text);
+  const auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("SystemRoot=" + windows_text));
+  EXPECT_TRUE(has("windir=" + windows_text));
+  EXPECT_TRUE(has("PATH=" + system_text));
+  EXPECT_TRUE(has("TEMP=" + windows_text + "\\Temp"));
+  EXPECT_TRUE(has("TMP=" + windows_text + "\\Temp"));
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("ORVANTA_INHERITED"), std::string::npos) << line;
   }
 }
 

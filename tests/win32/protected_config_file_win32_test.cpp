@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/platform/win32/win32_platform.h"
 #include "host/product_names.h"
@@ -22,6 +23,36 @@ namespace {
 
 const wchar_t* W(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// The names `folder` was moved aside to: its path followed by ".untrusted-" and anything.
+std::vector<std::u16string> Asides(const std::u16string& folder) {
+  std::vector<std::u16string> found;
+  WIN32_FIND_DATAW data{};
+  const HANDLE search = FindFirstFileW(W(folder + u".untrusted-*"), &data);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  const std::u16string parent = folder.substr(0, folder.find_last_of(u'\\') + 1);
+  do {
+    found.push_back(parent + reinterpret_cast<const char16_t*>(data.cFileName));
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  return found;
+}
+
+// Removes every aside folder of `folder` with a file "planted" in it.
+void RemoveAsides(const std::u16string& folder) {
+  for (const auto& aside : Asides(folder)) {
+    DeleteFileW(W(aside + u"\\planted"));
+    RemoveDirectoryW(W(aside));
+  }
+}
+
+// Whether `path` is `folder` followed by ".untrusted-" and 16 hexadecimal digits.
+bool IsRandomAside(const std::u16string& folder, const std::u16string& path) {
+  const std::u16string prefix = folder + u".untrusted-";
+  if (path.size() != prefix.size() + 16 || path.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  return path.find_first_not_of(u"0123456789abcdef", prefix.size()) == std::u16string::npos;
 }
 
 std::optional<std::string> ReadWhole(const std::u16string& path) {
@@ -205,7 +236,7 @@ TEST_F(ProtectedConfigFileWin32Test, AFolderThatIsALinkIsReplaced) {
   EXPECT_FALSE(ReadWhole(elsewhere + u"\\tunnel.conf").has_value());
   DeleteFileW(W(path_));
   RemoveDirectoryW(W(folder_));
-  RemoveDirectoryW(W(folder_ + u".untrusted-1"));
+  RemoveAsides(folder_);
   RemoveDirectoryW(W(elsewhere));
 }
 
@@ -216,13 +247,15 @@ TEST_F(ProtectedConfigFileWin32Test, AUsersFolderIsMovedAsideAndMadeAnew) {
   platform::Win32Platform plain;
   if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
     GTEST_SKIP() << "only wine shows every folder as a user's";
-  const std::u16string aside = folder_ + u".untrusted-1";
-  DeleteFileW(W(aside + u"\\planted"));
-  RemoveDirectoryW(W(aside));
+  RemoveAsides(folder_);
   CreateDirectoryW(W(folder_), nullptr);
   ASSERT_TRUE(CreateFileWithDescriptor(folder_ + u"\\planted", L"D:(A;;GA;;;WD)", "user's"));
 
   EXPECT_TRUE(plain.ProtectedFolder(folder_, kProtectedFolderSddl)) << GetLastError();
+  const auto asides = Asides(folder_);
+  ASSERT_EQ(asides.size(), 1u);
+  const std::u16string aside = asides[0];
+  EXPECT_TRUE(IsRandomAside(folder_, aside));
   EXPECT_EQ(ReadWhole(aside + u"\\planted"), "user's");
   EXPECT_FALSE(ReadWhole(folder_ + u"\\planted").has_value());
   // The new folder is again a user's to the plain layer: a write into it is refused.
@@ -231,8 +264,33 @@ TEST_F(ProtectedConfigFileWin32Test, AUsersFolderIsMovedAsideAndMadeAnew) {
   EXPECT_FALSE(ReadWhole(path_).has_value());
   EXPECT_FALSE(plain.RemoveProtectedFile(aside + u"\\planted"));
   EXPECT_EQ(GetLastError(), platform::kUntrustedOwnerError);
-  DeleteFileW(W(aside + u"\\planted"));
-  RemoveDirectoryW(W(aside));
+  RemoveAsides(folder_);
+}
+
+// A user who made the folder and 200 numbered aside names first still leaves the program its
+// folder: the aside name is one nobody could know beforehand.
+TEST_F(ProtectedConfigFileWin32Test, AFolderSquattedWithTwoHundredAsideNamesIsStillReplaced) {
+  platform::Win32Platform plain;
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "only wine shows every folder as a user's";
+  RemoveAsides(folder_);
+  CreateDirectoryW(W(folder_), nullptr);
+  ASSERT_TRUE(CreateFileWithDescriptor(folder_ + u"\\planted", L"D:(A;;GA;;;WD)", "user's"));
+  for (int n = 1; n <= 200; ++n) {
+    const std::string number = std::to_string(n);
+    ASSERT_TRUE(CreateDirectoryW(
+        W(folder_ + u".untrusted-" + std::u16string(number.begin(), number.end())), nullptr));
+  }
+
+  EXPECT_TRUE(plain.ProtectedFolder(folder_, kProtectedFolderSddl)) << GetLastError();
+  std::vector<std::u16string> fresh;
+  for (const auto& aside : Asides(folder_)) {
+    if (IsRandomAside(folder_, aside)) fresh.push_back(aside);
+  }
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(ReadWhole(fresh[0] + u"\\planted"), "user's");
+  EXPECT_FALSE(ReadWhole(folder_ + u"\\planted").has_value());
+  RemoveAsides(folder_);
 }
 
 }  // namespace

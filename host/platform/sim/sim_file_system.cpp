@@ -104,6 +104,16 @@ int SimFileSystem::LinkCount(const std::u16string& path) const {
   return count;
 }
 
+std::vector<std::u16string> SimFileSystem::PathsStartingWith(const std::u16string& prefix) const {
+  const std::u16string key = Key(prefix);
+  std::vector<std::u16string> paths;
+  for (auto it = entries_.lower_bound(key);
+       it != entries_.end() && it->first.compare(0, key.size(), key) == 0; ++it) {
+    paths.push_back(it->second.path);
+  }
+  return paths;
+}
+
 std::uint32_t SimFileSystem::MoveFolder(const std::u16string& from, const std::u16string& to) {
   const std::u16string source = Key(from);
   const auto it = entries_.find(source);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::platform {
 
@@ -50,6 +51,8 @@ class SimFileSystem {
 
   const Entry* Find(const std::u16string& path) const;
   bool Exists(const std::u16string& path) const { return Find(path) != nullptr; }
+  // The paths of the entries whose path begins with `prefix` (letter case aside), sorted.
+  std::vector<std::u16string> PathsStartingWith(const std::u16string& prefix) const;
 
   static std::u16string Parent(const std::u16string& path);
 

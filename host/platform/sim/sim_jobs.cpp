@@ -271,9 +271,10 @@ void SimWindows::CloseJob(JobHandle job) {
 
 bool SimWindows::CreateHiddenSuspendedProcess(const std::u16string& command_line,
                                               const std::u16string& working_directory,
+                                              const Environment& environment,
                                               ProcessHandle* process, ThreadHandle* thread) {
   std::lock_guard lock(mutex_);
-  jobs_.launches.push_back({command_line, working_directory, 0});
+  jobs_.launches.push_back({command_line, working_directory, environment, 0});
   if (const auto error = TakeJobFault(SimJobFault::kCreateProcess)) {
     SetErrorLocked(*error);
     return false;
@@ -302,6 +303,10 @@ bool SimWindows::CreateHiddenSuspendedProcess(const std::u16string& command_line
     };
     std::vector<std::string> argv{real->second};
     for (std::size_t i = 1; i < arguments.size(); ++i) {
+      if (arguments[i] == u"--win-sys") {
+        ++i;
+        continue;
+      }
       if (!IsAbsoluteWindowsPath(arguments[i])) {
         argv.push_back(Utf8(arguments[i]));
         continue;
@@ -519,14 +524,26 @@ std::string SimWindows::DecodeBase64(std::string_view text) {
 }
 
 bool SimWindows::RandomBytes(void* buffer, std::size_t size) {
-  {
-    std::lock_guard lock(mutex_);
-    if (const auto error = TakeJobFault(SimJobFault::kRandom)) {
-      SetErrorLocked(*error);
-      return false;
-    }
+  std::lock_guard lock(mutex_);
+  return RandomLocked(buffer, size);
+}
+
+bool SimWindows::RandomLocked(void* buffer, std::size_t size) {
+  if (const auto error = TakeJobFault(SimJobFault::kRandom)) {
+    SetErrorLocked(*error);
+    return false;
   }
-  return host_services::RandomBytes(buffer, size);
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::string& queued = jobs_.queued_random;
+  const std::size_t taken = std::min(size, queued.size());
+  std::copy(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(taken), out);
+  queued.erase(0, taken);
+  return taken == size || host_services::RandomBytes(out + taken, size - taken);
+}
+
+void SimWindows::QueueRandomBytes(std::string bytes) {
+  std::lock_guard lock(mutex_);
+  jobs_.queued_random += bytes;
 }
 
 }  // namespace host::platform

@@ -23,6 +23,7 @@ struct SimChildBehaviour {
 struct SimChildLaunch {
   std::u16string command_line;
   std::u16string working_directory;
+  Platform::Environment environment;
   Platform::ProcessHandle process = 0;
 };
 
@@ -40,7 +41,10 @@ enum class SimJobFault {
 // its own that stands for its job; its Windows command line is split into an argument list by
 // the Windows rules, and each argument that is an absolute Windows path is given to it as the
 // matching path under the host mirror folder, where the sim's file of that name (if any) is
-// copied before the start. Sockets are real loopback sockets of the host system.
+// copied before the start. "--win-sys" and its folder are left out (the host's openvpn has no
+// such option), and the program keeps the host's environment (it is a host program), while the
+// launch records the Windows environment it was given. Sockets are real loopback sockets of the
+// host system.
 struct SimJobsState {
   struct Job {
     bool kill_on_close = false;
@@ -72,6 +76,7 @@ struct SimJobsState {
   std::map<SimJobFault, std::vector<std::uint32_t>> faults;  // Win32 errors, used in order
   std::uint64_t next_handle = 0x100;
   std::uint64_t random_counter = 0;
+  std::string queued_random;  // served before the host's generator
 };
 
 // Splits a Windows command line into its arguments as CommandLineToArgvW does: the program

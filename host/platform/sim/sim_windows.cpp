@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/platform/aside_name.h"
 #include "host/platform/module_path.h"
 #include "host/platform/sim/sim_errors.h"
 #include "host/platform/sim/sim_security.h"
@@ -107,11 +108,11 @@ bool SimWindows::ProtectedFolder(const std::u16string& path, std::string_view sd
   std::uint32_t error = 0;
   if (files_.Find(path) && !IsTrustedFolderLocked(path)) {
     // Not the Administrators' (a user's folder, a link, a file): renamed aside, whatever it
-    // holds, and made anew below.
-    for (int n = 1; n < 100; ++n) {
-      const std::string number = std::to_string(n);
-      error = files_.MoveFolder(
-          path, path + u".untrusted-" + std::u16string(number.begin(), number.end()));
+    // holds, to a name nobody could have taken beforehand, and made anew below.
+    for (int attempt = 0; attempt < kAsideTries; ++attempt) {
+      unsigned char random[kAsideRandomBytes] = {};
+      if (!RandomLocked(random, sizeof(random))) return false;
+      error = files_.MoveFolder(path, AsideName(path, random));
       if (error != sim_error::kAlreadyExists) break;
     }
   }
@@ -393,6 +394,11 @@ std::optional<SimFileSystem::Entry> SimWindows::Entry(const std::u16string& path
 bool SimWindows::Exists(const std::u16string& path) const {
   std::lock_guard lock(mutex_);
   return files_.Exists(path);
+}
+
+std::vector<std::u16string> SimWindows::PathsStartingWith(const std::u16string& prefix) const {
+  std::lock_guard lock(mutex_);
+  return files_.PathsStartingWith(prefix);
 }
 
 std::string SimWindows::StdErrFlushed() const {

@@ -88,6 +88,9 @@ class SimWindows final : public Platform {
   // Where a Windows path lies under the host mirror.
   std::string HostMirrorPath(const std::u16string& windows_path) const;
   void InjectJobFault(SimJobFault fault, std::uint32_t error);
+  // The random generator's next bytes come from `bytes`, as far as they go, and then again
+  // from the host's generator.
+  void QueueRandomBytes(std::string bytes);
   std::vector<SimChildLaunch> ChildLaunches() const;
   // Children that have been started and have not ended.
   int LiveChildren();
@@ -136,6 +139,7 @@ class SimWindows final : public Platform {
 
   // --- Scripting
   static constexpr char16_t kSystemFolder[] = u"C:\\Windows\\system32";
+  static constexpr char16_t kWindowsFolder[] = u"C:\\Windows";
   // The network side; call only through WithNetwork, which holds the lock.
   template <class Body>
   auto WithNetwork(Body body) {
@@ -169,6 +173,8 @@ class SimWindows final : public Platform {
   // Nothing: the known folder cannot be resolved at all. The folder is created when missing.
   void SetLocalAppData(std::optional<std::u16string> folder);
   void SetModulePath(std::u16string path);
+  // The Windows folder it names (kWindowsFolder at first); empty: it names none.
+  void SetWindowsFolder(std::u16string folder);
   void SetLocalTime(const LocalTime& time);
   void SetLastError(std::uint32_t error);  // for the calling thread
   void AddFolders(const std::u16string& path);
@@ -189,6 +195,8 @@ class SimWindows final : public Platform {
   std::vector<SimFileOp> FileOps() const;
   std::optional<SimFileSystem::Entry> Entry(const std::u16string& path) const;
   bool Exists(const std::u16string& path) const;
+  // The paths of the entries whose path begins with `prefix` (letter case aside), sorted.
+  std::vector<std::u16string> PathsStartingWith(const std::u16string& prefix) const;
   std::string StdErrFlushed() const;  // what reached the console by the last flush
   std::string StdErrPending() const;  // written but not yet flushed
   int StdErrFlushCount() const;
@@ -221,6 +229,7 @@ class SimWindows final : public Platform {
   void SetErrorLocked(std::uint32_t error);   // mutex held
   void AdvanceClockLocked(std::uint64_t ms);  // mutex held
   std::optional<std::uint32_t> TakeJobFault(SimJobFault fault);               // mutex held
+  bool RandomLocked(void* buffer, std::size_t size);                          // mutex held
   bool ChildEndedLocked(SimJobsState::Child& child);                          // mutex held
   void KillChildLocked(SimJobsState::Child& child, std::uint32_t exit_code);  // mutex held
 
@@ -228,6 +237,7 @@ class SimWindows final : public Platform {
   SimFileSystem files_;
   std::optional<std::u16string> local_app_data_;
   std::u16string module_path_;
+  std::u16string windows_folder_ = kWindowsFolder;
   LocalClock clock_;
   std::map<std::thread::id, std::uint32_t> last_errors_;
   std::map<SimFault, std::deque<Fault>> faults_;

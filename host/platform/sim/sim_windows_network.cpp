@@ -81,6 +81,16 @@ std::optional<std::vector<Ipv4Address>> SimWindows::ResolveIpv4(const std::strin
 
 std::u16string SimWindows::SystemFolder() { return kSystemFolder; }
 
+std::u16string SimWindows::WindowsFolder() {
+  std::lock_guard lock(mutex_);
+  return windows_folder_;
+}
+
+void SimWindows::SetWindowsFolder(std::u16string folder) {
+  std::lock_guard lock(mutex_);
+  windows_folder_ = std::move(folder);
+}
+
 std::optional<std::uint32_t> SimWindows::RunHiddenProcess(const std::u16string& application,
                                                           const std::u16string& command_line,
                                                           std::uint32_t timeout_ms) {

@@ -41,10 +41,11 @@ void Win32Platform::CloseJob(JobHandle job) {
 
 bool Win32Platform::CreateHiddenSuspendedProcess(const std::u16string& command_line,
                                                  const std::u16string& working_directory,
+                                                 const Environment& environment,
                                                  ProcessHandle* process, ThreadHandle* thread) {
   PROCESS_INFORMATION info{};
-  if (!win32::CreateHiddenProcess(nullptr, command_line, working_directory, CREATE_SUSPENDED,
-                                  &info)) {
+  if (!win32::CreateHiddenProcess(nullptr, command_line, working_directory, &environment,
+                                  CREATE_SUSPENDED, &info)) {
     return false;
   }
   *process = FromHandle(info.hProcess);

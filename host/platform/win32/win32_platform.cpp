@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/aside_name.h"
 #include "host/platform/module_path.h"
+#include "host/platform/win32/win32_random.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
 
@@ -145,11 +147,13 @@ DWORD JudgeAdminFolder(const Win32Platform& platform, HANDLE handle) {
   return platform.IsAdministratorsSid(owner) ? 0 : kUntrustedOwnerError;
 }
 
-// Renames what `handle` opened (itself, never what a link there leads to) to `path` followed
-// by ".untrusted-" and the first free number.
+// Renames what `handle` opened (itself, never what a link there leads to) to an aside name of
+// `path` that nobody could have taken beforehand (aside_name.h).
 bool RenameAside(HANDLE handle, const std::u16string& path) {
-  for (int n = 1; n < 100; ++n) {
-    const std::wstring target = std::wstring(Wide(path)) + L".untrusted-" + std::to_wstring(n);
+  for (int attempt = 0; attempt < kAsideTries; ++attempt) {
+    unsigned char random[kAsideRandomBytes] = {};
+    if (!win32::FillRandom(random, sizeof(random))) return false;
+    const std::wstring target(Wide(AsideName(path, random)));
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = FALSE;

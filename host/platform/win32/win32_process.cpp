@@ -13,12 +13,19 @@ std::u16string Win32Platform::SystemFolder() {
   return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
+std::u16string Win32Platform::WindowsFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+}
+
 std::optional<std::uint32_t> Win32Platform::RunHiddenProcess(const std::u16string& application,
                                                              const std::u16string& command_line,
                                                              std::uint32_t timeout_ms) {
   PROCESS_INFORMATION process{};
   if (!win32::CreateHiddenProcess(reinterpret_cast<const wchar_t*>(application.c_str()),
-                                  command_line, {}, 0, &process)) {
+                                  command_line, {}, nullptr, 0, &process)) {
     return std::nullopt;
   }
   WaitForSingleObject(process.hProcess, timeout_ms);

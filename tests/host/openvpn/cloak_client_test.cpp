@@ -161,6 +161,7 @@ TEST_F(CloakClientTest, ReadsDefaultsAndBuildsTheCommandLine) {
     std::string error;
     ASSERT_TRUE(Start(CloakData(c.cloak), c.openvpn_config, &error)) << error;
     EXPECT_EQ(LastLaunch(), Line(c.tail));
+    EXPECT_EQ(windows.ChildLaunches().back().environment, kChildEnvironment);
     EXPECT_EQ(client.json.path(), kCloakPath);
     EXPECT_EQ(routes.Recorded().size(), c.routes);
     EXPECT_FALSE(windows.Exists(kConfigPath));  // moved, not copied

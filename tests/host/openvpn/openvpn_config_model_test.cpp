@@ -104,6 +104,37 @@ TEST(OpenVpnConfigModelTest, TakesOnlyTheClientDirectivesAConnectionNeeds) {
   });
 }
 
+// The elevated openvpn is a client that never listens: no local port or address, and a protocol
+// only in its client form, at the top and in a <connection>. "port" stays: the engine's own
+// "nobind" keeps it from binding.
+TEST(OpenVpnConfigModelTest, RefusesWhatWouldMakeOpenVpnListen) {
+  ExpectRefusals({
+      {"lport 3389\n", Directive("lport")},
+      {"--lport 0\n", Directive("lport")},
+      {"bind\n", Directive("bind")},
+      {"bind ipv6only\n", Directive("bind")},
+      {"local 0.0.0.0\n", Directive("local")},
+      {"proto tcp-server\n", Directive("proto tcp-server")},
+      {"proto tcp4-server\n", Directive("proto tcp4-server")},
+      {"proto tcp6-server\n", Directive("proto tcp6-server")},
+      {"proto TCP-Server\n", Directive("proto TCP-Server")},
+      {"proto 'tcp-server'\n", Directive("proto tcp-server")},
+      {"remote 10.0.0.1 1194 tcp-server\n", Directive("remote 10.0.0.1 1194 tcp-server")},
+      {"<connection>\nremote a 1\nproto tcp-server\n</connection>\n",
+       Directive("proto tcp-server")},
+      {"<connection>\nremote a 1\nlport 3390\n</connection>\n", Directive("lport")},
+      {"server 10.8.0.0 255.255.255.0\n", Directive("server")},
+      {"mode server\n", Directive("mode")},
+      {"tls-server\n", Directive("tls-server")},
+      {"port-share 127.0.0.1 443\n", Directive("port-share")},
+      {"proto udp\nproto udp4\nproto udp6\nproto tcp\nproto tcp4\nproto tcp6\n"
+       "proto tcp-client\nproto tcp4-client\nproto tcp6-client\nproto TCP-CLIENT\n",
+       std::nullopt},
+      {"remote a 1\nremote a 1 udp\nremote a 1 tcp-client\nport 1194\nrport 1194\nnobind\n",
+       std::nullopt},
+  });
+}
+
 // The forms in which openvpn reads a line differently from a reader that looks only at whole
 // lines: each is refused.
 TEST(OpenVpnConfigModelTest, RefusesWhatOpenVpnWouldReadDifferently) {
@@ -193,6 +224,15 @@ TEST(OpenVpnConfigModelTest, KeyBlocksHoldOnlyTheirPemObjects) {
        Line("2 ends <auth-user-pass> without a user name and password")},
       {"<auth-user-pass>\na\nb\nc\n</auth-user-pass>\n",
        Line("5 ends <auth-user-pass> without a user name and password")},
+      {"<auth-user-pass>\na\nb\n\n c\n</auth-user-pass>\n",
+       Line("6 ends <auth-user-pass> without a user name and password")},
+      {"<auth-user-pass>\n\nuser\n</auth-user-pass>\n",
+       Line("4 ends <auth-user-pass> without a user name and password")},
+      {"<auth-user-pass>\n\n</auth-user-pass>\n",
+       Line("3 ends <auth-user-pass> without a user name and password")},
+      {"<auth-user-pass>\nuser\npass\x7F\n</auth-user-pass>\n", Line("3 is not printable ASCII")},
+      {"<auth-user-pass>\nuser\n pass\v\n</auth-user-pass>\n", Line("3 is not printable ASCII")},
+      {"<auth-user-pass>\n user\n\tpass \n</auth-user-pass>\n", std::nullopt},
       {"<auth-user-pass>\nus\xC3\xA9r\npass\n</auth-user-pass>\n",
        Line("2 is not printable ASCII")},
   });

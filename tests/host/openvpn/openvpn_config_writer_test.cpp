@@ -48,8 +48,16 @@ TEST(OpenVpnConfigWriterTest, WritesTheModelAfreshAndReadsItBackUnchanged) {
        "</connection>\n",
        "<connection>\nremote a 1194\n</connection>\n<connection>\nremote b 443 tcp\n"
        "</connection>\n"},
-      {"<auth-user-pass>\n user \r\np@ss word\n</auth-user-pass>\n",
-       "<auth-user-pass>\nuser\np@ss word\n</auth-user-pass>\n"},
+      // Credentials byte for byte: blanks at either end and inside stay, blank lines keep their
+      // place, only the line's end goes; openvpn reads nothing after the second line.
+      {"<auth-user-pass>\n user \r\n  p@ss\t word  \n</auth-user-pass>\n",
+       "<auth-user-pass>\n user \n  p@ss\t word  \n</auth-user-pass>\n"},
+      {"<auth-user-pass>\r\nuser\r\n \r\n  </auth-user-pass>\r\n",
+       "<auth-user-pass>\nuser\n \n</auth-user-pass>\n"},
+      {"<auth-user-pass>\nuser\n\n</auth-user-pass>\n",
+       "<auth-user-pass>\nuser\n\n</auth-user-pass>\n"},
+      {"<auth-user-pass>\nuser\npass\n\n \t\n</auth-user-pass>\n",
+       "<auth-user-pass>\nuser\npass\n</auth-user-pass>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server);

@@ -98,8 +98,9 @@ class OpenVpnEngineTest : public ::testing::Test {
 };
 
 std::u16string ExpectedCommandLine(std::uint16_t port) {
-  return u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --config \"" + kConfigPath +
-         u"\" --script-security 1 --management 127.0.0.1 " +
+  return u"\"C:\\Program Files\\Orvanta\\openvpn.exe\" --win-sys \"C:\\Windows\" --nobind --config "
+         u"\"" +
+         kConfigPath + u"\" --script-security 1 --management 127.0.0.1 " +
          host::Utf8ToUtf16(std::to_string(port)) + u" \"" + kPasswordPath +
          u"\" --verb 3 --log \"" + kLogFolder + u"\\openvpn.log\"";
 }
@@ -123,7 +124,8 @@ TEST_F(OpenVpnEngineTest, EveryFileOfTheCommandLineIsInTheProtectedFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     windows.RemoveEntry(kLogFolder);
-    windows.RemoveEntry(kLogFolder + u".untrusted-1");
+    for (const auto& aside : windows.PathsStartingWith(kLogFolder + u".untrusted-"))
+      windows.RemoveEntry(aside);
     c.before();
     std::string error;
     ASSERT_TRUE(Connect(OpenVpnEnvelope(kOpenVpnConfig), &error)) << error;
@@ -132,13 +134,14 @@ TEST_F(OpenVpnEngineTest, EveryFileOfTheCommandLineIsInTheProtectedFolder) {
     const std::uint16_t port = ManagementPort(launches.back().command_line);
     EXPECT_NE(port, 0);
     EXPECT_EQ(launches.back().command_line, ExpectedCommandLine(port));
+    EXPECT_EQ(launches.back().environment, kChildEnvironment);
     EXPECT_EQ(launches.back().working_directory, kProgramFolder);
     const auto log_folder = windows.Entry(kLogFolder);
     ASSERT_TRUE(log_folder);
     EXPECT_EQ(log_folder->kind, host::platform::SimFileSystem::Entry::Kind::kFolder);
     EXPECT_EQ(log_folder->owner, "BA");
     EXPECT_EQ(log_folder->security, "O:BAD:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)");
-    EXPECT_EQ(windows.Exists(kLogFolder + u".untrusted-1"), c.moved_aside);
+    EXPECT_EQ(windows.PathsStartingWith(kLogFolder + u".untrusted-").empty(), !c.moved_aside);
 
     const auto config = windows.Entry(kConfigPath);
     ASSERT_TRUE(config);
@@ -226,6 +229,11 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
          w.RemoveEntry(kOpenVpnExe);
        },
        OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start openvpn.exe", true},
+      // Without the Windows folder neither child's environment can be made.
+      {"no Windows folder", [](SimWindows& w) { w.SetWindowsFolder(u""); },
+       OpenVpnEnvelope(kOpenVpnConfig), "could not start openvpn.exe", false},
+      {"no Windows folder, with Cloak", [](SimWindows& w) { w.SetWindowsFolder(u""); },
+       OpenVpnEnvelope(kOpenVpnConfig, Cloak()), "could not start ck-client.exe", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,6 +253,7 @@ TEST_F(OpenVpnEngineTest, EachConnectFailureSaysWhyAndLeavesNothing) {
     windows.InstallJobProgram(kOpenVpnExe, [](const std::u16string&) {
       return SimChildBehaviour{0, {}};
     });
+    windows.SetWindowsFolder(SimWindows::kWindowsFolder);
   }
 }
 

@@ -27,6 +27,13 @@ inline const std::u16string kLogFolder = kDataFolder;
 inline const std::u16string kConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
 inline const std::u16string kCloakPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf.cloak.json";
 inline const std::u16string kPasswordPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf.management";
+// The whole environment openvpn.exe and ck-client.exe start with on the simulated Windows.
+inline const host::platform::Platform::Environment kChildEnvironment = {
+    {u"PATH", u"C:\\Windows\\system32"},
+    {u"SystemRoot", u"C:\\Windows"},
+    {u"TEMP", u"C:\\Windows\\Temp"},
+    {u"TMP", u"C:\\Windows\\Temp"},
+    {u"windir", u"C:\\Windows"}};
 
 inline std::string Base64(const std::string& bytes) {
   static constexpr char kAlphabet[] =

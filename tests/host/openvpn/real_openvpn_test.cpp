@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,12 +88,14 @@ class RealOpenVpnTest : public ::testing::Test {
            "connect-retry 1\n" +
            Inline("ca", "ca.crt") + Inline("cert", "client.crt") + Inline("key", "client.key");
   }
-  void StartServer() {
+  // `extra` lines are added to the server's configuration.
+  void StartServer(const std::string& extra = "") {
     const std::string config = mirror + "/server.conf";
     std::ofstream(config) << "dev tun\nproto udp\nlocal 10.99.0.1\nport 1194\ntopology subnet\n"
                              "server 10.8.0.0 255.255.255.0\ndh none\nverb 3\n"
                           << "ca " << pki << "/ca.crt\ncert " << pki << "/server.crt\nkey " << pki
-                          << "/server.key\n";
+                          << "/server.key\n"
+                          << extra;
     const std::string log = mirror + "/server.log";
     const char* argv[] = {"/usr/sbin/ip",      "netns",    "exec",         server_ns.c_str(),
                           "/usr/sbin/openvpn", "--config", config.c_str(), "--log",
@@ -242,9 +246,9 @@ TEST_F(RealOpenVpnTest, DirectivesThatWriteReadOrLoadAreRefusedAndDoNothing) {
 }
 
 // Runs real openvpn on a configuration written as it stands, as a filter of the server's text
-// would have handed it over, until `made` appears; false, with openvpn's log, when it never does.
-bool RawOpenVpnMakes(const std::string& folder, const std::string& config, const std::string& made,
-                     std::string* log_text) {
+// would have handed it over, until `done` holds; false, with openvpn's log, when it never does.
+bool RawOpenVpnDoes(const std::string& folder, const std::string& config,
+                    const std::function<bool()>& done, std::string* log_text) {
   const std::string path = folder + "raw.conf";
   const std::string log = folder + "raw.log";
   std::ofstream(path, std::ios::binary) << config;
@@ -253,12 +257,37 @@ bool RawOpenVpnMakes(const std::string& folder, const std::string& config, const
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
     return false;
-  const bool appeared = WaitUntil([&] { return std::filesystem::exists(made); }, 20s);
+  const bool appeared = WaitUntil(done, 20s);
   kill(pid, SIGKILL);
   int status;
   waitpid(pid, &status, 0);
   *log_text = test_support::fileContents(log);
   return appeared;
+}
+
+// The same until `made` appears.
+bool RawOpenVpnMakes(const std::string& folder, const std::string& config, const std::string& made,
+                     std::string* log_text) {
+  return RawOpenVpnDoes(
+      folder, config, [&] { return std::filesystem::exists(made); }, log_text);
+}
+
+// Whether a UDP or TCP socket of this network namespace has the local port `port`.
+bool PortBound(int port) {
+  char hex[8];
+  std::snprintf(hex, sizeof(hex), ":%04X", port);
+  for (const char* table : {"/proc/net/udp", "/proc/net/udp6", "/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::istringstream lines(test_support::fileContents(table));
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local;
+      fields >> slot >> local;
+      if (local.size() > 5 && local.compare(local.size() - 5, 5, hex) == 0) return true;
+    }
+  }
+  return false;
 }
 
 // The forms in which openvpn reads a configuration otherwise than a reader of whole lines: a
@@ -356,6 +385,102 @@ TEST_F(RealOpenVpnTest, HiddenDirectivesAreRefusedThoughOpenVpnWouldActOnThem) {
       EXPECT_FALSE(std::filesystem::exists(c.left_behind));
     }
   }
+}
+
+// Each form that makes openvpn listen on this machine: written as it stands, real openvpn binds
+// the port; through the engine each is refused and openvpn never starts.
+TEST_F(RealOpenVpnTest, FormsThatListenAreRefusedAndNothingListens) {
+  const std::string folder = mirror + "/";
+  const std::string head = "client\ndev tun\nremote-cert-tls server\nconnect-retry 1\n" +
+                           Inline("ca", "ca.crt") + Inline("cert", "client.crt") +
+                           Inline("key", "client.key");
+  struct Case {
+    std::string lines;
+    std::string refused;  // the directive the refusal names
+    int port;
+  };
+  const std::vector<Case> cases = {
+      {"remote 10.99.0.1 1194\nlport 3389\n", "lport", 3389},
+      {"remote 10.99.0.1 1194\nproto tcp-server\nlport 3390\n", "proto tcp-server", 3390},
+      {"remote 10.99.0.1 1195 tcp-server\nlport 3391\n", "remote 10.99.0.1 1195 tcp-server", 3391},
+      {"<connection>\nremote 10.99.0.1 1194\nlport 3392\n</connection>\n", "lport", 3392},
+      {"remote 10.99.0.1 1194\nbind\nport 3393\n", "bind", 3393},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string raw_log;
+    EXPECT_TRUE(RawOpenVpnDoes(
+        folder, head + c.lines, [&] { return PortBound(c.port); }, &raw_log))
+        << raw_log;
+    ASSERT_TRUE(WaitUntil([&] { return !PortBound(c.port); }, 10s));
+    const std::size_t launches = windows.ChildLaunches().size();
+    std::string error;
+    EXPECT_FALSE(ConnectLettingOpenVpnAct(head + c.lines, "", &error));
+    EXPECT_EQ(error, "openvpn config directive '" + c.refused + "' is not allowed");
+    EXPECT_EQ(windows.ChildLaunches().size(), launches);
+    EXPECT_FALSE(PortBound(c.port));
+  }
+}
+
+// Without "pull" openvpn binds the port a configuration names to connect to (at the top and in a
+// <connection>); the engine's own "nobind" keeps the elevated openvpn from ever doing so.
+TEST_F(RealOpenVpnTest, TheClientNeverBindsThePortItConnectsTo) {
+  const std::string folder = mirror + "/";
+  const std::string head = "tls-client\ndev tun\nremote-cert-tls server\nconnect-retry 1\n" +
+                           Inline("ca", "ca.crt") + Inline("cert", "client.crt") +
+                           Inline("key", "client.key");
+  struct Case {
+    std::string lines;
+    int port;
+  };
+  const std::vector<Case> cases = {
+      {"remote 10.99.0.1 1194\nport 3395\n", 3395},
+      {"<connection>\nremote 10.99.0.1 1194\nport 3396\n</connection>\n", 3396},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string raw_log;
+    EXPECT_TRUE(RawOpenVpnDoes(
+        folder, head + c.lines, [&] { return PortBound(c.port); }, &raw_log))
+        << raw_log;
+    ASSERT_TRUE(WaitUntil([&] { return !PortBound(c.port); }, 10s));
+    // The log of the case before is gone first, so that only this openvpn's lines are read.
+    std::filesystem::remove(windows.HostMirrorPath(kLogFolder) + "/openvpn.log");
+    std::string error;
+    StateLog case_states;
+    ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(head + c.lines), case_states.Callback(), &error))
+        << error;
+    // openvpn logs its link's local end once the socket is made.
+    EXPECT_TRUE(WaitUntil([&] { return ClientLog().find("link local") != std::string::npos; }, 20s))
+        << ClientLog();
+    EXPECT_NE(ClientLog().find("link local: (not bound)"), std::string::npos) << ClientLog();
+    EXPECT_FALSE(PortBound(c.port));
+    // Ended once it has taken the engine's commands (it drops a SIGTERM before that).
+    EXPECT_TRUE(WaitForManagementClient()) << ClientLog();
+    engine.Stop();
+    EXPECT_TRUE(engine.WaitForManagementThreads(10s));
+  }
+}
+
+// The user name and password of an inline <auth-user-pass> reach the server as the server's text
+// holds them, blanks at either end and inside included: the server's check gets them from
+// openvpn in a file, which it keeps for the test.
+TEST_F(RealOpenVpnTest, InlineCredentialsArriveByteForByte) {
+  const std::string received = mirror + "/received";
+  const std::string script = mirror + "/verify.sh";
+  std::ofstream(script) << "#!/bin/sh\ncp \"$1\" '" << received << "'\nexit 0\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string user = " user name ";
+  const std::string password = "  pass  word  ";
+  const std::string config = ClientConfig() + "<auth-user-pass>\r\n" + user + "\r\n" + password +
+                             "\r\n\r\n</auth-user-pass>\r\n";
+  std::string error;
+  ASSERT_TRUE(engine.Connect(OpenVpnEnvelope(config), states.Callback(), &error)) << error;
+  ASSERT_TRUE(WaitForManagementClient()) << ClientLog();
+  StartServer("script-security 2\nauth-user-pass-verify " + script + " via-file\n");
+  ASSERT_TRUE(states.WaitForCount(2, 60s)) << ClientLog();
+  EXPECT_EQ(states.Get(), (std::vector<int32_t>{3, 31}));
+  EXPECT_EQ(test_support::fileContents(received), user + "\n" + password + "\n");
 }
 #endif
 

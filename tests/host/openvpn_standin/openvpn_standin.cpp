@@ -7,6 +7,8 @@
 //   no-password                   it never asks for the password
 //   exit-after-connected          it exits by itself after CONNECTED (with EXITING)
 //   no-listen                     it never opens the management port
+//   write-environment             it first writes its arguments and then its environment, one
+//                                 a line, to the configuration's path followed by ".environment"
 #ifdef _WIN32
 // clang-format off
 #include <winsock2.h>
@@ -22,6 +24,7 @@ using Socket = SOCKET;
 using Socket = int;
 #define CLOSE_SOCKET close
 #define INVALID_SOCKET (-1)
+extern char** environ;
 #endif
 
 #include <cstdio>
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
   if (config.empty() || port_text.empty()) return 2;
   std::vector<std::string> bytecounts;
   bool ask_password = true, exit_after_connected = false, listen_at_all = true;
+  bool write_environment = false;
   std::istringstream lines(config);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -91,6 +95,12 @@ int main(int argc, char** argv) {
     if (command == "no-password") ask_password = false;
     if (command == "exit-after-connected") exit_after_connected = true;
     if (command == "no-listen") listen_at_all = false;
+    if (command == "write-environment") write_environment = true;
+  }
+  if (write_environment) {
+    std::ofstream out(config_path + ".environment", std::ios::binary);
+    for (int i = 1; i < argc; ++i) out << argv[i] << "\n";
+    for (char** variable = environ; *variable; ++variable) out << *variable << "\n";
   }
   std::string password = ReadFile(password_path);
   password = password.substr(0, password.find('\n'));
