@@ -178,9 +178,10 @@ void SessionController::dashboardGaveUp(bool deviceLimit, const std::string& fai
 }
 
 QCoro::Task<> SessionController::clearCacheAndSignOut() {
-  // The stop and the clear come first: nothing under way connects once the requests are cut.
-  auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
+  // Nothing under way connects once the requests are cut.
+  ctx_.get<ConnectionController>().cancelPending();
   ctx_.get<ApiSession>().cancelAndRenewToken(QStringLiteral("cache cleared"));
+  auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
   showSignedOut();
   co_await std::move(cleared);
 }

@@ -756,6 +756,12 @@ TEST_F(SessionEnd, AFailedSignOutEndsTheConnectItCancelledAndSaysSo) {
     return session().logoutStatus() == ReqStatus::FAILED &&
            backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1;
   }));
+  // The registration has ended (its identity kept for the session that stays): nothing of it
+  // is left to resume after the test.
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return !store().getEncrypted(WarpRegistrar::kIdentityKey).empty();
+  }));
   advance(30s);
   EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
   EXPECT_EQ(peer.engines.awg.connects, 0);

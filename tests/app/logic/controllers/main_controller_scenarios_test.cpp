@@ -656,7 +656,7 @@ TEST_F(Overlap, AnEmergencyPressRightAfterAStopWaitsForThatStop) {
   // The Windows program takes its time over the stop: its 41 waits for the gate.
   test_support::Gate stopping;
   peer.engines.xray.during_stop = [&] { stopping.Pass(); };
-  tap();  // the user's stop: idle at once, its 41 still to come
+  startDetached(connection().toggleVpn());  // the user's stop: idle at once, its 41 to come
   drain();
   ASSERT_TRUE(stopping.WaitForArrivals(1));
   ctx().get<ApiSession>().forceConfig =
