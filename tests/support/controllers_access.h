@@ -131,9 +131,16 @@ class ControllersTestAccess {
     return ServerSelectionControllerTestAccess::selectedProtocol(
         c_.get<ServerSelectionController>());
   }
-  auto& isAccountExpired() {
-    return AccountControllerTestAccess::isAccountExpired(c_.get<AccountController>());
-  }
+  // The account's expiry, set as the account sets it: the connection is told too.
+  struct AccountExpiry {
+    Context& c;
+    AccountExpiry& operator=(bool expired) {
+      AccountControllerTestAccess::isAccountExpired(c.get<AccountController>()) = expired;
+      c.get<ConnectionController>().setAccountExpired(expired);
+      return *this;
+    }
+  };
+  AccountExpiry isAccountExpired() { return {c_}; }
   auto& reconnectAfterStop() {
     return ConnectionControllerTestAccess::reconnectAfterStop(c_.get<ConnectionController>());
   }

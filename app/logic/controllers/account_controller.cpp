@@ -22,10 +22,8 @@
 #include "app/data/storage/storage_keys.h"
 #include "app/logic/controllers/account_display.h"
 #include "app/logic/controllers/connection_controller.h"
-#include "app/logic/controllers/controller_ports.h"
 #include "app/logic/controllers/request_feedback.h"
 #include "app/logic/controllers/server_selection_controller.h"
-#include "app/logic/controllers/session_controller.h"
 #include "app/logic/controllers/storage_notice.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/settings/app_theme.h"
@@ -154,7 +152,7 @@ void AccountController::onDashboardFailure(const FetchDataArgs& args, const Base
   }
   // A sign-in waiting on this dashboard must not leave the window masked: the last attempt
   // fails the sign-in. The device-limit answer has its own screen and says nothing here.
-  if (!retried) ctx_.get<SessionController>().dashboardGaveUp(deviceLimit, failed);
+  if (!retried) emit dashboardGaveUp(deviceLimit, failed);
 }
 
 void AccountController::handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
@@ -162,7 +160,7 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   auto* feedback = ctx_.find<Feedback>();
   if (showLoading && feedback) feedback->dismissLoading();
   dashboardStatus_ = ReqStatus::SUCCESS;
-  ctx_.get<SessionController>().dashboardApplied();
+  emit dashboardApplied();
   // Moved in, never copied: the store writes out the same dashboard off the UI thread, and a
   // clear below or later still wins.
   std::shared_ptr<const LoginRp> replaced = dashboard().share();
@@ -182,7 +180,7 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   const bool expired = isExpired(*loginRp());
   auto& selection = ctx_.get<ServerSelectionController>();
   if (expired) {
-    isAccountExpired_ = true;
+    setAccountExpired(true);
     store.setIsExpire(true);
     ctx_.get<ConnectionController>().disconnectIfStillActive();
     emit dashboardChanged();
@@ -237,7 +235,7 @@ QCoro::Task<> AccountController::refreshStatus() {
       repository.refreshStatus([shown] { shown.loading(); },
                                [this, shown](const JustMessageRp&) {
                                  shown.succeeded([this] {
-                                   isAccountExpired_ = false;
+                                   setAccountExpired(false);
                                    ctx_.get<SharedStore>().setIsExpire(false);
                                  });
                                },
@@ -297,8 +295,6 @@ std::optional<std::vector<InAppNotification>> AccountController::handleInAppNoti
   return std::move(unseen.notices);
 }
 
-bool isUserLogin(Context& ctx) { return !ctx.get<SharedStore>().getEncryptedToken().empty(); }
-
 const SharedDashboard& AccountController::loginRp() const {
   return ctx_.get<ConnectionValues>().dashboard;
 }
@@ -326,11 +322,9 @@ QCoro::Task<> AccountController::readCachedDashboard() {
   // Cleared or stored anew meanwhile, or a dashboard already came: the cached one is older.
   if (cached && !dashboard() && ctx_.get<SharedStore>().dashboardChanges() == changesBefore) {
     dashboard() = std::move(cached);
-    if (auto* port = ctx_.find<DashboardStatesPort>()) {
-      applyingStoredDashboard_ = true;
-      port->handleDashboardStates(false, false, false, false, loginRp());
-      applyingStoredDashboard_ = false;
-    }
+    applyingStoredDashboard_ = true;
+    handleDashboardStates(false, false, false, false, loginRp());
+    applyingStoredDashboard_ = false;
   }
   emit cachedDashboardReadEnded();
 }
@@ -346,8 +340,14 @@ void AccountController::onInit() {
   startDetached(readCachedDashboard());
 }
 
+void AccountController::setAccountExpired(bool expired) {
+  isAccountExpired_ = expired;
+  // The connection refuses plain connects for an expired account.
+  ctx_.get<ConnectionController>().setAccountExpired(expired);
+}
+
 void AccountController::reset() {
-  isAccountExpired_ = false;
+  setAccountExpired(false);
   overflowDevices_ = OverflowDevices{};
   isDashboardLoaded_ = false;
   for (ReqStatus* status : {&dashboardStatus_, &refreshToastStatus_, &refreshStatusStatus_,

@@ -16,6 +16,7 @@
 #include "app/data/models/login_rp.h"
 #include "app/data/models/shared_dashboard.h"
 #include "app/data/network/repository/app_repository.h"
+#include "app/logic/controllers/signed_in.h"
 
 namespace app {
 
@@ -122,11 +123,17 @@ class AccountController : public QObject {
   void dashboardChanged();
   // The read of the cached dashboard has ended (see readingCachedDashboard).
   void cachedDashboardReadEnded();
+  // A dashboard was applied; or the request gave up after its last attempt, with the text that
+  // says why (the device-limit answer says nothing, having its own screen). A sign-in waiting
+  // on the dashboard ends with these.
+  void dashboardApplied();
+  void dashboardGaveUp(bool deviceLimit, const std::string& failedText);
 
  private:
   friend class AccountControllerTestAccess;
 
   SharedDashboard& dashboard();
+  void setAccountExpired(bool expired);
   QCoro::Task<> readCachedDashboard();
   void onDashboardFailure(const FetchDataArgs& args, const BaseModel& result);
 
@@ -149,8 +156,5 @@ class AccountController : public QObject {
 
   Context& ctx_;
 };
-
-// True when a session token is stored.
-bool isUserLogin(Context& ctx);
 
 }  // namespace app

@@ -123,7 +123,8 @@ QCoro::Task<> AccountController::terminateExactSession(std::string id) {
 void AccountController::goForceToRestrictDevice(const OverflowDevices& devices) {
   OverflowDevices answer = devices;
   std::erase_if(answer.devices, [](const Device& d) { return d.isActive.value_or(false); });
-  ctx_.get<ConnectionController>().disconnectIfStillActive();
+  // A connect, a tunnel or a fast-connect search under way ends: the limit screen stays.
+  ctx_.get<ConnectionController>().cancelForDeviceLimit();
   auto& store = ctx_.get<SharedStore>();
   const std::string token = answer.token ? *answer.token : store.getEncryptedToken();
   ctx_.get<ProcessValues>().setToken(token);

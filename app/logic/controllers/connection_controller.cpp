@@ -14,11 +14,10 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connected_info_controller.h"
-#include "app/logic/controllers/controller_ports.h"
 #include "app/logic/controllers/road_connect.h"
 #include "app/logic/controllers/server_selection_controller.h"
+#include "app/logic/controllers/signed_in.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
@@ -187,7 +186,7 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
       args.customService ? args.customService
                          : ctx_.get<ServerSelectionController>().selectedVpnService();
   if (!target) co_return;
-  if (ctx_.get<AccountController>().isAccountExpired()) co_return;
+  if (accountExpired_) co_return;
 
   // Whatever was under way or scheduled (a reconnect, a connect still preparing) ends here.
   const std::uint64_t generation = beginGeneration();
@@ -217,8 +216,7 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
     }
     if (balancer == "1") {
       emit connectionChanged();
-      if (auto* fastConnect = ctx_.find<FastConnectPort>())
-        fastConnect->prepareForCheckingConnection(false);
+      emit fastConnectWanted(false);
       co_return;
     }
   }
@@ -242,7 +240,7 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
 }
 
 QCoro::Task<> ConnectionController::pressConnectButton() {
-  if (ctx_.get<AccountController>().isAccountExpired()) {
+  if (accountExpired_) {
     // An expired account connects nowhere; a tunnel being made or up may still be stopped.
     disconnectIfStillActive();
     co_return;

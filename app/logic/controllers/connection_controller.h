@@ -19,6 +19,10 @@ namespace app {
 class Context;
 
 // The named arguments of ConnectionController::toggleVpn.
+// What an emergency connect came to: overtaken (a stop, a cancel or another connect came first;
+// nothing is reported), sent to the Windows program, or failed before it was.
+enum class EmergencyConnectResult { overtaken, sent, failed };
+
 struct ToggleVpnArgs {
   std::optional<VpnService> customService;
   bool isFastServerFirstTime = false;
@@ -29,14 +33,17 @@ struct ToggleVpnArgs {
 // state codes. Lives in the Context (one per process).
 //
 // Every connect, stop, cancel, sign-out, cache clear and exit begins a new connection
-// generation here, and only here. A sequence that awaited anything (labels, WARP, the
-// envelope, a delay probe, the public-address lookup, a scheduled reconnect, a fast-connect
-// step) goes on only while its generation is still the current one; otherwise it ends quietly:
-// nothing sent, no status, no toast, no route. So a stop, a cancel or a sign-out always wins
-// over a connect under way.
+// generation here, and only here: other controllers ask for what they want (stop and forget,
+// cancel for the device limit, the emergency connect) and never move the generation themselves. A
+// sequence that awaited anything (labels, WARP, the envelope, a delay probe, the public-address
+// lookup, a scheduled reconnect, a fast-connect step) goes on only while its generation is still
+// the current one; otherwise it ends quietly: nothing sent, no status, no toast, no route. So a
+// stop, a cancel or a sign-out always wins over a connect under way.
 //
 // The connect half is in connection_controller.cpp, the stop routines in connection_stop.cpp;
-// the emergency connection (EmergencyConnectController) asks these for its generation and stop.
+// the emergency tunnel is one of this controller's connections too, asked for by
+// EmergencyConnectController. It calls no other controller back: fast connect and the views
+// follow its signals.
 class ConnectionController : public QObject {
   Q_OBJECT
 
@@ -70,6 +77,9 @@ class ConnectionController : public QObject {
   void handleConnectionState(qint64 code);
   // Code 32: the connect failed.
   void handleFailure();
+  // The account's expiry, told by the account: an expired account connects nowhere.
+  void setAccountExpired(bool expired) { accountExpired_ = expired; }
+  bool accountExpired() const { return accountExpired_; }
   // Fast connect chose (or a manual choice ended) the server in use.
   void setFastConnectMode(bool on);
   // The selected server changed: a running tunnel is remade for it, a connect under way once it
@@ -80,9 +90,13 @@ class ConnectionController : public QObject {
   void reconnectForRefreshedServer(bool reconnectIfPossible);
 
   // --- Stopping (connection_stop.cpp) ----------------------------------------------------------
-  // Begins a new generation: what is scheduled or under way stops at its next step, and no
-  // reconnect follows the stop of an earlier one.
-  std::uint64_t beginGeneration();
+  // Stop and forget: what is scheduled or still being prepared (a reconnect, a connect awaiting
+  // its registration, an emergency connect, a fast-connect search) ends at its next step without
+  // a word; a connect under way is stopped and ends as not connected. A tunnel already up stays.
+  void cancelPending();
+  // The device-limit answer: as cancelPending, and a tunnel up is stopped too, so that nothing
+  // (a fast-connect search included) connects or leaves the limit screen afterwards.
+  void cancelForDeviceLimit();
   // The one stop for every state (connected, connecting, the emergency tunnel, no server
   // selected): begins a new generation, so nothing scheduled or under way goes on, sends
   // "stopVpnTunnel" when a tunnel may run and waits for its 41, at most `bound`.
@@ -99,9 +113,11 @@ class ConnectionController : public QObject {
   bool disconnectIfStillActive();
   // Returns the transient connection state to its initial values after a cleared cache.
   void reset();
-  // The emergency tunnel is about to be made: begins a new generation, returned, and takes the
-  // state codes from now on as the new tunnel's, not a stopped one's.
-  std::uint64_t beginEmergencyTunnel();
+  // The emergency tunnel from the downloaded configuration text: like every connect it begins a
+  // new generation and goes out only after a stop still pending has reported. Marks the
+  // emergency tunnel as made until a stop ends it; overtaken before anything was sent, the mark
+  // goes again.
+  QCoro::Task<EmergencyConnectResult> connectEmergency(std::string configText);
 
   // --- Life cycle ------------------------------------------------------------------------------
   void onInit();
@@ -111,15 +127,20 @@ class ConnectionController : public QObject {
  signals:
   // The tunnel status and state code, the active protocol and the emergency button's state.
   void connectionChanged();
+  // A connect press with the balancer as the stored choice: fast connect takes it over.
+  void fastConnectWanted(bool navigate);
 
  private:
   friend class ConnectionControllerTestAccess;
 
+  // Begins a new generation: what is scheduled or under way stops at its next step, and no
+  // reconnect follows the stop of an earlier one.
+  std::uint64_t beginGeneration();
   // A tunnel may run or be being made: connected, connecting, the emergency tunnel, a stop not
   // yet confirmed, or a state code from the Windows program that says so.
   bool tunnelMayRun() const;
-  // An emergency press's sequence runs (EmergencyConnectController, when there is one).
-  bool emergencyBusy() const;
+  // An emergency connect is being prepared or sent.
+  bool emergencyBusy() const { return emergencyGeneration_ != 0; }
   QCoro::Task<> start(VpnService target, bool custom, std::uint64_t generation);
   QCoro::Task<> stopTunnel();
   // Sends the stop and marks the controller idle at once.
@@ -142,11 +163,14 @@ class ConnectionController : public QObject {
   // another server has been selected by the time it succeeds, the tunnel is remade for it.
   std::optional<std::string> connectingServiceId_;
   ReqStatus vpnStatus_ = ReqStatus::INITIAL;
+  bool accountExpired_ = false;
 
   std::uint64_t generation_ = 0;
   ScheduledCall reconnectCall_;
   // A stop was sent and its 41 has not come yet: the stopped connect's own codes are ignored.
   bool stopPending_ = false;
+  // The generation of the emergency connect being prepared or sent, or 0.
+  std::uint64_t emergencyGeneration_ = 0;
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;

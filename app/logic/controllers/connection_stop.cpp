@@ -1,5 +1,11 @@
 // Stopping the tunnel: the connection generation, the one stop routine for every state, the
-// confirm's "disconnect if still active", and the stop that comes before a cleared cache.
+// confirm's "disconnect if still active", the cancels other controllers ask for, the stop that
+// comes before a cleared cache, and the emergency connect, which waits for a stop like any other.
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "app/core/context.h"
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/detached_task.h"
@@ -10,8 +16,9 @@
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
-#include "app/logic/controllers/emergency_connect_controller.h"
+#include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/connection_state_wait.h"
+#include "app/logic/plugin_port/server_config_reduction.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 
 namespace app {
@@ -26,15 +33,75 @@ std::uint64_t ConnectionController::beginGeneration() {
   return ++generation_;
 }
 
-std::uint64_t ConnectionController::beginEmergencyTunnel() {
-  const std::uint64_t generation = beginGeneration();
-  stopPending_ = false;
-  return generation;
+void ConnectionController::cancelPending() {
+  beginGeneration();
+  // The connect's own steps now end quietly: it ends here as not connected, or it would show as
+  // connecting for good.
+  if (vpnStatus_ == ReqStatus::LOADING) stopNow();
 }
 
-bool ConnectionController::emergencyBusy() const {
-  const auto* emergency = ctx_.find<EmergencyConnectController>();
-  return emergency && emergency->busy();
+void ConnectionController::cancelForDeviceLimit() {
+  // Always a new generation: a fast-connect search, idle meanwhile, ends with it.
+  beginGeneration();
+  if (isLoadingOrConnected(vpnStatus_)) stopNow();
+}
+
+QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::string configText) {
+  using Result = EmergencyConnectResult;
+  const std::uint64_t generation = beginGeneration();
+  QPointer<ConnectionController> self(this);
+  emergencyGeneration_ = generation;
+  ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
+  setIsConnectedToForceVpn(ctx_, true);
+  // Downloaded text, read under the bounds for outside text; unreadable, the connect fails at
+  // once. Outside text like a server's: only its outbounds, routing and DNS reach the core.
+  std::optional<V2rayCoreConfig> config;
+  try {
+    config = reducedServerConfig({parseBounded(configText), std::nullopt});
+  } catch (const std::exception&) {
+  }
+  if (config && stopPending_) {
+    // The Windows program refuses a connect while its stop still runs: the connect goes out
+    // after the stop's 41, as every connect does.
+    auto stopped = waitForStopped(kStopBound);
+    co_await std::move(stopped);
+    if (!self) co_return Result::overtaken;
+  }
+  Result result = Result::overtaken;
+  // Whether the last look before sending found this connect still wanted: then it went out.
+  auto wanted = std::make_shared<bool>(false);
+  if (isCurrent(generation)) {
+    // The codes from now on are the new tunnel's, not a stopped one's.
+    stopPending_ = false;
+    const StillWanted stillWanted = [self, generation, wanted] {
+      *wanted = self && self->isCurrent(generation);
+      return *wanted;
+    };
+    bool failed = !config;
+    if (config) {
+      try {
+        // Coroutine rule: see the README, "Developers".
+        std::string label = "VPN";
+        auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
+            std::move(label), std::move(*config), false, true, std::nullopt, stillWanted);
+        co_await std::move(connect);
+      } catch (const std::exception&) {
+        failed = true;
+      }
+      if (!self) co_return Result::overtaken;
+    }
+    if (isCurrent(generation)) result = failed ? Result::failed : Result::sent;
+  }
+  if (emergencyGeneration_ == generation) {
+    emergencyGeneration_ = 0;
+    // Overtaken before it was sent (a sign-in, a cancel): no emergency tunnel is being made.
+    if (result == Result::overtaken && !*wanted &&
+        ctx_.get<ProcessValues>().isConnectedToForceVpn()) {
+      setIsConnectedToForceVpn(ctx_, false);
+      emit connectionChanged();
+    }
+  }
+  co_return result;
 }
 
 bool ConnectionController::tunnelMayRun() const {

@@ -8,7 +8,6 @@
 #include "app/data/storage/storage_hooks.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connection_controller.h"
-#include "app/logic/controllers/controller_ports.h"
 #include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/session_controller.h"
@@ -46,30 +45,6 @@ class SessionExpiryAdapter : public SessionExpiry {
   Context& ctx_;
 };
 
-class DashboardStatesAdapter : public DashboardStatesPort {
- public:
-  explicit DashboardStatesAdapter(Context& ctx) : ctx_(ctx) {}
-  void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, SharedDashboard dashboard) override {
-    ctx_.get<AccountController>().handleDashboardStates(showLoading, navigate, refreshServers,
-                                                        reconnectIfPossible, std::move(dashboard));
-  }
-
- private:
-  Context& ctx_;
-};
-
-class FastConnectAdapter : public FastConnectPort {
- public:
-  explicit FastConnectAdapter(Context& ctx) : ctx_(ctx) {}
-  void prepareForCheckingConnection(bool navigate) override {
-    ctx_.get<FastConnectController>().prepareForCheckingConnection(std::nullopt, navigate);
-  }
-
- private:
-  Context& ctx_;
-};
-
 // After a cleared cache each controller returns its own transient state to the start.
 class StorageHooksAdapter : public StorageHooks {
  public:
@@ -88,14 +63,18 @@ class StorageHooksAdapter : public StorageHooks {
 }  // namespace
 
 void registerControllerHooks(Context& ctx) {
-  ctx.registerFactory<DashboardStatesPort>(
-      [](Context& c) { return std::make_unique<DashboardStatesAdapter>(c); });
-  ctx.registerFactory<FastConnectPort>(
-      [](Context& c) { return std::make_unique<FastConnectAdapter>(c); });
   auto& hooks = ctx.put<StorageHooks>(std::make_unique<StorageHooksAdapter>(ctx));
   ctx.get<SharedStore>().setHooks(&hooks);
   // Registered with the store before the first write it could be told of.
   if (ctx.get<LocalStorageProvider>().initialized()) ctx.get<StorageNotice>();
+}
+
+void connectControllerSignals(Context& ctx, ConnectionController& connection) {
+  // Looked up at each press, so that fast connect is made only once it is wanted.
+  QObject::connect(
+      &connection, &ConnectionController::fastConnectWanted, &connection, [&ctx](bool navigate) {
+        ctx.get<FastConnectController>().prepareForCheckingConnection(std::nullopt, navigate);
+      });
 }
 
 void registerControllerPorts(Context& ctx) {

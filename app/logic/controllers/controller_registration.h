@@ -3,6 +3,7 @@
 namespace app {
 
 class Context;
+class ConnectionController;
 
 // Makes ctx.get<MainControllerPort>() reach the connection and account controllers, so that the
 // backend client's device-limit calls land there, and ctx.get<SessionExpiry>() the session
@@ -10,8 +11,12 @@ class Context;
 // request.
 void registerControllerPorts(Context& ctx);
 
-// Makes the dashboard and fast-connect ports reach their controllers and installs the storage
-// hook that resets the controllers after the cache has been cleared. Call once at start-up.
+// Installs the storage hook that resets the controllers after the cache has been cleared. Call
+// once at start-up.
 void registerControllerHooks(Context& ctx);
+
+// Makes the connection's requests for fast connect reach the fast-connect controller: the
+// connection calls no controller back. Call once the connection controller is made.
+void connectControllerSignals(Context& ctx, ConnectionController& connection);
 
 }  // namespace app

@@ -109,7 +109,7 @@ void FastConnectController::cancelFastConnect() {
   cancelPinging_ = true;
   // Only a search under way is cancelled: the screen that closes once the search has connected
   // cancels nothing.
-  if (searching_) ctx_.get<ConnectionController>().beginGeneration();
+  if (searching_) ctx_.get<ConnectionController>().cancelPending();
   endMeasurements();
   emit delaysChanged();
 }

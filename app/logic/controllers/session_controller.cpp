@@ -42,7 +42,7 @@ QCoro::Task<> SessionController::login() {
     co_return;
   }
   // Whatever an earlier session still had under way ends before the new one begins.
-  ctx_.get<ConnectionController>().beginGeneration();
+  ctx_.get<ConnectionController>().cancelPending();
   QPointer<SessionController> self(this);
   const RequestFeedback shown(this, loginStatus_, feedback, [this] { emit requestsChanged(); });
   bool succeeded = false;
@@ -84,8 +84,9 @@ QCoro::Task<> SessionController::login() {
 QCoro::Task<> SessionController::logout() {
   if (logoutStatus_ == ReqStatus::LOADING) co_return;
   if (!isUserLogin(ctx_)) co_return;
-  // The sign-out wins at once: nothing scheduled or under way connects while it is asked.
-  ctx_.get<ConnectionController>().beginGeneration();
+  // The sign-out wins at once: nothing scheduled or under way connects while it is asked, and a
+  // connect under way ends as not connected, so that a failed sign-out leaves nothing hanging.
+  ctx_.get<ConnectionController>().cancelPending();
   startDetached(ctx_.get<TrafficSender>().send());
   QPointer<SessionController> self(this);
   const RequestFeedback shown(this, logoutStatus_, ctx_.find<Feedback>(),
@@ -93,7 +94,11 @@ QCoro::Task<> SessionController::logout() {
   bool succeeded = false;
   auto request = repository.logout(
       [shown] { shown.loading(); }, [&](const JustMessageRp&) { succeeded = true; },
-      [shown](const BaseModel& result) { shown.failed(result.message); });
+      [this, shown](const BaseModel& result) {
+        // The user is told even when the answer carries no text of its own.
+        shown.failed(result.message ? result.message
+                                    : ctx_.get<UtilServices>().translate("serverError"));
+      });
   co_await std::move(request);
   if (!self || !succeeded) co_return;
   auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
@@ -173,7 +178,8 @@ void SessionController::dashboardGaveUp(bool deviceLimit, const std::string& fai
 }
 
 QCoro::Task<> SessionController::clearCacheAndSignOut() {
-  ctx_.get<ConnectionController>().beginGeneration();
+  // Nothing under way connects once the requests are cut.
+  ctx_.get<ConnectionController>().cancelPending();
   ctx_.get<ApiSession>().cancelAndRenewToken(QStringLiteral("cache cleared"));
   auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
   showSignedOut();
@@ -181,11 +187,9 @@ QCoro::Task<> SessionController::clearCacheAndSignOut() {
 }
 
 void SessionController::sessionExpired() {
-  auto& connection = ctx_.get<ConnectionController>();
-  connection.beginGeneration();
   // The refused token is cleared with the cache before the start route shows: the route must
-  // not find it and take the session for a live one.
-  startDetached(connection.stopTunnelAndClearCache());
+  // not find it and take the session for a live one. The stop wins over anything under way.
+  startDetached(ctx_.get<ConnectionController>().stopTunnelAndClearCache());
   if (auto* crashReporter = ctx_.find<CrashReporterUser>()) crashReporter->clearUser();
   ctx_.get<NavigationPort>().offAllNamed("/");
 }
@@ -197,7 +201,13 @@ void SessionController::showSignedOut() {
   if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kSignInRoute);
 }
 
-SessionController::SessionController(Context& ctx) : repository(ctx), ctx_(ctx) {}
+SessionController::SessionController(Context& ctx) : repository(ctx), ctx_(ctx) {
+  // The session follows the account's dashboard; the account never calls the session.
+  auto& account = ctx_.get<AccountController>();
+  connect(&account, &AccountController::dashboardApplied, this,
+          &SessionController::dashboardApplied);
+  connect(&account, &AccountController::dashboardGaveUp, this, &SessionController::dashboardGaveUp);
+}
 
 SessionController::~SessionController() = default;
 

@@ -16,8 +16,8 @@ class Context;
 // The session: sign-in, sign-out, the password change, the backend's refusal of the session
 // (its first 401) and the tray's or the splash's clear-cache. Lives in the Context.
 //
-// Every end of a session, and every new sign-in, begins a new connection generation before
-// anything else, so that nothing of the old session's connects goes on; the end then goes
+// Every end of a session, and every new sign-in, first asks the connection to stop and forget
+// what is under way, so that nothing of the old session's connects goes on; the end then goes
 // through the connection controller's stop and cache clear, so that nothing of the old account
 // is written once it is cleared.
 class SessionController : public QObject {
@@ -51,11 +51,6 @@ class SessionController : public QObject {
   // session for a live one), the tunnel stops, the cache is cleared and the start route shows.
   void sessionExpired();
 
-  // The account controller's word on the dashboard a sign-in waits for: applied, or given up
-  // after its last attempt with the text that says why (the device-limit answer says nothing,
-  // having its own screen).
-  void dashboardApplied();
-  void dashboardGaveUp(bool deviceLimit, const std::string& failedText);
   // Returns the session's transient state to its initial values after a cleared cache.
   void reset();
 
@@ -68,6 +63,9 @@ class SessionController : public QObject {
 
   // After a sign-out: notifications cleared, default colours, the sign-in route.
   void showSignedOut();
+  // The account's word on the dashboard a sign-in waits for.
+  void dashboardApplied();
+  void dashboardGaveUp(bool deviceLimit, const std::string& failedText);
 
   std::string usernameInput_;
   std::string passwordInput_;

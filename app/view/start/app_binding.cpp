@@ -39,7 +39,10 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
         [](ServerSelectionController& controller) { controller.onInit(); });
     c.registerFactory<ConnectionController>(
         [](Context& c) { return std::make_unique<ConnectionController>(c); },
-        [](ConnectionController& controller) { controller.onInit(); });
+        [context = &c](ConnectionController& controller) {
+          controller.onInit();
+          connectControllerSignals(*context, controller);
+        });
     // The account's first lookup reads the cached dashboard, which applies to the selection
     // restored from the store first.
     c.registerFactory<AccountController>(

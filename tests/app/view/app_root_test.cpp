@@ -7,7 +7,11 @@
 
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
+#include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
+#include "app/data/storage/shared_store.h"
+#include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/plugin_port/channel_messenger.h"
 #include "app/logic/settings/settings_controller.h"
 #include "app/view/l10n/translations.h"
@@ -44,6 +48,22 @@ class AppRootTest : public test::AppRootFixture {
   }
   Navigator& nav() { return ctx().get<Navigator>(); }
 };
+
+// With the balancer as the stored choice a connect press is fast connect's: the press reaches it
+// through the program's own wiring of the controllers.
+TEST_F(AppRootTest, AConnectPressWithTheBalancerStoredReachesFastConnect) {
+  VpnService server;
+  server.id = "de-1";
+  server.protocolType = ProtocolType::v2ray_protocol;
+  ctx().get<ServerSelectionController>().setVpnService(server);
+  ctx().get<SharedStore>().set("isCurrentConfigFastestBalancerKey", "1");
+  auto& connection = ctx().get<ConnectionController>();
+  ASSERT_FALSE(connection.isFastConnectMode());
+  startDetached(connection.toggleVpn());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(connection.isFastConnectMode());
+  EXPECT_EQ(connection.vpnStatus(), ReqStatus::INITIAL);
+}
 
 TEST_F(AppRootTest, FeedbackBeforeTheRootIsDroppedNotACrash) {
   nav().toNamed(routes::kHome);

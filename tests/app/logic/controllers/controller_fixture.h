@@ -8,7 +8,7 @@
 
 #include "app/core/time/scheduler.h"
 #include "app/core/utils/worker.h"
-#include "app/logic/controllers/controller_ports.h"
+#include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
@@ -24,29 +24,14 @@
 
 namespace app::test {
 
-struct RecordingFastConnect : FastConnectPort {
-  void prepareForCheckingConnection(bool navigate) override { calls.push_back(navigate); }
+// The connection's requests for fast connect, each with its navigate argument.
+struct RecordingFastConnect {
   std::vector<bool> calls;
 };
 
-struct RecordingDashboardStates : DashboardStatesPort {
-  struct Call {
-    bool showLoading, navigate, refreshServers, reconnectIfPossible;
-    SharedDashboard dashboard;
-  };
-  void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
-                             bool reconnectIfPossible, SharedDashboard dashboard) override {
-    calls.push_back({showLoading, navigate, refreshServers, reconnectIfPossible, dashboard});
-    if (forward) forward(showLoading, navigate, refreshServers, reconnectIfPossible, dashboard);
-  }
-  std::vector<Call> calls;
-  // When set, each call also goes on here (to the controller's own handling).
-  std::function<void(bool, bool, bool, bool, SharedDashboard)> forward;
-};
-
 // A context on virtual time whose bridges talk over a real messenger, with recording toasts,
-// dialogs and navigation, recording stand-ins for fast connect and the dashboard flows, and
-// loopback servers in place of the public-address services and the connectivity check.
+// dialogs and navigation, a record of the connection's requests for fast connect, and loopback
+// servers in place of the public-address services and the connectivity check.
 class ControllerFixture : public ChannelFixture,
                           public test_support::ControllerLookups<ControllerFixture> {
  protected:
@@ -55,10 +40,9 @@ class ControllerFixture : public ChannelFixture,
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     ctx().put<Dialogs>(std::make_unique<test_support::RecordingDialogs>(ui));
     ctx().put<Navigator>(std::make_unique<test_support::RecordingNavigator>(ui));
-    fastConnect = &static_cast<RecordingFastConnect&>(
-        ctx().put<FastConnectPort>(std::make_unique<RecordingFastConnect>()));
-    dashboardStates = &static_cast<RecordingDashboardStates&>(
-        ctx().put<DashboardStatesPort>(std::make_unique<RecordingDashboardStates>()));
+    QObject::connect(&ctx().get<ConnectionController>(), &ConnectionController::fastConnectWanted,
+                     &fastConnectReceiver,
+                     [this](bool navigate) { fastConnect->calls.push_back(navigate); });
     auto& endpoints = ctx().get<ConnectedEndpoints>();
     endpoints.publicIpServices = {ipServer.url("/a"), ipServer.url("/ip"), ipServer.url("/c")};
     endpoints.connectivityCheckUrl = probeServer.url("/generate_204");
@@ -109,8 +93,9 @@ class ControllerFixture : public ChannelFixture,
 
   test_support::VirtualTime* time = nullptr;
   test_support::UiRecord ui;
-  RecordingFastConnect* fastConnect = nullptr;
-  RecordingDashboardStates* dashboardStates = nullptr;
+  RecordingFastConnect fastConnectRecord;
+  RecordingFastConnect* fastConnect = &fastConnectRecord;
+  QObject fastConnectReceiver;  // ends the record's connection before the record goes
   LoopbackHttp ipServer{LoopbackHttp::Answer::text("203.0.113.9")};
   LoopbackHttp probeServer{LoopbackHttp::Answer::code(204)};
 };

@@ -734,6 +734,87 @@ TEST_F(SessionEnd, TheOldAccountsWarpIdentityIsNotStoredAfterTheClear) {
   EXPECT_EQ(peer.engines.awg.connects, 0);
 }
 
+// A failed sign-out leaves a state the user can act on: the connect it cancelled ends as not
+// connected, the session stays, and the user is told the sign-out failed.
+TEST_F(SessionEnd, AFailedSignOutEndsTheConnectItCancelledAndSaysSo) {
+  ctx().get<ApiEnvironment>().warpApi = backend.origin();
+  backend.answer(testing::TestBackend::kWarpRegistrationPath,
+                 CannedAnswer::json(200, R"({"config":{"peers":[{"public_key":"peer-key"}]}})"));
+  backend.answer(api("/logout"), CannedAnswer::json(500, "{}"));
+  backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  signIn();
+  VpnService server = awgServer();
+  server.authorizationString = Json{
+      {"hostName", "awg.example"}, {"PrivateKey", "$private_key"}, {"PublicKey", "$public_key"}};
+  selection().setVpnService(server);
+  startDetached(connection().toggleVpn());  // the registration goes out
+  ASSERT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
+  ui.events.clear();
+  startDetached(session().logout());  // and the user signs out before it answers
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return session().logoutStatus() == ReqStatus::FAILED &&
+           backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1;
+  }));
+  // The registration has ended (its identity kept for the session that stays): nothing of it
+  // is left to resume after the test.
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return !store().getEncrypted(WarpRegistrar::kIdentityKey).empty();
+  }));
+  advance(30s);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(peer.engines.awg.connects, 0);
+  EXPECT_EQ(store().getEncryptedToken(), "session-token");
+  EXPECT_NE(std::find(ui.events.begin(), ui.events.end(), "error:t:serverError"), ui.events.end());
+}
+
+// A session request made while the emergency connect prepares ends that connect before anything
+// is sent, and leaves no emergency tunnel marked as made.
+class EmergencyOverSession : public SessionEnd {
+ protected:
+  void pressEmergencyThen(const std::function<void()>& request) {
+    constexpr char outbounds[] =
+        R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"em.example","port":443}]}}])";
+    ctx().get<ApiSession>().forceConfig = QString::fromLatin1(QByteArray(outbounds).toBase64());
+    std::optional<EmergencyOutcome> outcome;
+    auto keep = [](QCoro::Task<EmergencyOutcome> press,
+                   std::optional<EmergencyOutcome>* out) -> QCoro::Task<> {
+      *out = co_await std::move(press);
+    };
+    startDetached(keep(emergency().toggleEmergencyVpn(), &outcome));
+    request();
+    ASSERT_TRUE(test::runUntil([&] {
+      settle();
+      return outcome.has_value() && session().loginStatus() != ReqStatus::LOADING &&
+             session().logoutStatus() != ReqStatus::LOADING;
+    }));
+    advance(6s);
+    EXPECT_EQ(calls("amneziaConnect"), 0);
+    EXPECT_EQ(*outcome, EmergencyOutcome::nothing);
+    EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+    EXPECT_FALSE(emergency().busy());
+  }
+};
+
+TEST_F(EmergencyOverSession, ASignIn) {
+  answerPayload("/login", "demo_dashboard.payload");
+  answerPayload("/dashboard", "demo_dashboard.payload");
+  backend.answer(api("/notifications"), CannedAnswer::json(200, R"({"notifications":[]})"));
+  arrange(ctx()).usernameInput() = "demo";
+  arrange(ctx()).passwordInput() = "secret";
+  pressEmergencyThen([&] { startDetached(session().login()); });
+  EXPECT_EQ(session().loginStatus(), ReqStatus::SUCCESS);
+}
+
+TEST_F(EmergencyOverSession, AFailedSignOut) {
+  backend.answer(api("/logout"), CannedAnswer::json(500, "{}"));
+  backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  signIn();
+  pressEmergencyThen([&] { startDetached(session().logout()); });
+  EXPECT_EQ(session().logoutStatus(), ReqStatus::FAILED);
+}
+
 // --- Password change -----------------------------------------------------------------------
 
 TEST_F(AccountFlows, PasswordTable) {

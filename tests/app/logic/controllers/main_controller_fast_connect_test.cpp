@@ -444,5 +444,40 @@ TEST_F(FastConnect, ACancelOutlivesACountryMeasuredMeanwhile) {
   EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
 }
 
+// The device-limit answer while a search measures: the search ends there, connects nothing and
+// leaves the limit screen showing.
+TEST_F(FastConnect, TheDeviceLimitEndsASearchUnderWay) {
+  applyDashboard(3);
+  delays = {300, 200, 100};
+  test_support::Gate measuring;
+  peer.engines.xray.during_ping = [&] { measuring.Pass(); };
+  fastConnector().prepareForCheckingConnection(mci());
+  time->advance(1s);
+  drain();
+  ASSERT_TRUE(measuring.WaitForArrivals(1));
+  account().goForceToRestrictDevice(OverflowDevices{});
+  ASSERT_EQ(ui.routes.back(), "/RESTRICT_DEVICES_SCREEN");
+  measuring.Open();
+  settle();
+  advance(15s);
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+  EXPECT_EQ(ui.routes.back(), "/RESTRICT_DEVICES_SCREEN");
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+}
+
+// A search started while connected stops the tunnel first: the delays are measured outside it.
+TEST_F(FastConnect, ASearchStartedWhileConnectedStopsTheTunnel) {
+  applyDashboard(2);
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
+  startDetached(connection().toggleVpn());
+  settle();
+  ASSERT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
+  fastConnector().prepareForCheckingConnection(mci());
+  settle();
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> stopVpnTunnel"), 1);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_EQ(peer.engines.xray.stops, 1);
+}
+
 }  // namespace
 }  // namespace app

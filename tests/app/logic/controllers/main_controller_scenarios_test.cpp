@@ -645,6 +645,73 @@ TEST_F(Overlap, TheRefusalOfAConnectStoppedInTheEngineIsNotReported) {
   EXPECT_TRUE(ui.events.empty()) << ui.events.front();
 }
 
+// The outcome of an emergency press, kept for the test to read once the press has ended.
+QCoro::Task<> keepOutcome(QCoro::Task<EmergencyOutcome> press,
+                          std::optional<EmergencyOutcome>* out) {
+  *out = co_await std::move(press);
+}
+
+TEST_F(Overlap, AnEmergencyPressRightAfterAStopWaitsForThatStop) {
+  connect();
+  // The Windows program takes its time over the stop: its 41 waits for the gate.
+  test_support::Gate stopping;
+  peer.engines.xray.during_stop = [&] { stopping.Pass(); };
+  startDetached(connection().toggleVpn());  // the user's stop: idle at once, its 41 to come
+  drain();
+  ASSERT_TRUE(stopping.WaitForArrivals(1));
+  ctx().get<ApiSession>().forceConfig =
+      QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
+  std::optional<EmergencyOutcome> outcome;
+  startDetached(keepOutcome(emergency().toggleEmergencyVpn(), &outcome));
+  drain();
+  EXPECT_EQ(calls("amneziaConnect"), 1) << "the emergency connect went out before the stop's 41";
+  stopping.Open();
+  settle();
+  advance(6s);
+  EXPECT_EQ(
+      peer.countOf("[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring"), 0);
+  EXPECT_EQ(calls("amneziaConnect"), 2);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, EmergencyOutcome::connected);
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_TRUE(peer.engines.xray.running);
+  EXPECT_TRUE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+}
+
+TEST_F(Overlap, AnEmergencyConnectStoppedBeforeItIsSentReportsNothing) {
+  ctx().get<ApiSession>().forceConfig =
+      QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
+  std::optional<EmergencyOutcome> outcome;
+  startDetached(keepOutcome(emergency().toggleEmergencyVpn(), &outcome));
+  // The user's exit stops it while its labels are on their way.
+  startDetached(connection().stopTunnelAndWait(5s));
+  settle();
+  advance(6s);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, EmergencyOutcome::nothing);
+  EXPECT_EQ(calls("amneziaConnect"), 0);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+}
+
+TEST_F(Overlap, TheDelayOfAConnectionThatHasGoneIsNotShown) {
+  // The first connection's probe answers late; later probes at once.
+  const test::LoopbackHttp::Answer late{204, {}, 300ms};
+  probeServer.answerInTurn({late, late, late, test::LoopbackHttp::Answer::code(204)});
+  tap();
+  expectState(ReqStatus::SUCCESS, 31);
+  ASSERT_TRUE(connectedInfo().isPingingConnectedServer());
+  // A quick switch to another server while that probe is on its way.
+  selection().selectServer(xrayServer("nl-1", "nl1.example"));
+  settle();
+  advance(1s);
+  expectState(ReqStatus::SUCCESS, 31);
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return !connectedInfo().isPingingConnectedServer() && connectedInfo().connectedServerPing() > 0;
+  }));
+  EXPECT_EQ(probeServer.requests(), 6) << "the delay shown was measured for the first connection";
+}
+
 class LateWarpFailure : public Overlap {
  protected:
   LateWarpFailure() {

@@ -362,10 +362,10 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
   EXPECT_FALSE(account().loginRp());
   ASSERT_TRUE(test::runUntil([&] { return !account().readingCachedDashboard(); }));
   ASSERT_TRUE(account().loginRp());
-  ASSERT_EQ(dashboardStates->calls.size(), 1u);
-  const auto& call = dashboardStates->calls[0];
-  EXPECT_FALSE(call.showLoading || call.navigate || call.refreshServers ||
-               call.reconnectIfPossible);
+  // Applied as the account's own, with no route and no refresh of the servers.
+  EXPECT_TRUE(account().isDashboardLoaded());
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
+  EXPECT_TRUE(ui.routes.empty());
   EXPECT_EQ(store().getVpnStartTime(), "");
 
   // The states now reach the controller.
@@ -376,11 +376,6 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
 // The dashboard read from the store at start is applied without being written out again (its
 // text made, encrypted and compared with what the store holds); a dashboard that comes later is.
 TEST_F(MainControllerTest, TheCachedDashboardIsNotPreparedForTheStoreAgain) {
-  dashboardStates->forward = [this](bool showLoading, bool navigate, bool refreshServers,
-                                    bool reconnectIfPossible, SharedDashboard dashboard) {
-    account().handleDashboardStates(showLoading, navigate, refreshServers, reconnectIfPossible,
-                                    std::move(dashboard));
-  };
   LoginRp cached;
   cached.data = dashboardWith({group("g1", {{xrayServer("de-1", "de1.example")}})});
   setDashboard(ctx(), cached);

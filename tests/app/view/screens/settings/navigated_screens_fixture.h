@@ -73,8 +73,6 @@ class NavigatedScreensFixture : public ChannelFixture,
     dialogs = &static_cast<HookedDialogs&>(ctx().put<Dialogs>(std::make_unique<HookedDialogs>(ui)));
     nav = &static_cast<StackRecordingNavigator&>(
         ctx().put<Navigator>(std::make_unique<StackRecordingNavigator>(ui)));
-    ctx().put<FastConnectPort>(std::make_unique<RecordingFastConnect>());
-    ctx().put<DashboardStatesPort>(std::make_unique<RecordingDashboardStates>());
     shell = &static_cast<test_support::RecordingLanguageShell&>(
         ctx().put<LanguageShellPort>(std::make_unique<test_support::RecordingLanguageShell>()));
     ctx().get<ApiEnvironment>().currentAppVersion = "2.6.3";
