@@ -262,11 +262,41 @@ TEST_F(Overlays, ToastsAreRightToLeftInEveryLanguageAndNoTextShowsNothing) {
     feedback().showError(std::string("x"));
     EXPECT_EQ(host->toasts().toasts().back()->layoutDirection(), Qt::RightToLeft);
   }
-  // Two at once: both shown, one above the other; the toast layer takes no input.
+  // The layer itself stacks two at once, one above the other; it takes no input.
+  host->toasts().show(QStringLiteral("y"), kErrorToastColor, kErrorToastDuration);
   ASSERT_EQ(host->toasts().toasts().size(), 2u);
   EXPECT_LT(host->toasts().toasts()[0]->geometry().bottom(),
             host->toasts().toasts()[1]->geometry().top());
   EXPECT_TRUE(host->toasts().testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// A toast belongs to the moment that raised it: a new one replaces the one showing, and the
+// success that answers a failure closes the failure's toast, leaving any success toast.
+TEST_F(Overlays, ToastsBelongToTheMomentThatRaisedThem) {
+  const auto shown = [&] {
+    std::vector<std::string> texts;
+    for (Toast* toast : host->toasts().toasts())
+      texts.push_back((toast->background() == kErrorToastColor ? "error:" : "success:") +
+                      toast->text().toStdString());
+    return texts;
+  };
+  using Texts = std::vector<std::string>;
+  feedback().showError(std::string("The user name or password is wrong"));
+  feedback().showError(std::string("The connection failed"));
+  EXPECT_EQ(shown(), Texts{"error:The connection failed"});
+  feedback().showSuccess("Copied");
+  EXPECT_EQ(shown(), Texts{"success:Copied"});
+  feedback().dismissErrors();
+  EXPECT_EQ(shown(), Texts{"success:Copied"});
+  feedback().showError(std::string("The user name or password is wrong"));
+  feedback().dismissErrors();
+  EXPECT_EQ(shown(), Texts{});
+  processEvents();
+  EXPECT_FALSE(host->toasts().isVisible());
+  // No text shows nothing and leaves the toast showing.
+  feedback().showError(std::string("The connection failed"));
+  feedback().showError(std::nullopt);
+  EXPECT_EQ(shown(), Texts{"error:The connection failed"});
 }
 
 TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
