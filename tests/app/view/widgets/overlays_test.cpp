@@ -377,9 +377,9 @@ TEST_F(Overlays, CancelAndABarrierTapCloseTheConfirmationDialog) {
   EXPECT_FALSE(ctx().get<ShellTargets>().navigator->currentRoute().empty());
 }
 
-// Escape closes what a barrier tap closes, from the route or from a text field in its panel,
-// and leaves the retry sheet, which only its buttons close.
-TEST_F(Overlays, EscapeClosesWhatABarrierTapCloses) {
+// Escape is going back: it closes the route from the route or from a text field in its panel,
+// the retry sheet too, which a barrier tap leaves; it neither retries nor exits.
+TEST_F(Overlays, EscapeClosesEveryRoute) {
   int confirms = 0;
   dialogs().showConfirmationDialog("Sign out?", "ok", [&](DialogHandle&) { ++confirms; });
   ASSERT_EQ(routes().size(), 1u);
@@ -394,10 +394,12 @@ TEST_F(Overlays, EscapeClosesWhatABarrierTapCloses) {
   processEvents();
   EXPECT_TRUE(routes().empty());
 
-  dialogs().showRetryBottomSheet([] {});
+  int retries = 0;
+  dialogs().showRetryBottomSheet([&] { ++retries; });
   QTest::keyClick(routes().back(), Qt::Key_Escape);
   processEvents();
-  EXPECT_EQ(routes().size(), 1u);
+  EXPECT_TRUE(routes().empty());
+  EXPECT_EQ(retries, 0);
   EXPECT_TRUE(exitCodes.empty());
 }
 
