@@ -29,14 +29,13 @@ bool isPlainFileName(const std::string& text) {
 std::vector<std::string> plainFileNames(const std::string& text) {
   std::vector<std::string> names;
   std::size_t start = 0;
-  while (names.size() <= kFileCountLimit) {
+  for (;;) {
     const std::size_t comma = text.find(", ", start);
     names.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
-    if (!isPlainFileName(names.back())) return {};
+    if (names.size() > kFileCountLimit || !isPlainFileName(names.back())) return {};
     if (comma == std::string::npos) return names;
     start = comma + 2;
   }
-  return {};
 }
 
 }  // namespace

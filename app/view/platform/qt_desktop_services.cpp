@@ -133,7 +133,8 @@ class QtTrayIcon final : public TrayIcon {
     // A plain list: the styles' column for check marks and icons (none here) stood empty
     // beside the texts, on the right in Persian and Arabic, with the Windows style's line.
     menu_.setStyleSheet(
-        QStringLiteral("QMenu { padding: 4px 0; }"
+        QStringLiteral("QMenu { padding: 4px 0; background: palette(window);"
+                       " color: palette(window-text); }"
                        "QMenu::item { padding: 5px 14px; }"
                        "QMenu::item:selected { background: palette(highlight);"
                        " color: palette(highlighted-text); }"
