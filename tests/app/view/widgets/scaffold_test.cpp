@@ -239,9 +239,10 @@ TEST_F(Scaffold, TheOpenDrawerLiesOverTheEmergencyButton) {
     EXPECT_EQ(frame->childAt(centre), button);
 
     frame->openDrawer();
+    auto* scrim = frame->findChild<QWidget*>("appScaffoldDrawerScrim");
+    EXPECT_EQ(frame->childAt(centre), scrim);
     frame->rebuild();  // a connection change while it is open keeps the order
     EXPECT_TRUE(button->muted());
-    auto* scrim = frame->findChild<QWidget*>("appScaffoldDrawerScrim");
     EXPECT_EQ(frame->childAt(centre), scrim);
     EXPECT_LT(brightness(), bright - 40);
     ASSERT_NE(scrim, nullptr);
