@@ -18,6 +18,12 @@ bool HasCloakObject(const std::string& envelope) {
 
 }  // namespace
 
+std::string MissingComponent::Names() const {
+  std::string names;
+  for (const std::string& file : files) names += (names.empty() ? "" : ", ") + file;
+  return names;
+}
+
 std::vector<std::string> RequiredComponents(const std::string& protocol,
                                             const std::string& envelope) {
   if (protocol == "XRAY") return {"libxray.dll", "wintun.dll"};
@@ -33,11 +39,13 @@ ComponentCheck ProgramFolderComponents(platform::Platform& platform) {
   return [&platform](const std::string& protocol,
                      const std::string& envelope) -> std::optional<MissingComponent> {
     const std::u16string folder = ExecutableDirectory(platform);
+    MissingComponent missing;
     for (const std::string& file : RequiredComponents(protocol, envelope)) {
       if (folder.empty() || !platform.FileExists(folder + u"\\" + Utf8ToUtf16(file)))
-        return MissingComponent{file};
+        missing.files.push_back(file);
     }
-    return std::nullopt;
+    if (missing.files.empty()) return std::nullopt;
+    return missing;
   };
 }
 

@@ -11,10 +11,13 @@ namespace host {
 
 // What a connect needs and does not find, known before anything is started.
 struct MissingComponent {
-  // The file the program's folder lacks; empty when the road's engine is not in this build.
-  std::string file;
+  // Every file the program's folder lacks, in the order they are looked for; none when the
+  // road's engine is not in this build.
+  std::vector<std::string> files;
 
-  bool EngineNotBuilt() const { return file.empty(); }
+  bool EngineNotBuilt() const { return files.empty(); }
+  // The files as one text, "tunnel.dll, wintun.dll": the refusal names them all at once.
+  std::string Names() const;
 };
 
 // Asked by the channel for each connect: the envelope's protocol and text in, what is missing
@@ -29,7 +32,8 @@ using ComponentCheck = std::function<std::optional<MissingComponent>(const std::
 std::vector<std::string> RequiredComponents(const std::string& protocol,
                                             const std::string& envelope);
 
-// The check of the Windows program: each required file in the program's own folder.
+// The check of the Windows program: each required file in the program's own folder; all
+// the missing ones are named, so that one look at the folder mends it.
 ComponentCheck ProgramFolderComponents(platform::Platform& platform);
 
 // The check of a build without the tunnel engines: every connect is refused.

@@ -230,8 +230,8 @@ void DispatchTunnelControlCall(const CorePtr& core, const MethodCall& call,
   if (logged) core->log.Enqueue("[orvanta/chan] << " + method);
 }
 
-// A connect whose outside component is missing is refused before anything starts: the error
-// names the file, for the application to tell the user.
+// A connect whose outside components are missing is refused before anything starts: the error
+// names every missing file, for the application to tell the user.
 bool RefusedForMissingComponent(TunnelChannelCore& core, const std::string& protocol,
                                 const std::string& envelope, MethodResult& result) {
   if (!core.components) return false;
@@ -242,9 +242,10 @@ bool RefusedForMissingComponent(TunnelChannelCore& core, const std::string& prot
                protocol + " connect refused: the tunnel engines are not part of this build");
     result.Error("engine_unavailable", "the tunnel engines are not part of this build");
   } else {
-    ChannelLog(core.log, protocol + " connect refused: " + missing->file +
-                             " is missing from the program folder");
-    result.Error("missing_component", missing->file);
+    ChannelLog(core.log, protocol + " connect refused: " + missing->Names() +
+                             (missing->files.size() == 1 ? " is" : " are") +
+                             " missing from the program folder");
+    result.Error("missing_component", missing->Names());
   }
   return true;
 }

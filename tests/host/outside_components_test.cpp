@@ -44,24 +44,28 @@ TEST(OutsideComponents, EachRoadNeedsItsFiles) {
   }
 }
 
-TEST(OutsideComponents, TheFirstFileMissingFromTheProgramFolderIsNamed) {
+// Every missing file is named at once, in the order they are looked for.
+TEST(OutsideComponents, EveryFileMissingFromTheProgramFolderIsNamed) {
   const std::u16string folder = u"C:\\Program Files\\Orvanta\\";
   struct Case {
     const char* name;
     const char* protocol;
     std::string envelope;
     Files present;
-    std::optional<std::string> missing;
+    Files missing;
   };
   for (const auto& c : std::vector<Case>{
-           {"empty folder", "XRAY", "{}", {}, "libxray.dll"},
-           {"core without driver", "XRAY", "{}", {"libxray.dll"}, "wintun.dll"},
-           {"all there", "XRAY", "{}", {"libxray.dll", "wintun.dll"}, std::nullopt},
-           {"other road's files", "AWG", "{}", {"libxray.dll", "wintun.dll"}, "tunnel.dll"},
-           {"tunnel library there", "AWG", "{}", {"tunnel.dll", "wintun.dll"}, std::nullopt},
-           {"openvpn without Cloak", "OPENVPN", "{}", {"openvpn.exe"}, std::nullopt},
-           {"Cloak client missing", "OPENVPN", kCloaked, {"openvpn.exe"}, "ck-client.exe"},
-           {"openvpn missing", "OPENVPN", kCloaked, {"ck-client.exe"}, "openvpn.exe"},
+           {"empty folder", "XRAY", "{}", {}, {"libxray.dll", "wintun.dll"}},
+           {"core without driver", "XRAY", "{}", {"libxray.dll"}, {"wintun.dll"}},
+           {"all there", "XRAY", "{}", {"libxray.dll", "wintun.dll"}, {}},
+           {"other road's files", "AWG", "{}", {"libxray.dll", "wintun.dll"}, {"tunnel.dll"}},
+           {"tunnel library alone", "AWG", "{}", {"tunnel.dll"}, {"wintun.dll"}},
+           {"AmneziaWG empty folder", "AWG", "{}", {}, {"tunnel.dll", "wintun.dll"}},
+           {"tunnel library there", "AWG", "{}", {"tunnel.dll", "wintun.dll"}, {}},
+           {"openvpn without Cloak", "OPENVPN", "{}", {"openvpn.exe"}, {}},
+           {"Cloak client missing", "OPENVPN", kCloaked, {"openvpn.exe"}, {"ck-client.exe"}},
+           {"openvpn missing", "OPENVPN", kCloaked, {"ck-client.exe"}, {"openvpn.exe"}},
+           {"both programs missing", "OPENVPN", kCloaked, {}, {"openvpn.exe", "ck-client.exe"}},
        }) {
     SCOPED_TRACE(c.name);
     SimWindows windows;
@@ -69,11 +73,17 @@ TEST(OutsideComponents, TheFirstFileMissingFromTheProgramFolderIsNamed) {
     for (const auto& file : c.present)
       windows.AddFile(folder + std::u16string(file.begin(), file.end()), "x");
     const auto missing = host::ProgramFolderComponents(windows)(c.protocol, c.envelope);
-    ASSERT_EQ(missing.has_value(), c.missing.has_value());
+    ASSERT_EQ(missing.has_value(), !c.missing.empty());
     if (missing) {
-      EXPECT_EQ(missing->file, *c.missing);
+      EXPECT_EQ(missing->files, c.missing);
     }
   }
+}
+
+TEST(OutsideComponents, TheNamesAreOneText) {
+  EXPECT_EQ(host::MissingComponent{{"tunnel.dll"}}.Names(), "tunnel.dll");
+  EXPECT_EQ((host::MissingComponent{{"tunnel.dll", "wintun.dll"}}.Names()),
+            "tunnel.dll, wintun.dll");
 }
 
 TEST(OutsideComponents, AFolderOfTheNameIsNoComponent) {
@@ -81,30 +91,39 @@ TEST(OutsideComponents, AFolderOfTheNameIsNoComponent) {
   windows.AddFolders(u"C:\\Program Files\\Orvanta\\openvpn.exe");
   const auto missing = host::ProgramFolderComponents(windows)("OPENVPN", "{}");
   ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->file, "openvpn.exe");
+  EXPECT_EQ(missing->files, Files{"openvpn.exe"});
 }
 
-// A connect whose component is missing is refused in the reply, before the engine, a state or
-// a worker: the reply names the file and the log says where it was looked for.
+// A connect whose components are missing is refused in the reply, before the engine, a state
+// or a worker: the reply names every missing file and the log says where they were looked for.
 TEST(OutsideComponents, TheChannelRefusesAConnectWhoseComponentIsMissing) {
-  for (const char* protocol : {"XRAY", "AWG", "OPENVPN"}) {
-    SCOPED_TRACE(protocol);
-    ChannelHarness h(std::nullopt, [](const std::string& p, const std::string&) {
-      return std::optional<host::MissingComponent>(
-          host::MissingComponent{p == "AWG" ? "tunnel.dll" : "x.dll"});
+  struct Case {
+    const char* protocol;
+    Files missing;
+    const char* message;
+    const char* verb;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"XRAY", {"x.dll"}, "x.dll", " is"},
+           {"AWG", {"tunnel.dll", "wintun.dll"}, "tunnel.dll, wintun.dll", " are"},
+           {"OPENVPN", {"openvpn.exe"}, "openvpn.exe", " is"},
+       }) {
+    SCOPED_TRACE(c.protocol);
+    ChannelHarness h(std::nullopt, [&](const std::string&, const std::string&) {
+      return std::optional<host::MissingComponent>(host::MissingComponent{c.missing});
     });
-    const std::string envelope = std::string(R"({"protocol":")") + protocol + "\"}";
+    const std::string envelope = std::string(R"({"protocol":")") + c.protocol + "\"}";
     const auto reply = h.Call("amneziaConnect", EncodableList{envelope});
     const auto* error = std::get_if<MethodError>(&reply);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, "missing_component");
-    EXPECT_EQ(error->message, std::string(protocol) == "AWG" ? "tunnel.dll" : "x.dll");
+    EXPECT_EQ(error->message, c.message);
     h.Settle();
     EXPECT_TRUE(h.states().empty());
     EXPECT_EQ(Connects(h), 0);
-    EXPECT_TRUE(h.logs.WaitForLine(std::string("[orvanta/chan] ") + protocol +
-                                   " connect refused: " + error->message +
-                                   " is missing from the program folder"));
+    EXPECT_TRUE(h.logs.WaitForLine(std::string("[orvanta/chan] ") + c.protocol +
+                                   " connect refused: " + c.message + c.verb +
+                                   " missing from the program folder"));
   }
 }
 

@@ -18,6 +18,8 @@ struct UiRecord {
   std::vector<std::string> events;
   std::vector<std::string> routes;  // the route stack, bottom first
   bool loadingShown = false;
+  // How often the error toasts showing were closed.
+  int errorDismissals = 0;
   std::any lastArguments;
 
   // The confirmation dialogs and retry sheets still open, newest last.
@@ -39,6 +41,7 @@ class RecordingFeedback : public app::Feedback {
     if (text) r_.events.push_back("error:" + *text);
   }
   void showSuccess(const std::string& text) override { r_.events.push_back("success:" + text); }
+  void dismissErrors() override { ++r_.errorDismissals; }
   void showLoading() override {
     if (r_.loadingShown) return;
     r_.loadingShown = true;

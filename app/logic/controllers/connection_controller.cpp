@@ -133,6 +133,8 @@ void ConnectionController::handleConnectionState(qint64 wide) {
     case codes::kConnectedWithoutCode:
       if (vpnStatus_ == ReqStatus::SUCCESS) break;
       setVpnStatus(ReqStatus::SUCCESS, code);
+      // The connection that came up answers the failed connects before it: their toasts go.
+      if (auto* feedback = ctx_.find<Feedback>()) feedback->dismissErrors();
       setIsConnectedNormalVpn(ctx_, true);
       storeStartTime(connectionStartText(ctx_.get<Scheduler>().now()));
       ctx_.get<ConnectedInfoController>().startTimer();

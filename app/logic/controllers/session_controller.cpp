@@ -73,6 +73,8 @@ QCoro::Task<> SessionController::login() {
       });
   co_await std::move(request);
   if (!self || !succeeded) co_return;
+  // The accepted sign-in answers the refusals before it: their toasts go.
+  if (auto* now = ctx_.find<Feedback>()) now->dismissErrors();
   usernameInput_.clear();
   passwordInput_.clear();
   auto fetching = ctx_.get<AccountController>().fetchData();

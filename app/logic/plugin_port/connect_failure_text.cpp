@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "app/core/utils/util_services.h"
 #include "app/logic/plugin_port/amnezia_channel.h"
@@ -15,6 +16,7 @@ namespace app {
 namespace {
 
 constexpr std::size_t kFileNameLimit = 64;
+constexpr std::size_t kFileCountLimit = 4;
 
 // The reply's file name is the other side's text: only a plain, short file name is shown.
 bool isPlainFileName(const std::string& text) {
@@ -22,6 +24,19 @@ bool isPlainFileName(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) {
     return std::isalnum(c) || c == '.' || c == '-' || c == '_';
   });
+}
+
+// The reply names the missing files as "a.dll, b.dll"; nothing when any of them is not plain.
+std::vector<std::string> plainFileNames(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(", ", start);
+    names.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (names.size() > kFileCountLimit || !isPlainFileName(names.back())) return {};
+    if (comma == std::string::npos) return names;
+    start = comma + 2;
+  }
 }
 
 }  // namespace
@@ -32,8 +47,10 @@ std::optional<std::string> componentFailureText(const UtilServices& services,
   if (!reply) return std::nullopt;
   if (reply->code() == "engine_unavailable") return services.translate("tunnelEnginesMissing");
   if (reply->code() != "missing_component") return std::nullopt;
-  if (!isPlainFileName(reply->message())) return services.translate("connectionFailedMessage");
-  return translateWithArgument(services, "componentMissing", reply->message());
+  const auto names = plainFileNames(reply->message());
+  if (names.empty()) return services.translate("connectionFailedMessage");
+  return translateWithArgument(
+      services, names.size() == 1 ? "componentMissing" : "componentsMissing", reply->message());
 }
 
 std::string connectFailureText(const UtilServices& services, const std::exception& failure) {

@@ -18,10 +18,14 @@ namespace app {
 class Feedback {
  public:
   virtual ~Feedback() = default;
+  // A toast belongs to the moment that raised it: a new one replaces the toast showing, never
+  // stacks on it.
   // An error toast that closes after 5 s; no text shows nothing.
   virtual void showError(const std::optional<std::string>& text) = 0;
   // A success toast for 4 s.
   virtual void showSuccess(const std::string& text) = 0;
+  // Closes the error toast showing: the success that answers a failure ends its toast.
+  virtual void dismissErrors() = 0;
   // The loading indicator over a mask that blocks input; nothing while one is shown.
   virtual void showLoading() = 0;
   // Hides the loading indicator when one is shown.

@@ -129,6 +129,17 @@ class QtWindowManager final : public WindowManager, public QObject {
 class QtTrayIcon final : public TrayIcon {
  public:
   QtTrayIcon() {
+    menu_.setObjectName(QStringLiteral("trayMenu"));
+    // A plain list: the styles' column for check marks and icons (none here) stood empty
+    // beside the texts, on the right in Persian and Arabic, with the Windows style's line.
+    menu_.setStyleSheet(
+        QStringLiteral("QMenu { padding: 4px 0; background: palette(window);"
+                       " color: palette(window-text); }"
+                       "QMenu::item { padding: 5px 14px; }"
+                       "QMenu::item:selected { background: palette(highlight);"
+                       " color: palette(highlighted-text); }"
+                       "QMenu::separator { height: 1px; margin: 3px 0;"
+                       " background: palette(mid); }"));
     QObject::connect(&icon_, &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                        if (!listener_) return;

@@ -37,9 +37,17 @@ void EmergencyConnectButton::refresh() {
   update();
 }
 
+void EmergencyConnectButton::setMuted(bool muted) {
+  if (muted_ == muted) return;
+  muted_ = muted;
+  spinner_->setEnabled(!muted);
+  update();
+}
+
 void EmergencyConnectButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  if (muted_) p.setOpacity(0.3);
   const QRectF r = QRectF(rect()).adjusted(2, 1, -2, -3);
   kit::paintShadow(p, r, r.width() / 2, 6, QColor(0, 0, 0, 200));
   p.setPen(Qt::NoPen);

@@ -20,6 +20,9 @@ class EmergencyConnectButton : public QAbstractButton {
   // Takes the current look from the controller's status.
   void refresh();
   const EmergencyLook& look() const { return look_; }
+  // Drawn faint while something modal (the open drawer) lies in front of the screen.
+  void setMuted(bool muted);
+  bool muted() const { return muted_; }
   QSize sizeHint() const override { return {56, 56}; }
 
  protected:
@@ -28,6 +31,7 @@ class EmergencyConnectButton : public QAbstractButton {
  private:
   Context& context_;
   EmergencyLook look_;
+  bool muted_ = false;
   SpinnerView* spinner_;
 };
 

@@ -47,6 +47,10 @@ void ShellFeedback::showSuccess(const std::string& text) {
   dropped("a success toast");
 }
 
+void ShellFeedback::dismissErrors() {
+  if (auto* f = targets(context_).feedback) f->dismissErrors();
+}
+
 void ShellFeedback::showLoading() {
   if (auto* f = targets(context_).feedback) return f->showLoading();
   dropped("the loading overlay");

@@ -41,6 +41,7 @@ class ShellFeedback final : public Feedback {
   explicit ShellFeedback(Context& context) : context_(context) {}
   void showError(const std::optional<std::string>& text) override;
   void showSuccess(const std::string& text) override;
+  void dismissErrors() override;
   void showLoading() override;
   void dismissLoading() override;
 

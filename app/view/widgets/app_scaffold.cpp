@@ -1,11 +1,14 @@
 #include "app/view/widgets/app_scaffold.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/core/context.h"
@@ -110,6 +113,8 @@ AppScaffold::AppScaffold(Context& context, AppScaffoldArgs args, QWidget* parent
     drawerScrim_->hide();
     drawerPanel_ = new QWidget(this);
     drawerPanel_->setObjectName(QStringLiteral("appScaffoldDrawer"));
+    // The open drawer takes the keys, so that Escape reaches the frame.
+    drawerPanel_->setFocusPolicy(Qt::StrongFocus);
     auto* drawerLayout = new QVBoxLayout(drawerPanel_);
     drawerLayout->setContentsMargins(0, 0, 0, 0);
     drawerLayout->addWidget(args_.drawer);
@@ -185,6 +190,14 @@ void AppScaffold::rebuild() {
       QMargins(static_cast<int>(units.w(15) + 0.5), 0, static_cast<int>(units.w(15) + 0.5), 0));
   if (args_.clearOfEmergencyButton) padding.setBottom(std::max(padding.bottom(), emergencyBand()));
   bodyHolder_->layout()->setContentsMargins(padding);
+  if (auto* scroll = qobject_cast<QScrollArea*>(body_); args_.scrollsClearOfEmergencyButton &&
+                                                        scroll && scroll->widget() &&
+                                                        scroll->widget()->layout()) {
+    QLayout* content = scroll->widget()->layout();
+    QMargins margins = content->contentsMargins();
+    margins.setBottom(emergencyBand());
+    content->setContentsMargins(margins);
+  }
   placeOverlays();
   update();
 }
@@ -206,23 +219,39 @@ void AppScaffold::placeOverlays() {
   const QSize size = emergency_->size();
   const int x = kit::isRtl(*this) ? kEmergencyMargin : width() - size.width() - kEmergencyMargin;
   emergency_->move(x, height() - size.height() - kEmergencyMargin);
+  // Over the body; under the open drawer and its scrim, faint, where a press closes the drawer.
+  const bool drawerOpen = isDrawerOpen();
+  emergency_->setMuted(drawerOpen);
   emergency_->raise();
+  if (drawerOpen) {
+    drawerScrim_->raise();
+    drawerPanel_->raise();
+  }
 }
 
 void AppScaffold::openDrawer() {
   if (!drawerPanel_) return;
-  placeOverlays();
   drawerScrim_->show();
-  drawerScrim_->raise();
   drawerPanel_->show();
-  drawerPanel_->raise();
-  emergency_->raise();
+  placeOverlays();
+  if (!drawerPanel_->isAncestorOf(QApplication::focusWidget()))
+    drawerPanel_->setFocus(Qt::PopupFocusReason);
+}
+
+void AppScaffold::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && isDrawerOpen()) {
+    event->accept();
+    closeDrawer();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void AppScaffold::closeDrawer() {
   if (!drawerPanel_) return;
   drawerPanel_->hide();
   drawerScrim_->hide();
+  placeOverlays();
 }
 
 // Open also while the frame itself is not shown (a screen above it).

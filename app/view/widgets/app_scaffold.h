@@ -29,6 +29,9 @@ struct AppScaffoldArgs {
   // The body's last row runs the whole width (a button, a progress line): while the emergency
   // button shows, the body ends above it.
   bool clearOfEmergencyButton = false;
+  // The body is a scroll area whose content has a layout: while the emergency button shows,
+  // the content ends with the button's room, so that its last row scrolls clear of it.
+  bool scrollsClearOfEmergencyButton = false;
 };
 
 // The frame of every screen: the page gradient, an optional top bar (title, back button or
@@ -63,6 +66,8 @@ class AppScaffold : public QWidget {
   // The root's rebuild (theme, language) reaches the frame as a palette, font or direction
   // change.
   void changeEvent(QEvent* event) override;
+  // Escape closes the open drawer.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void buildTopBar();

@@ -8,12 +8,16 @@ namespace app {
 
 void KitFeedback::showError(const std::optional<std::string>& text) {
   if (!text) return;
+  host_.toasts().dismiss();
   host_.toasts().show(QString::fromStdString(*text), kErrorToastColor, kErrorToastDuration);
 }
 
 void KitFeedback::showSuccess(const std::string& text) {
+  host_.toasts().dismiss();
   host_.toasts().show(QString::fromStdString(text), kSuccessToastColor, kSuccessToastDuration);
 }
+
+void KitFeedback::dismissErrors() { host_.toasts().dismiss(kErrorToastColor); }
 
 void KitFeedback::showLoading() { host_.loading().showLoading(); }
 

@@ -264,10 +264,14 @@ void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& b
     p.drawRoundedRect(QRectF(b.left() + s * 0.3, b.top() + s * 0.1, s * 0.55, s * 0.6), 2, 2);
     p.drawRoundedRect(QRectF(b.left() + s * 0.15, b.top() + s * 0.3, s * 0.55, s * 0.6), 2, 2);
   } else {
-    // A provider's picture (or any other raster asset): a tile with the name's initials.
+    // A provider's picture (or any other raster asset): a tile with the name's initials, in
+    // white on a tile darkened where needed so that they read at 4.5:1 (a grey tint did not).
+    const auto tile = [](const QColor& colour) {
+      return kit::color(kit::readableOn(colour.rgba(), 0xFFFFFFFF));
+    };
     QLinearGradient g(b.topLeft(), b.bottomRight());
-    g.setColorAt(0, tint ? tint->color() : QColor(0x3C, 0xA5, 0x5C));
-    g.setColorAt(1, tint ? tint->color().darker(130) : QColor(0x1E, 0x6F, 0xB5));
+    g.setColorAt(0, tile(tint ? tint->color() : QColor(0x3C, 0xA5, 0x5C)));
+    g.setColorAt(1, tile(tint ? tint->color().darker(130) : QColor(0x1E, 0x6F, 0xB5)));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRect(b);

@@ -30,7 +30,9 @@ void ModalRoute::showEvent(QShowEvent*) {
 }
 
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && args_.barrierDismissible) {
+  // Escape is going back, which closes every route, the retry sheet too (only a tap outside
+  // and a drag are refused there).
+  if (event->key() == Qt::Key_Escape) {
     event->accept();
     dismiss();
     return;

@@ -46,7 +46,7 @@ class ModalRoute : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
-  // Escape closes the route as a press on the barrier does.
+  // Escape closes the route: it is going back.
   void keyPressEvent(QKeyEvent*) override;
   void showEvent(QShowEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;

@@ -114,6 +114,11 @@ void ToastHost::remove(Toast* toast) {
   relayout();
 }
 
+void ToastHost::dismiss(std::optional<Argb> background) {
+  for (Toast* toast : toasts())
+    if (!background || toast->background() == *background) remove(toast);
+}
+
 std::vector<Toast*> ToastHost::toasts() const {
   std::vector<Toast*> live;
   for (const auto& t : toasts_)

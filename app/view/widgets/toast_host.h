@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "app/core/constant/hex_color.h"
@@ -43,6 +44,8 @@ class ToastHost : public QWidget {
 
   Toast* show(const QString& text, Argb background, std::chrono::milliseconds duration);
   std::vector<Toast*> toasts() const;
+  // Closes the toasts showing; with a colour, only those of it.
+  void dismiss(std::optional<Argb> background = std::nullopt);
   void relayout();
 
  private:

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <QMenu>
 #include <QWidget>
 
 #include "app/core/context.h"
@@ -48,6 +51,52 @@ TEST(QtDesktopServicesTest, WindowManagerFixesTheWindowSize) {
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   // A refused address is refused before it reaches the system.
   EXPECT_FALSE(c.get<UrlLauncher>().open(QUrl("file:///etc/passwd")));
+}
+
+// The ink's first and last columns on a row of `image`: where it differs from the row's ends.
+std::pair<int, int> inkColumns(const QImage& image, int y) {
+  const QRgb ground = image.pixel(2, y);
+  int first = -1, last = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    const QRgb p = image.pixel(x, y);
+    if (std::abs(qGray(p) - qGray(ground)) < 60) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return {first, last};
+}
+
+// The tray menu is a plain list in either direction: its texts start near the menu's start
+// edge, with no empty column for check marks or icons before them.
+TEST(QtDesktopServicesTest, TheTrayMenuIsAPlainListInEitherDirection) {
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+    Context c;
+    installQtDesktopServices(c, nullptr);
+    c.get<TrayIcon>().setMenu({{"1", QStringLiteral("Clear the cache"), false},
+                               {"2", QString(), true},
+                               {"3", QStringLiteral("Exit"), false}});
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("trayMenu")) menu = qobject_cast<QMenu*>(w);
+    ASSERT_NE(menu, nullptr);
+    menu->setLayoutDirection(direction);
+    menu->resize(menu->sizeHint());
+    const QImage image = menu->grab().toImage();
+    const QRect row = menu->actionGeometry(menu->actions().front());
+    int first = image.width(), last = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      const auto [from, to] = inkColumns(image, y);
+      if (from < 0) continue;
+      first = std::min(first, from);
+      last = std::max(last, to);
+    }
+    ASSERT_GE(last, 0);
+    const int startGap = direction == Qt::RightToLeft ? image.width() - 1 - last : first;
+    const int endGap = direction == Qt::RightToLeft ? first : image.width() - 1 - last;
+    EXPECT_LE(startGap, 20) << "start gap " << startGap << ", end gap " << endGap;
+    EXPECT_LE(std::abs(startGap - endGap), 6) << "start gap " << startGap << ", end gap " << endGap;
+  }
 }
 
 // Counts the native windows a widget is given after the first.

@@ -180,8 +180,12 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   nameRow->addWidget(userName_, 1);
   auto* copy = new QToolButton;
   copy->setObjectName(QStringLiteral("copyUserName"));
-  copy->setAutoRaise(true);
   copy->setFixedSize(36, 36);
+  // The hover fill is a faint white on the drawer, so that the white picture stays visible.
+  copy->setStyleSheet(
+      QStringLiteral("QToolButton { border: none; border-radius: 18px; background: transparent; }"
+                     "QToolButton:hover, QToolButton:pressed {"
+                     " background: rgba(255, 255, 255, 46); }"));
   copy->setCursor(Qt::PointingHandCursor);
   auto* copyIcon = new GlyphPicture(QStringLiteral("copy"), QSize(20, 20), copy);
   copyIcon->setTint(QColor(Qt::white));
@@ -343,8 +347,11 @@ void NavigationBarDrawer::activate(const DrawerRow& row) {
 void NavigationBarDrawer::copyUserName() {
   const Data* data = dashboardData(context_);
   if (!data || !data->user || !data->user->name) return;
-  if (auto* clipboard = context_.find<Clipboard>())
-    clipboard->setText(QString::fromStdString(*data->user->name));
+  auto* clipboard = context_.find<Clipboard>();
+  if (!clipboard) return;
+  clipboard->setText(QString::fromStdString(*data->user->name));
+  if (auto* feedback = context_.find<Feedback>())
+    feedback->showSuccess(context_.get<Translations>().tr("copied"));
 }
 
 void NavigationBarDrawer::openBanner() {

@@ -22,6 +22,7 @@
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -133,6 +134,8 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   scroll->setFixedHeight(std::min(px(units.h(350)), std::max(px(units.h(20)), rowsHeight)));
   auto* card = new AppCard(context_, {.child = scroll, .color = 0xFFF0F0F0});
   card->setObjectName(QStringLiteral("providerCard"));
+  // A refusal names the chosen provider: its toast leaves the providers' names readable.
+  keepClearOfToasts(*card);
   column->addWidget(card);
   column->addStretch(1);
   bolt_ = makeBoltButton(
@@ -228,6 +231,8 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   name_->setObjectName(QStringLiteral("providerName"));
   name_->setFont(styled(context_, text.bold18));
   column->addWidget(name_, 0, Qt::AlignHCenter);
+  keepClearOfToasts(*frame);
+  keepClearOfToasts(*name_);
   column->addStretch(1);
 
   column->addWidget(makeConnectingButton(context_, body));

@@ -1,10 +1,12 @@
 #include "app/view/screens/home/connect_vpn_button.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/constant/enums.h"
@@ -34,6 +36,17 @@
 namespace app {
 
 namespace {
+
+// The connected time in Persian digits, in the language's font, sized so that its digits stand
+// as tall as the Latin digits of the other languages at `size`: that font draws them small.
+double persianDigitsSize(const std::string& family, const std::string& latinFamily, double size) {
+  const QFontMetricsF own(kit::font(family, 100, 500));
+  const QFontMetricsF latin(kit::font(latinFamily, 100, 500));
+  const double ownHeight = own.tightBoundingRect(QStringLiteral("۰۱۲۳۴۵۶۷۸۹")).height();
+  const double latinHeight = latin.tightBoundingRect(QStringLiteral("0123456789")).height();
+  if (!(ownHeight > 0) || !(latinHeight > 0)) return size;
+  return size * std::clamp(latinHeight / ownHeight, 1.0, 1.6);
+}
 
 int px(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -118,6 +131,9 @@ ConnectVpnButton::ConnectVpnButton(Context& context, QWidget* parent)
   statusText_->setObjectName(QStringLiteral("connectionStatusText"));
   AppTextArgs timeArgs = statusArgs;
   timeArgs.fontFamily.reset();
+  if (context.get<SharedStore>().getLanguage() == "fa")
+    timeArgs.fontSize = persianDigitsSize(kit::fonts(context).appFont(), fonts.appFont_nunito_extra,
+                                          *statusArgs.fontSize);
   timeText_ = new AppText(context, timeArgs, connectedBox_);
   timeText_->setObjectName(QStringLiteral("connectedTimeText"));
   connected->addWidget(statusText_);

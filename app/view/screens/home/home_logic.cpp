@@ -7,6 +7,7 @@
 #include "app/core/constant/enums.h"
 #include "app/core/constant/hex_color.h"
 #include "app/core/utils/number_text.h"
+#include "app/view/l10n/bidi_text.h"
 
 namespace app {
 
@@ -67,37 +68,11 @@ Argb delayBandColor(int milliseconds) {
   return 0xFFEF5350;
 }
 
-namespace {
-
-// In a right-to-left line the words between the picture tags are laid out one by one from the
-// right, which would turn "FRANKFURT 2" into "2 FRANKFURT": each run of them becomes one word
-// (joined by no-break spaces) isolated in its own direction (FSI ... PDI).
-std::string isolateNameRuns(const std::string& text) {
-  const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), joiner(QChar(0x00A0));
-  QStringList out, run;
-  const auto flush = [&] {
-    if (!run.isEmpty()) out << fsi + run.join(joiner) + pdi;
-    run.clear();
-  };
-  for (const QString& word : QString::fromStdString(text).split(QLatin1Char(' '))) {
-    if (word.startsWith(QLatin1Char(':'))) {
-      flush();
-      out << word;
-    } else if (!word.isEmpty()) {
-      run << word;
-    }
-  }
-  flush();
-  return out.join(QLatin1Char(' ')).toStdString();
-}
-
-}  // namespace
-
 std::string connectionText(const ConnectionTextInput& in) {
   if (in.balancerFastest) return in.fastestTitle + " :" + in.providerIconCode.value_or("");
   const std::string upper = QString::fromStdString(in.serverName).toUpper().toStdString();
   std::string name = makeVpnServiceForShowWith25Length(toSpecificLanguage(upper, in.language));
-  if (in.language == "fa" || in.language == "ar") name = isolateNameRuns(name);
+  name = nameForLanguage(name, in.language);
   return (in.fastest ? std::string(":ic_flash ") : std::string()) + name;
 }
 

@@ -14,6 +14,7 @@
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/servers/server_group_list.h"
@@ -173,7 +174,9 @@ ServerRow::ServerRow(Context& context, VpnService server, QWidget* parent)
   if (auto color = statusColor(server_)) row->addWidget(new StatusDot(*color, this));
   auto* middle = new QVBoxLayout;
   middle->setSpacing(4);
-  const std::string name = toSpecificLanguage(context_, server_.name.value_or(""));
+  // Isolated as on home's server tile: "Frankfurt 1" keeps its order in Persian and Arabic.
+  const std::string name = nameForLanguage(toSpecificLanguage(context_, server_.name.value_or("")),
+                                           context_.get<SharedStore>().getLanguage());
   QWidget* label =
       makeEmojiText(context_, QString::fromStdString(name), kit::fonts(context_).s13(), this);
   label->setObjectName(QStringLiteral("serverName"));

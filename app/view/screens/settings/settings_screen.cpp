@@ -72,6 +72,7 @@ SettingsScreen::SettingsScreen(Context& context, QWidget* parent)
   args.title = context.get<Translations>().qtr("settingsTitle");
   args.hasBackButton = true;
   args.body = scroll;
+  args.scrollsClearOfEmergencyButton = true;
   frame_ = new AppScaffold(context, std::move(args), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

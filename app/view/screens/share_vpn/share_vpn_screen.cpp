@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -196,6 +197,9 @@ ModalRoute* ShareVpnScreen::showEditHotspotDialog() {
     if (*route) (*route)->dismiss();
   });
   *route = host->push({.panel = panel});
+  // Typing starts in the name; Return there or in the password submits.
+  if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("hotspotNameInput")))
+    name->setFocus(Qt::PopupFocusReason);
   return *route;
 }
 
@@ -252,6 +256,15 @@ HotspotEditPanel::HotspotEditPanel(Context& context, std::function<void()> close
   buttons->addWidget(cancel);
   buttons->addWidget(submitButton);
   column->addLayout(buttons);
+}
+
+void HotspotEditPanel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    submit();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void HotspotEditPanel::submit() {

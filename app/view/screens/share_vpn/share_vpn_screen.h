@@ -47,6 +47,10 @@ class HotspotEditPanel : public QWidget {
   // The submit rule: sends valid input and closes, else shows the rule's toast.
   void submit();
 
+ protected:
+  // Return anywhere in the dialog submits, as the submit button does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   Context& context_;
   std::function<void()> close_;

@@ -1,6 +1,8 @@
 #include "app/view/screens/sign_in/scanner_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -55,6 +57,7 @@ void ScannerRoundButton::paintEvent(QPaintEvent*) {
 
 ScannerScreen::ScannerScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
   setObjectName(QStringLiteral("ScannerScreen"));
+  setFocusPolicy(Qt::StrongFocus);
   auto& units = kit::units(ctx_);
   const auto theme = kit::textTheme(ctx_);
 
@@ -122,6 +125,21 @@ void ScannerScreen::place() {
   caption_->setGeometry(inset, qRound(units.h(80)), std::max(0, width - 2 * inset),
                         qRound(units.h(60)));
   buttons_->setGeometry(inset, 0, std::max(0, width - 2 * inset), qRound(units.h(60)));
+}
+
+void ScannerScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    if (auto* navigator = ctx_.find<Navigator>()) navigator->back();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ScannerScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The keys reach the screen unless one of its buttons holds the focus.
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace app

@@ -431,6 +431,23 @@ TEST_F(AccountFlows, ARefreshTooLargeToUseSaysSo) {
             ui.events.end());
 }
 
+// The accepted sign-in answers the refusal before it: its toast is closed; a refusal closes
+// nothing.
+TEST_F(AccountFlows, AnAcceptedSignInClosesTheRefusalsToast) {
+  backend.answer(api("/login"), CannedAnswer::json(422, R"({"message":"bad"})"));
+  arrange(ctx()).usernameInput() = "u";
+  arrange(ctx()).passwordInput() = "p";
+  startDetached(session().login());
+  ASSERT_TRUE(test::runUntil([&] { return session().loginStatus() == ReqStatus::FAILED; }));
+  settle();
+  EXPECT_EQ(ui.events.back(), "dismissLoading");
+  EXPECT_EQ(ui.errorDismissals, 0);
+  arrange(ctx()).loginStatus() = ReqStatus::INITIAL;
+  signInThroughTheForm();
+  settle();
+  EXPECT_EQ(ui.errorDismissals, 1);
+}
+
 TEST_F(AccountFlows, SignInAppliesTheDashboard) {
   signInThroughTheForm();
   settle();

@@ -105,6 +105,23 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
   }
 }
 
+// The connection that comes up answers the failed connect before it: the failure's toast is
+// closed; the failure itself closes nothing.
+TEST_F(MainControllerTest, AConnectionThatComesUpClosesTheFailuresToast) {
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
+  tap();
+  connection().handleConnectionState(32);
+  EXPECT_EQ(ui.errorDismissals, 0);
+  connection().handleConnectionState(41);
+  tap();
+  connection().handleConnectionState(31);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::SUCCESS);
+  EXPECT_EQ(ui.errorDismissals, 1);
+  // A repeated report of the same connection closes nothing more.
+  connection().handleConnectionState(31);
+  EXPECT_EQ(ui.errorDismissals, 1);
+}
+
 TEST_F(MainControllerTest, FailedCodeOfAConnectSaysSoAndALater41Idles) {
   selection().setVpnService(xrayServer("de-1", "de1.example"));
   tap();

@@ -202,6 +202,7 @@ class WarningLog {
 TEST_F(Bridges, RefusalsReachTheUserTranslated) {
   ctx().get<UtilServices>().translate = [](std::string_view key) {
     if (key == "componentMissing") return std::string("missing: {}");
+    if (key == "componentsMissing") return std::string("all missing: {}");
     return "t:" + std::string(key);
   };
   struct Case {
@@ -216,6 +217,19 @@ TEST_F(Bridges, RefusalsReachTheUserTranslated) {
            {"missing_component", "ck-client.exe", "missing: ck-client.exe",
             "missing: ck-client.exe"},
            {"missing_component", "libxray.dll", "missing: libxray.dll", "missing: libxray.dll"},
+           // Every missing file at once.
+           {"missing_component", "tunnel.dll, wintun.dll", "all missing: tunnel.dll, wintun.dll",
+            "all missing: tunnel.dll, wintun.dll"},
+           {"missing_component", "a.dll, b.dll, c.dll, d.dll",
+            "all missing: a.dll, b.dll, c.dll, d.dll", "all missing: a.dll, b.dll, c.dll, d.dll"},
+           {"missing_component", "a.dll, b.dll, c.dll, d.dll, e.dll", "t:connectionFailedMessage",
+            "t:connectionFailedMessage"},
+           {"missing_component", "tunnel.dll, ..\\x.dll", "t:connectionFailedMessage",
+            "t:connectionFailedMessage"},
+           {"missing_component", "tunnel.dll, ", "t:connectionFailedMessage",
+            "t:connectionFailedMessage"},
+           {"missing_component", "tunnel.dll,wintun.dll", "t:connectionFailedMessage",
+            "t:connectionFailedMessage"},
            // Not a plain file name: nothing of it is shown.
            {"missing_component", "..\\x.dll", "t:connectionFailedMessage",
             "t:connectionFailedMessage"},

@@ -262,11 +262,41 @@ TEST_F(Overlays, ToastsAreRightToLeftInEveryLanguageAndNoTextShowsNothing) {
     feedback().showError(std::string("x"));
     EXPECT_EQ(host->toasts().toasts().back()->layoutDirection(), Qt::RightToLeft);
   }
-  // Two at once: both shown, one above the other; the toast layer takes no input.
+  // The layer itself stacks two at once, one above the other; it takes no input.
+  host->toasts().show(QStringLiteral("y"), kErrorToastColor, kErrorToastDuration);
   ASSERT_EQ(host->toasts().toasts().size(), 2u);
   EXPECT_LT(host->toasts().toasts()[0]->geometry().bottom(),
             host->toasts().toasts()[1]->geometry().top());
   EXPECT_TRUE(host->toasts().testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// A toast belongs to the moment that raised it: a new one replaces the one showing, and the
+// success that answers a failure closes the failure's toast, leaving any success toast.
+TEST_F(Overlays, ToastsBelongToTheMomentThatRaisedThem) {
+  const auto shown = [&] {
+    std::vector<std::string> texts;
+    for (Toast* toast : host->toasts().toasts())
+      texts.push_back((toast->background() == kErrorToastColor ? "error:" : "success:") +
+                      toast->text().toStdString());
+    return texts;
+  };
+  using Texts = std::vector<std::string>;
+  feedback().showError(std::string("The user name or password is wrong"));
+  feedback().showError(std::string("The connection failed"));
+  EXPECT_EQ(shown(), Texts{"error:The connection failed"});
+  feedback().showSuccess("Copied");
+  EXPECT_EQ(shown(), Texts{"success:Copied"});
+  feedback().dismissErrors();
+  EXPECT_EQ(shown(), Texts{"success:Copied"});
+  feedback().showError(std::string("The user name or password is wrong"));
+  feedback().dismissErrors();
+  EXPECT_EQ(shown(), Texts{});
+  processEvents();
+  EXPECT_FALSE(host->toasts().isVisible());
+  // No text shows nothing and leaves the toast showing.
+  feedback().showError(std::string("The connection failed"));
+  feedback().showError(std::nullopt);
+  EXPECT_EQ(shown(), Texts{"error:The connection failed"});
 }
 
 TEST_F(Overlays, ConfirmStaysOpenAndItsHandleClosesExactlyThatDialog) {
@@ -347,9 +377,9 @@ TEST_F(Overlays, CancelAndABarrierTapCloseTheConfirmationDialog) {
   EXPECT_FALSE(ctx().get<ShellTargets>().navigator->currentRoute().empty());
 }
 
-// Escape closes what a barrier tap closes, from the route or from a text field in its panel,
-// and leaves the retry sheet, which only its buttons close.
-TEST_F(Overlays, EscapeClosesWhatABarrierTapCloses) {
+// Escape is going back: it closes the route from the route or from a text field in its panel,
+// the retry sheet too, which a barrier tap leaves; it neither retries nor exits.
+TEST_F(Overlays, EscapeClosesEveryRoute) {
   int confirms = 0;
   dialogs().showConfirmationDialog("Sign out?", "ok", [&](DialogHandle&) { ++confirms; });
   ASSERT_EQ(routes().size(), 1u);
@@ -364,10 +394,12 @@ TEST_F(Overlays, EscapeClosesWhatABarrierTapCloses) {
   processEvents();
   EXPECT_TRUE(routes().empty());
 
-  dialogs().showRetryBottomSheet([] {});
+  int retries = 0;
+  dialogs().showRetryBottomSheet([&] { ++retries; });
   QTest::keyClick(routes().back(), Qt::Key_Escape);
   processEvents();
-  EXPECT_EQ(routes().size(), 1u);
+  EXPECT_TRUE(routes().empty());
+  EXPECT_EQ(retries, 0);
   EXPECT_TRUE(exitCodes.empty());
 }
 

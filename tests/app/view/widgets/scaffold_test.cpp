@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/data/network/api_session.h"
 #include "app/view/shell/emergency_connect_button.h"
@@ -121,6 +126,15 @@ TEST_F(Scaffold, DrawerOpensFromItsIconAndClosesOnATapOutside) {
   ASSERT_NE(scrim, nullptr);
   QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(frame->width() - 5, frame->height() / 2));
   EXPECT_FALSE(frame->isDrawerOpen());
+  // Escape closes it too, from anything in it.
+  QTest::mouseClick(frame->leadingButton(), Qt::LeftButton);
+  ASSERT_TRUE(frame->isDrawerOpen());
+  QTest::keyClick(drawer, Qt::Key_Escape);
+  EXPECT_FALSE(frame->isDrawerOpen());
+  // A closed drawer leaves Escape to whatever lies under the frame.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(frame, &escape);
+  EXPECT_FALSE(escape.isAccepted());
 }
 
 TEST_F(Scaffold, PaddingDefaultsTo15wAtTheSidesAndTheGradientFillsTheFrame) {
@@ -195,6 +209,85 @@ TEST_F(Scaffold, ABodyAskingToBeClearEndsAboveTheEmergencyButton) {
         EXPECT_EQ(body.bottom(), frame->height() - 1 - 4);
       delete frame;
     }
+  }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The open drawer and its scrim lie over the emergency button, which is drawn faint: a press
+// there closes the drawer. Once it is closed the button is on top and bright again.
+TEST_F(Scaffold, TheOpenDrawerLiesOverTheEmergencyButton) {
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+    root->setLayoutDirection(direction);
+    ctx().get<ApiSession>().forceConfig = QStringLiteral("W3t9XQ==");
+    AppScaffoldArgs args;
+    args.title = QStringLiteral("Home");
+    args.drawer = new QLabel("drawer");
+    args.drawerIcon = icon();
+    args.body = new QLabel("body");
+    AppScaffold* frame = make(std::move(args));
+    auto* button = frame->emergencyButton();
+    ASSERT_TRUE(button->isVisible());
+    const QPoint centre = button->geometry().center();
+    const auto brightness = [&] { return frame->grab().toImage().pixelColor(centre).value(); };
+    const int bright = brightness();
+    EXPECT_EQ(frame->childAt(centre), button);
+
+    frame->openDrawer();
+    auto* scrim = frame->findChild<QWidget*>("appScaffoldDrawerScrim");
+    EXPECT_EQ(frame->childAt(centre), scrim);
+    frame->rebuild();  // a connection change while it is open keeps the order
+    EXPECT_TRUE(button->muted());
+    EXPECT_EQ(frame->childAt(centre), scrim);
+    EXPECT_LT(brightness(), bright - 40);
+    ASSERT_NE(scrim, nullptr);
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, scrim->mapFrom(frame, centre));
+    EXPECT_FALSE(frame->isDrawerOpen());
+    EXPECT_FALSE(button->muted());
+    EXPECT_EQ(frame->childAt(centre), button);
+    EXPECT_NEAR(brightness(), bright, 3);
+    delete frame;
+  }
+  root->setLayoutDirection(Qt::LeftToRight);
+}
+
+// A scrolled body asking for it ends with the emergency button's room: scrolled to its end,
+// its last row stands above the button.
+TEST_F(Scaffold, AScrolledBodysLastRowScrollsClearOfTheEmergencyButton) {
+  for (const bool configured : {true, false}) {
+    SCOPED_TRACE(configured);
+    ctx().get<ApiSession>().forceConfig = configured ? QStringLiteral("W3t9XQ==") : QString();
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget* last = nullptr;
+    for (int i = 0; i < 12; ++i) {
+      last = new QLabel(QStringLiteral("row %1").arg(i));
+      last->setFixedHeight(70);
+      column->addWidget(last);
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    AppScaffoldArgs args;
+    args.body = scroll;
+    args.scrollsClearOfEmergencyButton = true;
+    AppScaffold* frame = make(std::move(args));
+    test_support::drainEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    test_support::drainEvents();
+    const QRect row(last->mapTo(frame, QPoint(0, 0)), last->size());
+    if (configured) {
+      EXPECT_LT(row.bottom(), frame->emergencyButton()->geometry().top());
+    } else {
+      EXPECT_EQ(column->contentsMargins().bottom(), 0);
+    }
+    delete frame;
   }
 }
 

@@ -166,8 +166,36 @@ TEST_F(Drawer, RowTaps) {
   drawer->openBanner();
   EXPECT_EQ(opened, std::vector<std::string>{"https://orvanta.example/offer"});
   QGuiApplication::clipboard()->setText("before");
+  ui.events.clear();
   click(find("copyUserName"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "sara.k");
+  EXPECT_EQ(ui.events, std::vector<std::string>{"success:" + tr("copied")});
+}
+
+// The copy button under the pointer keeps its white picture visible: its hover fill is faint.
+TEST_F(Drawer, TheCopyButtonsPictureShowsUnderThePointer) {
+  applyFullDashboard();
+  show(new NavigationBarDrawer(ctx(), [] {}));
+  auto* copy = find("copyUserName");
+  ASSERT_NE(copy, nullptr);
+  const auto spread = [&] {
+    const QImage image = copy->grab().toImage();
+    int low = 255, high = 0;
+    for (int y = 8; y < 28; ++y)
+      for (int x = 8; x < 28; ++x) {
+        const int v = qGray(image.pixel(x, y));
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+    return high - low;
+  };
+  const int resting = spread();
+  copy->setAttribute(Qt::WA_UnderMouse, true);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(copy, &enter);
+  const int hovered = spread();
+  EXPECT_GT(resting, 120);
+  EXPECT_GT(hovered, 120) << "the picture fades into the hover fill";
 }
 
 TEST_F(Drawer, LogoutConfirmSignsOutOnTheBackend) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 
 #include "app/view/screens/fast_connect/bolt_button.h"
+#include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toast_host.h"
 #include "tests/app/view/screens/servers/screen_widgets_fixture.h"
 #include "tests/support/controllers_access.h"
 
@@ -106,6 +108,64 @@ TEST_F(FastConnectScreens, AProviderWithoutCandidatesStays) {
   EXPECT_NE(ui.events[0].find("Shatel"), std::string::npos);
   EXPECT_TRUE(ui.routes.empty());
   EXPECT_EQ(screen->chosen()->iconCode, "shatel");
+}
+
+// The providers' pictures stand in as tiles with white initials: the tile reads at 4.5:1 or
+// more under them, chosen or greyed.
+TEST_F(FastConnectScreens, ProviderInitialsReadOnTheirTiles) {
+  applyProviders();
+  auto* screen = show(new FastConnectScreen(ctx()));
+  screen->choose(0);
+  const auto rows = names();
+  ASSERT_EQ(rows.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto* picture =
+        find(("providerRow_" + std::to_string(i)).c_str())->findChildren<QWidget*>().first();
+    const QImage image = picture->grab().toImage();
+    const int w = image.width(), h = image.height();
+    for (const QPoint at : {QPoint(w / 4, 3 * h / 4), QPoint(w / 2, h / 8),
+                            QPoint(3 * w / 4, 7 * h / 8), QPoint(2, h / 2)}) {
+      const QRgb ground = image.pixel(at);
+      EXPECT_GE(kit::contrastRatio(0xFF000000u | ground, 0xFFFFFFFFu), 4.5)
+          << (i == 0 ? "chosen" : "greyed") << " at " << at.x() << "," << at.y() << " "
+          << QColor(ground).name().toStdString();
+    }
+  }
+}
+
+// A refusal's toast over either screen leaves the providers' names and the chosen picture
+// readable, however short the window and however long the text.
+TEST_F(FastConnectScreens, RefusalToastsLeaveTheProvidersReadable) {
+  applyProviders();
+  arrange(ctx()).internetProviderType() = isp("mci", "MCI", "همراه اول");
+  const std::string refusal = std::string(
+      "No connection that works with MCI was found. Choose another internet provider or try "
+      "again later.");
+  for (const int height : {690, 480, 400}) {
+    for (const bool progress : {false, true}) {
+      SCOPED_TRACE(std::to_string(height) + (progress ? " progress" : " choice"));
+      QWidget* screen = progress ? static_cast<QWidget*>(show(new FastConnectScreen2(ctx())))
+                                 : static_cast<QWidget*>(show(new FastConnectScreen(ctx())));
+      screen->resize(360, height);
+      QApplication::processEvents();
+      auto* toasts = new ToastHost(ctx(), screen);
+      toasts->setGeometry(screen->rect());
+      Toast* toast = toasts->show(QString::fromStdString(refusal), kErrorToastColor, 5s);
+      const QRect over(toast->mapTo(screen, QPoint(0, 0)), toast->size());
+      std::vector<QWidget*> kept;
+      for (auto* name : names()) kept.push_back(name);
+      if (auto* frame = find("providerFrame")) kept.push_back(frame);
+      ASSERT_FALSE(kept.empty());
+      for (QWidget* view : kept) {
+        const QRect place(view->mapTo(screen, QPoint(0, 0)), view->size());
+        EXPECT_FALSE(over.intersects(place))
+            << view->objectName().toStdString() << " at " << place.y() << "+" << place.height()
+            << ", toast at " << over.y() << "+" << over.height();
+      }
+      shown.reset();
+    }
+  }
 }
 
 TEST_F(FastConnectScreens, ProgressTextAndShare) {

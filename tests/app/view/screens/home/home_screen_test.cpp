@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -267,6 +268,7 @@ TEST_F(HomePanelsTest, ConnectionTextOfTheSelectedServer) {
 // The speed card's units and the delay are written as the language writes them.
 TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
   loadDashboard();
+  double persianTimeHeight = 0;
   for (const char* language : {"fa", "ar", "zh", "en"}) {
     SCOPED_TRACE(language);
     useLanguage(language);
@@ -283,6 +285,14 @@ TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
     EXPECT_EQ(find<QLabel>("upSpeedUnit")->text(), tr.qtr("unitBps"));
     EXPECT_EQ(find<QLabel>("downTotalUnit")->text(), tr.qtr("unitB"));
     EXPECT_EQ(find<QLabel>("pingText")->text(), tr.qtr("pingMs", {"120"}));
+    // The connected time's digits stand as tall in every language.
+    auto* time = find<QLabel>("connectedTimeText");
+    const double inkHeight = QFontMetricsF(time->font()).tightBoundingRect(time->text()).height();
+    if (language == std::string("en")) {
+      EXPECT_GE(inkHeight, 0.9 * persianTimeHeight) << "Persian " << persianTimeHeight;
+      EXPECT_LE(inkHeight, 1.2 * persianTimeHeight) << "Persian " << persianTimeHeight;
+    }
+    if (language == std::string("fa")) persianTimeHeight = inkHeight;
     screen.reset();
     drain();
   }

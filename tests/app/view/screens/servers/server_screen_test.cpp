@@ -218,6 +218,30 @@ TEST_F(ServerList, GroupsInFarsi) {
   shot("server_groups");
 }
 
+// A server's name reads in its own order in a right-to-left list, as on home's tile: "Frankfurt
+// 1" is one isolated run there, never "1 Frankfurt"; other languages show it as it is.
+TEST_F(ServerList, NamesAreIsolatedInRightToLeftLanguages) {
+  for (const char* language : {"fa", "ar", "en"}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    applyGroups();  // de-0 is "Frankfurt 1"
+    show(new ServerScreen(ctx()));
+    auto* row = shown->findChild<QWidget*>("serverRow_de-0");
+    ASSERT_NE(row, nullptr);
+    const QString text =
+        static_cast<CustomEmojiText*>(row->findChild<QWidget*>("serverName"))->text();
+    const QString digit = language == std::string("fa") ? QStringLiteral("۱") : QStringLiteral("1");
+    if (language == std::string("en")) {
+      EXPECT_EQ(text, "Frankfurt 1");
+    } else {
+      EXPECT_EQ(text, QChar(0x2068) + QStringLiteral("Frankfurt") + QChar(0x00A0) + digit +
+                          QChar(0x2069));
+    }
+    shot("server_names_isolated");
+    shown.reset();
+  }
+}
+
 TEST_F(ServerList, BadgeTapsMeasureExceptWhileMeasuring) {
   applyGroups();
   arrange(ctx()).servicePings()["de-1"] = 0;

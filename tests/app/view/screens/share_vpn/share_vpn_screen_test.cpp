@@ -3,6 +3,7 @@
 #include "app/view/screens/share_vpn/share_vpn_screen.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -137,6 +138,39 @@ TEST_F(ShareScreen, EditDialogSubmitRule) {
   EXPECT_EQ(calls("configureHotspot"), 1);
   ASSERT_TRUE(test::runUntil([&] { return !peer.engines.hotspot.Calls().empty(); }));
   EXPECT_EQ(peer.engines.hotspot.Calls().back(), "configure Home Net/12345678");
+}
+
+// Return submits the dialog from either field, by the same rule as its button; typing starts
+// in the name.
+TEST_F(ShareScreen, ReturnSubmitsTheEditDialog) {
+  store().setShareVpnKey("1");
+  settings().hotspotSsid = "OrvantaNet";
+  settings().hotspotPassword = "s3cret-pass";
+  auto* s = open();
+  for (const char* field : {"hotspotPasswordInput", "hotspotNameInput"}) {
+    SCOPED_TRACE(field);
+    const int before = calls("configureHotspot");
+    ModalRoute* route = s->showEditHotspotDialog();
+    ASSERT_NE(route, nullptr);
+    QPointer<ModalRoute> alive(route);
+    auto* name = route->findChild<QLineEdit*>("hotspotNameInput");
+    auto* password = route->findChild<QLineEdit*>("hotspotPasswordInput");
+    ASSERT_TRUE(name && password);
+    if (QApplication::focusWidget()) {
+      EXPECT_EQ(QApplication::focusWidget(), name);
+    }
+    password->setText("1234567");
+    QTest::keyClick(route->findChild<QLineEdit*>(field), Qt::Key_Return);
+    drain();
+    EXPECT_EQ(ui.events.back(), "error:" + ctx().get<Translations>().tr("hotspotPasswordRuleTxt"));
+    EXPECT_TRUE(alive && !alive->dismissed());
+    password->setText("12345678");
+    QTest::keyClick(route->findChild<QLineEdit*>(field), Qt::Key_Enter);
+    settle();
+    drain();
+    EXPECT_TRUE(!alive || alive->dismissed());
+    EXPECT_EQ(calls("configureHotspot"), before + 1);
+  }
 }
 
 TEST_F(ShareScreen, Shots) {

@@ -158,6 +158,15 @@ TEST_F(EntryScreens, SignInQrAndScannerRoad) {
     shoot(*scanner, "scanner_page");
     tap(child(*scanner, "scannerCloseButton"));
     EXPECT_EQ(ui.routes.back(), "/SIGN_IN_ROUTE_QR");
+    // Escape closes it too, from the page or from a button holding the focus.
+    for (const char* from : {"", "scannerFlashButton"}) {
+      SCOPED_TRACE(from);
+      tap(child(*qr, "qrPicture"));
+      ASSERT_EQ(ui.routes.back(), "/SCANNER_SCREEN_ROUTE");
+      auto again = open<ScannerScreen>();
+      QTest::keyClick(*from ? child(*again, from) : again.get(), Qt::Key_Escape);
+      EXPECT_EQ(ui.routes.back(), "/SIGN_IN_ROUTE_QR");
+    }
 
     tap(child(*qr, "qrPasswordCard"));
     EXPECT_EQ(ui.routes, std::vector<std::string>{"/SIGN_IN_ROUTE"});
