@@ -10,7 +10,7 @@ namespace app {
 class OverlayHost;
 
 // The real toasts and loading overlay: error toasts (0xFF950D17, 5000 ms), success toasts
-// (0xFF009118, 4000 ms), always laid out right to left, one at a time; the one loading overlay.
+// (0xFF00801A, 4000 ms), always laid out right to left, one at a time; the one loading overlay.
 class KitFeedback : public Feedback {
  public:
   explicit KitFeedback(OverlayHost& host) : host_(host) {}

@@ -13,7 +13,8 @@ namespace app {
 class Context;
 
 inline constexpr Argb kErrorToastColor = 0xFF950D17;
-inline constexpr Argb kSuccessToastColor = 0xFF009118;
+// A darker green than the design's 0xFF009118, on which the white text read only 4.15:1.
+inline constexpr Argb kSuccessToastColor = 0xFF00801A;
 inline constexpr std::chrono::milliseconds kErrorToastDuration{5000};
 inline constexpr std::chrono::milliseconds kSuccessToastDuration{4000};
 

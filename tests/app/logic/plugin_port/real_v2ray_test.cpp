@@ -287,14 +287,6 @@ class RealV2ray : public test::LogicFixture, public ::testing::WithParamInterfac
     ASSERT_NO_FATAL_FAILURE(RunCore(completed, name, static_cast<std::uint16_t>(socks_port)));
   }
 
-  // The client core started on `completed` as it is, its SOCKS inbound open.
-  void StartCoreOn(const XrayJson& completed, const std::string& name) {
-    const std::int64_t socks_port = host::FindSocksInboundPort(completed);
-    ASSERT_GT(socks_port, 0);
-    ASSERT_LE(socks_port, 65535);
-    RunCore(completed, name, static_cast<std::uint16_t>(socks_port));
-  }
-
   // The client core started on `document` (what only Xray knows taken out), its SOCKS inbound
   // on `socks_port` open.
   void RunCore(const XrayJson& document, const std::string& name, std::uint16_t socks_port) {
@@ -503,9 +495,8 @@ TEST_P(RealV2ray, AServersCertificateFileAndRedirectToLoopbackNeverReachTheCore)
 }
 
 // A server whose freedom outbound redirects everything to the user's loopback, and which names
-// a root-only file as its client certificate. Kept whole, as before the client model, the core
-// really carries the user's traffic to the loopback service; the application refuses the server
-// before anything reaches the core.
+// a root-only file as its client certificate: the application refuses the server before anything
+// reaches the core.
 TEST_P(RealV2ray, ALoopbackRedirectOrCertificateFileNeverReachesTheCore) {
   const std::string protocol = GetParam();
   constexpr std::uint16_t kServicePort = 7101;
@@ -527,30 +518,14 @@ TEST_P(RealV2ray, ALoopbackRedirectOrCertificateFileNeverReachesTheCore) {
       {"tlsSettings",
        {{"certificates", XrayJson::array({{{"certificateFile", secret}, {"keyFile", secret}}})}}}};
 
-  // The control: the members whole in the application's document reach the service.
-  const XrayJson envelope = host::ParseBoundedJson(EnvelopeFor(Outbounds(protocol)));
-  XrayJson control =
-      host::ParseBoundedJson(*host::JsonTextMember(envelope.at("xray_config_data"), "config"));
-  control["outbounds"] = hostile["outbounds"];
-  control["routing"] = hostile["routing"];
-  const XrayJson completed = host::CompleteForTun(control, host::JsonTextMember(envelope, "dns1"),
-                                                  host::JsonTextMember(envelope, "dns2"), "eth0");
-  ASSERT_NO_FATAL_FAILURE(StartCoreOn(completed, "redirect-control-" + protocol));
-  {
-    Connection proxy(socksPort);
-    ASSERT_TRUE(proxy.ok() && SocksConnect(proxy, kEchoPort));
-    EXPECT_EQ(proxy.Receive(sizeof LoopbackService::kGreeting - 1, 10s), LoopbackService::kGreeting)
-        << test_support::fileContents(coreLog);
-  }
-  core.reset();
-  const int controlVisits = service.visits();
-  EXPECT_GT(controlVisits, 0);
+  // That the core given these members whole reads the file and reaches the service is shown
+  // above (AServersCertificateFileAndRedirectToLoopbackNeverReachTheCore).
 
   // The application's road: refused, nothing sent.
   EXPECT_THROW(EnvelopeFor(hostile.dump()), UnsafeServerConfigError);
   EXPECT_THROW(EnvelopeFor(withFile.dump()), UnsafeServerConfigError);
   EXPECT_THROW(EnvelopeFor(withFile["outbounds"].dump()), UnsafeServerConfigError);
-  EXPECT_EQ(service.visits(), controlVisits);
+  EXPECT_EQ(service.visits(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, RealV2ray, ::testing::Values("vless", "vmess"),

@@ -198,7 +198,6 @@ TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
       {"empty configuration", QString()},
       {"no JSON", QString::fromLatin1(QByteArray("not json").toBase64())},
   };
-  int expectedToasts = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ctx().get<ApiSession>().forceConfig = c.forceConfig;
@@ -208,7 +207,8 @@ TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
     press();
     EXPECT_EQ(peer.count("amneziaConnect"), 0);
     EXPECT_TRUE(values().isConnectedToForceVpn());
-    ASSERT_EQ(static_cast<int>(toasts().size()), ++expectedToasts);
+    // Each failure's toast takes the place of the one before.
+    ASSERT_EQ(static_cast<int>(toasts().size()), 1);
     EXPECT_EQ(toasts().back()->objectName(), "errorToast");
     EXPECT_EQ(toasts().back()->text(), "The connection failed");
     expectRow({"after the failure", true, true, ReqStatus::INITIAL, 0xFFC10101, Content::connect});

@@ -181,7 +181,7 @@ TEST_F(Overlays, ToastsHaveTheirColoursAndCloseOnTime) {
     const char* name;
   };
   for (const Case& c : {Case{true, 0xFF950D17, 5000ms, "errorToast"},
-                        Case{false, 0xFF009118, 4000ms, "successToast"}}) {
+                        Case{false, 0xFF00801A, 4000ms, "successToast"}}) {
     SCOPED_TRACE(c.name);
     if (c.error)
       feedback().showError(std::string("Something failed"));
