@@ -144,10 +144,10 @@ pick_second_country_server() {
   name=$(echo "$1" | tr a-z A-Z | sed "s/ /( |$(printf '\302\240'))/g")
   wait_for "^selectedServerName	[^	]*	.*$name" "home does not show $1"
 }
-# The message a user reads for a missing component, from the program's own table of the
-# language it starts in (Persian).
+# The message a user reads for the missing components $1 (one file, or several joined by ", "),
+# from the program's own table of the language it starts in (Persian).
 missing_message() {
-  python3 -c 'import json, sys; print(json.load(open(sys.argv[1], encoding="utf-8"))["componentMissing"].replace("{}", sys.argv[2]))' \
+  python3 -c 'import json, sys; key = "componentsMissing" if ", " in sys.argv[2] else "componentMissing"; print(json.load(open(sys.argv[1], encoding="utf-8"))[key].replace("{}", sys.argv[2]))' \
     "$work/program/data/assets/languages/fa.json" "$1"
 }
 # A connect refused for the missing file $1: its message at once, no state, nothing started.
@@ -159,7 +159,7 @@ refused_for() {
   wait_for '^toastText	' "no message after the connect that lacks $1"
   [ "$(text_of toastText)" = "$expected" ] ||
     fail "the message reads '$(text_of toastText)', not '$expected'"
-  grep -q "connect refused: $1 is missing from the program folder" "$work/program.log" ||
+  grep -qE "connect refused: $1 (is|are) missing from the program folder" "$work/program.log" ||
     fail "the log does not say $1 is missing"
   [ "$(states_sent)" = "$before" ] || fail "the connect that lacks $1 started (state 3)"
   [ -z "$(find "$work" -path '*/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
@@ -169,7 +169,7 @@ refused_for() {
 }
 
 pick_protocol AmneziaWG
-refused_for tunnel.dll road_awg_missing
+refused_for 'tunnel.dll, wintun.dll' road_awg_missing
 pick_protocol OpenVPN
 refused_for openvpn.exe road_openvpn_missing
 # With openvpn.exe there, the Cloak server still lacks its client.
@@ -191,7 +191,7 @@ wait_until "no state 41 after the OpenVPN disconnect" reported 41
 wait_until "the connected time is still shown" time_gone
 echo "connected and disconnected through the OpenVPN road with the stand-in openvpn.exe"
 pick_protocol V2Ray
-refused_for libxray.dll road_xray_missing
+refused_for 'libxray.dll, wintun.dll' road_xray_missing
 [ -n "$standin" ] || exit 0
 
 # The Xray road with the stand-in core, and an empty file for the driver library it would load.

@@ -206,7 +206,8 @@ class Wine(Native):
         road lacks; with the stand-in core beside the program it connects and disconnects."""
         walk.wait_gone("an earlier message", name="toastText")
         walk.click("connect", name="connectButton")
-        refusal = walk.translation("componentMissing").replace("{}", "libxray.dll")
+        # The Xray road lacks both its core and the tunnel driver's library: both are named.
+        refusal = walk.translation("componentsMissing").replace("{}", "libxray.dll, wintun.dll")
         walk.wait_for("the refusal", name="toastText", text=refusal)
         walk.shot("connect_refused")
         walk.wait_gone("the refusal", name="toastText")
