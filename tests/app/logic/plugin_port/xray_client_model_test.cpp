@@ -71,7 +71,8 @@ class XrayClientModel : public test::LogicFixture {
   }
 };
 
-// The issue's attack classes, and the forms found besides, each refused.
+// Each way a server's configuration could reach the core with a file, socket, URL, listener,
+// reverse bridge, local redirect or outside asset, each refused.
 TEST_F(XrayClientModel, HostileFormsAreRefused) {
   const std::string tls = R"("network":"tcp","security":"tls","tlsSettings":)";
   const std::string reality = R"("network":"tcp","security":"reality","realitySettings":)";
