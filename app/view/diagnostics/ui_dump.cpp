@@ -3,11 +3,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSaveFile>
 #include <QStringList>
+#include <QStyle>
+#include <QTextDocument>
 #include <QWidget>
 #include <QWindow>
 #include <optional>
@@ -19,6 +23,7 @@
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/linear_gradient_text.h"
 #include "app/view/widgets/loading_overlay.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -142,6 +147,44 @@ QString shownPart(const QWidget* widget, const QRect& area) {
       .arg(onScreen.height());
 }
 
+// How a text is laid out in a view: its font, the area and the alignment it is drawn with.
+struct TextLayout {
+  QFont font;
+  QRect area;
+  int flags = 0;
+};
+
+// A label's plain text as the label draws it; none for a rich text or a picture.
+std::optional<TextLayout> layoutOf(const QWidget* widget, const QString& text) {
+  auto* label = qobject_cast<const QLabel*>(widget);
+  if (!label || text.isEmpty()) return std::nullopt;
+  const Qt::TextFormat format = label->textFormat();
+  if (format == Qt::RichText || format == Qt::MarkdownText ||
+      (format == Qt::AutoText && Qt::mightBeRichText(text)))
+    return std::nullopt;
+  const int margin = label->margin();
+  int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+  if (label->wordWrap()) flags |= Qt::TextWordWrap;
+  return TextLayout{label->font(), label->contentsRect().adjusted(margin, margin, -margin, -margin),
+                    flags};
+}
+
+// "<x>,<y>,<width>,<height>\t<pixel size>,<weight>": where the text's font metrics place it in
+// `widget`'s window, and its font; "-\t-" without a layout.
+QString extentFields(const QWidget* widget, const QString& text,
+                     const std::optional<TextLayout>& layout) {
+  if (!layout || text.trimmed().isEmpty()) return QStringLiteral("-\t-");
+  const QRect needed = QFontMetrics(layout->font).boundingRect(layout->area, layout->flags, text);
+  const QPoint at = widget->mapTo(widget->window(), needed.topLeft());
+  return QStringLiteral("%1,%2,%3,%4\t%5,%6")
+      .arg(at.x())
+      .arg(at.y())
+      .arg(needed.width())
+      .arg(needed.height())
+      .arg(QFontInfo(layout->font).pixelSize())
+      .arg(layout->font.weight());
+}
+
 QString oneLine(QString text) {
   text.replace(QLatin1Char('\n'), QLatin1Char(' '))
       .replace(QLatin1Char('\t'), QLatin1Char(' '))
@@ -150,9 +193,10 @@ QString oneLine(QString text) {
 }
 
 void addLine(const QWidget* widget, const QString& name, const QRect& area, const QString& text,
-             const std::optional<QString>& color, QString& out) {
+             const std::optional<QString>& color, QString& out,
+             const std::optional<TextLayout>& layout = std::nullopt) {
   const QPoint at = widget->mapTo(widget->window(), area.topLeft());
-  out += QStringLiteral("%1\t%2,%3,%4,%5\t%6\t%7\t%8\n")
+  out += QStringLiteral("%1\t%2,%3,%4,%5\t%6\t%7\t%8\t%9\n")
              .arg(oneLine(name))
              .arg(at.x())
              .arg(at.y())
@@ -160,14 +204,19 @@ void addLine(const QWidget* widget, const QString& name, const QRect& area, cons
              .arg(area.height())
              .arg(oneLine(text))
              .arg(color.value_or(QStringLiteral("-")))
-             .arg(shownPart(widget, area));
+             .arg(shownPart(widget, area))
+             .arg(extentFields(widget, text, layout));
 }
 
 void collect(const QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
   const QString text = textOf(widget);
   if (!widget->objectName().isEmpty() || !text.isEmpty())
-    addLine(widget, widget->objectName(), widget->rect(), text, textColorOf(widget, text), out);
+    addLine(widget, widget->objectName(), widget->rect(), text, textColorOf(widget, text), out,
+            layoutOf(widget, text));
+  if (keepsClearOfToasts(*widget))
+    addLine(widget, widget->objectName() + QStringLiteral(":keepClear"), widget->rect(), {},
+            std::nullopt, out);
   // Texts the view draws itself: a line each, named "<view>:painted".
   for (const PaintedText& painted : paintedTexts(*widget)) {
     if (painted.area.isEmpty()) continue;
@@ -175,7 +224,7 @@ void collect(const QWidget* widget, QString& out) {
                                              ? std::nullopt
                                              : std::optional(painted.color.name(QColor::HexArgb));
     addLine(widget, widget->objectName() + QStringLiteral(":painted"), painted.area, painted.text,
-            color, out);
+            color, out, TextLayout{painted.font, painted.area, painted.flags});
   }
   // A menu's entries are drawn by the menu: a line each, named "<menu>:entry".
   if (auto* menu = qobject_cast<const QMenu*>(widget)) {

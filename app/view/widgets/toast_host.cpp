@@ -55,6 +55,8 @@ void keepClearOfToasts(QWidget& view) {
   new KeepClearWatcher(view);
 }
 
+bool keepsClearOfToasts(const QWidget& view) { return view.property(kKeepClear).toBool(); }
+
 Toast::Toast(Context& context, const QString& text, Argb background, QWidget* parent)
     : QWidget(parent), background_(background) {
   setObjectName(background == kErrorToastColor ? QStringLiteral("errorToast")

@@ -34,6 +34,7 @@ class Toast : public QWidget {
 
 // Marks a view of a screen that toasts must leave clear (a card, a panel of texts).
 void keepClearOfToasts(QWidget& view);
+bool keepsClearOfToasts(const QWidget& view);
 
 // The toast layer of the root: toasts at the bottom centre, newest lowest, each closing by
 // itself on the application's scheduler. The stack stands above the views marked to be kept
