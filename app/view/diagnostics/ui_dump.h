@@ -20,8 +20,9 @@ class Context;
 // lies over its middle. Two fields may follow: <extent>, the box the text's font metrics give it
 // as the view lays it out ("<x>,<y>,<width>,<height>" in its window, wider or taller than the view
 // when the text does not fit), and <font>, "<pixel size>,<weight>"; "-" where not known (a rich
-// text, a field). A view that toasts must keep clear of has a line of its own,
-// "<objectName>:keepClear", with its geometry and no text. Rewritten whole when it changes, a few
+// text, a field; the height is the ink's). A view that toasts must keep clear of has a line of
+// its own, "<objectName>:keepClear", with its geometry and no text, whose <shown> looks through
+// toasts (what a toast covers there would be seen without it). Rewritten whole when it changes, a few
 // times a second.
 class UiDump : public QObject {
  public:

@@ -24,6 +24,8 @@ class Toast : public QWidget {
   Toast(Context& context, const QString& text, Argb background, QWidget* parent);
   Argb background() const { return background_; }
   QString text() const;
+  // The width that holds its text on one line, margins included.
+  int widthOnOneLine() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -289,10 +289,11 @@ def overlap(a, b):
 
 
 def check_toasts(name):
-    """No toast seen lies over a view the screen marks for toasts to keep clear of."""
+    """No toast seen lies over a view the screen marks for toasts to keep clear of, where that
+    view would be seen but for the toast (the dump looks through toasts for these views)."""
     now = views()
     toasts = [v for v in now if v.name in ("errorToast", "successToast") and v.shown and v.box]
-    marked = [v for v in now if v.name.endswith(":keepClear") and v.box]
+    marked = [v for v in now if v.name.endswith(":keepClear") and v.shown and v.box]
     for toast in toasts:
         for view in marked:
             if overlap(toast.box, view.box):
@@ -303,6 +304,9 @@ def check_toasts(name):
 
 # Texts that may read as in English on a Persian, Arabic or Chinese screen, with the reason.
 LATIN_ALLOWED = {
+    "English": "the language list names each language in its own tongue",
+    "Demo User": "the demo account's name, as the backend gives it",
+    "Phone": "a device's name, as the backend gives it",
 }
 
 
