@@ -225,20 +225,23 @@ void addLine(const QWidget* widget, const QString& name, const QRect& area, cons
 void collect(const QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
   const QString text = textOf(widget);
+  const std::vector<PaintedText> painted = paintedTexts(*widget);
+  // A view that names the texts it draws is measured by those lines, each over its own area.
+  const std::optional<QString> color = painted.empty() ? textColorOf(widget, text) : std::nullopt;
   if (!widget->objectName().isEmpty() || !text.isEmpty())
-    addLine(widget, widget->objectName(), widget->rect(), text, textColorOf(widget, text), out,
-            layoutOf(widget, text));
+    addLine(widget, widget->objectName(), widget->rect(), text, color, out,
+            painted.empty() ? layoutOf(widget, text) : std::nullopt);
   if (keepsClearOfToasts(*widget))
     addLine(widget, widget->objectName() + QStringLiteral(":keepClear"), widget->rect(), {},
             std::nullopt, out, std::nullopt, Toasts::lookedThrough);
   // Texts the view draws itself: a line each, named "<view>:painted".
-  for (const PaintedText& painted : paintedTexts(*widget)) {
-    if (painted.area.isEmpty()) continue;
-    const std::optional<QString> color = painted.text.trimmed().isEmpty()
+  for (const PaintedText& one : painted) {
+    if (one.area.isEmpty()) continue;
+    const std::optional<QString> drawn = one.text.trimmed().isEmpty()
                                              ? std::nullopt
-                                             : std::optional(painted.color.name(QColor::HexArgb));
-    addLine(widget, widget->objectName() + QStringLiteral(":painted"), painted.area, painted.text,
-            color, out, TextLayout{painted.font, painted.area, painted.flags});
+                                             : std::optional(one.color.name(QColor::HexArgb));
+    addLine(widget, widget->objectName() + QStringLiteral(":painted"), one.area, one.text, drawn,
+            out, TextLayout{one.font, one.area, one.flags});
   }
   // A menu's entries are drawn by the menu: a line each, named "<menu>:entry".
   if (auto* menu = qobject_cast<const QMenu*>(widget)) {

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QLabel>
 
+#include "app/view/widgets/dialog_buttons.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/loading_overlay.h"
 #include "app/view/widgets/toast_host.h"
@@ -95,6 +96,18 @@ TEST_F(UiDumpTest, ADrawnTextAndAViewToastsKeepClearOfHaveLinesOfTheirOwn) {
   EXPECT_EQ(rectOf(marked[1]).size(), QSize(100, 40));
   EXPECT_TRUE(marked[2].isEmpty());
   EXPECT_TRUE(fieldsOf(QStringLiteral("providerPicture:keepClear")).isEmpty());
+
+  // A button that draws its text: measured by its drawn line, not over its whole box.
+  auto* button = makeDialogPositiveButton(
+      ctx(), QStringLiteral("ok"), [] {}, navigator->currentScreen());
+  button->setGeometry(20, 200, 120, 40);
+  button->show();
+  button->repaint();
+  processEvents();
+  EXPECT_EQ(fieldsOf(QStringLiteral("dialogPositiveButton")).value(3), QStringLiteral("-"));
+  const QStringList label = fieldsOf(QStringLiteral("dialogPositiveButton:painted"));
+  ASSERT_EQ(label.size(), 7);
+  EXPECT_EQ(label[3], QColor::fromRgba(kPositiveTextColor).name(QColor::HexArgb));
 }
 
 TEST_F(UiDumpTest, WhatTheLoadingOverlayCoversIsNotSeenUntilItHides) {
