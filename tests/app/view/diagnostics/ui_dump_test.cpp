@@ -144,5 +144,25 @@ TEST_F(UiDumpTest, WhatTheLoadingOverlayCoversIsNotSeenUntilItHides) {
   }
 }
 
+// A toast over a view it must keep clear of hides it, but the view's keep-clear line looks
+// through the toast: the walk tells from it that the toast covers a view that would be seen.
+TEST_F(UiDumpTest, AMarkedViewUnderAToastIsSeenThroughIt) {
+  auto* panel = new QWidget(navigator->currentScreen());
+  panel->setObjectName(QStringLiteral("panel"));
+  panel->setGeometry(20, 100, 200, 60);
+  keepClearOfToasts(*panel);
+  panel->show();
+  Toast* toast =
+      host->toasts().show(QStringLiteral("Wrong password"), kErrorToastColor, kErrorToastDuration);
+  processEvents();
+  // Laid over the panel's middle, as a toast that found no room elsewhere is.
+  toast->setGeometry(QRect(
+      host->toasts().mapFrom(root.get(), panel->mapTo(root.get(), QPoint(0, 0))), panel->size()));
+  processEvents();
+  EXPECT_NE(shownOf(QStringLiteral("errorToast")), QStringLiteral("-"));
+  EXPECT_EQ(shownOf(QStringLiteral("panel")), QStringLiteral("-"));
+  EXPECT_NE(shownOf(QStringLiteral("panel:keepClear")), QStringLiteral("-"));
+}
+
 }  // namespace
 }  // namespace app
