@@ -262,8 +262,10 @@ TEST_F(Overlays, ALongToastIsAsWideAsTheWindowAllowsAndAShortOneAsItsText) {
     const char* text;
     bool full;
   } cases[] = {
-      {"این نسخه نمی‌تواند وصل شود: اتصال VPN فقط در برنامهٔ ویندوز برقرار "
-       "می‌شود.",
+      {// The Persian refusal of the connect on this platform.
+       "این نسخه نمی‌تواند وصل شود: "
+       "اتصال VPN فقط در برنامهٔ "
+       "ویندوز برقرار می‌شود.",
        true},
       {"This version cannot connect: VPN connections are made only by the Windows program.", true},
       {"Copied", false},
