@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <vector>
@@ -9,11 +10,14 @@ class QWidget;
 
 namespace app {
 
-// A text a view draws itself (no label holds it): where in the view, what, in which colour.
+// A text a view draws itself (no label holds it): where in the view, what, in which colour, and
+// in which font and alignment (so its painted extent can be measured against its area).
 struct PaintedText {
   QRect area;
   QString text;
   QColor color;
+  QFont font;
+  int flags = Qt::AlignCenter;
 };
 
 // A view that draws texts itself names them as it draws them, so that the view dump lists them

@@ -3,11 +3,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSaveFile>
 #include <QStringList>
+#include <QStyle>
+#include <QTextDocument>
 #include <QWidget>
 #include <QWindow>
 #include <optional>
@@ -19,6 +23,7 @@
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/linear_gradient_text.h"
 #include "app/view/widgets/loading_overlay.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -54,11 +59,15 @@ std::optional<QString> textColorOf(const QWidget* widget, const QString& text) {
   return widget->palette().color(role).name(QColor::HexArgb);
 }
 
+// Whether a toast hides what lies under it, or is looked through (to tell which views a toast
+// covers that would be seen without it).
+enum class Toasts { hide, lookedThrough };
+
 // The view drawn on top at `global`, a point inside `widget`: the last child there, and within it
 // its last child there, and so on. A view that takes no input, shows no text of its own and fills
 // its parent (a layer for toasts, a background picture) is looked through; the loading overlay
 // never is while it shows.
-QWidget* viewAt(QWidget* widget, const QPoint& global) {
+QWidget* viewAt(QWidget* widget, const QPoint& global, Toasts toasts) {
   const QObjectList& children = widget->children();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     if (!(*it)->isWidgetType()) continue;
@@ -66,7 +75,9 @@ QWidget* viewAt(QWidget* widget, const QPoint& global) {
     if (!child->isVisible() || child->isWindow() ||
         !child->rect().contains(child->mapFromGlobal(global)))
       continue;
-    if (QWidget* found = viewAt(child, global)) return found;
+    if (toasts == Toasts::lookedThrough && child->objectName() == QLatin1String("toastLayer"))
+      continue;
+    if (QWidget* found = viewAt(child, global, toasts)) return found;
   }
   // The loading overlay lets input through as it shrinks away, but its mask and box are still
   // drawn over what lies under it until it hides.
@@ -107,27 +118,29 @@ QWidget* windowAt(const QWidget* widget, const QPoint& global) {
   return own->rect().contains(own->mapFromGlobal(global)) ? own : nullptr;
 }
 
-bool seenAt(const QWidget* widget, const QPoint& global) {
+bool seenAt(const QWidget* widget, const QPoint& global, Toasts toasts) {
   QWidget* window = windowAt(widget, global);
-  return window && leavesSeen(viewAt(window, global), widget);
+  return window && leavesSeen(viewAt(window, global, toasts), widget);
 }
 
 // The part of `area` (in `widget`) seen on the screen, or "-": from its middle, as far along
 // each axis as no other view lies over it (a toast over half of a text leaves the other half).
-QString shownPart(const QWidget* widget, const QRect& area) {
+QString shownPart(const QWidget* widget, const QRect& area, Toasts toasts) {
+  const auto seen = [toasts](const QWidget* view, const QPoint& global) {
+    return seenAt(view, global, toasts);
+  };
   const QRect visible = widget->visibleRegion().boundingRect() & area;
   if (visible.isEmpty()) return QStringLiteral("-");
   QRect onScreen(widget->mapToGlobal(visible.topLeft()), visible.size());
   const QPoint middle = onScreen.center();
-  if (!seenAt(widget, middle)) return QStringLiteral("-");
+  if (!seen(widget, middle)) return QStringLiteral("-");
   constexpr int kStep = 4;
   int left = middle.x(), right = middle.x(), top = middle.y(), bottom = middle.y();
-  while (left - kStep >= onScreen.left() && seenAt(widget, {left - kStep, middle.y()}))
-    left -= kStep;
-  while (right + kStep <= onScreen.right() && seenAt(widget, {right + kStep, middle.y()}))
+  while (left - kStep >= onScreen.left() && seen(widget, {left - kStep, middle.y()})) left -= kStep;
+  while (right + kStep <= onScreen.right() && seen(widget, {right + kStep, middle.y()}))
     right += kStep;
-  while (top - kStep >= onScreen.top() && seenAt(widget, {middle.x(), top - kStep})) top -= kStep;
-  while (bottom + kStep <= onScreen.bottom() && seenAt(widget, {middle.x(), bottom + kStep}))
+  while (top - kStep >= onScreen.top() && seen(widget, {middle.x(), top - kStep})) top -= kStep;
+  while (bottom + kStep <= onScreen.bottom() && seen(widget, {middle.x(), bottom + kStep}))
     bottom += kStep;
   // Up to the edge when the last step reached it.
   if (left - kStep < onScreen.left()) left = onScreen.left();
@@ -142,6 +155,50 @@ QString shownPart(const QWidget* widget, const QRect& area) {
       .arg(onScreen.height());
 }
 
+// How a text is laid out in a view: its font, the area and the alignment it is drawn with.
+struct TextLayout {
+  QFont font;
+  QRect area;
+  int flags = 0;
+};
+
+// A label's plain text as the label draws it; none for a rich text or a picture.
+std::optional<TextLayout> layoutOf(const QWidget* widget, const QString& text) {
+  auto* label = qobject_cast<const QLabel*>(widget);
+  if (!label || text.isEmpty()) return std::nullopt;
+  const Qt::TextFormat format = label->textFormat();
+  if (format == Qt::RichText || format == Qt::MarkdownText ||
+      (format == Qt::AutoText && Qt::mightBeRichText(text)))
+    return std::nullopt;
+  const int margin = label->margin();
+  int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+  if (label->wordWrap()) flags |= Qt::TextWordWrap;
+  return TextLayout{label->font(), label->contentsRect().adjusted(margin, margin, -margin, -margin),
+                    flags};
+}
+
+// "<x>,<y>,<width>,<height>\t<pixel size>,<weight>": where the text's font metrics place it in
+// `widget`'s window, and its font; "-\t-" without a layout.
+QString extentFields(const QWidget* widget, const QString& text,
+                     const std::optional<TextLayout>& layout) {
+  if (!layout || text.trimmed().isEmpty()) return QStringLiteral("-\t-");
+  const QFontMetrics metrics(layout->font);
+  QRect needed = metrics.boundingRect(layout->area, layout->flags, text);
+  // Lines stand as wide as they advance, but only as tall as their ink: a script's tall line
+  // box may leave its box while no stroke does.
+  const QRect ink = metrics.tightBoundingRect(text);
+  needed.setTop(needed.top() + metrics.ascent() + ink.top());
+  needed.setBottom(needed.bottom() - metrics.descent() + ink.bottom());
+  const QPoint at = widget->mapTo(widget->window(), needed.topLeft());
+  return QStringLiteral("%1,%2,%3,%4\t%5,%6")
+      .arg(at.x())
+      .arg(at.y())
+      .arg(needed.width())
+      .arg(needed.height())
+      .arg(QFontInfo(layout->font).pixelSize())
+      .arg(layout->font.weight());
+}
+
 QString oneLine(QString text) {
   text.replace(QLatin1Char('\n'), QLatin1Char(' '))
       .replace(QLatin1Char('\t'), QLatin1Char(' '))
@@ -150,9 +207,10 @@ QString oneLine(QString text) {
 }
 
 void addLine(const QWidget* widget, const QString& name, const QRect& area, const QString& text,
-             const std::optional<QString>& color, QString& out) {
+             const std::optional<QString>& color, QString& out,
+             const std::optional<TextLayout>& layout = std::nullopt, Toasts toasts = Toasts::hide) {
   const QPoint at = widget->mapTo(widget->window(), area.topLeft());
-  out += QStringLiteral("%1\t%2,%3,%4,%5\t%6\t%7\t%8\n")
+  out += QStringLiteral("%1\t%2,%3,%4,%5\t%6\t%7\t%8\t%9\n")
              .arg(oneLine(name))
              .arg(at.x())
              .arg(at.y())
@@ -160,22 +218,30 @@ void addLine(const QWidget* widget, const QString& name, const QRect& area, cons
              .arg(area.height())
              .arg(oneLine(text))
              .arg(color.value_or(QStringLiteral("-")))
-             .arg(shownPart(widget, area));
+             .arg(shownPart(widget, area, toasts))
+             .arg(extentFields(widget, text, layout));
 }
 
 void collect(const QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
   const QString text = textOf(widget);
+  const std::vector<PaintedText> painted = paintedTexts(*widget);
+  // A view that names the texts it draws is measured by those lines, each over its own area.
+  const std::optional<QString> color = painted.empty() ? textColorOf(widget, text) : std::nullopt;
   if (!widget->objectName().isEmpty() || !text.isEmpty())
-    addLine(widget, widget->objectName(), widget->rect(), text, textColorOf(widget, text), out);
+    addLine(widget, widget->objectName(), widget->rect(), text, color, out,
+            painted.empty() ? layoutOf(widget, text) : std::nullopt);
+  if (keepsClearOfToasts(*widget))
+    addLine(widget, widget->objectName() + QStringLiteral(":keepClear"), widget->rect(), {},
+            std::nullopt, out, std::nullopt, Toasts::lookedThrough);
   // Texts the view draws itself: a line each, named "<view>:painted".
-  for (const PaintedText& painted : paintedTexts(*widget)) {
-    if (painted.area.isEmpty()) continue;
-    const std::optional<QString> color = painted.text.trimmed().isEmpty()
+  for (const PaintedText& one : painted) {
+    if (one.area.isEmpty()) continue;
+    const std::optional<QString> drawn = one.text.trimmed().isEmpty()
                                              ? std::nullopt
-                                             : std::optional(painted.color.name(QColor::HexArgb));
-    addLine(widget, widget->objectName() + QStringLiteral(":painted"), painted.area, painted.text,
-            color, out);
+                                             : std::optional(one.color.name(QColor::HexArgb));
+    addLine(widget, widget->objectName() + QStringLiteral(":painted"), one.area, one.text, drawn,
+            out, TextLayout{one.font, one.area, one.flags});
   }
   // A menu's entries are drawn by the menu: a line each, named "<menu>:entry".
   if (auto* menu = qobject_cast<const QMenu*>(widget)) {

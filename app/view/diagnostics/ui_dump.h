@@ -17,7 +17,14 @@ class Context;
 // ("#AARRGGBB"; a gradient's colours separated by ","), "-" for a view without a text or a
 // disabled one; <shown> is the part of the view left to be seen on the screen,
 // "<x>,<y>,<width>,<height>" in screen coordinates, "-" when nothing of it is seen or another view
-// lies over its middle. Rewritten whole when it changes, a few times a second.
+// lies over its middle. Two fields may follow: <extent>, the box the text's font metrics give it
+// as the view lays it out ("<x>,<y>,<width>,<height>" in its window, wider or taller than the view
+// when the text does not fit), and <font>, "<pixel size>,<weight>"; "-" where not known (a rich
+// text, a field; the height is the ink's). A view that toasts must keep clear of has a line of
+// its own, "<objectName>:keepClear", with its geometry and no text, whose <shown> looks through
+// toasts (what a toast covers there would be seen without it). A view that draws its texts itself
+// names each in a line "<objectName>:painted" (its area, text, colour, extent and font); its own
+// line then has no colour. Rewritten whole when it changes, a few times a second.
 class UiDump : public QObject {
  public:
   UiDump(Context& context, QString path, QObject* parent);

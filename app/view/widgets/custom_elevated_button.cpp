@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "app/core/context.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/kit_style.h"
@@ -19,6 +20,11 @@ CustomElevatedButton::CustomElevatedButton(Context& context, QString text,
   radius_ = kit::units(context).r(15);
   padW_ = kit::units(context).w(25);
   padH_ = kit::units(context).h(10);
+  // The text is drawn in the window's text colour; the palette names it where the view dump
+  // reads a button's.
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::ButtonText, palette.color(QPalette::WindowText));
+  setPalette(palette);
   setText(text);
   setFixedSize(165, 52);
   setCursor(Qt::PointingHandCursor);
@@ -43,10 +49,12 @@ void CustomElevatedButton::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(255, 255, 255, 40));
     p.drawRoundedRect(surface, radius_, radius_);
   }
-  p.setPen(palette().color(QPalette::WindowText));
+  p.setPen(palette().color(QPalette::ButtonText));
   p.setFont(font());
-  p.drawText(surface.adjusted(padW_, padH_, -padW_, -padH_), Qt::AlignCenter | Qt::TextSingleLine,
-             text());
+  const QRect area = surface.adjusted(padW_, padH_, -padW_, -padH_).toAlignedRect();
+  const int flags = Qt::AlignCenter | Qt::TextSingleLine;
+  p.drawText(area, flags, text());
+  notePaintedTexts(*this, {{area, text(), palette().color(QPalette::ButtonText), font(), flags}});
 }
 
 }  // namespace app

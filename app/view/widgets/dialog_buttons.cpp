@@ -4,6 +4,7 @@
 
 #include "app/core/context.h"
 #include "app/view/app_root.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/widgets/kit_style.h"
@@ -50,7 +51,9 @@ void DialogButton::paintEvent(QPaintEvent*) {
   }
   p.setPen(kit::color(textColor_));
   p.setFont(font());
-  p.drawText(surface.adjusted(padding_, padding_, -padding_, -padding_), Qt::AlignCenter, text());
+  const QRect area = surface.adjusted(padding_, padding_, -padding_, -padding_).toAlignedRect();
+  p.drawText(area, Qt::AlignCenter, text());
+  notePaintedTexts(*this, {{area, text(), kit::color(textColor_), font(), Qt::AlignCenter}});
 }
 
 DialogButton* makeDialogPositiveButton(Context& context, const QString& text,

@@ -94,15 +94,17 @@ void GlyphPicture::paintEvent(QPaintEvent*) {
   } else if (tint_) {
     tint = *tint_;
   }
-  paintAsset(p, asset_, QRectF(rect()), tint);
+  const std::optional<PaintedText> text = paintAsset(p, asset_, QRectF(rect()), tint);
+  notePaintedTexts(*this, text ? std::vector{*text} : std::vector<PaintedText>{});
 }
 
-void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& box,
-                              std::optional<QBrush> tint) {
+std::optional<PaintedText> GlyphPicture::paintAsset(QPainter& p, const QString& asset,
+                                                    const QRectF& box, std::optional<QBrush> tint) {
   const QString name = baseName(asset);
-  if (name.isEmpty()) return;  // no picture: an empty box
+  if (name.isEmpty()) return std::nullopt;  // no picture: an empty box
   const auto c = [&](QColor own) { return tint ? *tint : QBrush(own); };
-  if (kit::paintLineGlyph(p, name, box, c(Qt::white))) return;
+  if (kit::paintLineGlyph(p, name, box, c(Qt::white))) return std::nullopt;
+  std::optional<PaintedText> painted;
   const double s = std::min(box.width(), box.height());
   const QRectF b(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
   QPen pen(c(Qt::white), std::max(1.2, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -280,9 +282,12 @@ void GlyphPicture::paintAsset(QPainter& p, const QString& asset, const QRectF& b
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(b, Qt::AlignCenter, name.left(3).toUpper());
+    const QString initials = name.left(3).toUpper();
+    p.drawText(b, Qt::AlignCenter, initials);
+    painted = PaintedText{b.toAlignedRect(), initials, QColor(Qt::white), f, Qt::AlignCenter};
   }
   p.restore();
+  return painted;
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/constant/hex_color.h"
+#include "app/view/diagnostics/painted_texts.h"
 
 class QPainter;
 
@@ -29,9 +30,10 @@ class GlyphPicture : public QWidget {
   void setGreyed(bool greyed);
   bool greyed() const { return greyed_; }
 
-  // Paints the glyph of `asset` into `box`.
-  static void paintAsset(QPainter& p, const QString& asset, const QRectF& box,
-                         std::optional<QBrush> tint);
+  // Paints the glyph of `asset` into `box`; the text it draws, if any (a provider's initials),
+  // in the painter's coordinates.
+  static std::optional<PaintedText> paintAsset(QPainter& p, const QString& asset, const QRectF& box,
+                                               std::optional<QBrush> tint);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/fitted_text.h"
@@ -78,7 +79,10 @@ void InverseElevatedButton::paintEvent(QPaintEvent*) {
   // A label longer than the button is drawn smaller, then ends in "…".
   const FittedText shown = fitText(font(), text(), surface.width() - 16);
   p.setFont(shown.font);
-  p.drawText(surface, Qt::AlignCenter | Qt::TextSingleLine, shown.text);
+  const int flags = Qt::AlignCenter | Qt::TextSingleLine;
+  p.drawText(surface, flags, shown.text);
+  notePaintedTexts(
+      *this, {{surface.toAlignedRect(), shown.text, kit::color(textColor_), shown.font, flags}});
 }
 
 }  // namespace app

@@ -55,6 +55,8 @@ void keepClearOfToasts(QWidget& view) {
   new KeepClearWatcher(view);
 }
 
+bool keepsClearOfToasts(const QWidget& view) { return view.property(kKeepClear).toBool(); }
+
 Toast::Toast(Context& context, const QString& text, Argb background, QWidget* parent)
     : QWidget(parent), background_(background) {
   setObjectName(background == kErrorToastColor ? QStringLiteral("errorToast")
@@ -75,6 +77,14 @@ Toast::Toast(Context& context, const QString& text, Argb background, QWidget* pa
 QString Toast::text() const {
   auto* label = findChild<AppText*>(QStringLiteral("toastText"));
   return label ? label->text() : QString();
+}
+
+int Toast::widthOnOneLine() const {
+  auto* label = findChild<AppText*>(QStringLiteral("toastText"));
+  const QMargins margins = layout()->contentsMargins();
+  // A pixel more than the advance: a text laid out in exactly its advance may still wrap.
+  return (label ? label->fontMetrics().horizontalAdvance(label->text()) + 1 : 0) + margins.left() +
+         margins.right();
 }
 
 void Toast::paintEvent(QPaintEvent*) {
@@ -165,7 +175,10 @@ void ToastHost::relayout() {
     if (!toast) continue;
     toast->setMaximumWidth(maxWidth);
     toast->adjustSize();
+    // As wide as its text on one line allows: the label's own guess may wrap a long text
+    // into a narrow, tall toast that finds no room between the views it keeps clear of.
     QSize size = toast->sizeHint().boundedTo(QSize(maxWidth, height()));
+    size.setWidth(std::clamp(toast->widthOnOneLine(), size.width(), maxWidth));
     if (toast->layout()->hasHeightForWidth())
       size.setHeight(toast->layout()->totalHeightForWidth(size.width()));
     stackHeight += (sized.empty() ? 0 : kGap) + size.height();

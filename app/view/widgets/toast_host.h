@@ -24,6 +24,8 @@ class Toast : public QWidget {
   Toast(Context& context, const QString& text, Argb background, QWidget* parent);
   Argb background() const { return background_; }
   QString text() const;
+  // The width that holds its text on one line, margins included.
+  int widthOnOneLine() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -34,6 +36,7 @@ class Toast : public QWidget {
 
 // Marks a view of a screen that toasts must leave clear (a card, a panel of texts).
 void keepClearOfToasts(QWidget& view);
+bool keepsClearOfToasts(const QWidget& view);
 
 // The toast layer of the root: toasts at the bottom centre, newest lowest, each closing by
 // itself on the application's scheduler. The stack stands above the views marked to be kept

@@ -3,13 +3,16 @@
 language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
 update offer, home, a connect, the drawer and every entry of it and of the settings, the servers,
 protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
-about, log out, after a new start the retry sheet and the device limit, and after another the
-required update. Clicks and keys go in through xdotool; the
+about, log out, an expired account's home with its renewal, after a new start the retry sheet
+and the device limit, and after another the required update. Clicks and keys go in through xdotool; the
 program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
 probe takes a picture and measures every text seen, those the views draw themselves too, against
 what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen's own texts,
 read from the program's translation tables in the walk's language, must be seen there, and its
-title must not be empty. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
+title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
+box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
+clear of, no text may be a raw translation key, and a Persian, Arabic or Chinese screen shows no
+text of the English table. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
 
   program_walk_e2e.py <program> <backend server> <window probe> <en|fa> [launcher options]
 
@@ -52,6 +55,9 @@ os.makedirs(shots, exist_ok=True)
 processes = []
 low_contrast = []
 missing_texts = []
+clipped_texts = []
+covered_controls = []
+foreign_texts = []
 pictures = []
 tables = os.path.join(launcher.folder, "data", "assets", "languages")
 # The language the program shows: Persian at its first start, the walk's once chosen.
@@ -96,12 +102,21 @@ def wait_until(condition, what, seconds=15):
         time.sleep(0.05)
 
 
+def area(field):
+    """A dump's "<x>,<y>,<width>,<height>", or None for "-"."""
+    parts = field.split(",")
+    return [int(v) for v in parts] if len(parts) == 4 else None
+
+
 class View:
     def __init__(self, fields):
         self.name, self.geometry, self.text = fields[0], fields[1], fields[2]
         self.color = fields[3] if len(fields) > 3 else "-"
-        shown = fields[4] if len(fields) > 4 else "-"
-        self.shown = None if shown == "-" else [int(v) for v in shown.split(",")]
+        self.shown = area(fields[4]) if len(fields) > 4 else None
+        # Where the text's font metrics place it in the window (outside the box when it does
+        # not fit), for a text whose layout the dump knows.
+        self.box = area(self.geometry)
+        self.extent = area(fields[5]) if len(fields) > 5 else None
 
 
 def views():
@@ -252,6 +267,82 @@ def check_texts(name, expect, filled):
             missing_texts.append(f"{name}: {view_name} is not seen")
 
 
+def clipped(view):
+    """Whether the text's painted extent leaves its view's box (a pixel of rounding aside)."""
+    if not view.extent or not view.box or not view.text.strip():
+        return False
+    x, y, w, h = view.box
+    ex, ey, ew, eh = view.extent
+    return ex < x - 1 or ey < y - 1 or ex + ew > x + w + 1 or ey + eh > y + h + 1
+
+
+def check_clipped(name):
+    for v in views():
+        if v.shown and clipped(v):
+            clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} needs {v.extent}, its box is"
+                                 f" {v.box}")
+
+
+def overlap(a, b):
+    return (min(a[0] + a[2], b[0] + b[2]) > max(a[0], b[0])
+            and min(a[1] + a[3], b[1] + b[3]) > max(a[1], b[1]))
+
+
+def check_toasts(name):
+    """No toast seen lies over a view the screen marks for toasts to keep clear of, where that
+    view would be seen but for the toast (the dump looks through toasts for these views)."""
+    now = views()
+    toasts = [v for v in now if v.name in ("errorToast", "successToast") and v.shown and v.box]
+    marked = [v for v in now if v.name.endswith(":keepClear") and v.shown and v.box]
+    for toast in toasts:
+        for view in marked:
+            if overlap(toast.box, view.box):
+                covered_controls.append(f"{name}: the toast at {toast.box} lies over"
+                                        f" {view.name[:-len(':keepClear')] or 'a marked view'}"
+                                        f" at {view.box}")
+
+
+# Texts that may read as in English on a Persian, Arabic or Chinese screen, with the reason.
+LATIN_ALLOWED = {
+    "English": "the language list names each language in its own tongue",
+    "Demo User": "the demo account's name, as the backend gives it",
+    "Phone": "a device's name, as the backend gives it",
+}
+
+
+def template(text):
+    """A table's text as a pattern its filled-in form matches, or None for one with fewer than
+    three Latin letters outside its placeholders (a unit, a lone number)."""
+    parts = re.split(r"\{[^}]*\}", normalized(text))
+    if sum(len(re.findall(r"[a-z]", part)) for part in parts) < 3:
+        return None
+    return re.compile("^" + ".+".join(re.escape(part) for part in parts) + "$")
+
+
+def check_language(name):
+    """No text seen is a raw translation key; on a Persian, Arabic or Chinese screen none is
+    the English table's text where the language has its own."""
+    english, own = load_table("en"), load_table(shown_language)
+    own_texts = {normalized(v) for v in own.values()}
+    english_patterns = [] if shown_language not in ("fa", "ar", "zh") else [
+        (key, pattern) for key, pattern in ((k, template(v)) for k, v in english.items())
+        if pattern]
+    for v in views():
+        if not v.shown or not v.text.strip():
+            continue
+        bare = normalized(v.text)
+        if v.text.strip() in english and bare not in own_texts:
+            foreign_texts.append(f"{name}: {v.name} shows the raw key {v.text.strip()!r}")
+            continue
+        if bare in own_texts or v.text.strip() in LATIN_ALLOWED:
+            continue
+        for key, pattern in english_patterns:
+            if pattern.match(bare):
+                foreign_texts.append(f"{name}: {v.name} shows {v.text[:60]!r}, the English"
+                                     f" text of {key}")
+                break
+
+
 def shot(name, expect=(), filled=(), still=True, steady=None):
     """A picture of the screen now, with its texts measured; `expect` names the keys (or a key
     and a count) whose texts must be seen, `filled` the views that must show a text. A screen
@@ -287,6 +378,9 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
             missing_texts.append(f"{name}: {view} {text!r} is in the dump but never painted")
     print(f"  {os.path.basename(path)}: {result.stdout.splitlines()[-1]}", flush=True)
     check_texts(name, expect, filled)
+    check_clipped(name)
+    check_toasts(name)
+    check_language(name)
 
 
 def progress_shot(last, held, stopped=False):
@@ -297,6 +391,7 @@ def progress_shot(last, held, stopped=False):
     progress may have painted home before the stop, while its dump still named the progress: a
     text of the dump not seen then counts as a search that ended first."""
     missed, faint = len(missing_texts), len(low_contrast)
+    counts = [len(found) for found in (clipped_texts, covered_controls, foreign_texts)]
     shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
          still=held, steady=held)
     ended_first = len(missing_texts) > missed and (stopped or not seen(name="progressText"))
@@ -305,6 +400,8 @@ def progress_shot(last, held, stopped=False):
         # texts: they were measured against the wrong screen.
         del missing_texts[missed:]
         del low_contrast[faint:]
+        for found, count in zip((clipped_texts, covered_controls, foreign_texts), counts):
+            del found[count:]
     return not ended_first
 
 
@@ -444,6 +541,24 @@ def sign_in_as(user):
         key("BackSpace")
         type_text(text)
     click("the sign-in button", name="signInButton")
+
+
+def expired_home():
+    """An expired account: home offers the renewal in place of the connect; then signed out."""
+    sign_in_as("expired")
+    wait_until(lambda: seen(name="renewButton") or seen(name="updateSkipButton"),
+               "neither the expired home nor the update offer showed")
+    if seen(name="updateSkipButton"):
+        click("skip", name="updateSkipButton")
+    wait_for("the renew button", name="renewButton")
+    wait_for_request()
+    shot("home_expired", expect=["homePlanExpiredDescription", "renew"],
+         filled=["expiredDescription"])
+    drawer_entry("logout")
+    wait_for("the question", name="confirmationDialog")
+    click("yes", name="dialogPositiveButton")
+    wait_for("the sign-in screen", name="signInUsername")
+    wait_for_request()
 
 
 def walk():
@@ -648,6 +763,7 @@ def walk():
     wait_for("the sign-in screen", name="signInUsername")
     wait_for_request()
     shot("signed_out", expect=["loginTitle"])
+    expired_home()
 
     # A new start: the retry sheet in the language chosen, which stays; then "full" meets the
     # device limit.
@@ -764,10 +880,19 @@ def main():
             print("  " + line)
         code = 1
     if low_contrast:
-        print("FAILED: texts too close to their background (contrast under 4.5:1):")
+        print("FAILED: texts too close to their background (contrast under 4.5:1, or 3:1 for"
+              " large text):")
         for line in low_contrast:
             print("  " + line)
         code = 1
+    for found, what in ((clipped_texts, "texts that do not fit their box"),
+                        (covered_controls, "toasts over a control they must keep clear of"),
+                        (foreign_texts, "raw keys or English texts")):
+        if found:
+            print(f"FAILED: {what}:")
+            for line in found:
+                print("  " + line)
+            code = 1
     shutil.rmtree(work, ignore_errors=True)
     return code
 

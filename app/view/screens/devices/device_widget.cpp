@@ -17,6 +17,7 @@
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/device_limit.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/screen_util.h"
@@ -71,6 +72,7 @@ class OsPicture : public QWidget {
       p.drawPixmap(
           QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
           pixmap_);
+      notePaintedTexts(*this, {});
       return;
     }
     const double d = std::min(width(), height()) * 0.9;
@@ -83,6 +85,8 @@ class OsPicture : public QWidget {
     font.setBold(true);
     p.setFont(font);
     p.drawText(circle, Qt::AlignCenter, name.left(3));
+    notePaintedTexts(
+        *this, {{circle.toAlignedRect(), name.left(3), p.pen().color(), font, Qt::AlignCenter}});
   }
 
  private:

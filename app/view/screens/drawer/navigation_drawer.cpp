@@ -419,7 +419,8 @@ void NotificationButton::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, side / 2, side / 2);
   p.setPen(Qt::white);
   p.drawText(box, Qt::AlignCenter, QString::fromStdString(*badge_));
-  notePaintedTexts(*this, {{box.toAlignedRect(), QString::fromStdString(*badge_), Qt::white}});
+  notePaintedTexts(*this, {{box.toAlignedRect(), QString::fromStdString(*badge_), Qt::white, f,
+                            Qt::AlignCenter}});
 }
 
 }  // namespace app

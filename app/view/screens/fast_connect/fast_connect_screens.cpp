@@ -13,6 +13,7 @@
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/screens/fast_connect/fast_connect_texts.h"
 #include "app/view/screens/fast_connect/fast_connect_views.h"
@@ -72,8 +73,10 @@ class RoundedPicture : public GlyphPicture {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     p.setClipPath(clip);
-    paintAsset(p, asset(), QRectF(rect()),
-               greyed() ? std::optional<QColor>(QColor(0x95, 0x95, 0x95)) : std::nullopt);
+    const std::optional<PaintedText> text =
+        paintAsset(p, asset(), QRectF(rect()),
+                   greyed() ? std::optional<QColor>(QColor(0x95, 0x95, 0x95)) : std::nullopt);
+    notePaintedTexts(*this, text ? std::vector{*text} : std::vector<PaintedText>{});
   }
 
  private:

@@ -62,12 +62,12 @@ void ReleaseNoteText::paintEvent(QPaintEvent*) {
   const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;
   std::vector<PaintedText> painted;
   for (const QString& line : linesFor(width())) {
-    painted.push_back({QRect(0, y, width(), spacing), line, QColor(Qt::white)});
     // A line reads in its own direction (an English note keeps its full stop at its end); it
     // stands at the screen's start edge.
     p.setLayoutDirection(line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    p.drawText(QRect(0, y, width(), spacing),
-               int(QStyle::visualAlignment(layoutDirection(), align)), line);
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), align));
+    p.drawText(QRect(0, y, width(), spacing), flags, line);
+    painted.push_back({QRect(0, y, width(), spacing), line, QColor(Qt::white), font(), flags});
     y += spacing;
   }
   notePaintedTexts(*this, painted);

@@ -254,6 +254,41 @@ TEST_F(Overlays, AToastMovesOffADialogOpenedUnderIt) {
       << onScreen(panel).y() << "+" << onScreen(panel).height();
 }
 
+// A long refusal takes the window's width before it wraps: the label's own guess made it a
+// narrow, tall toast that found no room between home's server panel and connect button.
+TEST_F(Overlays, ALongToastIsAsWideAsTheWindowAllowsAndAShortOneAsItsText) {
+  setWindow(400, 760);
+  struct Case {
+    const char* text;
+    bool full;
+  } cases[] = {
+      {// The Persian refusal of the connect on this platform.
+       "این نسخه نمی‌تواند وصل شود: "
+       "اتصال VPN فقط در برنامهٔ "
+       "ویندوز برقرار می‌شود.",
+       true},
+      {"This version cannot connect: VPN connections are made only by the Windows program.", true},
+      {"Copied", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    host->toasts().dismiss(std::nullopt);
+    Toast* toast =
+        host->toasts().show(QString::fromUtf8(c.text), kErrorToastColor, kErrorToastDuration);
+    processEvents();
+    auto* label = toast->findChild<QLabel*>(QStringLiteral("toastText"));
+    ASSERT_TRUE(label);
+    const int oneLine = label->fontMetrics().horizontalAdvance(label->text());
+    if (c.full) {
+      ASSERT_GT(oneLine, host->toasts().width());
+      EXPECT_EQ(toast->width(), host->toasts().width() - 48);
+    } else {
+      EXPECT_GE(label->width(), oneLine);
+      EXPECT_LT(toast->width(), host->toasts().width() / 2);
+    }
+  }
+}
+
 TEST_F(Overlays, ToastsAreRightToLeftInEveryLanguageAndNoTextShowsNothing) {
   feedback().showError(std::nullopt);
   EXPECT_TRUE(host->toasts().toasts().empty());
