@@ -210,16 +210,14 @@ void addLine(const QWidget* widget, const QString& name, const QRect& area, cons
              const std::optional<QString>& color, QString& out,
              const std::optional<TextLayout>& layout = std::nullopt, Toasts toasts = Toasts::hide) {
   const QPoint at = widget->mapTo(widget->window(), area.topLeft());
-  out += QStringLiteral("%1\t%2,%3,%4,%5\t%6\t%7\t%8\t%9\n")
-             .arg(oneLine(name))
-             .arg(at.x())
-             .arg(at.y())
-             .arg(area.width())
-             .arg(area.height())
-             .arg(oneLine(text))
-             .arg(color.value_or(QStringLiteral("-")))
-             .arg(shownPart(widget, area, toasts))
-             .arg(extentFields(widget, text, layout));
+  // Joined, not filled into a pattern: a view's text may itself hold "%1".
+  const QChar tab = QLatin1Char('\t');
+  out +=
+      oneLine(name) + tab +
+      QStringLiteral("%1,%2,%3,%4").arg(at.x()).arg(at.y()).arg(area.width()).arg(area.height()) +
+      tab + oneLine(text) + tab + color.value_or(QStringLiteral("-")) + tab +
+      shownPart(widget, area, toasts) + tab + extentFields(widget, text, layout) +
+      QLatin1Char('\n');
 }
 
 void collect(const QWidget* widget, QString& out) {

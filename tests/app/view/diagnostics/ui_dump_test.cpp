@@ -72,6 +72,19 @@ TEST_F(UiDumpTest, ATextsExtentLeavesItsBoxOnlyWhenItDoesNotFit) {
   }
 }
 
+TEST_F(UiDumpTest, ATextHoldingPlaceholdersIsWrittenAsItIs) {
+  auto* label = new QLabel(QStringLiteral("100%1 %2 %9"), navigator->currentScreen());
+  label->setObjectName(QStringLiteral("percent"));
+  label->setGeometry(10, 10, 200, 30);
+  label->show();
+  processEvents();
+  const QStringList fields = fieldsOf(QStringLiteral("percent"));
+  ASSERT_EQ(fields.size(), 7);
+  EXPECT_EQ(fields[1], QStringLiteral("10,10,200,30"));
+  EXPECT_EQ(fields[2], QStringLiteral("100%1 %2 %9"));
+  delete label;
+}
+
 TEST_F(UiDumpTest, ADrawnTextAndAViewToastsKeepClearOfHaveLinesOfTheirOwn) {
   // A provider's picture has no glyph: its initials are drawn on a tile.
   auto* picture = new GlyphPicture(QStringLiteral("assets/images/mci.png"), QSize(48, 48),
