@@ -99,6 +99,8 @@ void PreferencesStore::open() {
         break;
       case preferences_file::Kind::kObject:
         doc_ = std::move(content.document);
+        // Kept as the file holds them, so that the first write does not make them again.
+        serialised_ = preferences_file::writtenMembers(doc_);
         break;
       case preferences_file::Kind::kTooLarge:
         keepUnusableFile_ = true;  // it grew past the limit while it was read
@@ -190,7 +192,7 @@ bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) 
   if (refusal_ == StorageFailure::kTooLarge) {
     // Kept out of memory too, so that the next change of any other key is written.
     if (held) {
-      if (before) doc_[name] = std::move(*before);
+      if (before) preferences_file::setMember(doc_, name, std::move(*before));
       if (writtenBefore)
         serialised_[name] = std::move(writtenBefore);
       else
@@ -246,7 +248,7 @@ bool PreferencesStore::change(std::string_view key, nlohmann::ordered_json value
   const auto it = doc_.find(name);
   if (it != doc_.end() && sameStoredForm(*it, value)) return false;
   serialised_.erase(name);
-  doc_[std::move(name)] = std::move(value);
+  preferences_file::setMember(doc_, std::move(name), std::move(value));
   if (observer_) observer_(key);
   return true;
 }

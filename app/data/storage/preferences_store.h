@@ -24,8 +24,8 @@ namespace app {
 // writer thread, which writes the files in order, atomically (temporary file, flush, rename);
 // the store waits for the last one when it goes. A set to the value already held, or the
 // removal of an absent key, changes nothing and writes nothing (unless an earlier write failed).
-// Each member keeps its written text until it changes, so a rewrite serialises only what
-// changed.
+// Each member keeps its written text until it changes, also across open(), so a rewrite
+// serialises only what changed; a new member grows the document by moving the others.
 //
 // The store never writes a file it would refuse to read back: kMaxFileBytes bounds both.
 class PreferencesStore {
