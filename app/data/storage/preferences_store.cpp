@@ -135,6 +135,25 @@ std::optional<std::string> PreferencesStore::getString(std::string_view key) con
   return std::nullopt;
 }
 
+std::optional<PreferencesStore::SharedText> PreferencesStore::sharedString(
+    std::string_view key) const {
+  const std::string name = member(key);
+  const auto it = doc_.find(name);
+  if (it == doc_.end() || !it->is_string()) return std::nullopt;
+  const std::string& text = it->get_ref<const std::string&>();
+  // The written member `"name":"text"` holds the text as it is when it is that long exactly.
+  if (const auto written = serialised_.find(name); written != serialised_.end()) {
+    const std::string& whole = *written->second;
+    const std::size_t at = name.size() + 4;
+    if (whole.size() == at + text.size() + 1 &&
+        std::string_view(whole).substr(at, text.size()) == text)
+      return SharedText{written->second, std::string_view(whole).substr(at, text.size())};
+  }
+  auto copy = std::make_shared<const std::string>(text);
+  const std::string_view view(*copy);
+  return SharedText{std::move(copy), view};
+}
+
 std::vector<std::string> PreferencesStore::keys() const {
   std::vector<std::string> out;
   for (const auto& [name, v] : doc_.items()) {

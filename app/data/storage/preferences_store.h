@@ -63,6 +63,14 @@ class PreferencesStore {
   const nlohmann::ordered_json* value(std::string_view key) const;
   // The text under the key; an integer, real or boolean gives its text form, other kinds none.
   std::optional<std::string> getString(std::string_view key) const;
+  // A text held for a reader on another thread, never changed while held.
+  struct SharedText {
+    std::shared_ptr<const std::string> holder;
+    std::string_view text;  // within *holder
+  };
+  // The text under the key shared, without a copy when its written member holds it as it is
+  // (a large text usually); none when the key holds no text.
+  std::optional<SharedText> sharedString(std::string_view key) const;
   // The keys of the application's members, in file order, without the prefix.
   std::vector<std::string> keys() const;
 

@@ -194,6 +194,33 @@ TEST_F(PreferencesStoreTest, AWriteAfterARestartKeepsEveryMemberAsWritten) {
   EXPECT_EQ(s.value("count")->get<std::int64_t>(), -7);
 }
 
+TEST_F(PreferencesStoreTest, ASharedTextIsTheWrittenOneWhereItHoldsTheTextAsItIs) {
+  const std::string large(100'000, 'f');
+  const std::string escaped = "a \"quoted\" text";
+  {
+    auto s = opened();
+    ASSERT_TRUE(s.setString("large", large));
+    ASSERT_TRUE(s.setString("escaped", escaped));
+    ASSERT_TRUE(s.setInt("number", 3));
+    ASSERT_TRUE(s.flush());
+  }
+  auto s = opened();  // after a restart too
+  const auto first = s.sharedString("large");
+  const auto second = s.sharedString("large");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->text, large);
+  EXPECT_EQ(first->holder, second->holder) << "the written member is shared, not copied";
+  const auto quoted = s.sharedString("escaped");
+  ASSERT_TRUE(quoted);
+  EXPECT_EQ(quoted->text, escaped);
+  EXPECT_FALSE(s.sharedString("number"));
+  EXPECT_FALSE(s.sharedString("absent"));
+  // A change gives the new text; the one shared before stays as it was for its reader.
+  ASSERT_TRUE(s.setString("large", "small"));
+  EXPECT_EQ(s.sharedString("large")->text, "small");
+  EXPECT_EQ(first->text, large);
+}
+
 TEST_F(PreferencesStoreTest, CreatesFoldersOnFirstWrite) {
   auto s = opened();
   EXPECT_TRUE(s.keys().empty());
