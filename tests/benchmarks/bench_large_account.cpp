@@ -2,8 +2,11 @@
 // stored text): storage start, the first setting change after a restart, new keys, and sign-out
 // after a restart. Each step's UI gap is the time the calling thread spends in it. Run by hand;
 // it prints its figures.
+#include <qcoro/qcorotask.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -48,12 +51,33 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 3;
   std::vector<double> start, firstChange, newKeys, signOut;
   for (int run = 0; run < kRuns; ++run) {
-    // Storage start on the file the last run left, which holds the dashboard.
+    // Storage start on the file the last run left, which holds the dashboard: the time this
+    // thread spends in it, the reading on the worker excluded.
     storage.ctx.reset();
+    storage.ctx = std::make_unique<app::Context>();
     QElapsedTimer t;
     t.start();
-    storage.start();
-    start.push_back(msSince(t));
+    QCoro::Task<> opening = storage.storage().initInBackground(storage.paths);
+    double onThisThread = msSince(t);
+    // Then the largest gap between the ticks of a 5 ms timer until the store is open: what runs
+    // here once the reading arrives.
+    QTimer ticks;
+    ticks.setInterval(5);
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double largest = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      largest = std::max(largest, msSince(sinceTick));
+      sinceTick.restart();
+    });
+    ticks.start();
+    while (!storage.storage().initialized())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    largest = std::max(largest, msSince(sinceTick));
+    ticks.stop();
+    QCoro::waitFor(std::move(opening));
+    onThisThread = std::max(onThisThread, largest);
+    start.push_back(onThisThread);
     if (storage.store().get(app::storage_keys::kLoginRp, "").empty()) {
       std::printf("the dashboard was not read back\n");
       return 1;
@@ -63,7 +87,7 @@ int main(int argc, char** argv) {
     storage.store().setLanguage(run % 2 ? "en" : "fa");
     firstChange.push_back(msSince(t));
     // New keys, past several points where the document grows.
-    double largest = 0;
+    largest = 0;
     for (int i = 0; i < 40; ++i) {
       t.restart();
       storage.store().set("benchKey" + std::to_string(run) + "." + std::to_string(i), "1");

@@ -69,26 +69,27 @@ PreferencesStore::PreferencesStore(QString filePath) : path_(std::move(filePath)
 PreferencesStore::~PreferencesStore() = default;
 
 void PreferencesStore::open() {
+  // The file is read once the writes handed over are in it.
   if (writer_) writer_->waitUntilWritten();
-  doc_ = nlohmann::ordered_json::object();
-  serialised_.clear();
-  refused_ = false;
-  keepUnusableFile_ = false;
-  writable_ = false;
-  if (path_.isEmpty()) return;
-  const QFileInfo info(path_);
+  adopt(load(path_));
+}
+
+PreferencesStore::Loaded PreferencesStore::load(const QString& path) {
+  Loaded out;
+  if (path.isEmpty()) return out;
+  const QFileInfo info(path);
   if (info.exists()) {
     if (static_cast<std::uint64_t>(info.size()) > kMaxFileBytes) {
       // Not a file this store wrote: keep it as it is rather than lose what it holds.
-      qDebug() << "preferences:" << path_ << "is larger than the limit; left as it is";
-      keepUnusableFile_ = true;
-      return;
+      qDebug() << "preferences:" << path << "is larger than the limit; left as it is";
+      out.keepUnusableFile = true;
+      return out;
     }
-    const std::optional<QByteArray> bytes = readWithRetries(path_);
+    const std::optional<QByteArray> bytes = readWithRetries(path);
     if (!bytes) {
       // Its content may be perfectly good: never move it aside or overwrite it.
-      keepUnusableFile_ = true;
-      return;
+      out.keepUnusableFile = true;
+      return out;
     }
     const bool padded =
         bytes->capacity() - bytes->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
@@ -98,24 +99,34 @@ void PreferencesStore::open() {
       case preferences_file::Kind::kEmpty:
         break;
       case preferences_file::Kind::kObject:
-        doc_ = std::move(content.document);
+        out.document = std::move(content.document);
         // Kept as the file holds them, so that the first write does not make them again.
-        serialised_ = preferences_file::writtenMembers(doc_);
+        out.written = preferences_file::writtenMembers(out.document);
         break;
       case preferences_file::Kind::kTooLarge:
-        keepUnusableFile_ = true;  // it grew past the limit while it was read
-        return;
+        out.keepUnusableFile = true;  // it grew past the limit while it was read
+        return out;
       case preferences_file::Kind::kUnusable:
-        if (!moveAside(path_)) {
-          keepUnusableFile_ = true;
-          return;
+        if (!moveAside(path)) {
+          out.keepUnusableFile = true;
+          return out;
         }
         break;
     }
   }
   const QString folder = info.absolutePath();
-  writable_ = QDir().mkpath(folder) && QFileInfo(folder).isWritable() &&
-              (!QFileInfo::exists(path_) || QFileInfo(path_).isWritable());
+  out.writable = QDir().mkpath(folder) && QFileInfo(folder).isWritable() &&
+                 (!QFileInfo::exists(path) || QFileInfo(path).isWritable());
+  return out;
+}
+
+void PreferencesStore::adopt(Loaded loaded) {
+  if (writer_) writer_->waitUntilWritten();
+  doc_ = std::move(loaded.document);
+  serialised_ = std::move(loaded.written);
+  refused_ = false;
+  keepUnusableFile_ = loaded.keepUnusableFile;
+  writable_ = loaded.writable;
 }
 
 bool PreferencesStore::contains(std::string_view key) const { return value(key) != nullptr; }

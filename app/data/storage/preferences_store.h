@@ -53,6 +53,17 @@ class PreferencesStore {
   // store starts empty. The content is read by preferences_file::read.
   void open();
 
+  // What open() reads from the file, made on any thread (load) and taken over by the store on its
+  // own thread (adopt): open() is adopt(load(filePath())).
+  struct Loaded {
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    preferences_file::WrittenMembers written;
+    bool keepUnusableFile = false;
+    bool writable = false;
+  };
+  static Loaded load(const QString& filePath);
+  void adopt(Loaded loaded);
+
   const QString& filePath() const { return path_; }
   // Whether the changes of this session can reach the file: there is a folder, it can be
   // created and written, and the file on disk is not kept as it is. Known after open().
