@@ -110,6 +110,12 @@ void ServerSelectionController::onInit() {
   }
 }
 
+void ServerSelectionController::clear() {
+  replaceGroup(nullptr);
+  selectedVpnService_.reset();
+  emit selectionChanged();
+}
+
 void ServerSelectionController::requestProtocolChange() {
   auto* navigator = ctx_.find<Navigator>();
   if (!isLoadingOrConnected(ctx_.get<ConnectionController>().vpnStatus())) {

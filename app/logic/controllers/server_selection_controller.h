@@ -56,6 +56,9 @@ class ServerSelectionController : public QObject {
   bool refreshSelectedServer(bool reconnectIfPossible);
   // Reads the stored selection at start.
   void onInit();
+  // At a sign-out: nothing is selected, and the group shared with the old dashboard is let go
+  // of.
+  void clear();
 
  signals:
   void selectionChanged();
