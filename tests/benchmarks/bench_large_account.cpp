@@ -2,6 +2,7 @@
 // stored text): storage start, the first setting change after a restart, new keys, and sign-out
 // after a restart. Each step's UI gap is the time the calling thread spends in it. Run by hand;
 // it prints its figures.
+#include <malloc.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
@@ -24,6 +25,12 @@ constexpr double kGoalMs = 50;
 
 double msSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
+// The heap in use, in MB: small blocks and the large ones malloc maps on their own.
+double heapMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
 void report(const char* step, const std::vector<double>& gaps) {
   const double largest = *std::max_element(gaps.begin(), gaps.end());
   std::printf("%s: largest UI gap %.1f ms over %zu runs (goal %.0f ms)%s\n", step, largest,
@@ -45,8 +52,9 @@ int main(int argc, char** argv) {
     std::printf("the dashboard was not stored\n");
     return 1;
   }
+  const double storedMb = storage.store().get(app::storage_keys::kLoginRp, "").size() / 1e6;
   std::printf("dashboard: %.1f MB of JSON, %d servers, %.1f MB stored\n", dashboard.size() / 1e6,
-              servers, storage.store().get(app::storage_keys::kLoginRp, "").size() / 1e6);
+              servers, storedMb);
 
   constexpr int kRuns = 3;
   std::vector<double> start, firstChange, newKeys, signOut;
@@ -105,6 +113,18 @@ int main(int argc, char** argv) {
     storage.store().setEncrypted(app::storage_keys::kLoginRp, dashboard.toStdString());
     storage.storage().prefs().flush();
   }
+  // Memory: the heap in use with the dashboard stored, and once a sign-out removed it and the
+  // writer let go of its texts.
+  storage.restart();
+  const double withDashboard = heapMb();
+  storage.store().clearCache();
+  storage.storage().prefs().flush();
+  malloc_trim(0);
+  const double afterSignOut = heapMb();
+  std::printf(
+      "heap in use: %.1f MB with the stored dashboard open, %.1f MB after sign-out "
+      "(%.1f MB of stored text)\n",
+      withDashboard, afterSignOut, storedMb);
   report("storage start", start);
   report("first setting change after a restart", firstChange);
   report("a new key", newKeys);
