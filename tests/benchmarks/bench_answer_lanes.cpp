@@ -33,6 +33,7 @@
 #include "app/data/storage/stored_value_cipher.h"
 #include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/benchmarks/large_account.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 
 namespace {
@@ -40,6 +41,7 @@ namespace {
 using namespace std::chrono_literals;
 using app::testing::CannedAnswer;
 using app::testing::TestBackend;
+using bench::dashboardOf;
 
 const app::PayloadKey kKey{"OrvantaTestPayloadKey0123456789!", "OrvantaTestIV123"};
 
@@ -52,36 +54,6 @@ struct QuietController : app::MainControllerPort {
 struct QuietRebuild : app::AppRebuildPort {
   void forceAppRebuild() override {}
 };
-
-std::string server(int id) {
-  const std::string n = std::to_string(id);
-  return R"({"id":"s)" + n + R"(","name":"Server )" + n +
-         R"(:premium","type":"vip","ip_type":"v4","status_color":"#00ff00","index":)" + n +
-         R"(,"ping":40,"address":"s)" + n +
-         R"(.example.test","icon_path":"https://img.example.test/s.svg","code":"DEU",)"
-         R"("protocol_type":"v2ray_protocol","config":{"sni":"cdn.example.test"},)"
-         R"("authorization_string":[{"protocol":"vless","tag":"proxy","settings":{"vnext":[)"
-         R"({"address":"s.example.test","port":443,"users":[{"id":"0b5e","flow":""}]}]},)"
-         R"("streamSettings":{"network":"ws","security":"tls"}}],"tags":["fast","stream"]})";
-}
-
-// A dashboard of at least `bytes` of JSON text; `servers` says how many servers it holds.
-QByteArray dashboardOf(std::size_t bytes, int* servers) {
-  std::string countries;
-  int id = 0;
-  for (int c = 0; countries.size() < bytes; ++c) {
-    std::string list;
-    for (int i = 0; i < 50; ++i) list += (i ? "," : "") + server(id++);
-    countries += (c ? "," : "") + std::string(R"({"id":"c)") + std::to_string(c) +
-                 R"(","icon_path":"https://img.example.test/c.svg","servers":[)" + list + "]}";
-  }
-  *servers = id;
-  return QByteArray::fromStdString(
-      R"({"token":"tok","Services":[{"id":"g","icon_path":"https://img.example.test/g.svg",)"
-      R"("countries":[)" +
-      countries +
-      R"(]}],"User":{"id":"u1","username":"sara"},"appData":[{"name":"App Name","value":"O"}]})");
-}
 
 QByteArray notificationsOf(std::size_t bytes) {
   std::string text = R"({"notifications":[)";

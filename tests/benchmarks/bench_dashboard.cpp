@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include "app/data/models/dashboard_values.h"
 #include "app/data/models/login_rp.h"
 #include "app/data/network/dashboard_reader.h"
+#include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/stored_value_cipher.h"
 #include "tests/app/data/network/payload_sealing.h"
 #include "tests/benchmarks/side_by_side.h"
 
@@ -200,6 +203,71 @@ BENCHMARK(BM_RawDecodeAndParseFloor)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
+// The dashboard as the settings file keeps it: its JSON text encrypted (AES-CTR, PKCS#7) and
+// written as hexadecimal text.
+const std::string kStoredKey = "StoredValueKeyOf32BytesForBench!";
+const std::string kStoredIv = "StoredValueIv016";
+const std::string& storedHex() {
+  static const std::string hex = app::stored_value_cipher::encrypt(
+                                     "{\"data\":" + largeDashboard() + "}", kStoredKey, kStoredIv)
+                                     .value_or("");
+  return hex;
+}
+
+// The read of the stored dashboard, as a start with a signed-in account makes it: hex, AES-CTR,
+// padding, UTF-8 check, parse, models.
+void BM_ReadStoredDashboard(benchmark::State& state) {
+  const std::string& hex = storedHex();
+  for (auto _ : state) {
+    app::StoredDashboardRead read = app::readStoredDashboardText(hex, false, kStoredKey, kStoredIv);
+    if (!read.dashboard || !read.dashboard->data) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(read);
+  }
+  state.counters["hex_bytes"] = static_cast<double>(hex.size());
+}
+BENCHMARK(BM_ReadStoredDashboard)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// Its floor, with no code of the project: the hex decoded by a plain table into one buffer with
+// room for simdjson's padding, OpenSSL's AES-CTR over it in place, the padding cut, simdjson's
+// UTF-8 check and its parse in place.
+void BM_StoredReadFloor(benchmark::State& state) {
+  const std::string& hex = storedHex();
+  static const auto nibbles = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 10; ++c) t['0' + c] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 6; ++c) t['a' + c] = t['A' + c] = static_cast<unsigned char>(10 + c);
+    return t;
+  }();
+  for (auto _ : state) {
+    const std::size_t size = hex.size() / 2;
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + simdjson::SIMDJSON_PADDING]);
+    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
+    for (std::size_t i = 0; i < size; ++i)
+      bytes[i] = static_cast<unsigned char>(nibbles[in[2 * i]] << 4 | nibbles[in[2 * i + 1]]);
+    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+    int written = 0;
+    EVP_EncryptInit_ex(cipher, EVP_aes_256_ctr(), nullptr,
+                       reinterpret_cast<const unsigned char*>(kStoredKey.data()),
+                       reinterpret_cast<const unsigned char*>(kStoredIv.data()));
+    EVP_EncryptUpdate(cipher, bytes.get(), &written, bytes.get(), static_cast<int>(size));
+    EVP_CIPHER_CTX_free(cipher);
+    const std::size_t text = size - bytes[size - 1];
+    if (!simdjson::validate_utf8(reinterpret_cast<const char*>(bytes.get()), text))
+      state.SkipWithError("not UTF-8");
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(bytes.get(), text, false).get(root)) state.SkipWithError("not JSON");
+    benchmark::DoNotOptimize(root);
+  }
+}
+BENCHMARK(BM_StoredReadFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
 // The project's own decode and simdjson's parse, with no models: the share of the read that the
 // decoding takes, for comparison.
 void BM_DecodeAndParse(benchmark::State& state) {
@@ -349,6 +417,7 @@ int main(int argc, char** argv) {
   reportPeakMemory();
   return bench::runSideBySide(argc, argv,
                               {{"BM_ReadDashboardAnswer", "BM_RawDecodeAndParseFloor", 2.0},
+                               {"BM_ReadStoredDashboard", "BM_StoredReadFloor", 2.0},
                                {"BM_DecodeAndParse", "BM_RawDecodeAndParseFloor"},
                                {"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
                                {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor"}});

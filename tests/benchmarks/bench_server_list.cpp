@@ -90,6 +90,30 @@ void openList(benchmark::State& state, int countries, int perCountry) {
   state.counters["servers"] = countries * perCountry;
 }
 
+// A new dashboard applied with a server refresh, as each sign-in and refresh does: the selected
+// group is taken from it (and the one before let go of).
+void refreshSelection(benchmark::State& state, int countries, int perCountry) {
+  Opened opened(countries, perCountry);
+  app::ControllersTestAccess access(opened.ctx);
+  app::LoginRp dashboard;
+  dashboard.data.emplace();
+  dashboard.data->services = std::vector<app::Protocols>{*access.selectedProtocol().held};
+  auto& selection = opened.ctx.get<app::ServerSelectionController>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    access.dashboard() = app::LoginRp(dashboard);
+    state.ResumeTiming();
+    if (!selection.refreshSelectedServer(false)) state.SkipWithError("not refreshed");
+    selection.restoreSelection();
+  }
+  state.counters["servers"] = countries * perCountry;
+}
+
+void BM_RefreshSelection12000(benchmark::State& s) { refreshSelection(s, 60, 200); }
+void BM_RefreshSelection100(benchmark::State& s) { refreshSelection(s, 5, 20); }
+BENCHMARK(BM_RefreshSelection12000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshSelection100)->Unit(benchmark::kMillisecond);
+
 void BM_OpenManyCountries12000(benchmark::State& s) { openList(s, 60, 200); }
 void BM_OpenManyCountries100(benchmark::State& s) { openList(s, 5, 20); }
 void BM_OpenOneCountry12000(benchmark::State& s) { openList(s, 1, 12000); }
@@ -106,5 +130,6 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   return bench::runSideBySide(argc, argv,
                               {{"BM_OpenManyCountries12000", "BM_OpenManyCountries100", 2.0},
-                               {"BM_OpenOneCountry12000", "BM_OpenOneCountry100", 2.0}});
+                               {"BM_OpenOneCountry12000", "BM_OpenOneCountry100", 2.0},
+                               {"BM_RefreshSelection12000", "BM_RefreshSelection100"}});
 }

@@ -127,9 +127,30 @@ class ControllersTestAccess {
   auto& overflowDevices() {
     return AccountControllerTestAccess::overflowDevices(c_.get<AccountController>());
   }
-  auto& selectedProtocol() {
-    return ServerSelectionControllerTestAccess::selectedProtocol(
-        c_.get<ServerSelectionController>());
+  // The selected group, set or changed as a value of the test's own.
+  struct SelectedGroup {
+    std::shared_ptr<const Protocols>& held;
+    SelectedGroup& operator=(Protocols group) {
+      held = std::make_shared<const Protocols>(std::move(group));
+      return *this;
+    }
+    SelectedGroup& operator=(std::optional<Protocols> group) {
+      if (group) return *this = std::move(*group);
+      held.reset();
+      return *this;
+    }
+    void reset() { held.reset(); }
+    explicit operator bool() const { return held != nullptr; }
+    // A copy of its own first, so that a change never reaches the dashboard it may share.
+    Protocols* operator->() {
+      auto own = std::make_shared<Protocols>(*held);
+      held = own;
+      return own.get();
+    }
+  };
+  SelectedGroup selectedProtocol() {
+    return {
+        ServerSelectionControllerTestAccess::selectedProtocol(c_.get<ServerSelectionController>())};
   }
   // The account's expiry, set as the account sets it: the connection is told too.
   struct AccountExpiry {

@@ -2,11 +2,12 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <simdjson.h>
 #include <zlib.h>
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -79,6 +80,27 @@ std::optional<std::string> aesCtr(std::string_view key, std::string_view iv,
   return run(aesCipher(key.size(), true), true, false, key, iv, data);
 }
 
+bool aesCtrInPlace(std::string_view key, std::string_view iv, std::string& data) {
+  const EVP_CIPHER* cipher = aesCipher(key.size(), true);
+  if (!cipher || iv.size() != 16) return false;
+  std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr,
+                                 reinterpret_cast<const unsigned char*>(key.data()),
+                                 reinterpret_cast<const unsigned char*>(iv.data())) != 1)
+    return false;
+  // Counter mode is a stream: OpenSSL reads and writes the same bytes, in pieces that fit its int.
+  auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  for (std::size_t done = 0; done < data.size(); done += kPiece) {
+    const int size = static_cast<int>(std::min(kPiece, data.size() - done));
+    int written = 0;
+    if (EVP_EncryptUpdate(ctx.get(), bytes + done, &written, bytes + done, size) != 1 ||
+        written != size)
+      return false;
+  }
+  return true;
+}
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -134,13 +156,31 @@ std::string pkcs7Pad(std::string_view data) {
   return out;
 }
 
-std::optional<std::string> pkcs7Unpad(std::string_view data) {
-  if (data.empty() || data.size() % 16 != 0) return std::nullopt;
+namespace {
+
+// The length of the padding at the end of the data, or 0 when it is malformed.
+std::size_t pkcs7PaddingOf(std::string_view data) {
+  if (data.empty() || data.size() % 16 != 0) return 0;
   const auto pad = static_cast<unsigned char>(data.back());
-  if (pad == 0 || pad > 16) return std::nullopt;
+  if (pad == 0 || pad > 16) return 0;
   for (std::size_t i = data.size() - pad; i < data.size(); ++i)
-    if (static_cast<unsigned char>(data[i]) != pad) return std::nullopt;
+    if (static_cast<unsigned char>(data[i]) != pad) return 0;
+  return pad;
+}
+
+}  // namespace
+
+std::optional<std::string> pkcs7Unpad(std::string_view data) {
+  const std::size_t pad = pkcs7PaddingOf(data);
+  if (pad == 0) return std::nullopt;
   return std::string(data.substr(0, data.size() - pad));
+}
+
+bool pkcs7UnpadInPlace(std::string& data) {
+  const std::size_t pad = pkcs7PaddingOf(data);
+  if (pad == 0) return false;
+  data.resize(data.size() - pad);
+  return true;
 }
 
 std::string sha256(std::string_view data) { return digest(EVP_sha256(), data); }
@@ -172,21 +212,37 @@ std::string toHexLower(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The value of each hexadecimal digit; 0x10 and above for any other byte.
+constexpr std::array<std::uint8_t, 256> kNibbles = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(0xff);
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return table;
+}();
+
+}  // namespace
+
 std::optional<std::string> fromHex(std::string_view text) {
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+  const std::size_t size = text.size() / 2;
   std::string out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int hi = nibble(text[i]);
-    const int lo = nibble(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi << 4 | lo));
+  // Room for a JSON parser's padding after the bytes: a decrypted text is parsed where it lies.
+  out.reserve(size + simdjson::SIMDJSON_PADDING);
+  out.resize(size);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+  // Every pair decoded, the bad digits gathered and looked at once: no branch per byte.
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned hi = kNibbles[in[2 * i]];
+    const unsigned lo = kNibbles[in[2 * i + 1]];
+    bad |= hi | lo;
+    bytes[i] = static_cast<unsigned char>(hi << 4 | lo);
   }
+  if (bad > 0x0f) return std::nullopt;
   return out;
 }
 
@@ -199,9 +255,8 @@ std::optional<std::string> fromBase64(std::string_view text) {
 }
 
 bool isValidUtf8(std::string_view text) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)QString(decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))));
-  return !decoder.hasError();
+  // Checked where it lies: no decoded copy of a large text.
+  return simdjson::validate_utf8(text.data(), text.size());
 }
 
 }  // namespace app::crypto

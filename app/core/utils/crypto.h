@@ -18,6 +18,8 @@ std::optional<std::string> aesCbcDecrypt(std::string_view key, std::string_view 
 // AES in counter mode: the IV is the first counter block, incremented as one 128-bit big-endian
 // number. No padding (the mode has none); none on a wrong key or IV length.
 std::optional<std::string> aesCtr(std::string_view key, std::string_view iv, std::string_view data);
+// The same over the bytes in place; false on a wrong key or IV length.
+bool aesCtrInPlace(std::string_view key, std::string_view iv, std::string& data);
 
 // aesCtr over pkcs7Pad(data), as toHexLower writes it: made in one pass, in pieces, without
 // copies of a large text.
@@ -28,6 +30,8 @@ std::optional<std::string> aesCtrPaddedHex(std::string_view key, std::string_vie
 std::string pkcs7Pad(std::string_view data);
 // None when the padding is malformed.
 std::optional<std::string> pkcs7Unpad(std::string_view data);
+// The same in place: the padding is cut off; false (data unchanged) when it is malformed.
+bool pkcs7UnpadInPlace(std::string& data);
 
 std::string sha256(std::string_view data);
 

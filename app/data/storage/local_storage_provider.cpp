@@ -8,23 +8,46 @@
 #include "app/core/config/key_provider.h"
 #include "app/core/context.h"
 #include "app/core/utils/json_limits.h"
+#include "app/core/utils/worker.h"
 #include "app/data/storage/move_aside.h"
 #include "app/data/storage/shared_store.h"
 
 namespace app {
 
-void LocalStorageProvider::init(const StoragePaths& paths) {
+void LocalStorageProvider::openBoxes(const StoragePaths& paths) {
   paths_ = paths;
   boxes_ = std::make_unique<BoxStore>(paths_.boxFolder);
   // Opening creates the box; the older box is opened only when there is one to migrate.
   if (boxes_->hasFiles(kAppBox)) boxes_->open(kAppBox, KeyProvider().boxKey());
   for (const char* name : {kNotificationsBox, kDirectedAppBox, kDirectedDomainBox})
     boxes_->open(name);
+}
 
+void LocalStorageProvider::init(const StoragePaths& paths) {
+  openBoxes(paths);
   auto prefs = std::make_unique<PreferencesStore>(paths_.preferencesFile);
   prefs->open();
   prefs_ = std::move(prefs);
+  finishInit();
+}
 
+QCoro::Task<> LocalStorageProvider::initInBackground(StoragePaths paths) {
+  openBoxes(paths);
+  const QString file = paths_.preferencesFile;
+  std::function<PreferencesStore::Loaded()> work = [file] { return PreferencesStore::load(file); };
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<PreferencesStore::Loaded> loading =
+      ctx_.get<Worker>().run<PreferencesStore::Loaded>(std::move(work));
+  PreferencesStore::Loaded loaded = co_await std::move(loading);
+  // Opened meanwhile, or for another file: this reading is out of date.
+  if (prefs_ || paths_.preferencesFile != file) co_return;
+  auto prefs = std::make_unique<PreferencesStore>(file);
+  prefs->adopt(std::move(loaded));
+  prefs_ = std::move(prefs);
+  finishInit();
+}
+
+void LocalStorageProvider::finishInit() {
   reIntegrateWindowsConfig();
   ctx_.get<SharedStore>().migrates();
 }

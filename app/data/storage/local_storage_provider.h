@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 #include "app/core/config/storage_paths.h"
@@ -26,6 +28,10 @@ class LocalStorageProvider {
   // the migration of the older encrypted box. Throws BoxLockedError when another process holds
   // a box; folders that cannot be written do not stop it (see canSave).
   void init(const StoragePaths& paths = StoragePaths::standard());
+  // The same, with the preferences file read and parsed on the Context's Worker, so that a large
+  // one never holds up this thread; the rest runs here once it is read. A reading that is no
+  // longer current when it arrives (another init ran meanwhile) is dropped.
+  QCoro::Task<> initInBackground(StoragePaths paths = StoragePaths::standard());
   bool initialized() const { return prefs_ != nullptr; }
   // Whether this session's changes reach the disk: the boxes' folder and the preferences file
   // can be written. When not, what is stored is read and nothing on disk is changed.
@@ -46,6 +52,9 @@ class LocalStorageProvider {
 
  private:
   Box& openBox(const char* name);
+  void openBoxes(const StoragePaths& paths);
+  // The import of the earlier settings and the migration, once the preferences are open.
+  void finishInit();
 
   Context& ctx_;
   StoragePaths paths_;

@@ -1,5 +1,6 @@
 #include "app/data/storage/preferences_file.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/core/utils/fast_json.h"
@@ -7,10 +8,26 @@
 namespace app::preferences_file {
 namespace {
 
+bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
 // Whether the text is written as it stands between the quotes (nothing to escape or replace).
+// Checked a block at a time without an early exit, so that the compiler checks many bytes at
+// once: the dashboard's text is tens of megabytes.
 bool writtenAsIs(const std::string& text) {
-  for (const char c : text) {
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock) {
+    unsigned char special = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      const unsigned char c = bytes[i + j];
+      special |= static_cast<unsigned char>((c == '"') | (c == '\\') | (c < 0x20));
+    }
+    if (special) return false;
+  }
+  for (; i < size; ++i) {
+    if (needsEscape(bytes[i])) return false;
   }
   return simdjson::validate_utf8(text.data(), text.size());
 }
@@ -83,6 +100,30 @@ std::shared_ptr<const std::string> memberText(const std::string& name,
     text += value.dump(-1, ' ', false, kReplace);
   }
   return std::make_shared<const std::string>(std::move(text));
+}
+
+WrittenMembers writtenMembers(const nlohmann::ordered_json& document) {
+  WrittenMembers out;
+  if (!document.is_object()) return out;
+  const auto& members = document.get_ref<const nlohmann::ordered_json::object_t&>();
+  out.reserve(members.size());
+  for (const auto& [name, value] : members) out.emplace(name, memberText(name, value));
+  return out;
+}
+
+void setMember(nlohmann::ordered_json& document, std::string name, nlohmann::ordered_json value) {
+  auto& members = document.get_ref<nlohmann::ordered_json::object_t&>();
+  if (const auto it = members.find(name); it != members.end()) {
+    it->second = std::move(value);
+    return;
+  }
+  if (members.size() == members.capacity()) {
+    nlohmann::ordered_json::object_t grown;
+    grown.reserve(std::max<std::size_t>(16, 2 * members.size()));
+    for (auto& [key, held] : members) grown.emplace_back(key, std::move(held));
+    members.swap(grown);
+  }
+  members.emplace_back(std::move(name), std::move(value));
 }
 
 }  // namespace app::preferences_file

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/core/utils/json_limits.h"
 
@@ -38,5 +39,14 @@ Content read(std::string_view bytes, bool padded);
 // UTF-8 replaced).
 std::shared_ptr<const std::string> memberText(const std::string& name,
                                               const nlohmann::ordered_json& value);
+
+// The written text of each member of an object, by member name (memberText). Pure: any thread.
+using WrittenMembers = std::unordered_map<std::string, std::shared_ptr<const std::string>>;
+WrittenMembers writtenMembers(const nlohmann::ordered_json& document);
+
+// Sets the member `name` of an object. A new member grows the object by moving its values: the
+// vector under nlohmann's ordered map copies every member when it grows (its keys are const), a
+// dashboard of tens of megabytes included.
+void setMember(nlohmann::ordered_json& document, std::string name, nlohmann::ordered_json value);
 
 }  // namespace app::preferences_file

@@ -69,26 +69,27 @@ PreferencesStore::PreferencesStore(QString filePath) : path_(std::move(filePath)
 PreferencesStore::~PreferencesStore() = default;
 
 void PreferencesStore::open() {
+  // The file is read once the writes handed over are in it.
   if (writer_) writer_->waitUntilWritten();
-  doc_ = nlohmann::ordered_json::object();
-  serialised_.clear();
-  refused_ = false;
-  keepUnusableFile_ = false;
-  writable_ = false;
-  if (path_.isEmpty()) return;
-  const QFileInfo info(path_);
+  adopt(load(path_));
+}
+
+PreferencesStore::Loaded PreferencesStore::load(const QString& path) {
+  Loaded out;
+  if (path.isEmpty()) return out;
+  const QFileInfo info(path);
   if (info.exists()) {
     if (static_cast<std::uint64_t>(info.size()) > kMaxFileBytes) {
       // Not a file this store wrote: keep it as it is rather than lose what it holds.
-      qDebug() << "preferences:" << path_ << "is larger than the limit; left as it is";
-      keepUnusableFile_ = true;
-      return;
+      qDebug() << "preferences:" << path << "is larger than the limit; left as it is";
+      out.keepUnusableFile = true;
+      return out;
     }
-    const std::optional<QByteArray> bytes = readWithRetries(path_);
+    const std::optional<QByteArray> bytes = readWithRetries(path);
     if (!bytes) {
       // Its content may be perfectly good: never move it aside or overwrite it.
-      keepUnusableFile_ = true;
-      return;
+      out.keepUnusableFile = true;
+      return out;
     }
     const bool padded =
         bytes->capacity() - bytes->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
@@ -98,22 +99,34 @@ void PreferencesStore::open() {
       case preferences_file::Kind::kEmpty:
         break;
       case preferences_file::Kind::kObject:
-        doc_ = std::move(content.document);
+        out.document = std::move(content.document);
+        // Kept as the file holds them, so that the first write does not make them again.
+        out.written = preferences_file::writtenMembers(out.document);
         break;
       case preferences_file::Kind::kTooLarge:
-        keepUnusableFile_ = true;  // it grew past the limit while it was read
-        return;
+        out.keepUnusableFile = true;  // it grew past the limit while it was read
+        return out;
       case preferences_file::Kind::kUnusable:
-        if (!moveAside(path_)) {
-          keepUnusableFile_ = true;
-          return;
+        if (!moveAside(path)) {
+          out.keepUnusableFile = true;
+          return out;
         }
         break;
     }
   }
   const QString folder = info.absolutePath();
-  writable_ = QDir().mkpath(folder) && QFileInfo(folder).isWritable() &&
-              (!QFileInfo::exists(path_) || QFileInfo(path_).isWritable());
+  out.writable = QDir().mkpath(folder) && QFileInfo(folder).isWritable() &&
+                 (!QFileInfo::exists(path) || QFileInfo(path).isWritable());
+  return out;
+}
+
+void PreferencesStore::adopt(Loaded loaded) {
+  if (writer_) writer_->waitUntilWritten();
+  doc_ = std::move(loaded.document);
+  serialised_ = std::move(loaded.written);
+  refused_ = false;
+  keepUnusableFile_ = loaded.keepUnusableFile;
+  writable_ = loaded.writable;
 }
 
 bool PreferencesStore::contains(std::string_view key) const { return value(key) != nullptr; }
@@ -131,6 +144,25 @@ std::optional<std::string> PreferencesStore::getString(std::string_view key) con
   if (v->is_boolean()) return v->get<bool>() ? "true" : "false";
   if (v->is_number()) return v->dump();
   return std::nullopt;
+}
+
+std::optional<PreferencesStore::SharedText> PreferencesStore::sharedString(
+    std::string_view key) const {
+  const std::string name = member(key);
+  const auto it = doc_.find(name);
+  if (it == doc_.end() || !it->is_string()) return std::nullopt;
+  const std::string& text = it->get_ref<const std::string&>();
+  // The written member `"name":"text"` holds the text as it is when it is that long exactly.
+  if (const auto written = serialised_.find(name); written != serialised_.end()) {
+    const std::string& whole = *written->second;
+    const std::size_t at = name.size() + 4;
+    if (whole.size() == at + text.size() + 1 &&
+        std::string_view(whole).substr(at, text.size()) == text)
+      return SharedText{written->second, std::string_view(whole).substr(at, text.size())};
+  }
+  auto copy = std::make_shared<const std::string>(text);
+  const std::string_view view(*copy);
+  return SharedText{std::move(copy), view};
 }
 
 std::vector<std::string> PreferencesStore::keys() const {
@@ -190,7 +222,7 @@ bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) 
   if (refusal_ == StorageFailure::kTooLarge) {
     // Kept out of memory too, so that the next change of any other key is written.
     if (held) {
-      if (before) doc_[name] = std::move(*before);
+      if (before) preferences_file::setMember(doc_, name, std::move(*before));
       if (writtenBefore)
         serialised_[name] = std::move(writtenBefore);
       else
@@ -246,7 +278,7 @@ bool PreferencesStore::change(std::string_view key, nlohmann::ordered_json value
   const auto it = doc_.find(name);
   if (it != doc_.end() && sameStoredForm(*it, value)) return false;
   serialised_.erase(name);
-  doc_[std::move(name)] = std::move(value);
+  preferences_file::setMember(doc_, std::move(name), std::move(value));
   if (observer_) observer_(key);
   return true;
 }

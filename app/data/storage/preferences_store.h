@@ -24,8 +24,8 @@ namespace app {
 // writer thread, which writes the files in order, atomically (temporary file, flush, rename);
 // the store waits for the last one when it goes. A set to the value already held, or the
 // removal of an absent key, changes nothing and writes nothing (unless an earlier write failed).
-// Each member keeps its written text until it changes, so a rewrite serialises only what
-// changed.
+// Each member keeps its written text until it changes, also across open(), so a rewrite
+// serialises only what changed; a new member grows the document by moving the others.
 //
 // The store never writes a file it would refuse to read back: kMaxFileBytes bounds both.
 class PreferencesStore {
@@ -53,6 +53,17 @@ class PreferencesStore {
   // store starts empty. The content is read by preferences_file::read.
   void open();
 
+  // What open() reads from the file, made on any thread (load) and taken over by the store on its
+  // own thread (adopt): open() is adopt(load(filePath())).
+  struct Loaded {
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    preferences_file::WrittenMembers written;
+    bool keepUnusableFile = false;
+    bool writable = false;
+  };
+  static Loaded load(const QString& filePath);
+  void adopt(Loaded loaded);
+
   const QString& filePath() const { return path_; }
   // Whether the changes of this session can reach the file: there is a folder, it can be
   // created and written, and the file on disk is not kept as it is. Known after open().
@@ -63,6 +74,14 @@ class PreferencesStore {
   const nlohmann::ordered_json* value(std::string_view key) const;
   // The text under the key; an integer, real or boolean gives its text form, other kinds none.
   std::optional<std::string> getString(std::string_view key) const;
+  // A text held for a reader on another thread, never changed while held.
+  struct SharedText {
+    std::shared_ptr<const std::string> holder;
+    std::string_view text;  // within *holder
+  };
+  // The text under the key shared, without a copy when its written member holds it as it is
+  // (a large text usually); none when the key holds no text.
+  std::optional<SharedText> sharedString(std::string_view key) const;
   // The keys of the application's members, in file order, without the prefix.
   std::vector<std::string> keys() const;
 

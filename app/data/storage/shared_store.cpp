@@ -60,6 +60,10 @@ std::string SharedStore::get(std::string_view key, std::string_view defaultValue
   return prefs().getString(key).value_or(std::string(defaultValue));
 }
 
+std::optional<PreferencesStore::SharedText> SharedStore::getShared(std::string_view key) const {
+  return prefs().sharedString(key);
+}
+
 bool SharedStore::set(std::string_view key, std::string value) {
   if (key == keys::kLoginRp) ++dashboardChanges_;
   refused_ = StorageFailure::kNone;

@@ -40,6 +40,9 @@ class SharedStore {
   // --- Raw access --------------------------------------------------------------------------
   std::optional<std::string> get(std::string_view key) const;
   std::string get(std::string_view key, std::string_view defaultValue) const;
+  // The text under the key for a reader on another thread, without a copy of a large text
+  // (PreferencesStore::sharedString).
+  std::optional<PreferencesStore::SharedText> getShared(std::string_view key) const;
   bool set(std::string_view key, std::string value);
   // A large text whose written form was made off this thread (PreferencesStore::prepare).
   bool setPrepared(std::string_view key, PreferencesStore::PreparedText value);

@@ -47,7 +47,9 @@ auto readApplying(Context& context, Read read) {
 
 std::optional<LoginRp> readDashboardText(std::string text, ModelReading& reading) {
   json::FastDocument document;
-  if (!document.parse(text)) return std::nullopt;
+  // Read in place when the buffer has room for the parser's padding after the text.
+  const bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+  if (!document.parse(text, padded)) return std::nullopt;
   text = std::string();  // the document holds what it needs
   try {
     return LoginRp::fromDocument(document, reading);
@@ -91,12 +93,11 @@ bool storePrepared(SharedStore& store, PreparedDashboard prepared) {
 
 }  // namespace
 
-StoredDashboardRead readStoredDashboardText(std::string hex, bool usernameEmpty,
+StoredDashboardRead readStoredDashboardText(std::string_view hex, bool usernameEmpty,
                                             const std::string& key, const std::string& iv) {
   StoredDashboardRead out;
   if (hex.empty()) return out;
   std::string text = stored_value_cipher::decrypt(hex, key, iv).value_or("");
-  hex = std::string();
   ModelReading reading{.usernameEmpty = usernameEmpty};
   try {
     out.dashboard = readDashboardText(std::move(text), reading);
@@ -114,13 +115,17 @@ std::optional<LoginRp> getDashboard(Context& context) {
 }
 
 QCoro::Task<StoredDashboardRead> readStoredDashboard(Context& context) {
-  std::string hex = store(context).get(storage_keys::kLoginRp, "");
-  if (hex.empty()) co_return StoredDashboardRead{};
+  // Shared with the store, never copied: it is tens of megabytes.
+  std::optional<PreferencesStore::SharedText> hex =
+      store(context).getShared(storage_keys::kLoginRp);
+  if (!hex || hex->text.empty()) co_return StoredDashboardRead{};
   const KeyProvider keys;
   std::function<StoredDashboardRead()> work =
-      [hex = std::move(hex), usernameEmpty = modelReading(context).usernameEmpty,
+      [hex = std::move(*hex), usernameEmpty = modelReading(context).usernameEmpty,
        key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()]() mutable {
-        return readStoredDashboardText(std::move(hex), usernameEmpty, key, iv);
+        StoredDashboardRead read = readStoredDashboardText(hex.text, usernameEmpty, key, iv);
+        hex = {};  // let go of here, on the worker
+        return read;
       };
   // Coroutine rule: see the README, "Developers".
   QCoro::Task<StoredDashboardRead> reading =

@@ -32,7 +32,7 @@ struct StoredDashboardRead {
 };
 // Decrypts and reads the stored text `hex` (the dashboard member of the settings) with the
 // general key pair, starting from `usernameEmpty`. Pure; any thread.
-StoredDashboardRead readStoredDashboardText(std::string hex, bool usernameEmpty,
+StoredDashboardRead readStoredDashboardText(std::string_view hex, bool usernameEmpty,
                                             const std::string& key, const std::string& iv);
 // The same for the dashboard stored in the context, with the decryption, the parse and the models
 // on the Context's Worker. The caller makes the effects.

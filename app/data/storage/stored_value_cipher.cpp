@@ -12,12 +12,11 @@ std::optional<std::string> encrypt(std::string_view plain, std::string_view key,
 
 std::optional<std::string> decrypt(std::string_view hex, std::string_view key,
                                    std::string_view iv) {
-  const auto bytes = crypto::fromHex(hex);
-  if (!bytes) return std::nullopt;
-  const auto padded = crypto::aesCtr(key, iv, *bytes);
-  if (!padded) return std::nullopt;
-  auto plain = crypto::pkcs7Unpad(*padded);
-  if (!plain || !crypto::isValidUtf8(*plain)) return std::nullopt;
+  // One buffer: the bytes of the hex text, decrypted and unpadded in place.
+  auto plain = crypto::fromHex(hex);
+  if (!plain || !crypto::aesCtrInPlace(key, iv, *plain) || !crypto::pkcs7UnpadInPlace(*plain) ||
+      !crypto::isValidUtf8(*plain))
+    return std::nullopt;
   return plain;
 }
 

@@ -346,6 +346,14 @@ void AccountController::setAccountExpired(bool expired) {
   ctx_.get<ConnectionController>().setAccountExpired(expired);
 }
 
+void AccountController::releaseDashboard() {
+  std::shared_ptr<const LoginRp> released = dashboard().share();
+  dashboard().reset();
+  isDashboardLoaded_ = false;
+  if (released) startDetached(releaseOnWorker(ctx_, std::move(released)));
+  emit dashboardChanged();
+}
+
 void AccountController::reset() {
   setAccountExpired(false);
   overflowDevices_ = OverflowDevices{};

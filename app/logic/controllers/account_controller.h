@@ -116,6 +116,9 @@ class AccountController : public QObject {
   // Returns the account's transient state to its initial values after a cleared cache; the
   // dashboard itself is cleared with the store.
   void reset();
+  // At a sign-out: the old account's dashboard is let go of (freed on the Worker), not kept
+  // hidden.
+  void releaseDashboard();
 
  signals:
   // The dashboard and what comes with it: its request statuses, expiry, the device lists and

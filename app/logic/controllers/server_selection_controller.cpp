@@ -9,6 +9,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/request_status.h"
 #include "app/core/utils/util_services.h"
+#include "app/core/utils/worker.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/stored_settings_helpers.h"
@@ -48,6 +49,16 @@ bool configChanged(const std::optional<RawJson>& a, const std::optional<RawJson>
   return first.dump() != second.dump();
 }
 
+// Whether the group is one of the applied dashboard's own (not a copy).
+bool isGroupOfDashboard(Context& ctx, const Protocols& group) {
+  const auto& dashboard = ctx.get<AccountController>().loginRp();
+  if (!dashboard || !dashboard->data || !dashboard->data->services) return false;
+  const std::vector<Protocols>& services = *dashboard->data->services;
+  const std::less<const Protocols*> before;
+  return !services.empty() && !before(&group, services.data()) &&
+         before(&group, services.data() + services.size());
+}
+
 const VpnService* firstServer(const Protocols& protocol) {
   if (!protocol.countries || protocol.countries->empty()) return nullptr;
   const auto& servers = protocol.countries->front().servers;
@@ -55,22 +66,54 @@ const VpnService* firstServer(const Protocols& protocol) {
   return &servers->front();
 }
 
+QCoro::Task<> releaseOnWorker(Context& context, std::shared_ptr<const Protocols> group) {
+  std::function<bool()> work = [group = std::move(group)]() mutable {
+    group.reset();
+    return true;
+  };
+  // Coroutine rule: see the README, "Developers".
+  QCoro::Task<bool> releasing = context.get<Worker>().run<bool>(std::move(work));
+  co_await std::move(releasing);
+}
+
 }  // namespace
 
 ServerSelectionController::ServerSelectionController(Context& ctx) : ctx_(ctx) {}
+
+void ServerSelectionController::selectGroupOfDashboard(const Protocols& group) {
+  const std::shared_ptr<const LoginRp> dashboard = ctx_.get<AccountController>().loginRp().share();
+  // Shares the dashboard that holds the group (the aliasing constructor): no copy.
+  replaceGroup(dashboard ? std::shared_ptr<const Protocols>(dashboard, &group)
+                         : std::make_shared<const Protocols>(group));
+}
+
+void ServerSelectionController::selectOwnGroup(Protocols group) {
+  replaceGroup(std::make_shared<const Protocols>(std::move(group)));
+}
+
+void ServerSelectionController::replaceGroup(std::shared_ptr<const Protocols> group) {
+  std::shared_ptr<const Protocols> before = std::exchange(selectedProtocol_, std::move(group));
+  if (before && before.use_count() == 1) startDetached(releaseOnWorker(ctx_, std::move(before)));
+}
 
 ServerSelectionController::~ServerSelectionController() = default;
 
 void ServerSelectionController::onInit() {
   // A stored value of the wrong kind reads as nothing stored.
   try {
-    if (auto protocol = getSelectedProtocol(ctx_)) selectedProtocol_ = std::move(protocol);
+    if (auto protocol = getSelectedProtocol(ctx_)) selectOwnGroup(std::move(*protocol));
   } catch (const std::exception&) {
   }
   try {
     if (auto server = getSelectedVpnService(ctx_)) setVpnService(*server);
   } catch (const std::exception&) {
   }
+}
+
+void ServerSelectionController::clear() {
+  replaceGroup(nullptr);
+  selectedVpnService_.reset();
+  emit selectionChanged();
 }
 
 void ServerSelectionController::requestProtocolChange() {
@@ -128,7 +171,10 @@ void ServerSelectionController::selectProtocol(const Protocols& protocol) {
 }
 
 void ServerSelectionController::setProtocol(const Protocols& protocol) {
-  selectedProtocol_ = protocol;
+  if (isGroupOfDashboard(ctx_, protocol))
+    selectGroupOfDashboard(protocol);
+  else
+    selectOwnGroup(protocol);
   setSelectedProtocol(ctx_, protocol);
   if (protocol.countries && !protocol.countries->empty()) {
     const auto& servers = protocol.countries->front().servers;
@@ -148,7 +194,7 @@ void ServerSelectionController::setSortedVpnService(const VpnService& winner) {
         for (const VpnService& server : *country.servers) {
           if (server.id != winner.id) continue;
           setVpnService(server);
-          selectedProtocol_ = group;
+          selectGroupOfDashboard(group);
           store.setIsCurrentConfigFastest(true);
           store.setIsCurrentConfigBalancerFastest(false);
           break;
@@ -197,7 +243,7 @@ void ServerSelectionController::restoreSelection() {
   } catch (const std::exception&) {
   }
   if (!storedProtocol) {
-    if (!services.empty()) selectedProtocol_ = services.front();
+    if (!services.empty()) selectGroupOfDashboard(services.front());
     bool found = false;
     for (const Protocols& protocol : services) {
       if (!protocol.countries) continue;
@@ -215,15 +261,18 @@ void ServerSelectionController::restoreSelection() {
       if (found) break;
     }
   } else {
-    selectedProtocol_.reset();
+    const Protocols* chosen = nullptr;
     for (const Protocols& protocol : services) {
       if (protocol.icon == storedProtocol->icon) {
-        selectedProtocol_ = protocol;
+        chosen = &protocol;
         break;
       }
     }
-    if (!selectedProtocol_)
-      selectedProtocol_ = services.empty() ? *storedProtocol : services.front();
+    if (!chosen && !services.empty()) chosen = &services.front();
+    if (chosen)
+      selectGroupOfDashboard(*chosen);
+    else
+      selectOwnGroup(std::move(*storedProtocol));
     if (storedServer) {
       setVpnService(*storedServer);
     } else if (const VpnService* first = firstServer(*selectedProtocol_)) {
@@ -267,17 +316,16 @@ bool ServerSelectionController::refreshSelectedServer(bool reconnectIfPossible) 
       }
     }
   }
-  const Protocols protocol = *found;
-  selectedProtocol_ = protocol;
+  selectGroupOfDashboard(*found);
   if (!matched) {
-    const VpnService* first = firstServer(protocol);
+    const VpnService* first = firstServer(*found);
     if (!first) return false;
     ctx_.get<ConnectionController>().disconnectIfStillActive();
     setVpnService(*first);
   }
   for (const Protocols& candidate : *data->services) {
-    if (candidate.id == protocol.id) {
-      selectedProtocol_ = candidate;
+    if (candidate.id == found->id) {
+      selectGroupOfDashboard(candidate);
       break;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,9 @@ class ServerSelectionController : public QObject {
   ~ServerSelectionController() override;
 
   const std::optional<VpnService>& selectedVpnService() const { return selectedVpnService_; }
-  const std::optional<Protocols>& selectedProtocol() const { return selectedProtocol_; }
+  // The selected group; null when none. A group of the applied dashboard is shared with it, never
+  // copied: it can hold every server of the account.
+  const Protocols* selectedProtocol() const { return selectedProtocol_.get(); }
 
   void setVpnService(const VpnService& server);
   void setProtocol(const Protocols& protocol);
@@ -53,6 +56,9 @@ class ServerSelectionController : public QObject {
   bool refreshSelectedServer(bool reconnectIfPossible);
   // Reads the stored selection at start.
   void onInit();
+  // At a sign-out: nothing is selected, and the group shared with the old dashboard is let go
+  // of.
+  void clear();
 
  signals:
   void selectionChanged();
@@ -60,8 +66,16 @@ class ServerSelectionController : public QObject {
  private:
   friend class ServerSelectionControllerTestAccess;
 
+  // Selects a group of the applied dashboard, shared with it.
+  void selectGroupOfDashboard(const Protocols& group);
+  // Selects a group of its own (a copy of `group`).
+  void selectOwnGroup(Protocols group);
+  // Replaces the selected group; what it held is let go of on the Worker, as the last holder of
+  // an earlier dashboard frees all of it.
+  void replaceGroup(std::shared_ptr<const Protocols> group);
+
   std::optional<VpnService> selectedVpnService_;
-  std::optional<Protocols> selectedProtocol_;
+  std::shared_ptr<const Protocols> selectedProtocol_;
   Context& ctx_;
 };
 

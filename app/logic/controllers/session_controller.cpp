@@ -16,6 +16,7 @@
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/controllers/request_feedback.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/settings/app_theme.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/logic/ui/ui_services.h"
@@ -184,6 +185,7 @@ QCoro::Task<> SessionController::clearCacheAndSignOut() {
   ctx_.get<ConnectionController>().cancelPending();
   ctx_.get<ApiSession>().cancelAndRenewToken(QStringLiteral("cache cleared"));
   auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
+  releaseAccountData();
   showSignedOut();
   co_await std::move(cleared);
 }
@@ -192,8 +194,14 @@ void SessionController::sessionExpired() {
   // The refused token is cleared with the cache before the start route shows: the route must
   // not find it and take the session for a live one. The stop wins over anything under way.
   startDetached(ctx_.get<ConnectionController>().stopTunnelAndClearCache());
+  releaseAccountData();
   if (auto* crashReporter = ctx_.find<CrashReporterUser>()) crashReporter->clearUser();
   ctx_.get<NavigationPort>().offAllNamed("/");
+}
+
+void SessionController::releaseAccountData() {
+  ctx_.get<ServerSelectionController>().clear();
+  ctx_.get<AccountController>().releaseDashboard();
 }
 
 void SessionController::showSignedOut() {

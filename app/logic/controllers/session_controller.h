@@ -63,6 +63,9 @@ class SessionController : public QObject {
 
   // After a sign-out: notifications cleared, default colours, the sign-in route.
   void showSignedOut();
+  // The old account's data in memory goes with it: its dashboard and the selection that shares
+  // it.
+  void releaseAccountData();
   // The account's word on the dashboard a sign-in waits for.
   void dashboardApplied();
   void dashboardGaveUp(bool deviceLimit, const std::string& failedText);

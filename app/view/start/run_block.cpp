@@ -70,10 +70,14 @@ QCoro::Task<StartOutcome> runBlock(Context& context, std::vector<std::string> ar
   if (!first) co_return StartOutcome::otherInstanceRuns;
   // The local storage, then the translation tables of the stored language, which can be read
   // only once the storage is open.
-  if (hooks.openStorage)
+  if (hooks.openStorage) {
     hooks.openStorage(context);
-  else
-    context.get<LocalStorageProvider>().init();
+  } else {
+    // The preferences file, which holds the cached dashboard, is read off this thread.
+    // Coroutine rule: see the README, "Developers".
+    QCoro::Task<> opening = context.get<LocalStorageProvider>().initInBackground();
+    co_await std::move(opening);
+  }
   {
     // The start and the fallback language are both the stored locale.
     const std::string locale = lngToLocale(context);

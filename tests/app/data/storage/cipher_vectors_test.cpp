@@ -1,6 +1,7 @@
 // Known answers made by vectors/make_vectors.sh with the openssl command line.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -80,6 +81,42 @@ TEST(StoredValueCipher, DamagedTextsGiveNone) {
     const std::string hexOfBad =
         crypto::toHexLower(*crypto::aesCtr(key, iv, crypto::pkcs7Pad(bad)));
     EXPECT_EQ(stored_value_cipher::decrypt(hexOfBad, key, iv), std::nullopt) << hexOfBad;
+  }
+}
+
+TEST(StoredValueCipher, EveryDigitAndEveryPaddingByteIsChecked) {
+  // Each byte that is not a hexadecimal digit, at the first, a middle and the last pair's place.
+  const std::string good = "00ff7A9b";
+  EXPECT_EQ(crypto::fromHex(good), std::string("\x00\xff\x7a\x9b", 4));
+  EXPECT_EQ(crypto::fromHex(good + "c"), std::string("\x00\xff\x7a\x9b", 4));
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (std::isxdigit(static_cast<unsigned char>(c))) continue;
+    for (const std::size_t at : {std::size_t{0}, std::size_t{3}, good.size() - 1}) {
+      std::string bad = good;
+      bad[at] = c;
+      EXPECT_EQ(crypto::fromHex(bad), std::nullopt) << byte << " at " << at;
+    }
+  }
+  // Padding: its length byte 1..16 and every byte of it the same; the block whole.
+  const std::string block(13, 'x');
+  const struct {
+    std::string data;
+    std::optional<std::string> unpadded;
+  } cases[] = {
+      {block + "\x03\x03\x03", block},
+      {std::string(16, '\x10'), ""},
+      {block + "\x02\x03\x03", std::nullopt},
+      {block + "\x03\x03\x00", std::nullopt},
+      {std::string(15, 'x') + "\x11", std::nullopt},
+      {block + "\x03\x03", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string data = c.data;
+    EXPECT_EQ(crypto::pkcs7UnpadInPlace(data), c.unpadded.has_value()) << c.data.size();
+    EXPECT_EQ(data, c.unpadded.value_or(c.data));
+    EXPECT_EQ(crypto::pkcs7Unpad(c.data), c.unpadded);
   }
 }
 

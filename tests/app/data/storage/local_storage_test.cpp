@@ -51,6 +51,39 @@ TEST_F(LocalStorageTest, InitOpensTheBoxesAndThePreferences) {
             R"({"direct":true})");
 }
 
+TEST_F(LocalStorageTest, AStartInTheBackgroundReadsThePreferencesOffThisThread) {
+  start();
+  const std::string large(200'000, '7');
+  ASSERT_TRUE(store().set(keys::kLoginRp, large));
+  ASSERT_TRUE(store().setLanguage("tr"));
+  writeFile(paths.olderSettingsFile, R"({"flutter.prefs.selectedDnsKey":"2"})");
+  ASSERT_TRUE(prefs().flush());
+  const QByteArray before = [this] {
+    QFile f(paths.preferencesFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  ctx.reset();
+  ctx = std::make_unique<Context>();
+
+  QCoro::Task<> opening = storage().initInBackground(paths);
+  // The file is being read on the worker: nothing is open on this thread until it arrives.
+  EXPECT_FALSE(storage().initialized());
+  QCoro::waitFor(std::move(opening));
+  ASSERT_TRUE(storage().initialized());
+  EXPECT_TRUE(storage().canSave());
+  EXPECT_EQ(store().get(keys::kLoginRp, ""), large);
+  EXPECT_EQ(store().getLanguage(), "tr");
+  // The rest of a start ran too: the earlier settings were imported.
+  EXPECT_EQ(store().getSelectedDns(), "2");
+  EXPECT_FALSE(QFileInfo::exists(paths.olderSettingsFile));
+  ASSERT_TRUE(store().setLanguage("es"));
+  ASSERT_TRUE(prefs().flush());
+  QFile f(paths.preferencesFile);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray after = f.readAll();
+  EXPECT_TRUE(after.contains(before.mid(1, before.indexOf(",\"prefs.currentLanguage") - 1)));
+}
+
 TEST_F(LocalStorageTest, EveryOperationFailsBeforeInit) {
   Context c;
   EXPECT_THROW(c.get<SharedStore>().get("currentLanguage"), std::logic_error);

@@ -132,6 +132,95 @@ TEST_F(PreferencesStoreTest, ARewriteIsTheSameAsAWholeDump) {
             expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+TEST_F(PreferencesStoreTest, AWriteAfterARestartKeepsEveryMemberAsWritten) {
+  // Texts long enough to be checked in blocks, with the byte to escape at a block's edges and in
+  // the tail after the last whole block; invalid UTF-8 (replaced); other kinds.
+  const std::string plain(300'000, 'a');
+  const auto with = [&plain](std::size_t at, char c) {
+    std::string text = plain.substr(0, 200);
+    text[at] = c;
+    return text;
+  };
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"dashboard", plain},
+      {"quoteFirst", with(0, '"')},
+      {"quoteAt63", with(63, '"')},
+      {"backslashAt64", with(64, '\\')},
+      {"newline", with(130, '\n')},
+      {"tailQuote", with(199, '"')},
+      {"badUtf8", with(70, '\xff')},
+      {"utf8", "s\xc3\xa9rie \xe2\x82\xac"},
+      {"empty", ""},
+  };
+  writeFile(R"({"foreign":{"a":[1,2.5,null]},"prefs.old":"kept"})");
+  {
+    auto s = opened();
+    for (const auto& [key, text] : texts) ASSERT_TRUE(s.setString(key, text)) << key;
+    ASSERT_TRUE(s.setInt("count", -7));
+    ASSERT_TRUE(s.setBool("flag", true));
+    ASSERT_TRUE(s.flush());
+  }
+  const std::string first = readFile(path()).toStdString();
+  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+  nlohmann::ordered_json expected = nlohmann::ordered_json::parse(first);
+  ASSERT_EQ(first, expected.dump(-1, ' ', false, kReplace));
+
+  // After a restart: one setting changes, then enough new keys to grow the document many times.
+  {
+    auto s = opened();
+    ASSERT_TRUE(s.setString("old", "changed"));
+    expected["prefs.old"] = "changed";
+    for (int i = 0; i < 70; ++i) {
+      const std::string key = "new" + std::to_string(i);
+      ASSERT_TRUE(s.setString(key, std::to_string(i)));
+      expected["prefs." + key] = std::to_string(i);
+    }
+    ASSERT_TRUE(s.flush());
+  }
+  const std::string second = readFile(path()).toStdString();
+  EXPECT_EQ(second, expected.dump(-1, ' ', false, kReplace));
+  // Every member written before is in the new file as it was, byte for byte.
+  const auto written = nlohmann::ordered_json::parse(first);
+  for (const auto& [name, value] : written.items()) {
+    if (name == "prefs.old") continue;
+    const std::string member =
+        nlohmann::ordered_json(name).dump() + ":" + value.dump(-1, ' ', false, kReplace);
+    EXPECT_NE(second.find(member), std::string::npos) << name;
+  }
+  auto s = opened();
+  EXPECT_EQ(s.getString("dashboard"), plain);
+  EXPECT_EQ(s.getString("quoteAt63"), with(63, '"'));
+  EXPECT_EQ(s.getString("new69"), "69");
+  EXPECT_EQ(s.value("count")->get<std::int64_t>(), -7);
+}
+
+TEST_F(PreferencesStoreTest, ASharedTextIsTheWrittenOneWhereItHoldsTheTextAsItIs) {
+  const std::string large(100'000, 'f');
+  const std::string escaped = "a \"quoted\" text";
+  {
+    auto s = opened();
+    ASSERT_TRUE(s.setString("large", large));
+    ASSERT_TRUE(s.setString("escaped", escaped));
+    ASSERT_TRUE(s.setInt("number", 3));
+    ASSERT_TRUE(s.flush());
+  }
+  auto s = opened();  // after a restart too
+  const auto first = s.sharedString("large");
+  const auto second = s.sharedString("large");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->text, large);
+  EXPECT_EQ(first->holder, second->holder) << "the written member is shared, not copied";
+  const auto quoted = s.sharedString("escaped");
+  ASSERT_TRUE(quoted);
+  EXPECT_EQ(quoted->text, escaped);
+  EXPECT_FALSE(s.sharedString("number"));
+  EXPECT_FALSE(s.sharedString("absent"));
+  // A change gives the new text; the one shared before stays as it was for its reader.
+  ASSERT_TRUE(s.setString("large", "small"));
+  EXPECT_EQ(s.sharedString("large")->text, "small");
+  EXPECT_EQ(first->text, large);
+}
+
 TEST_F(PreferencesStoreTest, CreatesFoldersOnFirstWrite) {
   auto s = opened();
   EXPECT_TRUE(s.keys().empty());

@@ -713,6 +713,23 @@ TEST_F(SessionEnd, TheStartRouteAfterARefusedSessionFindsNoToken) {
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
 }
 
+TEST_F(SessionEnd, ASignOutFreesTheOldAccountsDashboardAndItsSelection) {
+  signInThroughTheForm();
+  ASSERT_TRUE(test::runUntil(
+      [&] { return account().loginRp().has_value() && selection().selectedProtocol(); }));
+  const std::weak_ptr<const LoginRp> dashboard = account().loginRp().share();
+  startDetached(session().clearCacheAndSignOut());
+  // Freed, not hidden: no one holds the old account's dashboard any more.
+  EXPECT_TRUE(test::runUntil([&] {
+    settle();
+    return dashboard.expired();
+  }));
+  EXPECT_FALSE(account().loginRp().has_value());
+  EXPECT_FALSE(selection().selectedProtocol());
+  EXPECT_FALSE(selection().selectedVpnService());
+  EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), "");
+}
+
 TEST_F(SessionEnd, ASignInWhileTheOldStopIsPendingKeepsTheNewSession) {
   signIn();
   connect();

@@ -352,6 +352,33 @@ TEST_F(MainControllerTest, FastConnectWinnerIsTheLastOccurrence) {
   EXPECT_EQ(getSelectedVpnService(ctx())->address, "b.example");
 }
 
+TEST_F(MainControllerTest, TheSelectedGroupIsTheAppliedDashboardsOwnNotACopy) {
+  const VpnService a = xrayServer("1", "a.example");
+  const VpnService b = xrayServer("2", "b.example");
+  LoginRp first;
+  first.data = dashboardWith({group("g1", {{a}}), group("g2", {{b}})});
+  arrange(ctx()).dashboard() = first;
+  const auto groups = [this] { return &*account().loginRp()->data->services; };
+  selection().restoreSelection();
+  EXPECT_EQ(selection().selectedProtocol(), &groups()->at(0));
+  selection().setSortedVpnService(b);
+  EXPECT_EQ(selection().selectedProtocol(), &groups()->at(1));
+  selection().setProtocol(groups()->at(0));
+  EXPECT_EQ(selection().selectedProtocol(), &groups()->at(0));
+  // A new dashboard: the refresh selects its group, and the earlier dashboard is freed.
+  const std::weak_ptr<const LoginRp> earlier = account().loginRp().share();
+  arrange(ctx()).dashboard() = LoginRp(first);
+  ASSERT_TRUE(selection().refreshSelectedServer(false));
+  EXPECT_EQ(selection().selectedProtocol(), &groups()->at(0));
+  EXPECT_EQ(selection().selectedVpnService()->id, "1");
+  EXPECT_TRUE(test::runUntil([&] { return earlier.expired(); }));
+  // A group that is not the dashboard's is kept as a copy of its own.
+  const Protocols own = group("g3", {{b}});
+  selection().setProtocol(own);
+  EXPECT_NE(selection().selectedProtocol(), &own);
+  EXPECT_EQ(selection().selectedProtocol()->id, "g3");
+}
+
 TEST_F(MainControllerTest, ProtocolSelectsItsFirstServer) {
   selection().setProtocol(group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}}));
   EXPECT_EQ(selection().selectedVpnService()->id, "1");

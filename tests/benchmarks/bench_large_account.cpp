@@ -1,0 +1,133 @@
+// The UI thread's share of storage work with a large account (a 35 MB dashboard, some 70 MB of
+// stored text): storage start, the first setting change after a restart, new keys, and sign-out
+// after a restart. Each step's UI gap is the time the calling thread spends in it. Run by hand;
+// it prints its figures.
+#include <malloc.h>
+#include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/shared_store.h"
+#include "app/data/storage/storage_keys.h"
+#include "tests/app/data/storage/storage_fixture.h"
+#include "tests/benchmarks/large_account.h"
+
+namespace {
+
+constexpr double kGoalMs = 50;
+
+double msSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// The heap in use, in MB: small blocks and the large ones malloc maps on their own.
+double heapMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
+void report(const char* step, const std::vector<double>& gaps) {
+  const double largest = *std::max_element(gaps.begin(), gaps.end());
+  std::printf("%s: largest UI gap %.1f ms over %zu runs (goal %.0f ms)%s\n", step, largest,
+              gaps.size(), kGoalMs, largest <= kGoalMs ? "" : "  NOT MET");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  int servers = 0;
+  const QByteArray dashboard = bench::dashboardOf(35'000'000, &servers);
+  app::test::StorageFixture storage;
+  storage.start();
+  storage.store().setEncrypted(app::storage_keys::kLoginRp, dashboard.toStdString());
+  storage.store().setEncryptedToken("token");
+  storage.store().setLanguage("en");
+  if (!storage.storage().prefs().flush()) {
+    std::printf("the dashboard was not stored\n");
+    return 1;
+  }
+  const double storedMb = storage.store().get(app::storage_keys::kLoginRp, "").size() / 1e6;
+  std::printf("dashboard: %.1f MB of JSON, %d servers, %.1f MB stored\n", dashboard.size() / 1e6,
+              servers, storedMb);
+
+  constexpr int kRuns = 3;
+  std::vector<double> start, firstChange, newKeys, signOut;
+  for (int run = 0; run < kRuns; ++run) {
+    // Storage start on the file the last run left, which holds the dashboard: the time this
+    // thread spends in it, the reading on the worker excluded.
+    storage.ctx.reset();
+    storage.ctx = std::make_unique<app::Context>();
+    QElapsedTimer t;
+    t.start();
+    QCoro::Task<> opening = storage.storage().initInBackground(storage.paths);
+    double onThisThread = msSince(t);
+    // Then the largest gap between the ticks of a 5 ms timer until the store is open: what runs
+    // here once the reading arrives.
+    QTimer ticks;
+    ticks.setInterval(5);
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double largest = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      largest = std::max(largest, msSince(sinceTick));
+      sinceTick.restart();
+    });
+    ticks.start();
+    while (!storage.storage().initialized())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    largest = std::max(largest, msSince(sinceTick));
+    ticks.stop();
+    QCoro::waitFor(std::move(opening));
+    onThisThread = std::max(onThisThread, largest);
+    start.push_back(onThisThread);
+    if (storage.store().get(app::storage_keys::kLoginRp, "").empty()) {
+      std::printf("the dashboard was not read back\n");
+      return 1;
+    }
+    // The first setting change of the session.
+    t.restart();
+    storage.store().setLanguage(run % 2 ? "en" : "fa");
+    firstChange.push_back(msSince(t));
+    // New keys, past several points where the document grows.
+    largest = 0;
+    for (int i = 0; i < 40; ++i) {
+      t.restart();
+      storage.store().set("benchKey" + std::to_string(run) + "." + std::to_string(i), "1");
+      largest = std::max(largest, msSince(t));
+    }
+    newKeys.push_back(largest);
+    storage.storage().prefs().flush();
+    // Sign-out as the first write of a session.
+    storage.restart();
+    t.restart();
+    storage.store().clearCache();
+    signOut.push_back(msSince(t));
+    storage.storage().prefs().flush();
+    // The dashboard again for the next run.
+    storage.store().setEncrypted(app::storage_keys::kLoginRp, dashboard.toStdString());
+    storage.storage().prefs().flush();
+  }
+  // Memory: the heap in use with the dashboard stored, and once a sign-out removed it and the
+  // writer let go of its texts.
+  storage.restart();
+  const double withDashboard = heapMb();
+  storage.store().clearCache();
+  storage.storage().prefs().flush();
+  malloc_trim(0);
+  const double afterSignOut = heapMb();
+  std::printf(
+      "heap in use: %.1f MB with the stored dashboard open, %.1f MB after sign-out "
+      "(%.1f MB of stored text)\n",
+      withDashboard, afterSignOut, storedMb);
+  report("storage start", start);
+  report("first setting change after a restart", firstChange);
+  report("a new key", newKeys);
+  report("sign-out after a restart", signOut);
+  return 0;
+}
