@@ -149,6 +149,11 @@ TEST_P(HomeShots, MainStates) {
   chart->scroll().setCurrentTime(500);
   arrange(ctx()).announce();
   shoot("connected");
+  // The speed card three times as large, to read its units.
+  const QPixmap card = chart->grab();
+  ASSERT_TRUE(
+      card.scaled(card.size() * 3)
+          .save(QDir(dir).filePath(QString::fromStdString("home_units_" + language + ".png"))));
 
   sendState(41);
   arrange(ctx()).isAccountExpired() = true;
