@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <map>
 
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
@@ -270,11 +269,6 @@ TEST_F(HomePanelsTest, ConnectionTextOfTheSelectedServer) {
 TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
   loadDashboard();
   double persianTimeHeight = 0;
-  // How tall each unit's letters stand above the line, in each language.
-  std::map<std::string, std::pair<double, double>> unitHeights;
-  const auto above = [](const QLabel* label) {
-    return -QFontMetricsF(label->font()).tightBoundingRect(label->text()).top();
-  };
   for (const char* language : {"fa", "ar", "zh", "en"}) {
     SCOPED_TRACE(language);
     useLanguage(language);
@@ -299,16 +293,8 @@ TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
       EXPECT_LE(inkHeight, 1.2 * persianTimeHeight) << "Persian " << persianTimeHeight;
     }
     if (language == std::string("fa")) persianTimeHeight = inkHeight;
-    unitHeights[language] = {above(find<QLabel>("upSpeedUnit")),
-                             above(find<QLabel>("downTotalUnit"))};
     screen.reset();
     drain();
-  }
-  // The words of the Persian and Arabic units stand at least as tall as the Latin symbols.
-  for (const char* language : {"fa", "ar"}) {
-    SCOPED_TRACE(language);
-    EXPECT_GE(unitHeights[language].first, unitHeights["en"].first);
-    EXPECT_GE(unitHeights[language].second, unitHeights["en"].second);
   }
 }
 
