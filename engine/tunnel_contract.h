@@ -37,6 +37,9 @@ inline constexpr char kDisableAllOptimizations[] = "disableAllOptimizations";
 inline constexpr int32_t kStateConnecting = 3;
 inline constexpr int32_t kStateConnected = 31;
 inline constexpr int32_t kStateFailed = 32;
+// A failed connect whose tunnel never created its network adapter: failed, as 32, and the user
+// is told which part failed.
+inline constexpr int32_t kStateAdapterFailed = 33;
 inline constexpr int32_t kStateDisconnected = 41;
 
 }  // namespace engine::tunnel_contract

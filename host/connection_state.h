@@ -12,6 +12,8 @@ using ConnectionStateCode = int32_t;
 inline constexpr ConnectionStateCode kStateConnecting = engine::tunnel_contract::kStateConnecting;
 inline constexpr ConnectionStateCode kStateConnected = engine::tunnel_contract::kStateConnected;
 inline constexpr ConnectionStateCode kStateFailed = engine::tunnel_contract::kStateFailed;
+inline constexpr ConnectionStateCode kStateAdapterFailed =
+    engine::tunnel_contract::kStateAdapterFailed;
 inline constexpr ConnectionStateCode kStateDisconnected =
     engine::tunnel_contract::kStateDisconnected;
 

@@ -80,7 +80,8 @@ void XrayConnectWorker(TunnelChannelCore& core, std::string envelope) {
   } else {
     // The engine starts the new generation itself once past its first checks.
     std::string error;
-    if (!core.engines.xray.Connect(envelope, EmitterOf(core), &error)) core.Emit(kStateFailed);
+    if (!core.engines.xray.Connect(envelope, EmitterOf(core), &error))
+      core.Emit(core.engines.xray.FailureState());
   }
   SecureWipe(envelope);
 }

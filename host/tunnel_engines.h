@@ -17,6 +17,9 @@ class XrayTunnelEngine {
   virtual ~XrayTunnelEngine() = default;
   virtual bool Connect(const std::string& envelope, ConnectionStateCallback on_state,
                        std::string* error) = 0;
+  // The state the last failed Connect reports: kStateAdapterFailed when the tunnel's adapter
+  // never appeared, else kStateFailed. Read by the connect worker under the connect lock.
+  virtual ConnectionStateCode FailureState() const { return kStateFailed; }
   virtual bool IsRunning() = 0;
   // The delay in milliseconds, 10000 on any failure.
   virtual int32_t RealPing(const std::string& config, const std::string& url) = 0;

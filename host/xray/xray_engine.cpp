@@ -28,6 +28,8 @@ bool XrayEngine::Connect(const std::string& envelope_text, ConnectionStateCallba
                          std::string* error) {
   const XrayOutcome failed = TryConnect(envelope_text, on_state);
   if (!failed) return true;
+  failure_state_ =
+      failed->failure == XrayFailure::kNoTunInterface ? kStateAdapterFailed : kStateFailed;
   return Fail(error, XrayFailureText(*failed));
 }
 

@@ -40,6 +40,7 @@ class XrayEngine final : public XrayTunnelEngine {
 
   bool Connect(const std::string& envelope, ConnectionStateCallback on_state,
                std::string* error) override;
+  ConnectionStateCode FailureState() const override { return failure_state_; }
   bool IsRunning() override { return running_; }
   int32_t RealPing(const std::string& config, const std::string& url) override;
   void AdapterCounters(int64_t* received, int64_t* sent) override;
@@ -80,6 +81,7 @@ class XrayEngine final : public XrayTunnelEngine {
   std::mutex mutex_;  // what is held, and every teardown
   LibXray libxray_;
   std::atomic<bool> running_{false};
+  std::atomic<ConnectionStateCode> failure_state_{kStateFailed};
   std::optional<Acquired> held_;
   std::atomic<std::uint32_t> ping_counter_{0};
   TunnelState* connect_state_ = nullptr;

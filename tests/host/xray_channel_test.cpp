@@ -23,7 +23,8 @@ const std::u16string kDeleteRule =
     u"netsh advfirewall firewall delete rule name=\"Orvanta LAN Share\"";
 
 struct SimSide {
-  SimSide() {
+  // Without `adapter` the core runs but its adapter never appears.
+  explicit SimSide(bool adapter = true) {
     windows.InstallLibrary(u"C:\\Program Files\\Orvanta\\libxray.dll", LIBXRAY_STANDIN_PATH);
     windows.InstallProgram(kNetsh, [](const std::u16string&) { return SimProcessOutcome{0, 15}; });
     windows.WithNetwork([](SimNetwork& n) {
@@ -33,7 +34,7 @@ struct SimSide {
       def.interface_index = 4;
       n.AddSystemRoute(def);
     });
-    windows.ScheduleInterface({0x900, 9, u"Orvanta", true, 5, {4096, 1024}}, 500);
+    if (adapter) windows.ScheduleInterface({0x900, 9, u"Orvanta", true, 5, {4096, 1024}}, 500);
   }
   SimWindows windows;
   host_test::CapturingLog engine_logs;
@@ -97,6 +98,28 @@ TEST(XrayChannel, FailedConnectReportsFailed) {
   h.Settle();
   EXPECT_EQ(h.states(), (std::vector<int32_t>{32}));
   EXPECT_FALSE(sim.windows.Exists(kConfigPath));
+}
+
+// A core that runs but never brings up its adapter: the application hears of the adapter, not
+// only of a failed connect, and nothing is left behind.
+TEST(XrayChannel, AnAdapterThatNeverAppearsIsReportedAsSuch) {
+  SimSide sim(false);
+  const int port = sim.standin.FreePort();
+  sim.standin.Script("socks_port", std::to_string(port));
+  host_test::ChannelHarness h(sim.engines.engines());
+  h.Call("amneziaConnect", EncodableList{EncodableValue(XrayEnvelope(port))});
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, engine::tunnel_contract::kStateAdapterFailed}));
+  EXPECT_FALSE(sim.engines.xray().IsRunning());
+  EXPECT_FALSE(sim.windows.Exists(kConfigPath));
+  EXPECT_EQ(sim.standin.Count("outstanding"), 0);
+
+  // The next failure of another kind reads as a failed connect again.
+  h.states().clear();
+  sim.standin.Script("run_error", "bad config");
+  h.Call("amneziaConnect", EncodableList{EncodableValue(XrayEnvelope(port))});
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{32}));
 }
 
 TEST(XrayChannel, DelayTestThroughTheChannel) {

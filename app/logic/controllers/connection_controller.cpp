@@ -82,7 +82,8 @@ void ConnectionController::handleConnectionState(qint64 wide) {
       // A connect made after the stop waits for this 41: it ends the old tunnel, not the new one.
       if (vpnStatus_ == ReqStatus::LOADING) return;
     } else if (code == codes::kConnecting || code == codes::kConnected ||
-               code == codes::kConnectedWithoutCode || code == codes::kFailed) {
+               code == codes::kConnectedWithoutCode || code == codes::kFailed ||
+               code == codes::kAdapterFailed) {
       return;
     }
   }
@@ -119,14 +120,17 @@ void ConnectionController::handleConnectionState(qint64 wide) {
         scheduleReconnect();
       }
       break;
-    case codes::kFailed: {
+    case codes::kFailed:
+    case codes::kAdapterFailed: {
       // A connect under way that the tunnel reports as failed tells the user so, like one the
       // tunnel refused at once; a tunnel that was already up and then failed does not.
       const bool connecting = vpnStatus_ == ReqStatus::LOADING;
       handleFailure();
+      const char* text =
+          code == codes::kAdapterFailed ? "tunnelAdapterNotCreated" : "connectionFailedMessage";
       if (connecting)
         if (auto* feedback = ctx_.find<Feedback>())
-          feedback->showError(ctx_.get<UtilServices>().translate("connectionFailedMessage"));
+          feedback->showError(ctx_.get<UtilServices>().translate(text));
       break;
     }
     case codes::kConnected:

@@ -10,6 +10,8 @@ namespace state_codes {
 inline constexpr int kConnecting = engine::tunnel_contract::kStateConnecting;
 inline constexpr int kConnected = engine::tunnel_contract::kStateConnected;
 inline constexpr int kFailed = engine::tunnel_contract::kStateFailed;
+// Failed because the tunnel never created its network adapter.
+inline constexpr int kAdapterFailed = engine::tunnel_contract::kStateAdapterFailed;
 inline constexpr int kDisconnected = engine::tunnel_contract::kStateDisconnected;
 // Connected, recorded when the status is set without a code.
 inline constexpr int kConnectedWithoutCode = 61;

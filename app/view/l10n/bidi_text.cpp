@@ -28,4 +28,12 @@ std::string nameForLanguage(const std::string& name, const std::string& language
   return language == "fa" || language == "ar" ? isolateNameRuns(name) : name;
 }
 
+std::string lineForLanguage(const std::string& line, const std::string& language) {
+  return language == "fa" || language == "ar" ? "\u200F" + line : line;
+}
+
+bool justifiesParagraphs(const std::string& language) {
+  return language != "fa" && language != "ar" && language != "zh";
+}
+
 }  // namespace app

@@ -13,4 +13,13 @@ std::string isolateNameRuns(const std::string& text);
 // The name as a right-to-left language shows it: isolated in fa and ar, unchanged otherwise.
 std::string nameForLanguage(const std::string& name, const std::string& language);
 
+// A line of digits and signs (a date, a time) read in the language's direction: in fa and ar it
+// opens with a right-to-left mark, so that what comes first stands at the right.
+std::string lineForLanguage(const std::string& line, const std::string& language);
+
+// Whether the language's paragraphs may be justified. Persian and Arabic lines would stretch
+// the gaps around each Latin word (Wi-Fi, VPN), and Chinese lines have no gaps but those: their
+// paragraphs stand at their start side instead.
+bool justifiesParagraphs(const std::string& language);
+
 }  // namespace app

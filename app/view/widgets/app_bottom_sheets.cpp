@@ -14,6 +14,7 @@
 #include "app/core/utils/detached_task.h"
 #include "app/logic/controllers/app_quit.h"
 #include "app/view/app_root.h"
+#include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
@@ -175,7 +176,13 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
   QTextCursor cursor(body->document());
   cursor.select(QTextCursor::Document);
   QTextBlockFormat format;
-  format.setAlignment(Qt::AlignJustify);
+  const auto& tr = context.get<Translations>();
+  if (justifiesParagraphs(tr.language())) {
+    format.setAlignment(Qt::AlignJustify);
+  } else {
+    format.setLayoutDirection(tr.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    format.setAlignment(Qt::AlignLeading);
+  }
   format.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
   cursor.mergeBlockFormat(format);
   column->addWidget(body, 1);

@@ -175,10 +175,14 @@ void AppScaffold::rebuild() {
   auto& units = kit::units(context_);
   page_ = kit::colors(context_).backgroundGradient;
   if (topBar_) {
-    topBar_->setFixedHeight(std::max(1, static_cast<int>(units.h(40) + 0.5)));
-    if (title_)
+    int barHeight = std::max(1, static_cast<int>(units.h(40) + 0.5));
+    if (title_) {
       title_->setFont(kit::font(kit::fonts(context_).families().appFont_sora_regular,
                                 kit::fonts(context_).s22(), 900));
+      // A short window (a display scale of two) shrinks the bar, never below its title.
+      barHeight = std::max(barHeight, title_->sizeHint().height());
+    }
+    topBar_->setFixedHeight(barHeight);
     if (auto* inset = topBar_->findChild<QHBoxLayout*>(QStringLiteral("drawerIconInset")))
       inset->setContentsMargins(static_cast<int>(units.w(15) + 0.5), 0, 0, 0);
   }

@@ -1,7 +1,11 @@
 #include "app/view/widgets/app_text.h"
 
+#include "app/core/context.h"
+#include "app/view/l10n/bidi_text.h"
+#include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 
@@ -18,6 +22,11 @@ AppText::AppText(Context& context, AppTextArgs args, QWidget* parent)
   setFont(fontFor(context, args_));
   setAlignment(args_.textAlign);
   setWordWrap(true);
+  if ((args_.textAlign & Qt::AlignJustify) == Qt::AlignJustify &&
+      !justifiesParagraphs(context.get<Translations>().language())) {
+    setAlignment((args_.textAlign & Qt::AlignVertical_Mask) | Qt::AlignLeft);
+    alignToStart(*this);
+  }
   if (args_.color) {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, kit::color(*args_.color));

@@ -111,14 +111,18 @@ void AppTextField::onEdited(const QString& edited) {
 void AppTextField::followDirection() {
   const Qt::LayoutDirection direction = directionFor(text());
   setLayoutDirection(direction);
+  // An empty field shows its hint where the hint's language starts (a Persian hint at the
+  // right); the first letter typed then sets the side.
+  const bool right = text().isEmpty() ? directionFor(placeholderText()) == Qt::RightToLeft
+                                      : direction == Qt::RightToLeft;
   // Absolute: a right-to-left widget would otherwise mirror the alignment back to the left.
-  setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
-               Qt::AlignVCenter);
+  setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 void AppTextField::setDecoration(const AppTextFieldDecoration& decoration) {
   decoration_ = decoration;
   setPlaceholderText(decoration.hintText);
+  followDirection();
   const QColor fill =
       decoration.fillColor ? QColor::fromRgba(*decoration.fillColor) : QColor(Qt::transparent);
   const QColor hint = QColor::fromRgba(decoration.hintColor.value_or(0x61FFFFFF));

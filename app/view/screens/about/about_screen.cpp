@@ -11,6 +11,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/number_text.h"
 #include "app/core/utils/util_services.h"
+#include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/about/about_links.h"
 #include "app/view/theme/app_fonts.h"
@@ -124,13 +125,15 @@ AboutScreen::AboutScreen(Context& context, QWidget* parent) : QWidget(parent) {
   about->setWordWrap(true);
   about->setTextFormat(Qt::RichText);
   // The paragraph runs in the language's direction, whatever script the text is in.
-  about->setText(
-      QStringLiteral("<div dir=\"%1\" style=\"line-height: 180%; text-align: justify;\">%2</div>")
-          .arg(tr.isRightToLeft() ? "rtl" : "ltr", tr.qtr("aboutDes").toHtmlEscaped()));
+  const bool justified = justifiesParagraphs(tr.language());
+  about->setText(QStringLiteral("<div dir=\"%1\" style=\"line-height: 180%;%2\">%3</div>")
+                     .arg(tr.isRightToLeft() ? "rtl" : "ltr",
+                          justified ? QStringLiteral(" text-align: justify;") : QString(),
+                          tr.qtr("aboutDes").toHtmlEscaped()));
   about->setFont(regular14);
   about->setStyleSheet(kTextColor);
   about->setContentsMargins(int(u.w(10)), 0, int(u.w(10)), 0);
-  about->setAlignment(Qt::AlignJustify | Qt::AlignTop);
+  about->setAlignment((justified ? Qt::AlignJustify : Qt::AlignLeading) | Qt::AlignTop);
   column->addWidget(about);
   column->addSpacing(int(u.h(15)));
 

@@ -227,6 +227,11 @@ void ConnectVpnButton::refreshTime() {
                            : QString());
 }
 
+int ConnectVpnButton::blankBottom() const {
+  if (showsConnectedTexts_ || connectedBox_->isHidden()) return 0;
+  return connectedBox_->sizeHint().height() + px(kit::units(context_).h(20));
+}
+
 void ConnectVpnButton::onTap() {
   startDetached(context_.get<ConnectionController>().pressConnectButton());
 }

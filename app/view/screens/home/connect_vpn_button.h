@@ -19,6 +19,9 @@ class ConnectVpnButton : public QWidget {
   void refresh();
   // The connected-time text alone, for the once-a-second tick.
   void refreshTime();
+  // The height at the bottom that shows nothing: the room of the connected texts while none are
+  // shown. Other views may stand there.
+  int blankBottom() const;
   ConnectCircle* circle() const { return circle_; }
 
  private:

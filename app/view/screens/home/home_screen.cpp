@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -180,16 +182,34 @@ void AnimatedSlot::apply(double t) {
 
 HomeScreen::HomeScreen(Context& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("HomeScreen"));
+  // A window too short for home's parts at their own sizes (a display scale of two) scrolls
+  // instead of laying them over each other.
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("homeScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 45%); border-radius: 3px; "
+      "min-height: 20px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+  scroll_->setWidgetResizable(false);
+  scroll_->setAutoFillBackground(false);
+  scroll_->viewport()->setAutoFillBackground(false);
   body_ = new QWidget;
   body_->setObjectName(QStringLiteral("homeBody"));
-  body_->installEventFilter(this);
+  scroll_->setWidget(body_);
+  // After setWidget, which paints the page's own background.
+  body_->setAutoFillBackground(false);
+  scroll_->viewport()->installEventFilter(this);
 
   auto* drawer = new NavigationBarDrawer(context);
   auto* bell = new NotificationButton(context);
 
   AppScaffoldArgs args;
   args.title = QString::fromStdString(context.get<DashboardValues>().currentAppName);
-  args.body = body_;
+  args.body = scroll_;
   args.drawer = drawer;
   args.drawerIcon = menuIcon();
   args.action = bell;
@@ -301,13 +321,22 @@ void HomeScreen::finishAnimations() {
 }
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == body_ && event->type() == QEvent::Resize) layoutBody();
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) layoutBody();
   return QWidget::eventFilter(watched, event);
 }
 
 void HomeScreen::layoutBody() {
+  const QSize view = scroll_->viewport()->size();
+  // Laid out in the visible height; where the button does not fit between the panels, the page
+  // grows by what it lacks and scrolls.
+  const int lacking = layoutIn(QRect(QPoint(0, 0), view));
+  const int height = view.height() + lacking;
+  if (lacking > 0) layoutIn(QRect(0, 0, view.width(), height));
+  if (body_->size() != QSize(view.width(), height)) body_->resize(view.width(), height);
+}
+
+int HomeScreen::layoutIn(const QRect& area) {
   auto& su = kit::units(context_);
-  const QRect area = body_->rect();
   const bool expired = context_.get<AccountController>().isAccountExpired();
 
   // Layer 1: the control panel, and the background picture below it.
@@ -339,6 +368,11 @@ void HomeScreen::layoutBody() {
   const QRect layer =
       area.adjusted(side, top, -side, -top)
           .intersected(QRect(area.left(), area.top(), area.width(), versionTop - area.top()));
+  lowerSlot_->place(layer.adjusted(kit::isRtl(*this) ? emergencyClearance() : 0, 0,
+                                   kit::isRtl(*this) ? 0 : -emergencyClearance(), 0),
+                    Qt::AlignHCenter | Qt::AlignBottom);
+  const QWidget* lower = lowerSlot_->current();
+
   const int buttonHeight = px(su.h(expired ? 300 : 220));
   const int buttonBottom = layer.bottom() - px(su.h(expired ? 60 : 110));
   // No wider than the layer: a long wrapped text (the expired plan's) wraps inside it.
@@ -348,22 +382,27 @@ void HomeScreen::layoutBody() {
     if (button_->hasHeightForWidth())
       natural.setHeight(std::max(natural.height(), button_->heightForWidth(layer.width())));
   }
-  const QRect buttonArea(layer.left(), buttonBottom - buttonHeight + 1, layer.width(),
-                         buttonHeight);
-  button_->setGeometry(QRect(buttonArea.center().x() - natural.width() / 2,
-                             buttonArea.center().y() - natural.height() / 2, natural.width(),
-                             natural.height()));
-  statusSlot_->place(QRect(layer.left() - side, layer.bottom() - px(su.h(110)) - px(su.h(220)) + 1,
-                           layer.width(), px(su.h(220))),
-                     Qt::AlignLeft | Qt::AlignVCenter);
-  lowerSlot_->place(layer.adjusted(kit::isRtl(*this) ? emergencyClearance() : 0, 0,
-                                   kit::isRtl(*this) ? 0 : -emergencyClearance(), 0),
-                    Qt::AlignHCenter | Qt::AlignBottom);
+  QRect buttonArea(layer.left(), buttonBottom - buttonHeight + 1, layer.width(), buttonHeight);
+  QRect button(buttonArea.center().x() - natural.width() / 2,
+               buttonArea.center().y() - natural.height() / 2, natural.width(), natural.height());
+  // The button stays between the control panel and the lower panel (or the layer's end).
+  const int gap = std::max(4, px(su.h(8)));
+  const int bandTop = top + panelHeight + gap;
+  const int bandBottom = lower ? layer.bottom() - lower->height() - gap : layer.bottom();
+  const int blank = std::min(button_->blankBottom(), button.height());
+  const int shift =
+      std::max(bandTop - button.top(), std::min(0, bandBottom - (button.bottom() - blank)));
+  button.translate(0, shift);
+  buttonArea.translate(0, shift);
+  button_->setGeometry(button);
+  statusSlot_->place(
+      QRect(layer.left() - side, buttonArea.top(), layer.width(), buttonArea.height()),
+      Qt::AlignLeft | Qt::AlignVCenter);
 
   // Layer 3: the version line.
-  version_->setGeometry(0, area.height() - px(su.h(1)) - versionHeight, area.width(),
-                        versionHeight);
+  version_->setGeometry(0, versionTop, area.width(), versionHeight);
   version_->raise();
+  return std::max(0, button.bottom() - blank - bandBottom);
 }
 
 int HomeScreen::emergencyClearance() const {

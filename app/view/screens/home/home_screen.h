@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace app {
@@ -73,12 +74,15 @@ class HomeScreen : public QWidget {
 
  private:
   void layoutBody();
+  // Lays home out in `area`; returns how much height the connect button lacks there.
+  int layoutIn(const QRect& area);
   // How far the lower panel keeps from the end edge to clear the emergency button.
   int emergencyClearance() const;
   void afterFrame();
 
   Context& context_;
   AppScaffold* scaffold_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QWidget* body_ = nullptr;
   VpnControlPanel* panel_ = nullptr;
   QLabel* background_ = nullptr;

@@ -12,6 +12,7 @@
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/notification_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/notifications/inbox_texts.h"
@@ -22,6 +23,7 @@
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/spinner_view.h"
+#include "app/view/widgets/start_alignment.h"
 
 namespace app {
 
@@ -39,9 +41,11 @@ QFont textFont(Context& context, double size, int weight) {
   return kit::font(kit::fonts(context).appFont(), size, weight);
 }
 
+// In the language's reading direction: in Persian the time, written first, stands at the right.
 std::string dateLine(Context& context, const Notifications& item) {
-  return notificationDateLine(item.createdAt, context.get<SharedStore>().getLanguage(),
-                              context.get<Scheduler>().now());
+  const std::string language = context.get<SharedStore>().getLanguage();
+  return lineForLanguage(
+      notificationDateLine(item.createdAt, language, context.get<Scheduler>().now()), language);
 }
 
 QWidget* scrolling(QWidget* content) {
@@ -84,6 +88,9 @@ NotificationCard::NotificationCard(Context& context, Notifications item, QWidget
   setColor(date_, QColor(0x94, 0x94, 0x94));
   texts->addWidget(date_);
   texts->addStretch(1);
+  // A Latin title and the date line stand at the start side of the card, under each other.
+  alignToStart(*title_);
+  alignToStart(*date_);
   row->addLayout(texts, 1);
   auto* card = new AppCard(context_, {.child = content});
   card->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -135,6 +135,25 @@ TEST_F(MainControllerTest, FailedCodeOfAConnectSaysSoAndALater41Idles) {
   EXPECT_EQ(ui.events.size(), 1u);
 }
 
+// A connect whose tunnel never created its adapter says so; the plain failed code the program
+// may send after it changes nothing more.
+TEST_F(MainControllerTest, AnAdapterNeverCreatedSaysSo) {
+  selection().setVpnService(xrayServer("de-1", "de1.example"));
+  tap();
+  connection().handleConnectionState(33);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_EQ(ui.events, std::vector<std::string>{"error:t:tunnelAdapterNotCreated"});
+  connection().handleConnectionState(32);
+  EXPECT_EQ(ui.events.size(), 1u);
+  connection().handleConnectionState(41);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+  // While the tunnel was up it was no connect of the user's: no toast.
+  connected();
+  connection().handleConnectionState(33);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_EQ(ui.events.size(), 1u);
+}
+
 // A tunnel that was up and then fails was no connect of the user's: no toast.
 TEST_F(MainControllerTest, FailedCodeWhileConnectedShowsNoToast) {
   connected();

@@ -92,12 +92,14 @@ TEST_F(TunnelContract, EveryStateTheProgramSendsArrivesAsTheApplicationsCode) {
   auto emitter = std::make_shared<host::StateEmitter>(logs.log);
   emitter->Attach(&bridge.host(), test::postToQt);
 
-  for (const host::ConnectionStateCode code : {host::kStateConnecting, host::kStateConnected,
-                                               host::kStateFailed, host::kStateDisconnected})
+  for (const host::ConnectionStateCode code :
+       {host::kStateConnecting, host::kStateConnected, host::kStateFailed,
+        host::kStateAdapterFailed, host::kStateDisconnected})
     emitter->EmitConnectionState(code);
-  ASSERT_TRUE(test::runUntil([&] { return received.size() >= 4; }));
+  ASSERT_TRUE(test::runUntil([&] { return received.size() >= 5; }));
   EXPECT_EQ(received, (std::vector<qint64>{state_codes::kConnecting, state_codes::kConnected,
-                                           state_codes::kFailed, state_codes::kDisconnected}));
+                                           state_codes::kFailed, state_codes::kAdapterFailed,
+                                           state_codes::kDisconnected}));
 
   emitter->Detach();
   bridge.app().SetMessageHandler(contract::kStateEventChannel, nullptr);

@@ -144,6 +144,28 @@ TEST_F(AppTextFieldTest, DirectionAndAlignmentFollowTheText) {
   EXPECT_LT(field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), 150);
 }
 
+// The field's direction follows its text; while empty, its hint stands where the hint's own
+// language starts.
+TEST_F(AppTextFieldTest, AnEmptyFieldShowsItsHintAtTheHintsStart) {
+  struct Case {
+    const char* hint;
+    Qt::Alignment side;
+  };
+  for (const Case& c : {Case{"نام کاربری", Qt::AlignRight}, Case{"اسم المستخدم", Qt::AlignRight},
+                        Case{"User name", Qt::AlignLeft}, Case{"", Qt::AlignLeft}}) {
+    SCOPED_TRACE(c.hint);
+    AppTextField field(ctx());
+    field.setDecoration({.hintText = QString::fromUtf8(c.hint)});
+    field.show();
+    EXPECT_EQ(field.layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(field.alignment() & (Qt::AlignLeft | Qt::AlignRight), c.side);
+    QTest::keyClicks(&field, "abc");
+    EXPECT_EQ(field.alignment() & (Qt::AlignLeft | Qt::AlignRight), Qt::AlignLeft);
+    field.clear();
+    EXPECT_EQ(field.alignment() & (Qt::AlignLeft | Qt::AlignRight), c.side);
+  }
+}
+
 TEST_F(AppTextFieldTest, APasswordShowsAStarForEachCharacter) {
   AppTextField field(ctx());
   field.setPassword(true);

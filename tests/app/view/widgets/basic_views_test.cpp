@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/data/storage/shared_store.h"
+#include "app/view/l10n/translations.h"
 #include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/app_button.h"
 #include "app/view/widgets/app_card.h"
@@ -18,6 +19,7 @@
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/linear_gradient_text.h"
 #include "tests/app/view/widgets/kit_fixture.h"
+#include "tests/support/screen_setup.h"
 
 namespace app {
 namespace {
@@ -246,6 +248,27 @@ TEST_F(BasicViews, AppArrowTurnsOnlyForRightToLeftLanguages) {
     EXPECT_EQ(arrow.rotation(), c.rotation);
     const int side = static_cast<int>(ctx().get<ScreenUtil>().r(15) + 0.5);
     EXPECT_EQ(arrow.size(), QSize(side, side));
+  }
+}
+
+// A justified paragraph stays justified where the language's lines stretch evenly; Persian,
+// Arabic and Chinese lines would open wide gaps around a Latin word, and stand at their start.
+TEST_F(BasicViews, JustifiedTextOnlyWhereTheLanguageJustifiesEvenly) {
+  struct Case {
+    const char* language;
+    Qt::Alignment horizontal;
+  };
+  for (const Case& c :
+       {Case{"en", Qt::AlignJustify}, Case{"tr", Qt::AlignJustify}, Case{"es", Qt::AlignJustify},
+        Case{"fa", Qt::AlignRight}, Case{"ar", Qt::AlignRight}, Case{"zh", Qt::AlignLeft}}) {
+    SCOPED_TRACE(c.language);
+    test_support::useLanguage(ctx(), c.language);
+    auto* text = place(new AppText(
+        ctx(), {.text = QStringLiteral("Wi-Fi VPN IP"), .textAlign = Qt::AlignJustify}));
+    text->setLayoutDirection(ctx().get<Translations>().isRightToLeft() ? Qt::RightToLeft
+                                                                       : Qt::LeftToRight);
+    EXPECT_EQ(text->alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute, c.horizontal);
+    delete text;
   }
 }
 

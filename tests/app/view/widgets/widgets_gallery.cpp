@@ -210,6 +210,9 @@ class Gallery {
     feedback.showSuccess(tr("successRefresh").toStdString());
     shot("toasts");
     wait(5200);
+    feedback.showError(tr("tunnelAdapterNotCreated").toStdString());
+    shot("toast_adapter_not_created");
+    wait(5200);
 
     feedback.showLoading();
     shot("loading_overlay");

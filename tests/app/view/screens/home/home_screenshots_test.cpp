@@ -18,6 +18,7 @@
 #include "app/view/theme/app_appearance.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
+#include "app/view/theme/screen_util.h"
 #include "tests/app/view/screens/home/home_fixture.h"
 #include "tests/support/controllers_access.h"
 
@@ -148,6 +149,11 @@ TEST_P(HomeShots, MainStates) {
   chart->scroll().setCurrentTime(500);
   arrange(ctx()).announce();
   shoot("connected");
+  // The speed card three times as large, to read its units.
+  const QPixmap card = chart->grab();
+  ASSERT_TRUE(
+      card.scaled(card.size() * 3)
+          .save(QDir(dir).filePath(QString::fromStdString("home_units_" + language + ".png"))));
 
   sendState(41);
   arrange(ctx()).isAccountExpired() = true;
@@ -161,6 +167,19 @@ TEST_P(HomeShots, MainStates) {
   ASSERT_NE(plan, nullptr);
   ASSERT_NE(openPlanPopup(plan->popup()), nullptr);
   shoot("plan_popup");
+}
+
+// A scale of two on a 1024-high desktop leaves a window of 400 x 452: home scrolls rather than
+// laying its parts over each other.
+TEST_P(HomeShots, ShortWindow) {
+  if (dir.isEmpty()) GTEST_SKIP() << "ORVANTA_SCREENSHOT_DIR is not set";
+  QDir().mkpath(dir);
+  ctx().get<ScreenUtil>().setWindowSize(QSizeF(400, 452));
+  open();
+  screen->resize(400, 452);
+  shoot("idle_400x452");
+  sendState(31);
+  shoot("connected_400x452");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HomeShots,

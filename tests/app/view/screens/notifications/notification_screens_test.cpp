@@ -74,15 +74,25 @@ TEST_F(Inbox, SpinnerEmptyAndListed) {
     EXPECT_EQ(first->findChild<QLabel*>("newBadge")->text(), "NEW");
     EXPECT_FALSE(
         screen->cards()[2]->findChild<QLabel*>("newBadge")->isVisibleTo(screen->cards()[2]));
-    EXPECT_EQ(first->findChild<QLabel*>("notificationDate")->text(),
-              language == std::string("fa") ? "۷:۰۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:08");
-    EXPECT_EQ(screen->cards()[1]->findChild<QLabel*>("notificationDate")->text(),
-              language == std::string("fa") ? "۳:۳۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 3:38");
-    EXPECT_EQ(screen->cards()[2]->findChild<QLabel*>("notificationDate")->text(),
-              language == std::string("fa") ? "۲۱:۳۰ - ۱۴۰۲/۱۲/۱۴" : "2024/3/4 - 21:30");
+    // Persian and Arabic read the line from the right: it opens with a right-to-left mark.
+    const bool rtl = language == std::string("fa") || language == std::string("ar");
+    const auto date = [&](std::size_t card) {
+      QString text = screen->cards()[card]->findChild<QLabel*>("notificationDate")->text();
+      EXPECT_EQ(text.startsWith(QChar(0x200F)), rtl) << card;
+      return text.remove(QChar(0x200F));
+    };
+    EXPECT_EQ(date(0), language == std::string("fa") ? "۷:۰۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:08");
+    EXPECT_EQ(date(1), language == std::string("fa") ? "۳:۳۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 3:38");
+    EXPECT_EQ(date(2), language == std::string("fa") ? "۲۱:۳۰ - ۱۴۰۲/۱۲/۱۴" : "2024/3/4 - 21:30");
     // Without a date: the current time (the virtual clock).
-    EXPECT_EQ(screen->cards()[3]->findChild<QLabel*>("notificationDate")->text(),
-              language == std::string("fa") ? "۱۲:۰۰ - ۱۴۰۴/۱۰/۲۵" : "2026/1/15 - 12:00");
+    EXPECT_EQ(date(3), language == std::string("fa") ? "۱۲:۰۰ - ۱۴۰۴/۱۰/۲۵" : "2026/1/15 - 12:00");
+    // The Latin titles and the dates stand at the start side of the card.
+    for (const char* name : {"notificationTitle", "notificationDate"}) {
+      const Qt::Alignment side = first->findChild<QLabel*>(name)->alignment();
+      EXPECT_TRUE(side & Qt::AlignAbsolute) << name;
+      EXPECT_EQ(side & (Qt::AlignLeft | Qt::AlignRight), rtl ? Qt::AlignRight : Qt::AlignLeft)
+          << name;
+    }
     shot("inbox_listed");
     shown.reset();
   }
@@ -131,8 +141,11 @@ TEST_F(Inbox, MessageDetail) {
     show(new MessageDetailScreen(ctx()));
     EXPECT_EQ(find<QLabel>("messageTitle")->text(), "Scheduled maintenance");
     EXPECT_EQ(find<QLabel>("messageBody")->text(), "Servers in Frankfurt restart tonight.");
+    const QString mark = language == std::string("fa") || language == std::string("ar")
+                             ? QString(QChar(0x200F))
+                             : QString();
     EXPECT_EQ(find<QLabel>("messageDate")->text(),
-              language == std::string("fa") ? "۷:۰۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:08");
+              mark + (language == std::string("fa") ? "۷:۰۸ - ۱۴۰۲/۱۲/۱۵" : "2024/3/5 - 7:08"));
     shot("message_detail");
     // Without title or body: empty texts.
     notifications().notifications = Notifications{};
