@@ -274,6 +274,7 @@ void ConnectionController::reconnectForRefreshedServer(bool reconnectIfPossible)
 
 QCoro::Task<> ConnectionController::start(VpnService target, bool custom,
                                           std::uint64_t generation) {
+  const std::shared_ptr<void> underWay = markUnderWay();
   QPointer<ConnectionController> self(this);
   // Asked of the bridges right before the envelope goes out: a stop, a cancel or a sign-out
   // made meanwhile means it is not sent at all.

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,9 @@ class ConnectionController : public QObject {
   // The current generation, for sequences of other controllers that must end with it.
   std::uint64_t generation() const { return generation_; }
   bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
+  // Connect sequences (a connect, the emergency connect) that have not ended yet, overtaken ones
+  // included: what began them waits for this to reach 0 before it lets the Context go.
+  int sequencesUnderWay() const { return *underWay_; }
 
   // --- Connecting ------------------------------------------------------------------------------
   // The one connect/disconnect entry; callers never await it for a result.
@@ -136,6 +140,8 @@ class ConnectionController : public QObject {
   // Begins a new generation: what is scheduled or under way stops at its next step, and no
   // reconnect follows the stop of an earlier one.
   std::uint64_t beginGeneration();
+  // Held by a connect sequence until it ends; counts it in sequencesUnderWay meanwhile.
+  std::shared_ptr<void> markUnderWay();
   // A tunnel may run or be being made: connected, connecting, the emergency tunnel, a stop not
   // yet confirmed, or a state code from the Windows program that says so.
   bool tunnelMayRun() const;
@@ -171,6 +177,8 @@ class ConnectionController : public QObject {
   bool stopPending_ = false;
   // The generation of the emergency connect being prepared or sent, or 0.
   std::uint64_t emergencyGeneration_ = 0;
+  // Shared with the marks, which may outlive the controller.
+  std::shared_ptr<int> underWay_ = std::make_shared<int>(0);
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;

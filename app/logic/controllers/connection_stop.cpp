@@ -33,6 +33,11 @@ std::uint64_t ConnectionController::beginGeneration() {
   return ++generation_;
 }
 
+std::shared_ptr<void> ConnectionController::markUnderWay() {
+  ++*underWay_;
+  return std::shared_ptr<void>(nullptr, [count = underWay_](void*) { --*count; });
+}
+
 void ConnectionController::cancelPending() {
   beginGeneration();
   // The connect's own steps now end quietly: it ends here as not connected, or it would show as
@@ -48,6 +53,7 @@ void ConnectionController::cancelForDeviceLimit() {
 
 QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::string configText) {
   using Result = EmergencyConnectResult;
+  const std::shared_ptr<void> underWay = markUnderWay();
   const std::uint64_t generation = beginGeneration();
   QPointer<ConnectionController> self(this);
   emergencyGeneration_ = generation;
