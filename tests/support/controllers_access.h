@@ -20,7 +20,29 @@ class ConnectionControllerTestAccess {
   static auto& pendingReconnect(ConnectionController& c) { return c.pendingReconnect_; }
   static auto& isFastConnectMode(ConnectionController& c) { return c.isFastConnectMode_; }
   static auto& connectingServiceId(ConnectionController& c) { return c.connectingServiceId_; }
-  static auto& vpnStatus(ConnectionController& c) { return c.vpnStatus_; }
+  // Arranges the state a status stands for, as setVpnStatus would without its side effects.
+  struct ArrangedStatus {
+    ConnectionController& c;
+    ArrangedStatus& operator=(ReqStatus status) {
+      switch (status) {
+        case ReqStatus::INITIAL:
+          c.state_ = ConnectionState::idle;
+          break;
+        case ReqStatus::LOADING:
+          c.state_ = ConnectionState::connecting;
+          break;
+        case ReqStatus::SUCCESS:
+          c.state_ = ConnectionState::connected;
+          break;
+        case ReqStatus::FAILED:
+          c.state_ = ConnectionState::failed;
+          break;
+      }
+      return *this;
+    }
+    operator ReqStatus() const { return c.vpnStatus(); }
+  };
+  static ArrangedStatus vpnStatus(ConnectionController& c) { return {c}; }
   static void announce(ConnectionController& c) { emit c.connectionChanged(); }
 };
 
@@ -197,7 +219,7 @@ class ControllersTestAccess {
   auto& internetProviderType() {
     return FastConnectControllerTestAccess::internetProviderType(c_.get<FastConnectController>());
   }
-  auto& vpnStatus() {
+  auto vpnStatus() {
     return ConnectionControllerTestAccess::vpnStatus(c_.get<ConnectionController>());
   }
   auto& publicIp() {

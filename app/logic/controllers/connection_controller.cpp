@@ -43,6 +43,20 @@ bool isIdle(ReqStatus status) {
   return status == ReqStatus::FAILED || status == ReqStatus::INITIAL;
 }
 
+ConnectionState stateOf(ReqStatus status) {
+  switch (status) {
+    case ReqStatus::INITIAL:
+      return ConnectionState::idle;
+    case ReqStatus::LOADING:
+      return ConnectionState::connecting;
+    case ReqStatus::SUCCESS:
+      return ConnectionState::connected;
+    case ReqStatus::FAILED:
+      return ConnectionState::failed;
+  }
+  return ConnectionState::idle;
+}
+
 int codeOf(ReqStatus status) {
   switch (status) {
     case ReqStatus::INITIAL:
@@ -59,8 +73,30 @@ int codeOf(ReqStatus status) {
 
 }  // namespace
 
+ReqStatus ConnectionController::vpnStatus() const {
+  switch (state_) {
+    case ConnectionState::idle:
+      return ReqStatus::INITIAL;
+    case ConnectionState::connecting:
+      return ReqStatus::LOADING;
+    case ConnectionState::connected:
+      return ReqStatus::SUCCESS;
+    case ConnectionState::failed:
+      return ReqStatus::FAILED;
+    case ConnectionState::stopping:
+      return queued_.step == QueuedStep::connect ? ReqStatus::LOADING : ReqStatus::INITIAL;
+  }
+  return ReqStatus::INITIAL;
+}
+
+ConnectionKind ConnectionController::kind() const {
+  return emergencyBusy() || ctx_.get<ProcessValues>().isConnectedToForceVpn()
+             ? ConnectionKind::emergency
+             : ConnectionKind::normal;
+}
+
 void ConnectionController::setVpnStatus(ReqStatus status, std::optional<int> stateCode) {
-  vpnStatus_ = status;
+  state_ = stateOf(status);
   if (status == ReqStatus::SUCCESS) {
     ctx_.get<TrafficSender>().startSpeedMonitor();
     ctx_.get<ConnectedInfoController>().connected();
@@ -74,13 +110,15 @@ void ConnectionController::setVpnStatus(ReqStatus status, std::optional<int> sta
 
 void ConnectionController::handleConnectionState(qint64 wide) {
   const int code = (wide >= INT32_MIN && wide <= INT32_MAX) ? static_cast<int>(wide) : 0;
-  if (stopPending_) {
+  if (state_ == ConnectionState::stopping) {
     // The user stopped: what the abandoned connect still reports changes nothing; the stop's 41
     // ends the wait.
     if (code == codes::kDisconnected) {
-      stopPending_ = false;
-      // A connect made after the stop waits for this 41: it ends the old tunnel, not the new one.
-      if (vpnStatus_ == ReqStatus::LOADING) return;
+      const bool connectQueued = queued_.step == QueuedStep::connect;
+      endStopping();
+      // The connect queued behind the stop goes out now: this 41 ends the old tunnel, not the
+      // new one.
+      if (connectQueued) return;
     } else if (code == codes::kConnecting || code == codes::kConnected ||
                code == codes::kConnectedWithoutCode || code == codes::kFailed ||
                code == codes::kAdapterFailed) {
@@ -124,7 +162,7 @@ void ConnectionController::handleConnectionState(qint64 wide) {
     case codes::kAdapterFailed: {
       // A connect under way that the tunnel reports as failed tells the user so, like one the
       // tunnel refused at once; a tunnel that was already up and then failed does not.
-      const bool connecting = vpnStatus_ == ReqStatus::LOADING;
+      const bool connecting = vpnStatus() == ReqStatus::LOADING;
       handleFailure();
       const char* text =
           code == codes::kAdapterFailed ? "tunnelAdapterNotCreated" : "connectionFailedMessage";
@@ -135,7 +173,7 @@ void ConnectionController::handleConnectionState(qint64 wide) {
     }
     case codes::kConnected:
     case codes::kConnectedWithoutCode:
-      if (vpnStatus_ == ReqStatus::SUCCESS) break;
+      if (state_ == ConnectionState::connected) break;
       setVpnStatus(ReqStatus::SUCCESS, code);
       // The connection that came up answers the failed connects before it: their toasts go.
       if (auto* feedback = ctx_.find<Feedback>()) feedback->dismissErrors();
@@ -194,24 +232,26 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
   if (!target) co_return;
   if (accountExpired_) co_return;
 
-  // Whatever was under way or scheduled (a reconnect, a connect still preparing) ends here.
+  // Whatever was under way, queued or scheduled (a reconnect, a connect still preparing) ends
+  // here.
+  const ReqStatus shown = vpnStatus();
   const std::uint64_t generation = beginGeneration();
   setIsConnectedNormalVpn(ctx_, true);
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
 
-  if (vpnStatus_ == ReqStatus::LOADING) {
+  if (shown == ReqStatus::LOADING) {
     stopNow();
     co_return;
   }
 
-  if (ctx_.get<ProcessValues>().isConnectedToForceVpn() || emergencyBusy()) {
+  if (kind() == ConnectionKind::emergency) {
     // The emergency tunnel is up or still being made: it is stopped first, and this connect
     // goes out after the stop's 41.
     stopNow();
     setIsConnectedNormalVpn(ctx_, true);
   }
 
-  if (!args.customService && isIdle(vpnStatus_)) {
+  if (!args.customService && isIdle(vpnStatus())) {
     const auto& store = ctx_.get<SharedStore>();
     const std::string balancer = store.getIsCurrentConfigBalancerFastest();
     if (!args.isFastServerFirstTime && store.getIsCurrentConfigFastest() == "1" &&
@@ -228,21 +268,29 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
   }
 
   reconnectAfterStop_ = args.reconnect;
-  if (vpnStatus_ == ReqStatus::SUCCESS) {
+  if (state_ == ConnectionState::connected) {
     if (isTunnelProtocol(activeProtocol_)) {
       // Connected: this press stops; with `reconnect`, the stop's 41 schedules the connect.
       stopNow();
       co_return;
     }
-    vpnStatus_ = ReqStatus::INITIAL;
+    state_ = ConnectionState::idle;
   }
-  if (isIdle(vpnStatus_)) {
+  std::shared_ptr<QueuedTurn> turn;
+  if (state_ == ConnectionState::stopping) {
+    // A stop is still on its way: the Windows program would refuse a connect now. The connect
+    // waits as the next step, shown as connecting.
+    turn = queueBehindStop(QueuedStep::connect);
+    lastConnectionState_ = codes::kConnecting;
+    connectingServiceId_ = target->id;
+    ctx_.get<ConnectedInfoController>().stopTimer();
+  } else if (isIdle(vpnStatus())) {
     setVpnStatus(ReqStatus::LOADING);
     connectingServiceId_ = target->id;
     ctx_.get<ConnectedInfoController>().stopTimer();
   }
   emit connectionChanged();
-  startDetached(start(*target, args.customService.has_value(), generation));
+  startDetached(start(*target, args.customService.has_value(), generation, std::move(turn)));
 }
 
 QCoro::Task<> ConnectionController::pressConnectButton() {
@@ -258,17 +306,17 @@ QCoro::Task<> ConnectionController::pressConnectButton() {
 void ConnectionController::setFastConnectMode(bool on) { isFastConnectMode_ = on; }
 
 void ConnectionController::selectionChanged() {
-  if (vpnStatus_ == ReqStatus::SUCCESS) {
+  if (vpnStatus() == ReqStatus::SUCCESS) {
     isFastConnectMode_ = false;
     startDetached(toggleVpn({.reconnect = true}));
-  } else if (vpnStatus_ == ReqStatus::LOADING) {
+  } else if (vpnStatus() == ReqStatus::LOADING) {
     // The connect under way is remade for this server once it succeeds.
     isFastConnectMode_ = false;
   }
 }
 
 void ConnectionController::reconnectForRefreshedServer(bool reconnectIfPossible) {
-  if (vpnStatus_ == ReqStatus::SUCCESS && reconnectIfPossible) {
+  if (vpnStatus() == ReqStatus::SUCCESS && reconnectIfPossible) {
     pendingReconnect_ = false;
     startDetached(toggleVpn({.reconnect = true}));
   } else {
@@ -276,22 +324,22 @@ void ConnectionController::reconnectForRefreshedServer(bool reconnectIfPossible)
   }
 }
 
-QCoro::Task<> ConnectionController::start(VpnService target, bool custom,
-                                          std::uint64_t generation) {
+QCoro::Task<> ConnectionController::start(VpnService target, bool custom, std::uint64_t generation,
+                                          std::shared_ptr<QueuedTurn> turn) {
+  const std::shared_ptr<void> underWay = markUnderWay();
   QPointer<ConnectionController> self(this);
   // Asked of the bridges right before the envelope goes out: a stop, a cancel or a sign-out
   // made meanwhile means it is not sent at all.
   const StillWanted stillWanted = [self, generation] {
     return self && self->isCurrent(generation);
   };
-  if (stopPending_) {
-    // A stop sent just before is still on its way: its 41, and what the stopped connect still
-    // reports, belong to that tunnel, not to this connect. The connect goes out after the 41.
-    auto stopped = waitForStopped(kStopBound);
-    co_await std::move(stopped);
-    if (!self || !isCurrent(generation)) co_return;
+  if (turn) {
+    // Queued behind a stop: its 41, and what the stopped connect still reports, belong to that
+    // tunnel, not to this connect. The connect goes out once the stop has ended.
+    QueuedTurnAwaiter waiting{std::move(turn)};
+    const bool granted = co_await waiting;
+    if (!self || !granted || !isCurrent(generation)) co_return;
   }
-  stopPending_ = false;
   std::string label = custom ? ctx_.get<UtilServices>().translate("fastestConnection")
                              : ctx_.get<ServerSelectionController>().getCountryName();
   if (target.protocolType && *target.protocolType != ProtocolType::unknown)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/core/time/scheduler.h"
 #include "app/data/models/vpn_service.h"
 #include "app/logic/controllers/app_lifecycle.h"
+#include "app/logic/controllers/connection_state.h"
 #include "app/logic/controllers/connection_state_codes.h"
 
 namespace app {
@@ -44,6 +46,12 @@ struct ToggleVpnArgs {
 // the emergency tunnel is one of this controller's connections too, asked for by
 // EmergencyConnectController. It calls no other controller back: fast connect and the views
 // follow its signals.
+//
+// Its state (connection_state.h) is one value, changed only here and by the tunnel's codes. A
+// connect asked for while a stop is still on its way (stopping) is queued as the next step and
+// goes out when the stop's 41 has come (or its bound has passed); one step waits at most: a newer
+// connect replaces it, and a stop, a cancel or a sign-out drops it. A stop asked for while
+// connecting always wins at once: the connect ends at its next step.
 class ConnectionController : public QObject {
   Q_OBJECT
 
@@ -58,12 +66,21 @@ class ConnectionController : public QObject {
   bool pendingReconnect() const { return pendingReconnect_; }
   bool isFastConnectMode() const { return isFastConnectMode_; }
   const std::optional<std::string>& connectingServiceId() const { return connectingServiceId_; }
-  ReqStatus vpnStatus() const { return vpnStatus_; }
+  // The tunnel status as shown: a stop with a connect queued behind it shows as connecting.
+  ReqStatus vpnStatus() const;
+  ConnectionState state() const { return state_; }
+  // The emergency tunnel is up or being made, or the selected server's connection.
+  ConnectionKind kind() const;
+  // The request waiting for the stop under way, if any.
+  QueuedStep queuedStep() const { return queued_.step; }
   // A reconnect is scheduled (the second after a server switch's stop).
   bool reconnectScheduled() const { return reconnectCall_.active(); }
   // The current generation, for sequences of other controllers that must end with it.
   std::uint64_t generation() const { return generation_; }
   bool isCurrent(std::uint64_t generation) const { return generation == generation_; }
+  // Connect sequences (a connect, the emergency connect) that have not ended yet, overtaken ones
+  // included: what began them waits for this to reach 0 before it lets the Context go.
+  int sequencesUnderWay() const { return *underWay_; }
 
   // --- Connecting ------------------------------------------------------------------------------
   // The one connect/disconnect entry; callers never await it for a result.
@@ -71,7 +88,8 @@ class ConnectionController : public QObject {
   // The home screen's connect button: with an expired account it only stops a tunnel being made
   // or up; otherwise as toggleVpn.
   QCoro::Task<> pressConnectButton();
-  // Sets the tunnel status with its side effects.
+  // Sets the tunnel status with its side effects (INITIAL: idle, LOADING: connecting, SUCCESS:
+  // connected, FAILED: failed).
   void setVpnStatus(ReqStatus status, std::optional<int> stateCode = std::nullopt);
   // One state code from the Windows program, in order of arrival.
   void handleConnectionState(qint64 code);
@@ -136,12 +154,22 @@ class ConnectionController : public QObject {
   // Begins a new generation: what is scheduled or under way stops at its next step, and no
   // reconnect follows the stop of an earlier one.
   std::uint64_t beginGeneration();
+  // Held by a connect sequence until it ends; counts it in sequencesUnderWay meanwhile.
+  std::shared_ptr<void> markUnderWay();
+  // Queues `step` behind the stop under way, replacing (and ending) the one queued before.
+  std::shared_ptr<QueuedTurn> queueBehindStop(QueuedStep step);
+  // Ends the queued step's wait: it goes on when `granted`, else it ends quietly.
+  void endQueued(bool granted);
+  // The stop's 41 has come, or its bound has passed with a step queued.
+  void endStopping();
   // A tunnel may run or be being made: connected, connecting, the emergency tunnel, a stop not
   // yet confirmed, or a state code from the Windows program that says so.
   bool tunnelMayRun() const;
   // An emergency connect is being prepared or sent.
   bool emergencyBusy() const { return emergencyGeneration_ != 0; }
-  QCoro::Task<> start(VpnService target, bool custom, std::uint64_t generation);
+  // `turn`: the connect was queued behind a stop and goes on only once given its turn.
+  QCoro::Task<> start(VpnService target, bool custom, std::uint64_t generation,
+                      std::shared_ptr<QueuedTurn> turn);
   QCoro::Task<> stopTunnel();
   // Sends the stop and marks the controller idle at once.
   void stopNow();
@@ -162,15 +190,25 @@ class ConnectionController : public QObject {
   // The id of the server a connect from idle was started for, until that connect ends. When
   // another server has been selected by the time it succeeds, the tunnel is remade for it.
   std::optional<std::string> connectingServiceId_;
-  ReqStatus vpnStatus_ = ReqStatus::INITIAL;
+  ConnectionState state_ = ConnectionState::idle;
   bool accountExpired_ = false;
 
   std::uint64_t generation_ = 0;
   ScheduledCall reconnectCall_;
-  // A stop was sent and its 41 has not come yet: the stopped connect's own codes are ignored.
-  bool stopPending_ = false;
+  // The one request waiting for the stop under way (stopping): while stopping, the stopped
+  // connect's own codes are ignored.
+  struct Queued {
+    QueuedStep step = QueuedStep::none;
+    std::shared_ptr<QueuedTurn> turn;
+  };
+  Queued queued_;
+  // A queued step waits at most kStopBound for the stop's 41.
+  ScheduledCall stopBoundCall_;
+  QMetaObject::Connection stopReportConnection_;
   // The generation of the emergency connect being prepared or sent, or 0.
   std::uint64_t emergencyGeneration_ = 0;
+  // Shared with the marks, which may outlive the controller.
+  std::shared_ptr<int> underWay_ = std::make_shared<int>(0);
 
   Context& ctx_;
   QMetaObject::Connection lifecycleConnection_;

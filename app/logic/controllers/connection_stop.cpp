@@ -30,24 +30,76 @@ namespace codes = state_codes;
 std::uint64_t ConnectionController::beginGeneration() {
   reconnectCall_.cancel();
   reconnectAfterStop_ = false;
+  // A newer request replaces the queued one, and a stop, a cancel or a sign-out drops it.
+  endQueued(false);
   return ++generation_;
 }
 
+std::shared_ptr<QueuedTurn> ConnectionController::queueBehindStop(QueuedStep step) {
+  endQueued(false);
+  queued_ = {step, std::make_shared<QueuedTurn>()};
+  // The Windows program may never report the stop: the step goes on after the bound.
+  QPointer<ConnectionController> self(this);
+  stopBoundCall_ = ctx_.get<Scheduler>().callAfter(kStopBound, [self] {
+    if (self && self->state_ == ConnectionState::stopping) self->endStopping();
+  });
+  // The stop's 41 as the stream delivers it, should the codes not reach handleConnectionState
+  // (before onInit); once they do, the 41 has ended the stop there first.
+  stopReportConnection_ =
+      connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
+              &ConnectionStateStream::stateReceived, this, [this](qint64 code) {
+                if (code == codes::kDisconnected && state_ == ConnectionState::stopping)
+                  endStopping();
+              });
+  return queued_.turn;
+}
+
+void ConnectionController::endQueued(bool granted) {
+  stopBoundCall_.cancel();
+  disconnect(stopReportConnection_);
+  const std::shared_ptr<QueuedTurn> turn = std::exchange(queued_, {}).turn;
+  if (!turn || turn->given) return;
+  turn->given = true;
+  turn->granted = granted;
+  // Resumed outside the caller (a state code's delivery, a press): the step runs on its own.
+  QMetaObject::invokeMethod(
+      this,
+      [turn] {
+        if (auto waiter = std::exchange(turn->waiter, {})) waiter.resume();
+      },
+      Qt::QueuedConnection);
+}
+
+void ConnectionController::endStopping() {
+  const bool connectQueued = queued_.step == QueuedStep::connect;
+  // A queued connect goes on as the connect under way; else nothing runs any more.
+  state_ = connectQueued ? ConnectionState::connecting : ConnectionState::idle;
+  endQueued(true);
+}
+
+std::shared_ptr<void> ConnectionController::markUnderWay() {
+  ++*underWay_;
+  return std::shared_ptr<void>(nullptr, [count = underWay_](void*) { --*count; });
+}
+
 void ConnectionController::cancelPending() {
+  const ReqStatus shown = vpnStatus();
   beginGeneration();
   // The connect's own steps now end quietly: it ends here as not connected, or it would show as
   // connecting for good.
-  if (vpnStatus_ == ReqStatus::LOADING) stopNow();
+  if (shown == ReqStatus::LOADING) stopNow();
 }
 
 void ConnectionController::cancelForDeviceLimit() {
+  const ReqStatus shown = vpnStatus();
   // Always a new generation: a fast-connect search, idle meanwhile, ends with it.
   beginGeneration();
-  if (isLoadingOrConnected(vpnStatus_)) stopNow();
+  if (isLoadingOrConnected(shown)) stopNow();
 }
 
 QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::string configText) {
   using Result = EmergencyConnectResult;
+  const std::shared_ptr<void> underWay = markUnderWay();
   const std::uint64_t generation = beginGeneration();
   QPointer<ConnectionController> self(this);
   emergencyGeneration_ = generation;
@@ -60,19 +112,17 @@ QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::
     config = reducedServerConfig({parseBounded(configText), std::nullopt});
   } catch (const std::exception&) {
   }
-  if (config && stopPending_) {
-    // The Windows program refuses a connect while its stop still runs: the connect goes out
-    // after the stop's 41, as every connect does.
-    auto stopped = waitForStopped(kStopBound);
-    co_await std::move(stopped);
+  if (config && state_ == ConnectionState::stopping) {
+    // The Windows program refuses a connect while its stop still runs: the connect is queued
+    // behind the stop and goes out after its 41, as every connect does.
+    QueuedTurnAwaiter waiting{queueBehindStop(QueuedStep::emergencyConnect)};
+    co_await waiting;
     if (!self) co_return Result::overtaken;
   }
   Result result = Result::overtaken;
   // Whether the last look before sending found this connect still wanted: then it went out.
   auto wanted = std::make_shared<bool>(false);
   if (isCurrent(generation)) {
-    // The codes from now on are the new tunnel's, not a stopped one's.
-    stopPending_ = false;
     const StillWanted stillWanted = [self, generation, wanted] {
       *wanted = self && self->isCurrent(generation);
       return *wanted;
@@ -107,18 +157,18 @@ QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::
 bool ConnectionController::tunnelMayRun() const {
   const int code = lastConnectionState_;
   // A stop already sent whose 41 has not come counts too: the tunnel may still be up.
-  return isLoadingOrConnected(vpnStatus_) || emergencyBusy() || stopPending_ ||
-         ctx_.get<ProcessValues>().isConnectedToForceVpn() || code == codes::kConnecting ||
+  return isLoadingOrConnected(vpnStatus()) || state_ == ConnectionState::stopping ||
+         kind() == ConnectionKind::emergency || code == codes::kConnecting ||
          code == codes::kConnected || code == codes::kConnectedWithoutCode;
 }
 
 void ConnectionController::stopNow() {
-  stopPending_ = true;
   setIsConnectedToForceVpn(ctx_, false);
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
   activeProtocol_.reset();
   ctx_.get<ConnectedInfoController>().stopTimer();
   setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
+  state_ = ConnectionState::stopping;
   storeStartTime("");
   setIsConnectedNormalVpn(ctx_, false);
   emit connectionChanged();
@@ -140,7 +190,7 @@ QCoro::Task<> ConnectionController::stopTunnelAndWait(std::chrono::milliseconds 
 }
 
 bool ConnectionController::disconnectIfStillActive() {
-  if (!isLoadingOrConnected(vpnStatus_)) return false;
+  if (!isLoadingOrConnected(vpnStatus())) return false;
   beginGeneration();
   stopNow();
   return true;
@@ -167,7 +217,8 @@ void ConnectionController::reset() {
   reconnectAfterStop_ = false;
   connectingServiceId_.reset();
   pendingReconnect_ = false;
-  vpnStatus_ = ReqStatus::INITIAL;
+  // A stop still on its way stays one: a later connect waits for its 41.
+  if (state_ != ConnectionState::stopping) state_ = ConnectionState::idle;
 }
 
 }  // namespace app

@@ -111,13 +111,13 @@ ConnectEnvelope AmneziaChannel::buildEnvelope(ProtocolType protocol,
 }
 
 QCoro::Task<std::optional<Json>> AmneziaChannel::resolveAuthorization(
-    ProtocolType protocol, std::optional<Json> authorization) {
+    ProtocolType protocol, std::optional<Json> authorization, StillWanted stillWanted) {
   if (protocol != ProtocolType::amneziawg_protocol) co_return authorization;
   authorization = decodedAuthorization(std::move(authorization));
   if (authorization && authorization->is_object() && WarpRegistrar::needsWarpKeys(*authorization)) {
     WarpRegistrar registrar(ctx_);
     // Coroutine rule: see the README, "Developers".
-    auto resolving = registrar.resolve(*authorization);
+    auto resolving = registrar.resolve(*authorization, std::move(stillWanted));
     co_return co_await std::move(resolving);
   }
   co_return authorization;
@@ -148,7 +148,7 @@ QCoro::Task<std::optional<std::string>> AmneziaChannel::connect(
   const auto wanted = [&] { return !stillWanted || stillWanted(); };
   try {
     // Coroutine rule: see the README, "Developers".
-    auto resolving = resolveAuthorization(protocol, std::move(authorization));
+    auto resolving = resolveAuthorization(protocol, std::move(authorization), stillWanted);
     const auto resolved = co_await std::move(resolving);
     if (!wanted()) co_return std::nullopt;
     const engine::MethodChannel channel = conf::channel(ctx_);
@@ -162,6 +162,8 @@ QCoro::Task<std::optional<std::string>> AmneziaChannel::connect(
                           textArgument(envelopeText(protocol, resolved, description, serverHost)));
     co_await std::move(connecting);
   } catch (const std::exception& failure) {
+    // Ended meanwhile: nothing is reported, and this channel may have gone with its Context.
+    if (!wanted()) co_return std::nullopt;
     co_return connectFailureText(ctx_.get<UtilServices>(), failure);
   }
   co_return std::nullopt;

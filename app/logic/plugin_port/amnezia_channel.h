@@ -30,8 +30,9 @@ class AmneziaChannel {
 
   // Sends the notification labels and then the envelope. Never throws: nothing on success,
   // else the translated text the user reads (connect_failure_text.h; the detail is logged). The
-  // channel object must outlive the task: it is used again after each answer. When `stillWanted`
-  // says no after the WARP keys or the labels, the envelope is not sent and nothing is reported.
+  // channel object must outlive the task while `stillWanted` says yes: it is used again after
+  // each answer. When `stillWanted` says no after the WARP registration or the labels, the
+  // envelope is not sent, nothing is reported and neither the channel nor its Context is touched.
   QCoro::Task<std::optional<std::string>> connect(ProtocolType protocol,
                                                   std::optional<Json> authorization,
                                                   std::string description,
@@ -61,7 +62,8 @@ class AmneziaChannel {
  private:
   // An AmneziaWG authorization decoded from its text and with its WARP keys filled.
   QCoro::Task<std::optional<Json>> resolveAuthorization(ProtocolType protocol,
-                                                        std::optional<Json> authorization);
+                                                        std::optional<Json> authorization,
+                                                        StillWanted stillWanted = {});
   // The compact JSON of buildEnvelope with the selected DNS pair.
   std::string envelopeText(ProtocolType protocol, const std::optional<Json>& authorization,
                            const std::string& description,

@@ -200,13 +200,15 @@ ConnectEnvelope V2rayChannel::_buildAmneziaEnvelope(const std::string& label,
 }
 
 QCoro::Task<std::string> V2rayChannel::prepareConfigText(V2rayCoreConfig config,
-                                                         bool needToSendTrafficUsage) {
+                                                         bool needToSendTrafficUsage,
+                                                         StillWanted stillWanted) {
   const std::string localAddress = getDeviceLocalIp(ctx_.get<UtilServices>());
   std::string text = replaceAll(_buildConfig(config), kLocalDnsPlaceholder, localAddress);
   if (WarpRegistrar::needsWarpKeysText(std::string_view(text))) {
     WarpRegistrar registrar(ctx_);
     // Coroutine rule: see the README, "Developers".
-    QCoro::Task<QString> resolving = registrar.resolveText(QString::fromStdString(text));
+    QCoro::Task<QString> resolving =
+        registrar.resolveText(QString::fromStdString(text), std::move(stillWanted));
     text = (co_await std::move(resolving)).toStdString();
   }
   ctx_.get<ConnectionValues>().needSendTraffic = needToSendTrafficUsage;
@@ -219,7 +221,8 @@ QCoro::Task<std::optional<std::string>> V2rayChannel::toggleV2rayVpn(
   (void)isForceProxy;
   const auto wanted = [&] { return !stillWanted || stillWanted(); };
   // Coroutine rule: see the README, "Developers".
-  QCoro::Task<std::string> preparing = prepareConfigText(std::move(config), needToSendTrafficUsage);
+  QCoro::Task<std::string> preparing =
+      prepareConfigText(std::move(config), needToSendTrafficUsage, stillWanted);
   const std::string text = co_await std::move(preparing);
   if (!wanted()) co_return std::nullopt;
   const engine::MethodChannel channel = conf::channel(ctx_);

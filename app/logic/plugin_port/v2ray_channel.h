@@ -39,8 +39,10 @@ class V2rayChannel {
       StillWanted stillWanted = {});
 
   // The configuration text as sent: _buildConfig, every "LOCAL_DNS_IP" replaced by the
-  // machine's address, the WARP placeholders filled; the traffic flag noted.
-  QCoro::Task<std::string> prepareConfigText(V2rayCoreConfig config, bool needToSendTrafficUsage);
+  // machine's address, the WARP placeholders filled; the traffic flag noted. A registration that
+  // answers after `stillWanted` said no throws WarpError and touches nothing.
+  QCoro::Task<std::string> prepareConfigText(V2rayCoreConfig config, bool needToSendTrafficUsage,
+                                             StillWanted stillWanted = {});
 
   // The compact JSON of a configuration: a whole configuration gains default "inbounds" and
   // "routing" where missing; a list of outbounds becomes {"inbounds", "outbounds", "routing"}.

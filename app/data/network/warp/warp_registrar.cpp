@@ -47,17 +47,17 @@ QString WarpRegistrar::fill(QString text, const WarpIdentity& identity) {
   return text;
 }
 
-QCoro::Task<QString> WarpRegistrar::resolveText(QString text) {
+QCoro::Task<QString> WarpRegistrar::resolveText(QString text, StillAsked stillAsked) {
   if (!needsWarpKeysText(text)) co_return text;
   // Coroutine rule: see the README, "Developers".
-  QCoro::Task<WarpIdentity> ensuring = ensureIdentity();
+  QCoro::Task<WarpIdentity> ensuring = ensureIdentity(std::move(stillAsked));
   const WarpIdentity identity = co_await std::move(ensuring);
   co_return fill(std::move(text), identity);
 }
 
-QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
+QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map, StillAsked stillAsked) {
   if (!needsWarpKeys(map)) co_return map;
-  QCoro::Task<WarpIdentity> ensuring = ensureIdentity();
+  QCoro::Task<WarpIdentity> ensuring = ensureIdentity(std::move(stillAsked));
   const WarpIdentity identity = co_await std::move(ensuring);
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : map.items()) {
@@ -71,13 +71,16 @@ QCoro::Task<OrderedJson> WarpRegistrar::resolve(OrderedJson map) {
   co_return out;
 }
 
-QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity() {
+QCoro::Task<WarpIdentity> WarpRegistrar::ensureIdentity(StillAsked stillAsked) {
   if (auto cached = loadCached(); cached && cached->isValid()) co_return *cached;
   Context& ctx = ctx_;  // The registrar may go during the await; only this is read after.
   const std::uint64_t clearsBefore = ctx.get<SharedStore>().clears();
   // Coroutine rule: see the README, "Developers".
   QCoro::Task<WarpIdentity> registering = registerDevice();
   const WarpIdentity identity = co_await std::move(registering);
+  // Asked before the Context is touched: it may have gone with what asked.
+  if (stillAsked && !stillAsked())
+    throw WarpError("the WARP registration answered after its connect had ended");
   if (!identity.isValid()) throw WarpError("WARP registration returned an incomplete identity");
   // Cleared meanwhile (a sign-out, a cleared cache): the identity is the old account's.
   if (ctx.get<SharedStore>().clears() == clearsBefore) saveCached(ctx, identity);

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -35,10 +36,16 @@ class WarpRegistrar {
   // Only the map's own text values are looked at, not nested ones.
   static bool needsWarpKeys(const nlohmann::ordered_json& map);
 
-  // These throw WarpError when a registration is needed and fails.
-  QCoro::Task<QString> resolveText(QString text);
-  QCoro::Task<nlohmann::ordered_json> resolve(nlohmann::ordered_json map);
-  QCoro::Task<WarpIdentity> ensureIdentity();
+  // Asked when a registration answers: false when what asked for it has ended (a stop, a
+  // cancel, a sign-out, or its owner gone with the Context). None means always.
+  using StillAsked = std::function<bool()>;
+
+  // These throw WarpError when a registration is needed and fails, or when it answers after
+  // `stillAsked` said no: then nothing is read from the Context and nothing is stored.
+  QCoro::Task<QString> resolveText(QString text, StillAsked stillAsked = {});
+  QCoro::Task<nlohmann::ordered_json> resolve(nlohmann::ordered_json map,
+                                              StillAsked stillAsked = {});
+  QCoro::Task<WarpIdentity> ensureIdentity(StillAsked stillAsked = {});
 
  private:
   std::optional<WarpIdentity> loadCached();

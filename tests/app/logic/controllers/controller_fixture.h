@@ -49,12 +49,18 @@ class ControllerFixture : public ChannelFixture,
   }
 
   // Work a test left on the Worker (a dashboard being stored) is delivered before the Context
-  // goes: a result that outlives its Worker leaves its coroutine suspended for good.
+  // goes: a result that outlives its Worker leaves its coroutine suspended for good. So is every
+  // connect sequence the test began (a WARP registration on its way, say): resumed after the
+  // Context went, it would run into the next test.
   ~ControllerFixture() override {
     EXPECT_TRUE(runUntil([&] {
       drain();
       return ctx().get<Worker>().idle();
     }));
+    EXPECT_TRUE(runUntil([&] {
+      drain();
+      return ctx().get<ConnectionController>().sequencesUnderWay() == 0;
+    })) << "a connect sequence the test began is still under way";
   }
 
   TrafficSender& traffic() { return ctx().get<TrafficSender>(); }

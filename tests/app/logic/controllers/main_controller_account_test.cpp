@@ -759,9 +759,11 @@ TEST_F(SessionEnd, TheOldAccountsWarpIdentityIsNotStoredAfterTheClear) {
   selection().setVpnService(server);
   startDetached(connection().toggleVpn());          // the registration goes out
   startDetached(session().clearCacheAndSignOut());  // and the account ends before it answers
+  // The registration answers and the connect that asked for it ends here, not in a later test.
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1;
+    return backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1 &&
+           connection().sequencesUnderWay() == 0;
   }));
   advance(6s);
   EXPECT_EQ(store().getEncrypted(WarpRegistrar::kIdentityKey), "");
@@ -790,11 +792,11 @@ TEST_F(SessionEnd, AFailedSignOutEndsTheConnectItCancelledAndSaysSo) {
     return session().logoutStatus() == ReqStatus::FAILED &&
            backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size() == 1;
   }));
-  // The registration has ended (its identity kept for the session that stays): nothing of it
-  // is left to resume after the test.
+  // The registration has answered and the connect it cancelled has ended: nothing of it is left
+  // to resume after the test.
   ASSERT_TRUE(test::runUntil([&] {
     settle();
-    return !store().getEncrypted(WarpRegistrar::kIdentityKey).empty();
+    return connection().sequencesUnderWay() == 0;
   }));
   advance(30s);
   EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);

@@ -712,6 +712,128 @@ TEST_F(Overlap, TheDelayOfAConnectionThatHasGoneIsNotShown) {
   EXPECT_EQ(probeServer.requests(), 6) << "the delay shown was measured for the first connection";
 }
 
+// The connection's transitions: from a state, one request or report, the state and the queued
+// step right after it, and where it all ends once the stop has reported. The Windows program holds
+// every stop until the test lets its 41 go.
+struct Transition {
+  const char* name;
+  enum From { idle, connected, stopping, stoppingWithConnect, stoppingWithEmergency } from;
+  enum Event { tap, stopReports, boundPasses, cancel, deviceLimit, emergencyPress } event;
+  ConnectionState state;
+  QueuedStep queued;
+  int connectsBefore41;  // connects the Windows program has had when the event has been handled
+  ConnectionState finally;
+  int connectsFinally;
+};
+
+class Transitions : public Overlap, public ::testing::WithParamInterface<Transition> {
+ protected:
+  Transitions() {
+    peer.engines.xray.during_stop = [this] { stopping.Pass(); };
+    ctx().get<ApiSession>().forceConfig =
+        QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
+  }
+  ~Transitions() override {
+    stopping.Open();
+    settle();
+    advance(6s);
+  }
+  void arrange(Transition::From from) {
+    if (from == Transition::idle) return;
+    connect();
+    if (from == Transition::connected) return;
+    tapNow();  // the user's stop, its 41 held
+    ASSERT_TRUE(stopping.WaitForArrivals(1));
+    if (from == Transition::stoppingWithConnect) tapNow();
+    if (from == Transition::stoppingWithEmergency) pressEmergency();
+  }
+  void pressEmergency() {
+    presses.push_back(emergency().toggleEmergencyVpn());
+    drain();
+  }
+  // A tap handled as far as it goes while the stop is held.
+  void tapNow() {
+    startDetached(connection().toggleVpn());
+    drain();
+  }
+  void apply(Transition::Event event) {
+    switch (event) {
+      case Transition::tap:
+        tapNow();
+        break;
+      case Transition::stopReports:
+        stopping.Open();
+        settle();
+        break;
+      case Transition::boundPasses:
+        advance(6s);
+        break;
+      case Transition::cancel:
+        connection().cancelPending();
+        drain();
+        break;
+      case Transition::deviceLimit:
+        connection().cancelForDeviceLimit();
+        drain();
+        break;
+      case Transition::emergencyPress:
+        pressEmergency();
+        break;
+    }
+  }
+  test_support::Gate stopping;
+  std::vector<QCoro::Task<EmergencyOutcome>> presses;
+};
+
+TEST_P(Transitions, StateAndQueuedStep) {
+  const Transition& t = GetParam();
+  arrange(t.from);
+  apply(t.event);
+  EXPECT_EQ(connection().state(), t.state);
+  EXPECT_EQ(connection().queuedStep(), t.queued);
+  EXPECT_EQ(calls("amneziaConnect"), t.connectsBefore41);
+  stopping.Open();
+  settle();
+  advance(6s);
+  settle();
+  EXPECT_EQ(connection().state(), t.finally);
+  EXPECT_EQ(connection().queuedStep(), QueuedStep::none);
+  EXPECT_EQ(calls("amneziaConnect"), t.connectsFinally);
+  EXPECT_EQ(
+      peer.countOf("[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring"), 0)
+      << "a connect went out while the stop still ran";
+}
+
+using S = ConnectionState;
+using Q = QueuedStep;
+using T = Transition;
+INSTANTIATE_TEST_SUITE_P(
+    Connection, Transitions,
+    ::testing::Values(T{"IdleCancelIsIdle", T::idle, T::cancel, S::idle, Q::none, 0, S::idle, 0},
+                      T{"ConnectedTapStops", T::connected, T::tap, S::stopping, Q::none, 1, S::idle,
+                        1},
+                      T{"StoppingTapQueuesTheConnect", T::stopping, T::tap, S::stopping, Q::connect,
+                        1, S::connected, 2},
+                      T{"StoppingEmergencyQueuesIt", T::stopping, T::emergencyPress, S::stopping,
+                        Q::emergencyConnect, 1, S::connected, 2},
+                      T{"StoppingCancelStaysStopping", T::stopping, T::cancel, S::stopping, Q::none,
+                        1, S::idle, 1},
+                      T{"TheStopsReportRunsTheQueuedConnect", T::stoppingWithConnect,
+                        T::stopReports, S::connected, Q::none, 2, S::connected, 2},
+                      T{"ACancelDropsTheQueuedConnect", T::stoppingWithConnect, T::cancel,
+                        S::stopping, Q::none, 1, S::idle, 1},
+                      T{"TheDeviceLimitDropsTheQueuedConnect", T::stoppingWithConnect,
+                        T::deviceLimit, S::stopping, Q::none, 1, S::idle, 1},
+                      T{"ASecondTapStopsTheQueuedConnect", T::stoppingWithConnect, T::tap,
+                        S::stopping, Q::none, 1, S::idle, 1},
+                      T{"AnEmergencyPressStopsTheQueuedConnect", T::stoppingWithConnect,
+                        T::emergencyPress, S::stopping, Q::none, 1, S::idle, 1},
+                      T{"ATapReplacesTheQueuedEmergencyConnect", T::stoppingWithEmergency, T::tap,
+                        S::stopping, Q::connect, 1, S::connected, 2},
+                      T{"ACancelDropsTheQueuedEmergencyConnect", T::stoppingWithEmergency,
+                        T::cancel, S::stopping, Q::none, 1, S::idle, 1}),
+    [](const ::testing::TestParamInfo<Transition>& info) { return info.param.name; });
+
 class LateWarpFailure : public Overlap {
  protected:
   LateWarpFailure() {

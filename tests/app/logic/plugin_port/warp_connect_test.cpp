@@ -4,6 +4,7 @@
 #include "app/core/config/net_timing.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/warp/warp_registrar.h"
+#include "app/data/storage/shared_store.h"
 #include "app/logic/plugin_port/amnezia_channel.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "tests/app/logic/plugin_port/channel_fixture.h"
@@ -63,6 +64,35 @@ TEST_F(WarpConnect, TheRegisteredKeysReachTheEnvelope) {
   const std::string sent = peer.engines.awg.configs[0];
   EXPECT_EQ(sent.find("$private_key"), std::string::npos);
   EXPECT_NE(sent.find(R"("PublicKey":"cGVlcg==")"), std::string::npos);
+}
+
+// The connect that asked for the registration ends while the registration is on its way (a stop,
+// or its channel gone with the Context): when the answer comes, nothing resumes into what went,
+// nothing is stored and nothing is sent.
+TEST_F(WarpConnect, ARegistrationAnsweringAfterItsConnectEndedTouchesNothing) {
+  test::TunnelPeer peer(bridge.host());
+  auto channel = std::make_unique<AmneziaChannel>(ctx());
+  bool wanted = true;
+  backend.handle(TestBackend::kWarpRegistrationPath, [&](const testing::LoggedRequest&) {
+    wanted = false;
+    channel.reset();
+    return CannedAnswer::json(200, R"({"config":{"peers":[{"public_key":"cGVlcg=="}]}})");
+  });
+  const Json awg = json::parse(R"({"PrivateKey":"$private_key","PublicKey":"$public_key"})");
+  std::optional<std::optional<std::string>> outcome;
+  auto keep = [](QCoro::Task<std::optional<std::string>> connect,
+                 std::optional<std::optional<std::string>>* out) -> QCoro::Task<> {
+    *out = co_await std::move(connect);
+  };
+  auto connecting = keep(channel->connect(ProtocolType::amneziawg_protocol, awg, "d", "h.example",
+                                          [&wanted] { return wanted; }),
+                         &outcome);
+  ASSERT_TRUE(test::runUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(*outcome, std::nullopt) << "an ended connect reports nothing";
+  EXPECT_EQ(backend.requestsTo(TestBackend::kWarpRegistrationPath).size(), 1u);
+  EXPECT_EQ(ctx().get<SharedStore>().getEncrypted(WarpRegistrar::kIdentityKey), "");
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> setNotificationLabels"), 0);
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
 }
 
 }  // namespace
