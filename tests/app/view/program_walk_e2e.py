@@ -481,9 +481,11 @@ def start_backend(update):
 
 
 def stop(process):
+    """Ends a process and waits for it: the bound is generous, since a process killed before it
+    has ended what it started (wine's processes of the prefix) leaves them running."""
     process.send_signal(signal.SIGTERM)
     try:
-        process.wait(10)
+        process.wait(60)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
@@ -517,6 +519,8 @@ def wait_for_start(first=("signInUsername",)):
 def restart(server, update, first=("signInUsername",)):
     """The program started anew against a new backend offering `update`; returns the backend."""
     stop(program_process)
+    # The next start must not find the old one still running: it would hand over to it and end.
+    launcher.stopped()
     stop(server)
     server, origin = start_backend(update)
     start_program(origin)

@@ -46,6 +46,9 @@ class Native:
     def path_for_program(self, path):
         return path
 
+    def stopped(self):
+        """After the program's process has ended: what it left running is ended too."""
+
     def crash_report(self):
         """What is known of a crash of the program, or None."""
         return None
@@ -187,6 +190,15 @@ class Wine(Native):
             return ("under wine the site rules' menus (QMenu popups over the embedded view) do"
                     " not show in the view dump after their button is clicked")
         return None
+
+    def stopped(self):
+        """Every process of the walk's prefix has ended once the server of the prefix has: a
+        kill of wine-run before its own ending leaves them running. wineserver -k returns once
+        the server is gone (and does nothing when none runs)."""
+        env = self.prefix_env(os.environ)
+        env["WINEPREFIX"] = env["ORVANTA_WINE_PREFIX"]
+        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=False)
 
     def path_for_program(self, path):
         # Drive Z: is the root of the Unix files.
