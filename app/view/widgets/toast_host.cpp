@@ -145,10 +145,19 @@ int ToastHost::stackBottom(int stackHeight, int stackWidth) const {
     if (!view->property(kKeepClear).toBool() || !view->isVisible()) continue;
     clear.emplace_back(mapFrom(scope, view->mapTo(scope, QPoint(0, 0))), view->size());
   }
-  // The bottom first, then just above each marked view, lowest first.
+  // The bottom first, then just above each marked view, lowest first; where no such place is
+  // clear (a tall toast between two marked views), the same places without the gap, and just
+  // below each marked view.
   std::vector<int> candidates{fallback};
   for (const QRect& r : clear) candidates.push_back(std::min(fallback, r.top() - kGap));
   std::sort(candidates.begin() + 1, candidates.end(), std::greater<>());
+  const std::size_t spaced = candidates.size();
+  for (const QRect& r : clear) {
+    candidates.push_back(std::min(fallback, r.top()));
+    candidates.push_back(std::min(fallback, r.top() + r.height() + stackHeight));
+  }
+  std::sort(candidates.begin() + static_cast<std::ptrdiff_t>(spaced), candidates.end(),
+            std::greater<>());
   const int left = (width() - stackWidth) / 2;
   int best = fallback;
   long long bestCovered = -1;

@@ -254,6 +254,35 @@ TEST_F(Overlays, AToastMovesOffADialogOpenedUnderIt) {
       << onScreen(panel).y() << "+" << onScreen(panel).height();
 }
 
+// A tall toast between two marked views with barely its own height between them: it stands in
+// that room, touching them, rather than over the edge of one of them.
+TEST_F(Overlays, ATallToastFindsTheRoomBetweenTwoMarkedViews) {
+  setWindow(400, 760);
+  QWidget* screen = navigator->currentScreen();
+  feedback().showError(std::string(
+      "libxray.dll and wintun.dll are missing from the Orvanta program folder. Put them there "
+      "and connect again, or choose another protocol in the list of protocols."));
+  auto toasts = host->toasts().toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  Toast* toast = toasts.front();
+  const int tall = onScreen(toast).height();
+  // The panel above, and below it a view reaching to the window's bottom, with room for the
+  // toast and a few pixels: less than the gap kept on each side.
+  QWidget* above = new QWidget(screen);
+  above->setGeometry(22, 59, 356, 160);
+  QWidget* below = new QWidget(screen);
+  below->setGeometry(22, 59 + 160 + tall + 3, 356, 760 - (59 + 160 + tall + 3));
+  for (QWidget* view : {above, below}) {
+    keepClearOfToasts(*view);
+    view->show();
+  }
+  processEvents();
+  EXPECT_FALSE(onScreen(toast).intersects(onScreen(above)))
+      << "toast " << onScreen(toast).y() << "+" << onScreen(toast).height();
+  EXPECT_FALSE(onScreen(toast).intersects(onScreen(below)))
+      << "toast " << onScreen(toast).y() << "+" << onScreen(toast).height();
+}
+
 // A long refusal takes the window's width before it wraps: the label's own guess made it a
 // narrow, tall toast that found no room between home's server panel and connect button.
 TEST_F(Overlays, ALongToastIsAsWideAsTheWindowAllowsAndAShortOneAsItsText) {
