@@ -27,6 +27,19 @@ class Worker {
   // Whether every result has reached its awaiting coroutine (counted on the awaiting thread).
   bool idle() const { return *alive_ == 0; }
 
+  // Lets go of `held` on the worker: when it was the last owner, a large document is freed
+  // there, not on the UI thread.
+  template <class T>
+  QCoro::Task<> release(std::shared_ptr<T> held) {
+    std::function<bool()> work = [held = std::move(held)]() mutable {
+      held.reset();
+      return true;
+    };
+    // Coroutine rule: see the README, "Developers".
+    QCoro::Task<bool> releasing = run<bool>(std::move(work));
+    co_await std::move(releasing);
+  }
+
   // `work` must not throw and must touch nothing the UI thread uses meanwhile. The work is never
   // copied, and it and whatever it holds are freed on the worker once it has run.
   template <class T>

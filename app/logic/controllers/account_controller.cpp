@@ -60,17 +60,6 @@ QCoro::Task<> storeInBackground(Context& context, std::shared_ptr<const LoginRp>
       notice->report(context.get<SharedStore>().lastFailure());
 }
 
-// The dashboard replaced goes to the Worker to be freed: it can be as large as the new one.
-QCoro::Task<> releaseOnWorker(Context& context, std::shared_ptr<const LoginRp> dashboard) {
-  std::function<bool()> work = [dashboard = std::move(dashboard)]() mutable {
-    dashboard.reset();
-    return true;
-  };
-  // Coroutine rule: see the README, "Developers".
-  QCoro::Task<bool> releasing = context.get<Worker>().run<bool>(std::move(work));
-  co_await std::move(releasing);
-}
-
 }  // namespace
 
 QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
@@ -166,7 +155,7 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   std::shared_ptr<const LoginRp> replaced = dashboard().share();
   dashboard() = std::move(result);
   if (replaced && replaced != dashboard().share())
-    startDetached(releaseOnWorker(ctx_, std::move(replaced)));
+    startDetached(ctx_.get<Worker>().release(std::move(replaced)));
   // The dashboard just read from the store is what the store holds: it is not written out again.
   if (!std::exchange(applyingStoredDashboard_, false))
     startDetached(storeInBackground(ctx_, dashboard().share()));
@@ -350,7 +339,7 @@ void AccountController::releaseDashboard() {
   std::shared_ptr<const LoginRp> released = dashboard().share();
   dashboard().reset();
   isDashboardLoaded_ = false;
-  if (released) startDetached(releaseOnWorker(ctx_, std::move(released)));
+  if (released) startDetached(ctx_.get<Worker>().release(std::move(released)));
   emit dashboardChanged();
 }
 

@@ -66,16 +66,6 @@ const VpnService* firstServer(const Protocols& protocol) {
   return &servers->front();
 }
 
-QCoro::Task<> releaseOnWorker(Context& context, std::shared_ptr<const Protocols> group) {
-  std::function<bool()> work = [group = std::move(group)]() mutable {
-    group.reset();
-    return true;
-  };
-  // Coroutine rule: see the README, "Developers".
-  QCoro::Task<bool> releasing = context.get<Worker>().run<bool>(std::move(work));
-  co_await std::move(releasing);
-}
-
 }  // namespace
 
 ServerSelectionController::ServerSelectionController(Context& ctx) : ctx_(ctx) {}
@@ -93,7 +83,8 @@ void ServerSelectionController::selectOwnGroup(Protocols group) {
 
 void ServerSelectionController::replaceGroup(std::shared_ptr<const Protocols> group) {
   std::shared_ptr<const Protocols> before = std::exchange(selectedProtocol_, std::move(group));
-  if (before && before.use_count() == 1) startDetached(releaseOnWorker(ctx_, std::move(before)));
+  if (before && before.use_count() == 1)
+    startDetached(ctx_.get<Worker>().release(std::move(before)));
 }
 
 ServerSelectionController::~ServerSelectionController() = default;
