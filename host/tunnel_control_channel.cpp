@@ -103,7 +103,8 @@ void AwgConnectWorker(TunnelChannelCore& core, std::string config) {
     core.Emit(kStateFailed);
   } else {
     ++core.state.connection_generation;
-    if (!core.engines.awg.Connect(config, EmitterOf(core))) core.Emit(kStateFailed);
+    if (!core.engines.awg.Connect(config, EmitterOf(core)))
+      core.Emit(core.engines.awg.FailureState());
   }
   SecureWipe(config);
 }

@@ -58,8 +58,11 @@ class AwgTunnel {
                               std::string* reason) = 0;
   // The connect worker's work once it holds the connect lock: writes the configuration,
   // installs and starts the service. Reports 31 itself when the adapter is up; false means
-  // failed (the caller reports 32).
+  // failed (the caller reports FailureState()).
   virtual bool Connect(const std::string& config, ConnectionStateCallback on_state) = 0;
+  // As XrayTunnelEngine's: kStateAdapterFailed when the service ran but its adapter never
+  // appeared, else kStateFailed.
+  virtual ConnectionStateCode FailureState() const { return kStateFailed; }
   virtual ServiceState QueryTunnelServiceState() = 0;
   virtual bool QueryAwgTraffic(int64_t* received, int64_t* sent) = 0;
   // A missing service counts as removed.

@@ -19,6 +19,7 @@ bool AwgEngine::BuildAwgConfig(const std::string& envelope, std::string* config,
 
 bool AwgEngine::Connect(const std::string& config, ConnectionStateCallback on_state) {
   if (const AwgOutcome failed = TryConnect(config)) {
+    failure_state_ = failed->failure == AwgFailure::kNoAdapter ? kStateAdapterFailed : kStateFailed;
     log_.Enqueue("[orvanta/chan] " + AwgFailureText(*failed));
     return false;
   }
@@ -39,8 +40,9 @@ AwgOutcome AwgEngine::TryConnect(const std::string& config) {
   if (!config_file) return Failed(AwgFailure::kConfigNotWritten, failure);
   ChannelLog(log_, "AWG config written; starting the tunnel service");
   // The service removes what it does not leave behind itself on a failure.
-  if (!InstallAndStartTunnelService(platform_, config_file.path(), &failure))
-    return Failed(AwgFailure::kTunnelNotStarted, failure);
+  bool no_adapter = false;
+  if (!InstallAndStartTunnelService(platform_, config_file.path(), &failure, &no_adapter))
+    return Failed(no_adapter ? AwgFailure::kNoAdapter : AwgFailure::kTunnelNotStarted, failure);
   // The running service reads the file and deletes it.
   config_file.Release();
   return std::nullopt;

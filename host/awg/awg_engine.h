@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,7 @@ class AwgEngine final : public AwgTunnel {
   bool BuildAwgConfig(const std::string& envelope, std::string* config,
                       std::string* reason) override;
   bool Connect(const std::string& config, ConnectionStateCallback on_state) override;
+  ConnectionStateCode FailureState() const override { return failure_state_; }
   ServiceState QueryTunnelServiceState() override;
   bool QueryAwgTraffic(int64_t* received, int64_t* sent) override;
   bool RemoveTunnelService(std::string* error) override;
@@ -47,6 +49,7 @@ class AwgEngine final : public AwgTunnel {
   NativeLog& log_;
   Routes& routes_;
   TunnelState* connect_state_ = nullptr;
+  std::atomic<ConnectionStateCode> failure_state_{kStateFailed};
   WorkerThreads watchdogs_;
 };
 

@@ -7,6 +7,7 @@ std::string AwgFailureText(const AwgError& error) {
     case AwgFailure::kConfigNotWritten:
       return "AWG could not write its config: " + error.detail;
     case AwgFailure::kTunnelNotStarted:
+    case AwgFailure::kNoAdapter:
       return "AWG tunnel failed: " + error.detail;
   }
   return "AWG connect failed";

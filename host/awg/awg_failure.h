@@ -10,6 +10,7 @@ namespace host {
 enum class AwgFailure {
   kConfigNotWritten,  // detail: the writer's message
   kTunnelNotStarted,  // detail: the service control's message
+  kNoAdapter,         // the service ran but never created its adapter; detail as above
 };
 
 using AwgError = ConnectError<AwgFailure>;

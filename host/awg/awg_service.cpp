@@ -56,7 +56,8 @@ std::u16string TunnelServiceCommandLine(const std::u16string& program,
 }
 
 bool InstallAndStartTunnelService(Platform& platform, const std::u16string& config_path,
-                                  std::string* failure) {
+                                  std::string* failure, bool* no_adapter) {
+  if (no_adapter) *no_adapter = false;
   OwnedServiceHandle manager(platform, platform.ServiceManagerOpen(ws::kManagerAllAccess));
   if (!manager) return Fail(failure, "could not open the service manager", platform.LastError());
 
@@ -92,6 +93,7 @@ bool InstallAndStartTunnelService(Platform& platform, const std::u16string& conf
   if (!WaitForServiceState(platform, service.get(), ws::kRunning, kServiceRunningTimeoutMs))
     return Fail(failure, "the tunnel service did not come up");
   if (!WaitForAdapter(platform)) {
+    if (no_adapter) *no_adapter = true;
     return Fail(failure,
                 "the tunnel service started but never created its adapter -- see awg.log "
                 "next to the config");

@@ -39,9 +39,10 @@ std::u16string TunnelServiceCommandLine(const std::u16string& program,
                                         const std::u16string& config_path);
 
 // Registers the program as the tunnel service, starts it and waits until it runs and the
-// adapter "Orvanta" exists. False: `failure` says why, and no service is left behind.
+// adapter "Orvanta" exists. False: `failure` says why, and no service is left behind;
+// `no_adapter` is set when the service ran but its adapter never appeared in the wait.
 bool InstallAndStartTunnelService(platform::Platform& platform, const std::u16string& config_path,
-                                  std::string* failure);
+                                  std::string* failure, bool* no_adapter = nullptr);
 // Polls the service's status until it is `wanted` or `timeout_ms` have passed (queried at least
 // once); false when the time ran out or a query failed.
 bool WaitForServiceState(platform::Platform& platform, platform::Platform::ServiceHandle service,

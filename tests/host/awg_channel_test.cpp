@@ -128,18 +128,54 @@ TEST(AwgChannel, WatchdogTearsDownAfterEightQuestionsWithoutHandshake) {
   EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 31, 31, 32, 41}));
 }
 
-TEST(AwgChannel, FailedInstallationReportsFailureAndLeavesNothing) {
+// A service that runs but never brings up its adapter: the application hears of the adapter,
+// not only of a failed connect; nothing follows it and nothing is left behind.
+TEST(AwgChannel, AnAdapterThatNeverAppearsIsReportedAsSuch) {
   SimSide sim;
   sim.standin.Script("adapter_after_ms", "-1");
   host_test::ChannelHarness h(sim.engines.engines());
   h.Call("amneziaConnect", Envelope());
   h.Settle();
-  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 32}));
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, engine::tunnel_contract::kStateAdapterFailed}));
   EXPECT_TRUE(sim.engine_logs.WaitForLine(
       "[orvanta/chan] AWG tunnel failed: the tunnel service started but never created its "
       "adapter -- see awg.log next to the config",
       2s));
   EXPECT_FALSE(sim.windows.Exists(kSimConfigPath));
+  EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));
+  EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
+  EXPECT_TRUE(sim.engines.awg().WaitForWatchdogs(0s)) << "no watchdog for a tunnel never up";
+  h.Settle();
+  EXPECT_EQ(h.states().size(), 2u) << "no plain failure after it";
+
+  // The next failure of another kind reads as a failed connect again.
+  h.states().clear();
+  sim.standin.Script("adapter_after_ms", "0");
+  sim.standin.Script("never_running", "1");
+  h.Call("amneziaConnect", Envelope());
+  h.Settle();
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, 32}));
+  EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));
+  EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
+}
+
+// A stop that comes while the service waits for its adapter waits for the connect: its 41 is
+// the last word, after the adapter's failure.
+TEST(AwgChannel, AStopDuringTheAdapterWaitHasTheLastWord) {
+  SimSide sim;
+  sim.standin.Script("adapter_after_ms", "-1");
+  test_support::Gate service_gate;
+  sim.standin.before_service = [&] { service_gate.Pass(); };
+  host_test::ChannelHarness h(sim.engines.engines());
+  ASSERT_TRUE(h.logs.WaitForLine("[orvanta/chan] startup cleanup: done"));
+
+  h.Call("amneziaConnect", Envelope());
+  ASSERT_TRUE(service_gate.WaitForArrivals(1)) << "the connect is starting the service";
+  h.Call("stopVpnTunnel");
+  service_gate.Open();
+  h.Settle();
+  EXPECT_EQ(h.states(),
+            (std::vector<int32_t>{3, engine::tunnel_contract::kStateAdapterFailed, 41}));
   EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));
   EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
 }

@@ -26,12 +26,12 @@ const std::string kConfig = "[Interface]\nPrivateKey = K\n\n[Peer]\nPublicKey = 
 
 class AwgServiceTest : public ::testing::Test {
  protected:
-  bool Install(std::string* failure) {
+  bool Install(std::string* failure, bool* no_adapter = nullptr) {
     std::string write_failure;
     const auto path =
         host::WriteProtectedConfigFile(windows, host::kTunnelConfigFile, kConfig, &write_failure);
     EXPECT_EQ(path, kSimConfigPath) << write_failure;
-    return host::InstallAndStartTunnelService(windows, path, failure);
+    return host::InstallAndStartTunnelService(windows, path, failure, no_adapter);
   }
   long SleepsOf(std::uint32_t ms) {
     const auto sleeps = windows.Sleeps();
@@ -93,7 +93,9 @@ TEST_F(AwgServiceTest, AdapterThatAppearsLater) {
 TEST_F(AwgServiceTest, AdapterThatNeverAppears) {
   standin.Script("adapter_after_ms", "-1");
   std::string failure;
-  EXPECT_FALSE(Install(&failure));
+  bool no_adapter = false;
+  EXPECT_FALSE(Install(&failure, &no_adapter));
+  EXPECT_TRUE(no_adapter);
   EXPECT_EQ(failure,
             "the tunnel service started but never created its adapter -- see awg.log next to "
             "the config");
@@ -114,8 +116,10 @@ TEST_F(AwgServiceTest, ServiceThatNeverRuns) {
     const auto before = windows.Sleeps().size();
     const std::uint64_t start = windows.ElapsedMs();
     std::string failure;
-    EXPECT_FALSE(Install(&failure));
+    bool no_adapter = true;
+    EXPECT_FALSE(Install(&failure, &no_adapter));
     EXPECT_EQ(failure, "the tunnel service did not come up");
+    EXPECT_FALSE(no_adapter) << "the service never ran: the adapter is not the cause";
     const auto sleeps = windows.Sleeps();
     ASSERT_GT(sleeps.size(), before);
     EXPECT_EQ(sleeps[before], c.pause);
@@ -189,6 +193,8 @@ TEST_F(AwgServiceTest, EachFailingConnectStepLeavesNothing) {
     const char* name;
     std::function<void()> setup;
     std::string log;
+    // What the channel reports for it.
+    host::ConnectionStateCode state = host::kStateFailed;
   };
   const std::string tunnel_failed = "[orvanta/chan] AWG tunnel failed: ";
   const std::vector<Case> cases = {
@@ -210,7 +216,8 @@ TEST_F(AwgServiceTest, EachFailingConnectStepLeavesNothing) {
       {"adapter never appears", [&] { standin.Script("adapter_after_ms", "-1"); },
        tunnel_failed +
            "the tunnel service started but never created its adapter -- see awg.log next to "
-           "the config"},
+           "the config",
+       host::kStateAdapterFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +232,7 @@ TEST_F(AwgServiceTest, EachFailingConnectStepLeavesNothing) {
         engine.Connect(kConfig, [&](host::ConnectionStateCode s) { states.push_back(s); }));
     EXPECT_TRUE(logs.WaitForLine(c.log)) << c.log;
     EXPECT_TRUE(states.empty());
+    EXPECT_EQ(engine.FailureState(), c.state);
     EXPECT_TRUE(windows.WaitForServicePrograms(std::chrono::seconds(10)));
     EXPECT_FALSE(ServiceExists());
     EXPECT_EQ(windows.OpenServiceHandles(), 0);
