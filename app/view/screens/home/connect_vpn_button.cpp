@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "app/core/constant/enums.h"
 #include "app/core/context.h"
@@ -32,6 +33,7 @@
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/custom_elevated_button.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/toast_host.h"
 
 namespace app {
 
@@ -138,6 +140,12 @@ ConnectVpnButton::ConnectVpnButton(Context& context, QWidget* parent)
   timeText_->setObjectName(QStringLiteral("connectedTimeText"));
   connected->addWidget(statusText_);
   connected->addWidget(timeText_);
+  // Hidden while empty, keeping their room: toasts keep clear of them only while they show.
+  for (QWidget* text : {static_cast<QWidget*>(statusText_), static_cast<QWidget*>(timeText_)}) {
+    QSizePolicy policy = text->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    text->setSizePolicy(policy);
+  }
   column->addWidget(connectedBox_);
 
   expiredBox_ = new QWidget(this);
@@ -184,6 +192,13 @@ ConnectVpnButton::ConnectVpnButton(Context& context, QWidget* parent)
   expired->addLayout(actions);
   column->addWidget(expiredBox_);
 
+  // Toasts keep clear of what a reader needs to see here, not of the whole box: its blank room
+  // reaches into the panel below.
+  for (QWidget* view :
+       std::initializer_list<QWidget*>{refreshPill_, lastUpdateText_, circle_, statusText_,
+                                       timeText_, description, renewButton, refreshTile_})
+    keepClearOfToasts(*view);
+
   refresh();
 }
 
@@ -216,6 +231,8 @@ void ConnectVpnButton::refresh() {
           ? context_.get<Translations>().upper(context_.get<Translations>().qtr("homeVpnConnected"))
           : QString());
   showsConnectedTexts_ = look.showConnectedTexts;
+  statusText_->setVisible(showsConnectedTexts_);
+  timeText_->setVisible(showsConnectedTexts_);
   refreshTime();
 }
 

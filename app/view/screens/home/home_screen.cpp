@@ -231,9 +231,9 @@ HomeScreen::HomeScreen(Context& context, QWidget* parent) : QWidget(parent), con
   statusSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::slideFromLeft, 400);
   lowerSlot_ = std::make_unique<AnimatedSlot>(body_, AnimatedSlot::Motion::riseFromBelow, 350);
   button_ = new ConnectVpnButton(context, body_);
-  // Toasts stand where they cover none of home's texts: the tiles, the button, the lower panel.
+  // Toasts stand where they cover none of home's texts: the tiles, the button's circle and
+  // texts (marked by the button), the lower panel.
   keepClearOfToasts(*panel_);
-  keepClearOfToasts(*button_);
   version_ = new QLabel(body_);
   version_->setObjectName(QStringLiteral("versionText"));
   version_->setAlignment(Qt::AlignCenter);

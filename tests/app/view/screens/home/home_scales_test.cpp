@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "app/view/l10n/translations.h"
 #include "app/view/screens/home/home_screen.h"
 #include "app/view/theme/screen_util.h"
+#include "app/view/widgets/toast_host.h"
 #include "tests/app/view/screens/home/home_fixture.h"
 #include "tests/support/controllers_access.h"
 
@@ -101,6 +103,66 @@ class HomeScales : public test::HomeFixture {
     EXPECT_TRUE(area(find("appScaffoldTopBar")).contains(area(title)));
   }
 
+  // What toasts must leave clear on home: every shown view marked so, within the window.
+  std::vector<const QWidget*> marked() {
+    std::vector<const QWidget*> views;
+    for (const QWidget* view : screen->findChildren<QWidget*>())
+      if (keepsClearOfToasts(*view) && view->isVisible() && area(view).intersects(screen->rect()))
+        views.push_back(view);
+    return views;
+  }
+
+  // The views a toast must not cover, where shown with a text: the tiles, the button's texts
+  // and circle, the lower panel.
+  std::vector<const QWidget*> readerViews() {
+    std::vector<const QWidget*> shown;
+    for (const char* name : {"VpnControlPanel", "lastUpdateText", "connectButton",
+                             "connectionStatusText", "connectedTimeText", "expiredDescription",
+                             "renewButton", "AccountPlanInformation", "trafficRow"}) {
+      const QWidget* view = find(name);
+      if (!view || !view->isVisible() || !area(view).intersects(screen->rect())) continue;
+      if (auto* label = qobject_cast<const QLabel*>(view); label && label->text().isEmpty())
+        continue;
+      shown.push_back(view);
+    }
+    return shown;
+  }
+
+  // The marks are the reader's views, not a box around them: each is marked, and no two marks
+  // overlap unless one holds the other. A toast raised now covers none of the reader's views
+  // (where the window leaves room for one).
+  void expectMarksAndToast(const std::string& state, bool roomForToast) {
+    SCOPED_TRACE(state);
+    const auto marks = marked();
+    const auto readers = readerViews();
+    EXPECT_GE(readers.size(), 3u);
+    for (const QWidget* view : readers) {
+      const bool covered = std::any_of(marks.begin(), marks.end(), [view](const QWidget* mark) {
+        return mark == view || mark->isAncestorOf(view);
+      });
+      EXPECT_TRUE(covered) << view->objectName().toStdString() << " is not kept clear";
+    }
+    for (std::size_t i = 0; i < marks.size(); ++i)
+      for (std::size_t j = i + 1; j < marks.size(); ++j) {
+        if (marks[i]->isAncestorOf(marks[j]) || marks[j]->isAncestorOf(marks[i])) continue;
+        EXPECT_FALSE(area(marks[i]).intersects(area(marks[j])))
+            << marks[i]->objectName().toStdString() << " overlaps "
+            << marks[j]->objectName().toStdString();
+      }
+    if (!roomForToast) return;
+
+    ToastHost toasts(ctx(), screen.get());
+    toasts.setGeometry(screen->rect());
+    Toast* toast = toasts.show(ctx().get<Translations>().qtr("connectionFailedMessage"),
+                               kErrorToastColor, kErrorToastDuration);
+    QApplication::processEvents();
+    for (const QWidget* view : readers)
+      EXPECT_FALSE(area(toast).intersects(area(view)))
+          << "the toast at " << area(toast).y() << "+" << area(toast).height() << " covers "
+          << view->objectName().toStdString() << " at " << area(view).y() << "+"
+          << area(view).height();
+  }
+
   engine::MethodChannel host;
 };
 
@@ -126,6 +188,38 @@ TEST_F(HomeScales, NothingOverlapsAtAnyScale) {
     arrange(ctx()).announce();
     settleView();
     expectWhole("expired");
+    arrange(ctx()).isAccountExpired() = false;
+    arrange(ctx()).announce();
+    screen.reset();
+    drain();
+  }
+}
+
+TEST_F(HomeScales, ToastsKeepClearOfTheButtonsCircleAndTextsNotOfItsBox) {
+  // At a scale of two home scrolls, its reader's views filling the window: a toast covers one.
+  const struct {
+    const char* language;
+    QSize window;
+    bool roomForToast;
+  } cases[] = {{"en", {400, 760}, true},
+               {"fa", {400, 760}, true},
+               {"en", {400, 623}, true},
+               {"fa", {400, 623}, true},
+               {"fa", {400, 452}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.window.height()));
+    useLanguage(c.language);
+    dashboardWithPlan();
+    open(c.window);
+    expectMarksAndToast("idle", c.roomForToast);
+    sendState(31);
+    settleView();
+    expectMarksAndToast("connected", c.roomForToast);
+    sendState(41);
+    arrange(ctx()).isAccountExpired() = true;
+    arrange(ctx()).announce();
+    settleView();
+    expectMarksAndToast("expired", c.roomForToast);
     arrange(ctx()).isAccountExpired() = false;
     arrange(ctx()).announce();
     screen.reset();
