@@ -6,7 +6,8 @@ A function declared by hand (`extern void f();`) opens no header of the layer th
 so the include judge cannot see it, and a static library's undefined symbol is only resolved
 in the final link. Here each static library of the tree (one line of <file>: its layer, a tab,
 its path) is read with nm: every symbol it uses and does not define itself must either be
-defined by a static library of a layer it may use, or by none of them (the system's, Qt's).
+defined by a static library of a layer it may use, or by none outside the tests' (the system's,
+Qt's).
 Otherwise the build fails, naming the library, the symbol and the libraries that define it.
 Linked programs and shared libraries are left out: the linker defines symbols of its own in
 each. Writes the stamp file when all pass.
@@ -75,6 +76,10 @@ def main():
         read = dict(zip(paths, pool.map(lambda path: symbols(args["nm"], path), paths)))
     owners = {}  # symbol -> the libraries that define it
     for layer, path in libraries:
+        # A test library may stand in for a function of the system; and as no program of ours
+        # links one, a use of its own functions fails the program's link anyway.
+        if "*" in layers.get(layer, set()):
+            continue
         for name in read[path][0]:
             owners.setdefault(name, []).append((layer, path))
 
