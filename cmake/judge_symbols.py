@@ -7,9 +7,8 @@ so the include judge cannot see it, and a static library's undefined symbol is o
 in the final link. Here each static library of the tree (one line of <file>: its layer, a tab,
 its path) is read with nm: every symbol it uses and does not define itself must either be
 defined by a static library of a layer it may use, or by none outside the tests' (the system's,
-Qt's).
-Otherwise the build fails, naming the library, the symbol and the libraries that define it.
-Linked programs and shared libraries are left out: the linker defines symbols of its own in
+Qt's). Otherwise the build fails, naming the library, the symbol and the libraries that define
+it. Linked programs and shared libraries are left out: the linker defines symbols of its own in
 each. Writes the stamp file when all pass.
 """
 
