@@ -16,8 +16,12 @@
 #    INTERFACE_LINK_LIBRARIES it reaches, $<TARGET_OBJECTS:> sources, archive paths and -l
 #    names of the tree's libraries) is followed through every target it reaches; a target of a
 #    layer its own may not use fails the configuration.
+#  - Symbols: once the tree's static libraries are built, cmake/judge_symbols.py reads them with
+#    nm and fails the build when one uses a symbol that only static libraries of layers it may
+#    not use define (a function declared by hand, which opens no header).
 
 set(ORVANTA_JUDGE_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/judge_includes.py")
+set(ORVANTA_JUDGE_SYMBOLS "${CMAKE_CURRENT_LIST_DIR}/judge_symbols.py")
 # Debian's interpreter first: a wrapper earlier in PATH may take long to start, on every compile.
 find_program(ORVANTA_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(ORVANTA_PYTHON NAMES python3 REQUIRED)
@@ -264,6 +268,8 @@ function(_orvanta_hold_layers)
 
   _orvanta_targets_below(targets "${PROJECT_SOURCE_DIR}")
   set(faults "")
+  set(libraries "")
+  set(library_targets "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "UTILITY" OR type STREQUAL "GLOBAL_TARGET")
@@ -284,6 +290,11 @@ function(_orvanta_hold_layers)
     _orvanta_judge_links(faults ${target} "${layer}")
     if(type STREQUAL "INTERFACE_LIBRARY")
       continue()
+    endif()
+    get_target_property(aside ${target} EXCLUDE_FROM_ALL)
+    if(type STREQUAL "STATIC_LIBRARY" AND NOT aside)
+      string(APPEND libraries "${layer}\t$<TARGET_FILE:${target}>\n")
+      list(APPEND library_targets ${target})
     endif()
     # A unity file lies in the build folder and includes the target's sources: the include judge
     # would see none of them as compiled sources of their own folders' layers.
@@ -312,6 +323,17 @@ function(_orvanta_hold_layers)
     message(FATAL_ERROR
             "Layer check: links outside a layer's reach or builds it cannot judge:${faults}")
   endif()
+
+  # The libraries' symbols, judged again whenever one of them is built anew.
+  set(libraries_file "${PROJECT_BINARY_DIR}/orvanta_libraries.tsv")
+  file(GENERATE OUTPUT "${libraries_file}" CONTENT "${libraries}")
+  set(stamp "${PROJECT_BINARY_DIR}/orvanta_symbols.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${ORVANTA_PYTHON}" -S -E "${ORVANTA_JUDGE_SYMBOLS}" "--table=${table_file}"
+            "--libraries=${libraries_file}" "--nm=${CMAKE_NM}" "--stamp=${stamp}"
+    DEPENDS ${library_targets} "${ORVANTA_JUDGE_SYMBOLS}" "${table_file}" "${libraries_file}"
+    COMMENT "Judging the libraries' symbols by layer" VERBATIM)
+  add_custom_target(orvanta_layer_symbols ALL DEPENDS "${stamp}")
 endfunction()
 
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _orvanta_hold_layers)

@@ -1,10 +1,13 @@
 // A GoogleTest program whose middle test ends the process in the way ORVANTA_PROBE_END names:
-// "crash" (an access violation), "exit0" (a clean exit code from inside a test) or "fail" (an
-// ordinary failed test). Without it every test passes.
+// "crash" (an access violation), "exit0" (a clean exit code from inside a test), "fail" (an
+// ordinary failed test) or "hang" (never ends, for a run that is stopped from outside). Without it
+// every test passes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -24,6 +27,8 @@ TEST(WineRunProbe, Middle) {
     std::_Exit(0);
   } else if (mode == "fail") {
     FAIL() << "failed on purpose";
+  } else if (mode == "hang") {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
 }
 
