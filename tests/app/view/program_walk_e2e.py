@@ -58,6 +58,7 @@ missing_texts = []
 clipped_texts = []
 covered_controls = []
 foreign_texts = []
+overlapping_home = []
 pictures = []
 tables = os.path.join(launcher.folder, "data", "assets", "languages")
 # The language the program shows: Persian at its first start, the walk's once chosen.
@@ -173,6 +174,9 @@ def resting(what, seconds=0.5, **match):
 
 
 def click_at(x, y):
+    """A click at a point of the dump's screen, whose units are the program's own: at a scale of
+    two each is two of the display's pixels."""
+    x, y = round(x * scale), round(y * scale)
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
@@ -302,6 +306,46 @@ def check_toasts(name):
                                         f" at {view.box}")
 
 
+# Home's parts a reader tells apart, each of which must stand clear of the others at any scale,
+# with whether it counts only while it shows a text (a label left empty takes no room one sees).
+# The connect button's own box is not among them: it holds the circle, the refresh row and the
+# status texts, and its empty lower end may reach into the plan panel.
+HOME_PARTS = {
+    "VpnControlPanel": (False, "the protocol and server tiles"),
+    "lastUpdateRow": (False, "the server list's refresh button and its text"),
+    "connectButton": (False, "the connect circle"),
+    "connectionStatusText": (True, "the state under the circle"),
+    "connectedTimeText": (True, "the connected time"),
+    "expiredDescription": (True, "the expired plan's text"),
+    "renewButton": (False, "the renewal"),
+    "AccountPlanInformation": (False, "the plan panel"),
+    "trafficRow": (False, "the traffic cards"),
+    "versionText": (True, "the version line"),
+}
+
+
+def check_home(name):
+    """On home, none of its parts lies over another, and the title stands whole in its bar."""
+    now = views()
+    parts = [v for v in now if v.name in HOME_PARTS and v.box
+             and (v.text.strip() or not HOME_PARTS[v.name][0])]
+    for i, a in enumerate(parts):
+        for b in parts[i + 1:]:
+            if overlap(a.box, b.box):
+                overlapping_home.append(f"{name}: {HOME_PARTS[a.name][1]} ({a.name} at {a.box})"
+                                        f" overlaps {HOME_PARTS[b.name][1]} ({b.name} at"
+                                        f" {b.box})")
+    if not seen(name="HomeScreen"):
+        return
+    bars = [v.box for v in now if v.name == "appScaffoldTopBar" and v.shown and v.box]
+    for title in (v for v in now if v.name == "appScaffoldTitle" and v.shown and v.box):
+        x, y, w, h = title.box
+        if not any(bx <= x and by <= y and x + w <= bx + bw and y + h <= by + bh
+                   for bx, by, bw, bh in bars):
+            overlapping_home.append(f"{name}: the title at {title.box} leaves its bar"
+                                    f" {bars}")
+
+
 # Texts that may read as in English on a Persian, Arabic or Chinese screen, with the reason.
 LATIN_ALLOWED = {
     "English": "the language list names each language in its own tongue",
@@ -343,6 +387,25 @@ def check_language(name):
                 break
 
 
+def dump_in_display_pixels():
+    """The dump as the window probe reads it: where the texts are seen on the display, in its
+    pixels. At a scale of one that is the dump itself."""
+    if scale == 1:
+        return dump_path
+    lines = []
+    with open(dump_path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            fields = line.split("\t")
+            shown = area(fields[4]) if len(fields) > 4 else None
+            if shown:
+                fields[4] = ",".join(str(round(v * scale)) for v in shown)
+            lines.append("\t".join(fields))
+    path = dump_path + ".display"
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return path
+
+
 def shot(name, expect=(), filled=(), still=True, steady=None):
     """A picture of the screen now, with its texts measured; `expect` names the keys (or a key
     and a count) whose texts must be seen, `filled` the views that must show a text. A screen
@@ -355,6 +418,7 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
     if steady:
         steady_ms = max(steady_ms, 100)
     path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
+    labels = dump_in_display_pixels()
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     # A still screen waits until the picture shows every text of the dump: wine may rest a
@@ -363,7 +427,7 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
                              "--steady-ms", str(steady_ms),
                              "--painted-ms", str(painted_ms),
-                             "--labels", dump_path, "--out", path],
+                             "--labels", labels, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
         raise Failed(f"no picture of {name}: {result.stderr.strip()}")
@@ -381,6 +445,8 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
     check_clipped(name)
     check_toasts(name)
     check_language(name)
+    if still:
+        check_home(name)
 
 
 def progress_shot(last, held, stopped=False):
@@ -391,7 +457,7 @@ def progress_shot(last, held, stopped=False):
     progress may have painted home before the stop, while its dump still named the progress: a
     text of the dump not seen then counts as a search that ended first."""
     missed, faint = len(missing_texts), len(low_contrast)
-    counts = [len(found) for found in (clipped_texts, covered_controls, foreign_texts)]
+    counts = [len(found) for found in (clipped_texts, covered_controls, foreign_texts, overlapping_home)]
     shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
          still=held, steady=held)
     ended_first = len(missing_texts) > missed and (stopped or not seen(name="progressText"))
@@ -400,7 +466,7 @@ def progress_shot(last, held, stopped=False):
         # texts: they were measured against the wrong screen.
         del missing_texts[missed:]
         del low_contrast[faint:]
-        for found, count in zip((clipped_texts, covered_controls, foreign_texts), counts):
+        for found, count in zip((clipped_texts, covered_controls, foreign_texts, overlapping_home), counts):
             del found[count:]
     return not ended_first
 
@@ -491,12 +557,18 @@ def stop(process):
         process.wait()
 
 
-def start_program(origin):
-    global program_process
+def start_program(origin, at_scale=1):
+    """The program started against the backend at `origin`; at a scale of two (`at_scale`) it
+    draws each of its units with two of the display's pixels, as on a screen of twice the usual
+    density."""
+    global program_process, scale
     if os.path.exists(dump_path):
         os.remove(dump_path)
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
+    if at_scale != 1:
+        env["QT_SCALE_FACTOR"] = str(at_scale)
+    scale = at_scale
     env.update(ORVANTA_EXTRA_CA_FILE=launcher.path_for_program(os.path.join(work, "ca.pem")),
                ORVANTA_CONFIG_HOST=origin,
                ORVANTA_UI_DUMP_FILE=launcher.path_for_program(dump_path))
@@ -516,15 +588,38 @@ def wait_for_start(first=("signInUsername",)):
         raise NotStarted(str(failure)) from None
 
 
-def restart(server, update, first=("signInUsername",)):
-    """The program started anew against a new backend offering `update`; returns the backend."""
+def restart(server, update, first=("signInUsername",), at_scale=1):
+    """The program started anew (at `at_scale`) against a new backend offering `update`; returns
+    the backend."""
     stop(program_process)
     # The next start must not find the old one still running: it would hand over to it and end.
     launcher.stopped()
     stop(server)
     server, origin = start_backend(update)
-    start_program(origin)
+    start_program(origin, at_scale)
     wait_for_start(first)
+    return server
+
+
+def home_twice_as_dense(server):
+    """Home on a screen of twice the density, where the window holds fewer of the program's
+    units: its parts stand clear of each other and its title whole (checked at each picture of
+    home); then the usual scale again. Returns the backend the program now uses."""
+    if launcher.left_out("scale 2"):
+        print(f"  home at a scale of two is left out: {launcher.left_out('scale 2')}")
+        return server
+    # A backend that offers no update: the session the program keeps brings it straight to
+    # home, and nothing comes over it.
+    server = restart(server, "none", first=("connectButton",), at_scale=2)
+    wait_for_request()
+    # The plan panel lies below the fold there: home scrolls.
+    shot("home_2x", expect=["homeConnection", "homeProtocol"],
+         filled=["selectedServerName", "lastUpdateText"])
+    # The update offer comes again, over home, and is skipped as before.
+    server = restart(server, "optional", first=("updateSkipButton",))
+    click("skip", name="updateSkipButton")
+    wait_for("home", name="connectButton")
+    wait_for_request()
     return server
 
 
@@ -617,6 +712,7 @@ def walk():
         back()
         to_home()
     shot("home", expect=["homeConnection", "homeProtocol", "homeTimeCredit"])
+    server = home_twice_as_dense(server)
 
     launcher.connect(sys.modules[__name__])
 
@@ -807,6 +903,8 @@ def walk():
 
 
 program_process = None
+# The scale the program runs at: its dump counts in its own units, the display in pixels.
+scale = 1
 
 
 def wait_until_backend(process):
@@ -891,7 +989,8 @@ def main():
         code = 1
     for found, what in ((clipped_texts, "texts that do not fit their box"),
                         (covered_controls, "toasts over a control they must keep clear of"),
-                        (foreign_texts, "raw keys or English texts")):
+                        (foreign_texts, "raw keys or English texts"),
+                        (overlapping_home, "home's parts over each other")):
         if found:
             print(f"FAILED: {what}:")
             for line in found:
