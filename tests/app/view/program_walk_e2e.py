@@ -59,6 +59,7 @@ clipped_texts = []
 covered_controls = []
 foreign_texts = []
 overlapping_home = []
+stale_toasts = []
 pictures = []
 tables = os.path.join(launcher.folder, "data", "assets", "languages")
 # The language the program shows: Persian at its first start, the walk's once chosen.
@@ -292,6 +293,20 @@ def overlap(a, b):
             and min(a[1] + a[3], b[1] + b[3]) > max(a[1], b[1]))
 
 
+def check_toast_count(name, gone):
+    """One toast at a time: a new one replaces the one showing. None shows a text of `gone`, the
+    messages of a moment that has passed."""
+    toasts = [v for v in views() if v.name == "toastText" and v.text.strip()]
+    if len(toasts) > 1:
+        stale_toasts.append(f"{name}: {len(toasts)} toasts at once:"
+                            f" {', '.join(repr(v.text[:40]) for v in toasts)}")
+    for text in gone:
+        for v in toasts:
+            if normalized(v.text) == normalized(text):
+                stale_toasts.append(f"{name}: the toast {text!r} of an earlier moment still"
+                                    " shows")
+
+
 def check_toasts(name):
     """No toast seen lies over a view the screen marks for toasts to keep clear of, where that
     view would be seen but for the toast (the dump looks through toasts for these views)."""
@@ -406,9 +421,10 @@ def dump_in_display_pixels():
     return path
 
 
-def shot(name, expect=(), filled=(), still=True, steady=None):
+def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
     """A picture of the screen now, with its texts measured; `expect` names the keys (or a key
-    and a count) whose texts must be seen, `filled` the views that must show a text. A screen
+    and a count) whose texts must be seen, `filled` the views that must show a text, `gone` the
+    texts no toast may show any more (at most one toast shows at any picture). A screen
     that moves on by itself (`still` false) is taken at once, not once it has stopped moving.
     `steady` true waits for a steady, painted picture even where the launcher does not need it
     (a program held still)."""
@@ -444,9 +460,15 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
     check_texts(name, expect, filled)
     check_clipped(name)
     check_toasts(name)
+    check_toast_count(name, gone)
     check_language(name)
     if still:
         check_home(name)
+
+
+def findings():
+    """The lists of what the checks after each picture found."""
+    return clipped_texts, covered_controls, foreign_texts, overlapping_home, stale_toasts
 
 
 def progress_shot(last, held, stopped=False):
@@ -457,7 +479,7 @@ def progress_shot(last, held, stopped=False):
     progress may have painted home before the stop, while its dump still named the progress: a
     text of the dump not seen then counts as a search that ended first."""
     missed, faint = len(missing_texts), len(low_contrast)
-    counts = [len(found) for found in (clipped_texts, covered_controls, foreign_texts, overlapping_home)]
+    counts = [len(found) for found in findings()]
     shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
          still=held, steady=held)
     ended_first = len(missing_texts) > missed and (stopped or not seen(name="progressText"))
@@ -466,7 +488,7 @@ def progress_shot(last, held, stopped=False):
         # texts: they were measured against the wrong screen.
         del missing_texts[missed:]
         del low_contrast[faint:]
-        for found, count in zip((clipped_texts, covered_controls, foreign_texts, overlapping_home), counts):
+        for found, count in zip(findings(), counts):
             del found[count:]
     return not ended_first
 
@@ -623,13 +645,22 @@ def home_twice_as_dense(server):
     return server
 
 
-def retry_sheet(step):
-    """A sign-in of "busy", which the server fails: the retry sheet, its picture, its retry."""
+def retry_sheet(step, by_escape=False):
+    """A sign-in of "busy", which the server fails: the retry sheet, its picture, and its retry,
+    which the server refuses; returns the refusal's text. `by_escape`: the sheet is closed with
+    Escape instead, and nothing is retried."""
     sign_in_as("busy")
     wait_for("the retry sheet", name="retryButton")
     shot(step, expect=["unableToConnectToServer", "retry", "exit"], filled=["retryMessage"])
+    if by_escape:
+        key("Escape")
+        wait_gone("the retry sheet", name="retrySheet")
+        return None
     click("retry", name="retryButton")
     wait_gone("the retry sheet", name="retrySheet")
+    refusal = load_table(shown_language)["emailOrPassInvalid"]
+    wait_for("the refusal", name="toastText", text=refusal)
+    return refusal
 
 
 def sign_in_as(user):
@@ -684,19 +715,21 @@ def walk():
     click("the QR picture", name="qrPicture")
     wait_for("the scanner", name="scannerCloseButton")
     shot("scanner", expect=["scanQr"])
-    click("close", name="scannerCloseButton")
+    key("Escape")
     wait_for("the QR page", name="qrPicture")
     click("the password card", name="qrPasswordCard")
     wait_for("the sign-in screen", name="signInUsername")
 
     # The server fails the first sign-in of "busy": the retry sheet; its retry is refused.
-    retry_sheet("retry_sheet")
+    refusal = retry_sheet("retry_sheet")
 
+    # Signed in while the refusal shows: the accepted sign-in takes its toast away.
     sign_in_as("demo")
 
     # The demo offers an update the user may skip; it opens after signing in.
     wait_for("the update offer", name="updateSkipButton")
-    shot("update_offer", expect=["newUpdate", "updateSkip"], filled=["updateHeading"])
+    shot("update_offer", expect=["newUpdate", "updateSkip"], filled=["updateHeading"],
+         gone=[refusal])
     click("skip", name="updateSkipButton")
     wait_for("home", name="connectButton")
 
@@ -720,6 +753,16 @@ def walk():
     shot("drawer", expect=["drawerRenewAccount", "changePassword", "settings", "aboutUS", "logout"])
     click("the user name's copy button", name="copyUserName")
     shot("drawer_copied")
+    copied = load_table(shown_language)["copied"]
+    key("Escape")
+    wait_until(lambda: not drawer_open(), "Escape did not close the drawer")
+    # The connect's refusal comes while "Copied" still shows: it takes its place.
+    wait_for("home", name="connectButton")
+    click("connect", name="connectButton")
+    wait_for("the refusal", name="errorToast")
+    shot("home_toast_replaced", gone=[copied])
+    wait_gone("the refusal", name="toastText")
+    open_drawer()
 
     # Plans: the dashboard's account renewal.
     click("the renewal entry", name="drawerRow_drawerRenewAccount")
@@ -763,6 +806,18 @@ def walk():
     click("the share row", name="settingsShareVpnRow")
     wait_for("the share screen", name="shareVpnSwitch")
     shot("share_vpn", expect=["shareVpn", "shareVpnDescriptionNormal2", "hotspotEditBtnTxt"])
+    click("the hotspot's edit button", name="hotspotEditButton")
+    wait_for("the hotspot dialog", name="hotspotNameInput")
+    shot("hotspot_dialog", expect=["hotspotEditBtnTxt", "hotspotWifiNameTxt",
+                                   "hotspotWifiPasswordTxt", "submit"])
+    # Typing starts in the name; Return in the password submits.
+    key("ctrl+a")
+    type_text("Orvanta Walk")
+    click("the password field", name="hotspotPasswordInput")
+    key("ctrl+a")
+    type_text("walking123")
+    key("Return")
+    wait_gone("the hotspot dialog", name="hotspotEditDialog")
     back()
     click("the domain rules row", name="settingsDomainRulesRow")
     wait_for("the domain rules", name="domainInput")
@@ -868,10 +923,8 @@ def walk():
     # A new start: the retry sheet in the language chosen, which stays; then "full" meets the
     # device limit.
     server = restart(server, "none")
-    retry_sheet("retry_sheet_chosen_language")
+    retry_sheet("retry_sheet_chosen_language", by_escape=True)
     wait_for_request()
-    # The retried sign-in is refused: its message goes before the next.
-    wait_gone("the refusal", name="toastText")
     sign_in_as("full")
     wait_for("the device limit", name="connectionLimited")
     wait_for_request()
@@ -990,7 +1043,8 @@ def main():
     for found, what in ((clipped_texts, "texts that do not fit their box"),
                         (covered_controls, "toasts over a control they must keep clear of"),
                         (foreign_texts, "raw keys or English texts"),
-                        (overlapping_home, "home's parts over each other")):
+                        (overlapping_home, "home's parts over each other"),
+                        (stale_toasts, "toasts stacked or left from an earlier moment")):
         if found:
             print(f"FAILED: {what}:")
             for line in found:

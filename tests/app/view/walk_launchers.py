@@ -189,6 +189,11 @@ class Wine(Native):
         if step == "popup menus":
             return ("under wine the site rules' menus (QMenu popups over the embedded view) do"
                     " not show in the view dump after their button is clicked")
+        if step == "scale 2":
+            return ("a start of the Windows program at a scale of two has not been tried"
+                    " under wine (how wine's screen and the program's own window take"
+                    " QT_SCALE_FACTOR is unchecked): home at 2x is walked with the Linux"
+                    " program")
         return None
 
     def stopped(self):
