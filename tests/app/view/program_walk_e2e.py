@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program against the demo backend under Xvfb, walked as a person would, in one
 language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
-update offer, home, a connect, the drawer and every entry of it and of the settings, the servers,
+update offer, home, home again after a start at a scale of two, a connect, the drawer and every
+entry of it and of the settings, the hotspot dialog, the servers,
 protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
 about, log out, an expired account's home with its renewal, after a new start the retry sheet
 and the device limit, and after another the required update. Clicks and keys go in through xdotool; the
@@ -12,7 +13,10 @@ read from the program's translation tables in the walk's language, must be seen 
 title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
 box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
 clear of, no text may be a raw translation key, and a Persian, Arabic or Chinese screen shows no
-text of the English table. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
+text of the English table. At most one toast shows at a time, and none of a moment that has
+passed; home's parts stand clear of each other and its title whole in its bar. Escape closes the
+scanner, the drawer and a retry sheet, and Return confirms the hotspot dialog. Pictures go to
+ORVANTA_SCREENSHOT_DIR when it is set.
 
   program_walk_e2e.py <program> <backend server> <window probe> <en|fa> [launcher options]
 
