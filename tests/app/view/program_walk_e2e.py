@@ -343,26 +343,40 @@ HOME_PARTS = {
 }
 
 
-def check_home(name):
-    """On home, none of its parts lies over another, and the title stands whole in its bar."""
+def home_overlaps(name):
+    """What of home lies over another of its parts in the dump now, or leaves the title's bar."""
     now = views()
+    found = []
     parts = [v for v in now if v.name in HOME_PARTS and v.box
              and (v.text.strip() or not HOME_PARTS[v.name][0])]
     for i, a in enumerate(parts):
         for b in parts[i + 1:]:
             if overlap(a.box, b.box):
-                overlapping_home.append(f"{name}: {HOME_PARTS[a.name][1]} ({a.name} at {a.box})"
-                                        f" overlaps {HOME_PARTS[b.name][1]} ({b.name} at"
-                                        f" {b.box})")
-    if not seen(name="HomeScreen"):
-        return
+                found.append(f"{name}: {HOME_PARTS[a.name][1]} ({a.name} at {a.box}) overlaps"
+                             f" {HOME_PARTS[b.name][1]} ({b.name} at {b.box})")
+    if not [v for v in now if v.name == "HomeScreen" and v.shown]:
+        return found
     bars = [v.box for v in now if v.name == "appScaffoldTopBar" and v.shown and v.box]
     for title in (v for v in now if v.name == "appScaffoldTitle" and v.shown and v.box):
         x, y, w, h = title.box
         if not any(bx <= x and by <= y and x + w <= bx + bw and y + h <= by + bh
                    for bx, by, bw, bh in bars):
-            overlapping_home.append(f"{name}: the title at {title.box} leaves its bar"
-                                    f" {bars}")
+            found.append(f"{name}: the title at {title.box} leaves its bar {bars}")
+    return found
+
+
+def check_home(name):
+    """On home, none of its parts lies over another once they rest, and the title stands whole
+    in its bar. As the connection changes, home's lower panel rises into place and the plan
+    panel fades under it: a program that has not moved for a while (wine's, on a loaded machine)
+    may still be on its way there, so parts over each other are looked at again until they
+    rest, for a few seconds."""
+    found = home_overlaps(name)
+    deadline = time.monotonic() + 5 * launcher.slowness
+    while found and time.monotonic() < deadline:
+        time.sleep(0.1)
+        found = home_overlaps(name)
+    overlapping_home.extend(found)
 
 
 # Texts that may read as in English on a Persian, Arabic or Chinese screen, with the reason.

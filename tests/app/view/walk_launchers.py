@@ -190,10 +190,9 @@ class Wine(Native):
             return ("under wine the site rules' menus (QMenu popups over the embedded view) do"
                     " not show in the view dump after their button is clicked")
         if step == "scale 2":
-            return ("a start of the Windows program at a scale of two has not been tried"
-                    " under wine (how wine's screen and the program's own window take"
-                    " QT_SCALE_FACTOR is unchecked): home at 2x is walked with the Linux"
-                    " program")
+            return ("under wine the Windows program started with QT_SCALE_FACTOR=2 still draws"
+                    " its window at a scale of one (400x760 pixels for 400x760 of its units):"
+                    " home at 2x is walked with the Linux program")
         return None
 
     def stopped(self):
