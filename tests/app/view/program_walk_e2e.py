@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program against the demo backend under Xvfb, walked as a person would, in one
 language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
-update offer, home, a connect, the drawer and every entry of it and of the settings, the servers,
+update offer, home, home again after a start at a scale of two, a connect, the drawer and every
+entry of it and of the settings, the hotspot dialog, the servers,
 protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
 about, log out, an expired account's home with its renewal, after a new start the retry sheet
 and the device limit, and after another the required update. Clicks and keys go in through xdotool; the
@@ -12,7 +13,10 @@ read from the program's translation tables in the walk's language, must be seen 
 title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
 box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
 clear of, no text may be a raw translation key, and a Persian, Arabic or Chinese screen shows no
-text of the English table. Pictures go to ORVANTA_SCREENSHOT_DIR when it is set.
+text of the English table. At most one toast shows at a time, and none of a moment that has
+passed; home's parts stand clear of each other and its title whole in its bar. Escape closes the
+scanner, the drawer and a retry sheet, and Return confirms the hotspot dialog. Pictures go to
+ORVANTA_SCREENSHOT_DIR when it is set.
 
   program_walk_e2e.py <program> <backend server> <window probe> <en|fa> [launcher options]
 
@@ -58,6 +62,8 @@ missing_texts = []
 clipped_texts = []
 covered_controls = []
 foreign_texts = []
+overlapping_home = []
+stale_toasts = []
 pictures = []
 tables = os.path.join(launcher.folder, "data", "assets", "languages")
 # The language the program shows: Persian at its first start, the walk's once chosen.
@@ -173,6 +179,9 @@ def resting(what, seconds=0.5, **match):
 
 
 def click_at(x, y):
+    """A click at a point of the dump's screen, whose units are the program's own: at a scale of
+    two each is two of the display's pixels."""
+    x, y = round(x * scale), round(y * scale)
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
@@ -288,6 +297,20 @@ def overlap(a, b):
             and min(a[1] + a[3], b[1] + b[3]) > max(a[1], b[1]))
 
 
+def check_toast_count(name, gone):
+    """One toast at a time: a new one replaces the one showing. None shows a text of `gone`, the
+    messages of a moment that has passed."""
+    toasts = [v for v in views() if v.name == "toastText" and v.text.strip()]
+    if len(toasts) > 1:
+        stale_toasts.append(f"{name}: {len(toasts)} toasts at once:"
+                            f" {', '.join(repr(v.text[:40]) for v in toasts)}")
+    for text in gone:
+        for v in toasts:
+            if normalized(v.text) == normalized(text):
+                stale_toasts.append(f"{name}: the toast {text!r} of an earlier moment still"
+                                    " shows")
+
+
 def check_toasts(name):
     """No toast seen lies over a view the screen marks for toasts to keep clear of, where that
     view would be seen but for the toast (the dump looks through toasts for these views)."""
@@ -300,6 +323,60 @@ def check_toasts(name):
                 covered_controls.append(f"{name}: the toast at {toast.box} lies over"
                                         f" {view.name[:-len(':keepClear')] or 'a marked view'}"
                                         f" at {view.box}")
+
+
+# Home's parts a reader tells apart, each of which must stand clear of the others at any scale,
+# with whether it counts only while it shows a text (a label left empty takes no room one sees).
+# The connect button's own box is not among them: it holds the circle, the refresh row and the
+# status texts, and its empty lower end may reach into the plan panel.
+HOME_PARTS = {
+    "VpnControlPanel": (False, "the protocol and server tiles"),
+    "lastUpdateRow": (False, "the server list's refresh button and its text"),
+    "connectButton": (False, "the connect circle"),
+    "connectionStatusText": (True, "the state under the circle"),
+    "connectedTimeText": (True, "the connected time"),
+    "expiredDescription": (True, "the expired plan's text"),
+    "renewButton": (False, "the renewal"),
+    "AccountPlanInformation": (False, "the plan panel"),
+    "trafficRow": (False, "the traffic cards"),
+    "versionText": (True, "the version line"),
+}
+
+
+def home_overlaps(name):
+    """What of home lies over another of its parts in the dump now, or leaves the title's bar."""
+    now = views()
+    found = []
+    parts = [v for v in now if v.name in HOME_PARTS and v.box
+             and (v.text.strip() or not HOME_PARTS[v.name][0])]
+    for i, a in enumerate(parts):
+        for b in parts[i + 1:]:
+            if overlap(a.box, b.box):
+                found.append(f"{name}: {HOME_PARTS[a.name][1]} ({a.name} at {a.box}) overlaps"
+                             f" {HOME_PARTS[b.name][1]} ({b.name} at {b.box})")
+    if not [v for v in now if v.name == "HomeScreen" and v.shown]:
+        return found
+    bars = [v.box for v in now if v.name == "appScaffoldTopBar" and v.shown and v.box]
+    for title in (v for v in now if v.name == "appScaffoldTitle" and v.shown and v.box):
+        x, y, w, h = title.box
+        if not any(bx <= x and by <= y and x + w <= bx + bw and y + h <= by + bh
+                   for bx, by, bw, bh in bars):
+            found.append(f"{name}: the title at {title.box} leaves its bar {bars}")
+    return found
+
+
+def check_home(name):
+    """On home, none of its parts lies over another once they rest, and the title stands whole
+    in its bar. As the connection changes, home's lower panel rises into place and the plan
+    panel fades under it: a program that has not moved for a while (wine's, on a loaded machine)
+    may still be on its way there, so parts over each other are looked at again until they
+    rest, for a few seconds."""
+    found = home_overlaps(name)
+    deadline = time.monotonic() + 5 * launcher.slowness
+    while found and time.monotonic() < deadline:
+        time.sleep(0.1)
+        found = home_overlaps(name)
+    overlapping_home.extend(found)
 
 
 # Texts that may read as in English on a Persian, Arabic or Chinese screen, with the reason.
@@ -343,9 +420,29 @@ def check_language(name):
                 break
 
 
-def shot(name, expect=(), filled=(), still=True, steady=None):
+def dump_in_display_pixels():
+    """The dump as the window probe reads it: where the texts are seen on the display, in its
+    pixels. At a scale of one that is the dump itself."""
+    if scale == 1:
+        return dump_path
+    lines = []
+    with open(dump_path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            fields = line.split("\t")
+            shown = area(fields[4]) if len(fields) > 4 else None
+            if shown:
+                fields[4] = ",".join(str(round(v * scale)) for v in shown)
+            lines.append("\t".join(fields))
+    path = dump_path + ".display"
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return path
+
+
+def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
     """A picture of the screen now, with its texts measured; `expect` names the keys (or a key
-    and a count) whose texts must be seen, `filled` the views that must show a text. A screen
+    and a count) whose texts must be seen, `filled` the views that must show a text, `gone` the
+    texts no toast may show any more (at most one toast shows at any picture). A screen
     that moves on by itself (`still` false) is taken at once, not once it has stopped moving.
     `steady` true waits for a steady, painted picture even where the launcher does not need it
     (a program held still)."""
@@ -355,6 +452,7 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
     if steady:
         steady_ms = max(steady_ms, 100)
     path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
+    labels = dump_in_display_pixels()
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     # A still screen waits until the picture shows every text of the dump: wine may rest a
@@ -363,7 +461,7 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
                              "--steady-ms", str(steady_ms),
                              "--painted-ms", str(painted_ms),
-                             "--labels", dump_path, "--out", path],
+                             "--labels", labels, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
         raise Failed(f"no picture of {name}: {result.stderr.strip()}")
@@ -380,7 +478,15 @@ def shot(name, expect=(), filled=(), still=True, steady=None):
     check_texts(name, expect, filled)
     check_clipped(name)
     check_toasts(name)
+    check_toast_count(name, gone)
     check_language(name)
+    if still:
+        check_home(name)
+
+
+def findings():
+    """The lists of what the checks after each picture found."""
+    return clipped_texts, covered_controls, foreign_texts, overlapping_home, stale_toasts
 
 
 def progress_shot(last, held, stopped=False):
@@ -391,7 +497,7 @@ def progress_shot(last, held, stopped=False):
     progress may have painted home before the stop, while its dump still named the progress: a
     text of the dump not seen then counts as a search that ended first."""
     missed, faint = len(missing_texts), len(low_contrast)
-    counts = [len(found) for found in (clipped_texts, covered_controls, foreign_texts)]
+    counts = [len(found) for found in findings()]
     shot("fast_connect_progress", expect=["selectedInternet"], filled=["progressText"],
          still=held, steady=held)
     ended_first = len(missing_texts) > missed and (stopped or not seen(name="progressText"))
@@ -400,7 +506,7 @@ def progress_shot(last, held, stopped=False):
         # texts: they were measured against the wrong screen.
         del missing_texts[missed:]
         del low_contrast[faint:]
-        for found, count in zip((clipped_texts, covered_controls, foreign_texts), counts):
+        for found, count in zip(findings(), counts):
             del found[count:]
     return not ended_first
 
@@ -491,12 +597,18 @@ def stop(process):
         process.wait()
 
 
-def start_program(origin):
-    global program_process
+def start_program(origin, at_scale=1):
+    """The program started against the backend at `origin`; at a scale of two (`at_scale`) it
+    draws each of its units with two of the display's pixels, as on a screen of twice the usual
+    density."""
+    global program_process, scale
     if os.path.exists(dump_path):
         os.remove(dump_path)
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
+    if at_scale != 1:
+        env["QT_SCALE_FACTOR"] = str(at_scale)
+    scale = at_scale
     env.update(ORVANTA_EXTRA_CA_FILE=launcher.path_for_program(os.path.join(work, "ca.pem")),
                ORVANTA_CONFIG_HOST=origin,
                ORVANTA_UI_DUMP_FILE=launcher.path_for_program(dump_path))
@@ -516,25 +628,57 @@ def wait_for_start(first=("signInUsername",)):
         raise NotStarted(str(failure)) from None
 
 
-def restart(server, update, first=("signInUsername",)):
-    """The program started anew against a new backend offering `update`; returns the backend."""
+def restart(server, update, first=("signInUsername",), at_scale=1):
+    """The program started anew (at `at_scale`) against a new backend offering `update`; returns
+    the backend."""
     stop(program_process)
     # The next start must not find the old one still running: it would hand over to it and end.
     launcher.stopped()
     stop(server)
     server, origin = start_backend(update)
-    start_program(origin)
+    start_program(origin, at_scale)
     wait_for_start(first)
     return server
 
 
-def retry_sheet(step):
-    """A sign-in of "busy", which the server fails: the retry sheet, its picture, its retry."""
+def home_twice_as_dense(server):
+    """Home on a screen of twice the density, where the window holds fewer of the program's
+    units: its parts stand clear of each other and its title whole (checked at each picture of
+    home); then the usual scale again. Returns the backend the program now uses."""
+    if launcher.left_out("scale 2"):
+        print(f"  home at a scale of two is left out: {launcher.left_out('scale 2')}")
+        return server
+    # A backend that offers no update: the session the program keeps brings it straight to
+    # home, and nothing comes over it.
+    server = restart(server, "none", first=("connectButton",), at_scale=2)
+    wait_for_request()
+    # The plan panel lies below the fold there: home scrolls.
+    shot("home_2x", expect=["homeConnection", "homeProtocol"],
+         filled=["selectedServerName", "lastUpdateText"])
+    # The update offer comes again, over home, and is skipped as before.
+    server = restart(server, "optional", first=("updateSkipButton",))
+    click("skip", name="updateSkipButton")
+    wait_for("home", name="connectButton")
+    wait_for_request()
+    return server
+
+
+def retry_sheet(step, by_escape=False):
+    """A sign-in of "busy", which the server fails: the retry sheet, its picture, and its retry,
+    which the server refuses; returns the refusal's text. `by_escape`: the sheet is closed with
+    Escape instead, and nothing is retried."""
     sign_in_as("busy")
     wait_for("the retry sheet", name="retryButton")
     shot(step, expect=["unableToConnectToServer", "retry", "exit"], filled=["retryMessage"])
+    if by_escape:
+        key("Escape")
+        wait_gone("the retry sheet", name="retrySheet")
+        return None
     click("retry", name="retryButton")
     wait_gone("the retry sheet", name="retrySheet")
+    refusal = load_table(shown_language)["emailOrPassInvalid"]
+    wait_for("the refusal", name="toastText", text=refusal)
+    return refusal
 
 
 def sign_in_as(user):
@@ -589,19 +733,21 @@ def walk():
     click("the QR picture", name="qrPicture")
     wait_for("the scanner", name="scannerCloseButton")
     shot("scanner", expect=["scanQr"])
-    click("close", name="scannerCloseButton")
+    key("Escape")
     wait_for("the QR page", name="qrPicture")
     click("the password card", name="qrPasswordCard")
     wait_for("the sign-in screen", name="signInUsername")
 
     # The server fails the first sign-in of "busy": the retry sheet; its retry is refused.
-    retry_sheet("retry_sheet")
+    refusal = retry_sheet("retry_sheet")
 
+    # Signed in while the refusal shows: the accepted sign-in takes its toast away.
     sign_in_as("demo")
 
     # The demo offers an update the user may skip; it opens after signing in.
     wait_for("the update offer", name="updateSkipButton")
-    shot("update_offer", expect=["newUpdate", "updateSkip"], filled=["updateHeading"])
+    shot("update_offer", expect=["newUpdate", "updateSkip"], filled=["updateHeading"],
+         gone=[refusal])
     click("skip", name="updateSkipButton")
     wait_for("home", name="connectButton")
 
@@ -617,6 +763,7 @@ def walk():
         back()
         to_home()
     shot("home", expect=["homeConnection", "homeProtocol", "homeTimeCredit"])
+    server = home_twice_as_dense(server)
 
     launcher.connect(sys.modules[__name__])
 
@@ -624,6 +771,16 @@ def walk():
     shot("drawer", expect=["drawerRenewAccount", "changePassword", "settings", "aboutUS", "logout"])
     click("the user name's copy button", name="copyUserName")
     shot("drawer_copied")
+    copied = load_table(shown_language)["copied"]
+    key("Escape")
+    wait_until(lambda: not drawer_open(), "Escape did not close the drawer")
+    # The connect's refusal comes while "Copied" still shows: it takes its place.
+    wait_for("home", name="connectButton")
+    click("connect", name="connectButton")
+    wait_for("the refusal", name="errorToast")
+    shot("home_toast_replaced", gone=[copied])
+    wait_gone("the refusal", name="toastText")
+    open_drawer()
 
     # Plans: the dashboard's account renewal.
     click("the renewal entry", name="drawerRow_drawerRenewAccount")
@@ -667,6 +824,18 @@ def walk():
     click("the share row", name="settingsShareVpnRow")
     wait_for("the share screen", name="shareVpnSwitch")
     shot("share_vpn", expect=["shareVpn", "shareVpnDescriptionNormal2", "hotspotEditBtnTxt"])
+    click("the hotspot's edit button", name="hotspotEditButton")
+    wait_for("the hotspot dialog", name="hotspotNameInput")
+    shot("hotspot_dialog", expect=["hotspotEditBtnTxt", "hotspotWifiNameTxt",
+                                   "hotspotWifiPasswordTxt", "submit"])
+    # Typing starts in the name; Return in the password submits.
+    key("ctrl+a")
+    type_text("Orvanta Walk")
+    click("the password field", name="hotspotPasswordInput")
+    key("ctrl+a")
+    type_text("walking123")
+    key("Return")
+    wait_gone("the hotspot dialog", name="hotspotEditDialog")
     back()
     click("the domain rules row", name="settingsDomainRulesRow")
     wait_for("the domain rules", name="domainInput")
@@ -772,10 +941,8 @@ def walk():
     # A new start: the retry sheet in the language chosen, which stays; then "full" meets the
     # device limit.
     server = restart(server, "none")
-    retry_sheet("retry_sheet_chosen_language")
+    retry_sheet("retry_sheet_chosen_language", by_escape=True)
     wait_for_request()
-    # The retried sign-in is refused: its message goes before the next.
-    wait_gone("the refusal", name="toastText")
     sign_in_as("full")
     wait_for("the device limit", name="connectionLimited")
     wait_for_request()
@@ -807,6 +974,8 @@ def walk():
 
 
 program_process = None
+# The scale the program runs at: its dump counts in its own units, the display in pixels.
+scale = 1
 
 
 def wait_until_backend(process):
@@ -891,7 +1060,9 @@ def main():
         code = 1
     for found, what in ((clipped_texts, "texts that do not fit their box"),
                         (covered_controls, "toasts over a control they must keep clear of"),
-                        (foreign_texts, "raw keys or English texts")):
+                        (foreign_texts, "raw keys or English texts"),
+                        (overlapping_home, "home's parts over each other"),
+                        (stale_toasts, "toasts stacked or left from an earlier moment")):
         if found:
             print(f"FAILED: {what}:")
             for line in found:

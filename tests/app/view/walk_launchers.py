@@ -189,6 +189,10 @@ class Wine(Native):
         if step == "popup menus":
             return ("under wine the site rules' menus (QMenu popups over the embedded view) do"
                     " not show in the view dump after their button is clicked")
+        if step == "scale 2":
+            return ("under wine the Windows program started with QT_SCALE_FACTOR=2 still draws"
+                    " its window at a scale of one (400x760 pixels for 400x760 of its units):"
+                    " home at 2x is walked with the Linux program")
         return None
 
     def stopped(self):
