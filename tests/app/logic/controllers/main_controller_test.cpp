@@ -78,7 +78,8 @@ TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
     fresh.handleConnectionState(c.code);
     EXPECT_EQ(fresh.vpnStatus(), c.status);
     EXPECT_EQ(fresh.lastConnectionState(), c.last);
-    fresh.setVpnStatus(ReqStatus::INITIAL);
+    // The Windows program's 41 ends what the code began (the speed monitor of a 31).
+    fresh.handleConnectionState(41);
   }
 }
 
@@ -195,7 +196,8 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    connection().setVpnStatus(ReqStatus::INITIAL);
+    // The connect of the case before ends as the Windows program reports it.
+    connection().handleConnectionState(41);
     selection().setVpnService(xrayServer("de-1", "de1.example"));
     store().set("isCurrentConfigFastestKey", c.fastest);
     store().set("isCurrentConfigFastestBalancerKey", c.balancer);
