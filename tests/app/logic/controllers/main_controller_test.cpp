@@ -106,6 +106,23 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
   }
 }
 
+// A connect that comes up keeps the selection it ran to (chosen without being stored, as fast
+// connect's winner is) for a signed-in user; signed out, nothing is stored.
+TEST_F(MainControllerTest, AConnectionThatComesUpStoresASignedInUsersSelection) {
+  for (const bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn);
+    store().clearCache(false);
+    if (signedIn) store().setEncryptedToken("stored-token");
+    arrange(ctx()).selectedVpnService() = xrayServer("de-1", "de1.example");
+    ASSERT_FALSE(getSelectedVpnService(ctx()));
+    connection().handleConnectionState(31);
+    const auto stored = getSelectedVpnService(ctx());
+    EXPECT_EQ(stored ? stored->id : std::nullopt,
+              signedIn ? std::optional<std::string>("de-1") : std::nullopt);
+    connection().handleConnectionState(41);
+  }
+}
+
 // The connection that comes up answers the failed connect before it: the failure's toast is
 // closed; the failure itself closes nothing.
 TEST_F(MainControllerTest, AConnectionThatComesUpClosesTheFailuresToast) {
