@@ -107,6 +107,7 @@ void connectedSeconds(benchmark::State& state, bool home) {
   endpoints.publicIpServices = {QUrl("http://127.0.0.1:1/"), QUrl("http://127.0.0.1:1/"),
                                 QUrl("http://127.0.0.1:1/")};
   endpoints.connectivityCheckUrl = QUrl("http://127.0.0.1:1/");
+  app::wireControllers(app.ctx);
   auto& controller = app.ctx.get<app::ConnectionController>();
   auto& info = app.ctx.get<app::ConnectedInfoController>();
   auto& traffic = app.ctx.get<app::TrafficSender>();

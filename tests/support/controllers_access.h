@@ -4,6 +4,7 @@
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/controller_registration.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/controllers/session_controller.h"
@@ -295,6 +296,18 @@ inline void resetControllers(Context& c) {
   c.get<FastConnectController>().reset();
   c.get<AccountController>().reset();
   c.get<SessionController>().reset();
+}
+
+// The controllers follow one another's signals as in the program, each wired as it is made:
+// call before the first lookup of the connection or the account. Fast connect's request is left
+// for the fixture to record or wire.
+inline void wireControllers(Context& c) {
+  c.registerFactory<ConnectionController>(
+      [](Context& c) { return std::make_unique<ConnectionController>(c); },
+      [&c](ConnectionController& connection) { followConnection(c, connection); });
+  c.registerFactory<AccountController>(
+      [](Context& c) { return std::make_unique<AccountController>(c); },
+      [&c](AccountController& account) { followAccount(c, account); });
 }
 
 // The start of the connection controllers, in the program's order: the stored selection, the

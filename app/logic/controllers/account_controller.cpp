@@ -23,7 +23,6 @@
 #include "app/logic/controllers/account_display.h"
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/request_feedback.h"
-#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/controllers/storage_notice.h"
 #include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/settings/app_theme.h"
@@ -167,7 +166,6 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
 
   auto& store = ctx_.get<SharedStore>();
   const bool expired = isExpired(*loginRp());
-  auto& selection = ctx_.get<ServerSelectionController>();
   if (expired) {
     setAccountExpired(true);
     store.setIsExpire(true);
@@ -176,14 +174,9 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   }
   if (store.getIsExpire() && !expired) startDetached(refreshStatus());
 
-  if (refreshServers) {
-    if (!selection.refreshSelectedServer(reconnectIfPossible)) {
-      store.clearVpnCache();
-      dashboardStatus_ = ReqStatus::FAILED;
-      emit dashboardChanged();
-    }
-  } else {
-    selection.restoreSelection();
+  // The selection follows: restored from this dashboard, or its server refreshed.
+  emit serversApplied(refreshServers, reconnectIfPossible);
+  if (!refreshServers) {
     if (navigate) {
       if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kHomeRoute);
     }
@@ -333,6 +326,12 @@ void AccountController::setAccountExpired(bool expired) {
   isAccountExpired_ = expired;
   // The connection refuses plain connects for an expired account.
   ctx_.get<ConnectionController>().setAccountExpired(expired);
+}
+
+void AccountController::selectedServerGone() {
+  ctx_.get<SharedStore>().clearVpnCache();
+  dashboardStatus_ = ReqStatus::FAILED;
+  emit dashboardChanged();
 }
 
 void AccountController::releaseDashboard() {

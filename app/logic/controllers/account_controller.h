@@ -75,10 +75,13 @@ class AccountController : public QObject {
   // --- The dashboard -----------------------------------------------------------------------------
   // The one entry of every dashboard request; failures retry on the scheduler.
   QCoro::Task<> fetchData(FetchDataArgs args = {});
-  // Applies a dashboard: it moves in, never copied, is stored off the UI thread and drives the
-  // selection; the one it replaces is freed on the Worker.
+  // Applies a dashboard: it moves in, never copied, is stored off the UI thread and announced
+  // to the selection (serversApplied); the one it replaces is freed on the Worker.
   void handleDashboardStates(bool showLoading, bool navigate, bool refreshServers,
                              bool reconnectIfPossible, SharedDashboard result);
+  // The selection found its server gone from the dashboard just applied with a server refresh:
+  // the cached account data goes and the request counts as failed.
+  void selectedServerGone();
   QCoro::Task<> refreshStatus();
   // Acts once per run once answered; a check that got no answer may be asked again
   // (appUpdateChecked() is false again when its callback runs).
@@ -131,6 +134,9 @@ class AccountController : public QObject {
   // on the dashboard ends with these.
   void dashboardApplied();
   void dashboardGaveUp(bool deviceLimit, const std::string& failedText);
+  // The dashboard just applied is in loginRp(): the selection is restored from it, or with
+  // `refreshServers` its selected server refreshed.
+  void serversApplied(bool refreshServers, bool reconnectIfPossible);
 
  private:
   friend class AccountControllerTestAccess;

@@ -103,16 +103,18 @@ void ConnectedInfoController::startTimer() {
   timer(std::nullopt, timerLoopId_ + 1);
 }
 
-void ConnectedInfoController::connected() {
+void ConnectedInfoController::tunnelUp() {
   if (!publicIp_) startDetached(fetchPublicIp());
   if (connectedServerPing_ == -2) startDetached(pingConnectedServer());
+  startTimer();
 }
 
-void ConnectedInfoController::idle() {
+void ConnectedInfoController::tunnelGone() {
   publicIp_.reset();
   // A probe still on its way keeps its flag: it ends on its own, and a newer connection then
   // gets a probe of its own.
   connectedServerPing_ = -2;
+  stopTimer();
 }
 
 void ConnectedInfoController::timer(std::optional<std::uint64_t> loopId,

@@ -14,9 +14,9 @@ namespace app {
 class Context;
 
 // What the home screen shows while connected: the public address, the connected server's delay
-// and the connected time. The connection controller tells it when the tunnel comes up or goes;
-// a lookup or probe that answers for a connection that has gone is dropped. Lives in the
-// Context.
+// and the connected time. It follows the connection's signals (wired at start, see
+// controller_registration.h) and reads its status and generation; a lookup or probe that
+// answers for a connection that has gone is dropped. Lives in the Context.
 class ConnectedInfoController : public QObject {
   Q_OBJECT
 
@@ -38,10 +38,11 @@ class ConnectedInfoController : public QObject {
   void timer(std::optional<std::uint64_t> loopId = std::nullopt,
              std::optional<std::uint64_t> newId = std::nullopt);
 
-  // The tunnel came up: the address and the delay are looked up unless known.
-  void connected();
-  // The tunnel went: the address and the delay are forgotten.
-  void idle();
+  // The tunnel came up: the address and the delay are looked up unless known, and the
+  // connected-time ticker starts unless it runs.
+  void tunnelUp();
+  // The tunnel went: the address and the delay are forgotten, and the ticker stops.
+  void tunnelGone();
   // The connected-time ticker starts unless it runs; stopTimer ends it at its next step.
   void startTimer();
   void stopTimer() { isTimerRunning_ = false; }

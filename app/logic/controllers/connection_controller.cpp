@@ -14,10 +14,8 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/road_connect.h"
-#include "app/logic/controllers/server_selection_controller.h"
-#include "app/logic/controllers/signed_in.h"
+#include "app/logic/controllers/selected_server.h"
 #include "app/logic/plugin_port/conf.h"
 #include "app/logic/plugin_port/method_call.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
@@ -99,11 +97,10 @@ void ConnectionController::setVpnStatus(ReqStatus status, std::optional<int> sta
   state_ = stateOf(status);
   if (status == ReqStatus::SUCCESS) {
     ctx_.get<TrafficSender>().startSpeedMonitor();
-    ctx_.get<ConnectedInfoController>().connected();
   } else if (isIdle(status)) {
     connectingServiceId_.reset();
     ctx_.get<TrafficSender>().stopSpeedMonitor();
-    ctx_.get<ConnectedInfoController>().idle();
+    emit tunnelGone();
   }
   lastConnectionState_ = stateCode.value_or(codeOf(status));
 }
@@ -141,7 +138,7 @@ void ConnectionController::handleConnectionState(qint64 wide) {
     case codes::kConnecting:
       setVpnStatus(ReqStatus::LOADING, codes::kConnecting);
       storeStartTime("");
-      ctx_.get<ConnectedInfoController>().stopTimer();
+      emit connecting();
       emit connectionChanged();
       lastConnectionState_ = codes::kConnecting;
       break;
@@ -149,7 +146,6 @@ void ConnectionController::handleConnectionState(qint64 wide) {
       activeProtocol_.reset();
       setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
       storeStartTime("");
-      ctx_.get<ConnectedInfoController>().stopTimer();
       setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
       emit connectionChanged();
       lastConnectionState_ = codes::kDisconnected;
@@ -179,9 +175,8 @@ void ConnectionController::handleConnectionState(qint64 wide) {
       if (auto* feedback = ctx_.find<Feedback>()) feedback->dismissErrors();
       setIsConnectedNormalVpn(ctx_, true);
       storeStartTime(connectionStartText(ctx_.get<Scheduler>().now()));
-      ctx_.get<ConnectedInfoController>().startTimer();
+      emit tunnelUp();
       emit connectionChanged();
-      if (isUserLogin(ctx_)) ctx_.get<ServerSelectionController>().storeSelection();
       reconnectToNewSelection();
       break;
     default:
@@ -192,14 +187,13 @@ void ConnectionController::handleConnectionState(qint64 wide) {
 void ConnectionController::reconnectToNewSelection() {
   const std::optional<std::string> started = std::exchange(connectingServiceId_, std::nullopt);
   // A server chosen while the connect was being made: the tunnel now runs to the old one.
-  const auto& selected = ctx_.get<ServerSelectionController>().selectedVpnService();
+  const auto& selected = ctx_.get<SelectedServer>().service;
   if (started && selected && selected->id != started) startDetached(toggleVpn({.reconnect = true}));
 }
 
 void ConnectionController::handleFailure() {
   setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
   storeStartTime("");
-  ctx_.get<ConnectedInfoController>().stopTimer();
   emit connectionChanged();
   lastConnectionState_ = codes::kFailed;
 }
@@ -227,8 +221,7 @@ QCoro::Task<> ConnectionController::stopTunnel() {
 QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
   // The target is fixed now; a later selection does not change it.
   const std::optional<VpnService> target =
-      args.customService ? args.customService
-                         : ctx_.get<ServerSelectionController>().selectedVpnService();
+      args.customService ? args.customService : ctx_.get<SelectedServer>().service;
   if (!target) co_return;
   if (accountExpired_) co_return;
 
@@ -283,11 +276,11 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
     turn = queueBehindStop(QueuedStep::connect);
     lastConnectionState_ = codes::kConnecting;
     connectingServiceId_ = target->id;
-    ctx_.get<ConnectedInfoController>().stopTimer();
+    emit connecting();
   } else if (isIdle(vpnStatus())) {
     setVpnStatus(ReqStatus::LOADING);
     connectingServiceId_ = target->id;
-    ctx_.get<ConnectedInfoController>().stopTimer();
+    emit connecting();
   }
   emit connectionChanged();
   startDetached(start(*target, args.customService.has_value(), generation, std::move(turn)));
@@ -341,7 +334,7 @@ QCoro::Task<> ConnectionController::start(VpnService target, bool custom, std::u
     if (!self || !granted || !isCurrent(generation)) co_return;
   }
   std::string label = custom ? ctx_.get<UtilServices>().translate("fastestConnection")
-                             : ctx_.get<ServerSelectionController>().getCountryName();
+                             : countryLabelOf(ctx_, ctx_.get<SelectedServer>().service);
   if (target.protocolType && *target.protocolType != ProtocolType::unknown)
     activeProtocol_ = target.protocolType;
   std::optional<std::string> error;
@@ -366,7 +359,6 @@ QCoro::Task<> ConnectionController::start(VpnService target, bool custom, std::u
 void ConnectionController::failConnect(const std::optional<std::string>& errorText) {
   activeProtocol_.reset();
   setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
-  ctx_.get<ConnectedInfoController>().stopTimer();
   emit connectionChanged();
   if (auto* feedback = ctx_.find<Feedback>()) feedback->showError(errorText);
 }
@@ -391,8 +383,7 @@ void ConnectionController::onInit() {
 void ConnectionController::onClose() { disconnect(lifecycleConnection_); }
 
 void ConnectionController::didChangeAppLifecycleState(AppLifecycleState state) {
-  if (state == AppLifecycleState::resumed)
-    startDetached(ctx_.get<ConnectedInfoController>().fetchPublicIp());
+  if (state == AppLifecycleState::resumed) emit resumed();
 }
 
 void ConnectionController::storeStartTime(const std::string& text) {

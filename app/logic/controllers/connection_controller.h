@@ -44,8 +44,9 @@ struct ToggleVpnArgs {
 //
 // The connect half is in connection_controller.cpp, the stop routines in connection_stop.cpp;
 // the emergency tunnel is one of this controller's connections too, asked for by
-// EmergencyConnectController. It calls no other controller back: fast connect and the views
-// follow its signals.
+// EmergencyConnectController. It calls no other controller back: fast connect, the
+// connected-state services, the selection and the views follow its signals, and the server it
+// connects to is read from SelectedServer, which the selection writes.
 //
 // Its state (connection_state.h) is one value, changed only here and by the tunnel's codes. A
 // connect asked for while a stop is still on its way (stopping) is queued as the next step and
@@ -88,9 +89,6 @@ class ConnectionController : public QObject {
   // The home screen's connect button: with an expired account it only stops a tunnel being made
   // or up; otherwise as toggleVpn.
   QCoro::Task<> pressConnectButton();
-  // Sets the tunnel status with its side effects (INITIAL: idle, LOADING: connecting, SUCCESS:
-  // connected, FAILED: failed).
-  void setVpnStatus(ReqStatus status, std::optional<int> stateCode = std::nullopt);
   // One state code from the Windows program, in order of arrival.
   void handleConnectionState(qint64 code);
   // Code 32: the connect failed.
@@ -147,9 +145,21 @@ class ConnectionController : public QObject {
   void connectionChanged();
   // A connect press with the balancer as the stored choice: fast connect takes it over.
   void fastConnectWanted(bool navigate);
+  // The tunnel came up, its start time stored.
+  void tunnelUp();
+  // A connect is under way: the tunnel is not up (any more).
+  void connecting();
+  // The tunnel went or a connect failed: what was known of the tunnel is no longer true.
+  void tunnelGone();
+  // The program came back to the foreground (after onInit, until onClose).
+  void resumed();
 
  private:
   friend class ConnectionControllerTestAccess;
+
+  // Sets the tunnel status with its side effects (INITIAL: idle, LOADING: connecting, SUCCESS:
+  // connected, FAILED: failed).
+  void setVpnStatus(ReqStatus status, std::optional<int> stateCode = std::nullopt);
 
   // Begins a new generation: what is scheduled or under way stops at its next step, and no
   // reconnect follows the stop of an earlier one.

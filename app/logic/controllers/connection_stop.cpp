@@ -14,7 +14,6 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/plugin_port/bounded_json.h"
 #include "app/logic/plugin_port/connection_state_wait.h"
@@ -166,7 +165,6 @@ void ConnectionController::stopNow() {
   setIsConnectedToForceVpn(ctx_, false);
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
   activeProtocol_.reset();
-  ctx_.get<ConnectedInfoController>().stopTimer();
   setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
   state_ = ConnectionState::stopping;
   storeStartTime("");

@@ -7,9 +7,11 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_hooks.h"
 #include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/emergency_connect_controller.h"
 #include "app/logic/controllers/fast_connect_controller.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/controllers/session_controller.h"
 #include "app/logic/controllers/storage_notice.h"
 
@@ -75,6 +77,27 @@ void connectControllerSignals(Context& ctx, ConnectionController& connection) {
       &connection, &ConnectionController::fastConnectWanted, &connection, [&ctx](bool navigate) {
         ctx.get<FastConnectController>().prepareForCheckingConnection(std::nullopt, navigate);
       });
+}
+
+void followConnection(Context& ctx, ConnectionController& connection) {
+  QObject::connect(&connection, &ConnectionController::tunnelUp, &connection, [&ctx] {
+    ctx.get<ConnectedInfoController>().tunnelUp();
+    ctx.get<ServerSelectionController>().connectSucceeded();
+  });
+  QObject::connect(&connection, &ConnectionController::connecting, &connection,
+                   [&ctx] { ctx.get<ConnectedInfoController>().stopTimer(); });
+  QObject::connect(&connection, &ConnectionController::tunnelGone, &connection,
+                   [&ctx] { ctx.get<ConnectedInfoController>().tunnelGone(); });
+  QObject::connect(&connection, &ConnectionController::resumed, &connection,
+                   [&ctx] { startDetached(ctx.get<ConnectedInfoController>().fetchPublicIp()); });
+}
+
+void followAccount(Context& ctx, AccountController& account) {
+  QObject::connect(&account, &AccountController::serversApplied, &account,
+                   [&ctx](bool refreshServers, bool reconnectIfPossible) {
+                     ctx.get<ServerSelectionController>().dashboardApplied(refreshServers,
+                                                                           reconnectIfPossible);
+                   });
 }
 
 void registerControllerPorts(Context& ctx) {

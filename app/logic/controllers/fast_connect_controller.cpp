@@ -165,12 +165,24 @@ void FastConnectController::handleServerRealPingDelay(bool handleWithCoreRule,
   connectBalancer(navigate);
 }
 
-QCoro::Task<std::optional<std::int64_t>> FastConnectController::measure(VpnService server) {
+StillWanted FastConnectController::wantedWhile(std::optional<std::uint64_t> run,
+                                               std::optional<std::uint64_t> generation) {
+  QPointer<FastConnectController> self(this);
+  return [self, run, generation] {
+    return self && (!run || self->fastConnectRunId_ == *run) &&
+           (!generation || self->ctx_.get<ConnectionController>().isCurrent(*generation));
+  };
+}
+
+QCoro::Task<std::optional<std::int64_t>> FastConnectController::measure(VpnService server,
+                                                                        StillWanted stillWanted) {
   auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
   auto task = ctx_.get<RealPingProbe>().getRealPingAService(
-      std::move(server), [reported](const std::string& id, std::int64_t delay) {
+      std::move(server),
+      [reported](const std::string& id, std::int64_t delay) {
         *reported = {id, delay};
-      });
+      },
+      std::move(stillWanted));
   co_await std::move(task);
   if (!*reported) co_return std::nullopt;
   co_return (*reported)->second;
@@ -188,9 +200,11 @@ QCoro::Task<> FastConnectController::getRealPing(std::size_t next,
     std::string id;
     auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
     auto task = ctx_.get<RealPingProbe>().getRealPingAService(
-        *vpnService, [reported](const std::string& sid, std::int64_t delay) {
+        *vpnService,
+        [reported](const std::string& sid, std::int64_t delay) {
           *reported = {sid, delay};
-        });
+        },
+        wantedWhile(std::nullopt, ctx_.get<ConnectionController>().generation()));
     co_await std::move(task);
     if (!self) co_return;
     // A measurement that fails inside the application shows as failed, not as measuring.
@@ -203,7 +217,7 @@ QCoro::Task<> FastConnectController::getRealPing(std::size_t next,
   const std::uint64_t run = fastConnectRunId_;
   const std::uint64_t generation = ctx_.get<ConnectionController>().generation();
   for (std::size_t index = next; index < fastConnectCandidates_.size(); ++index) {
-    auto task = measure(fastConnectCandidates_[index]);
+    auto task = measure(fastConnectCandidates_[index], wantedWhile(run, generation));
     const std::optional<std::int64_t> delay = co_await std::move(task);
     // Cancelled, stopped or signed out meanwhile: the run ends without a word.
     if (!self) co_return;
@@ -316,14 +330,16 @@ QCoro::Task<> FastConnectController::pingOneService(VpnService server,
     finished->done();
   });
   auto probe = [](QPointer<FastConnectController> self, VpnService server, std::string id,
-                  std::shared_ptr<Countdown> finished,
-                  std::shared_ptr<CountrySlots> pool) -> QCoro::Task<> {
+                  std::shared_ptr<Countdown> finished, std::shared_ptr<CountrySlots> pool,
+                  StillWanted wanted) -> QCoro::Task<> {
     if (self) {
       auto reported = std::make_shared<std::optional<std::pair<std::string, std::int64_t>>>();
       auto task = self->ctx_.get<RealPingProbe>().getRealPingAService(
-          std::move(server), [reported](const std::string& sid, std::int64_t delay) {
+          std::move(server),
+          [reported](const std::string& sid, std::int64_t delay) {
             *reported = {sid, delay};
-          });
+          },
+          std::move(wanted));
       co_await std::move(task);
       if (self && *reported) {
         const std::string key = (*reported)->first.empty() ? id : (*reported)->first;
@@ -334,9 +350,11 @@ QCoro::Task<> FastConnectController::pingOneService(VpnService server,
     pool->release();
     finished->done();
   };
-  pool->acquire([probe, self, server = std::move(server), id,
-                 finished](const std::shared_ptr<CountrySlots>& slotsHeld) mutable {
-    startDetached(probe(self, std::move(server), id, finished, slotsHeld));
+  // A cancel or a sign-out moves the run on: a registration answering later sends nothing.
+  pool->acquire([probe, self, server = std::move(server), id, finished,
+                 wanted = wantedWhile(fastConnectRunId_, std::nullopt)](
+                    const std::shared_ptr<CountrySlots>& slotsHeld) mutable {
+    startDetached(probe(self, std::move(server), id, finished, slotsHeld, std::move(wanted)));
   });
   // Coroutine rule: see the README, "Developers".
   Countdown::Awaiter wait{finished};

@@ -15,6 +15,7 @@
 #include "app/data/models/dashboard_items.h"
 #include "app/data/models/protocols.h"
 #include "app/data/models/vpn_service.h"
+#include "app/logic/plugin_port/still_wanted.h"
 
 namespace app {
 
@@ -70,7 +71,11 @@ class FastConnectController : public QObject {
  private:
   friend class FastConnectControllerTestAccess;
 
-  QCoro::Task<std::optional<std::int64_t>> measure(VpnService server);
+  QCoro::Task<std::optional<std::int64_t>> measure(VpnService server, StillWanted stillWanted);
+  // Asked by a measurement when its WARP registration answers: it is still wanted while this
+  // controller is there and the run and the connection generation, those given, are current.
+  StillWanted wantedWhile(std::optional<std::uint64_t> run,
+                          std::optional<std::uint64_t> generation);
   struct CountrySlots;
   QCoro::Task<> pingOneService(VpnService server, std::shared_ptr<CountrySlots> pool);
   void finishSequentialRun();

@@ -5,7 +5,6 @@
 #include <QPointer>
 
 #include "app/core/context.h"
-#include "app/core/utils/country/countries.h"
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/request_status.h"
 #include "app/core/utils/util_services.h"
@@ -15,6 +14,8 @@
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connection_controller.h"
+#include "app/logic/controllers/selected_server.h"
+#include "app/logic/controllers/signed_in.h"
 #include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/ui/ui_services.h"
 
@@ -23,18 +24,6 @@ namespace app {
 namespace {
 
 constexpr char kProtocolRoute[] = "/PROTOCOL_ROUTE";
-
-// A country's name in the current language, else in English; an empty entry counts as none.
-std::optional<std::string> translatedName(const SharedStore& store, const Json& translations) {
-  if (!translations.is_object()) return std::nullopt;
-  for (const std::string& code : {store.getLanguage(), std::string("en")}) {
-    const auto entry = translations.find(code);
-    if (entry != translations.end() && entry->is_string() &&
-        !entry->get_ref<const std::string&>().empty())
-      return entry->get<std::string>();
-  }
-  return std::nullopt;
-}
 
 void clearFastConnectMarks(SharedStore& store) {
   store.setIsCurrentConfigFastest(false);
@@ -68,7 +57,8 @@ const VpnService* firstServer(const Protocols& protocol) {
 
 }  // namespace
 
-ServerSelectionController::ServerSelectionController(Context& ctx) : ctx_(ctx) {}
+ServerSelectionController::ServerSelectionController(Context& ctx)
+    : selectedVpnService_(ctx.get<SelectedServer>().service), ctx_(ctx) {}
 
 void ServerSelectionController::selectGroupOfDashboard(const Protocols& group) {
   const std::shared_ptr<const LoginRp> dashboard = ctx_.get<AccountController>().loginRp().share();
@@ -140,6 +130,18 @@ void ServerSelectionController::storeSelection() {
   if (selectedProtocol_) setSelectedProtocol(ctx_, *selectedProtocol_);
 }
 
+void ServerSelectionController::connectSucceeded() {
+  if (isUserLogin(ctx_)) storeSelection();
+}
+
+void ServerSelectionController::dashboardApplied(bool refreshServers, bool reconnectIfPossible) {
+  if (!refreshServers) {
+    restoreSelection();
+  } else if (!refreshSelectedServer(reconnectIfPossible)) {
+    ctx_.get<AccountController>().selectedServerGone();
+  }
+}
+
 void ServerSelectionController::setVpnService(const VpnService& server) {
   setSelectedVpnService(ctx_, server);
   selectedVpnService_ = server;
@@ -197,28 +199,13 @@ void ServerSelectionController::setSortedVpnService(const VpnService& winner) {
 }
 
 std::string ServerSelectionController::getCountryName(const CountryServices* vpnService) {
-  auto& store = ctx_.get<SharedStore>();
-  if (vpnService) {
-    if (vpnService->countryNameTranslations) {
-      if (auto name = translatedName(store, vpnService->countryNameTranslations->value()))
-        return *name;
-      if (vpnService->name && !vpnService->name->empty()) return *vpnService->name;
-    }
-    return "Other";
-  }
-  if (!selectedVpnService_) return "";
-  if (selectedVpnService_->countryNameTranslations) {
-    if (auto name = translatedName(store, selectedVpnService_->countryNameTranslations->value()))
+  if (!vpnService) return countryLabelOf(ctx_, selectedVpnService_);
+  if (vpnService->countryNameTranslations) {
+    if (auto name = translatedCountryName(ctx_, vpnService->countryNameTranslations->value()))
       return *name;
+    if (vpnService->name && !vpnService->name->empty()) return *vpnService->name;
   }
-  const Country& country = getVpnServiceCountry(ctx_, selectedVpnService_->code);
-  const std::string language = store.getLanguage();
-  if (language != "en" && country.translations) {
-    const auto it = country.translations->find(language);
-    if (it != country.translations->end() && !it->second.empty()) return it->second;
-  }
-  // A record without an entry for the language shows its English name.
-  return country.name.value_or("Other");
+  return "Other";
 }
 
 void ServerSelectionController::restoreSelection() {

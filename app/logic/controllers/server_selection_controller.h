@@ -15,7 +15,8 @@ class Context;
 
 // The selected protocol and server: picked in the lists, chosen by fast connect, restored from
 // the store and refreshed from each new dashboard. A change that concerns a running tunnel is
-// handed to the connection controller, which decides what to remake. Lives in the Context.
+// handed to the connection controller, which decides what to remake. The selected server is kept
+// in SelectedServer, where the connection reads it. Lives in the Context.
 class ServerSelectionController : public QObject {
   Q_OBJECT
 
@@ -47,8 +48,13 @@ class ServerSelectionController : public QObject {
   void setSortedVpnService(const VpnService& winner);
   // The country label of a group, or of the selected server without one.
   std::string getCountryName(const CountryServices* vpnService = nullptr);
-  // Writes the selection to the store (once a connect has succeeded).
+  // Writes the selection to the store.
   void storeSelection();
+  // A connect has succeeded: a signed-in user's selection is stored.
+  void connectSucceeded();
+  // A dashboard was applied: the selection is restored from it, or with `refreshServers` its
+  // server refreshed; a selected server gone from it fails the account's request.
+  void dashboardApplied(bool refreshServers, bool reconnectIfPossible);
   // A new dashboard without a server refresh: the stored selection, or its first server.
   void restoreSelection();
   // A new dashboard with a server refresh: the selected server as the dashboard has it now,
@@ -74,7 +80,8 @@ class ServerSelectionController : public QObject {
   // an earlier dashboard frees all of it.
   void replaceGroup(std::shared_ptr<const Protocols> group);
 
-  std::optional<VpnService> selectedVpnService_;
+  // The Context's SelectedServer, written only here.
+  std::optional<VpnService>& selectedVpnService_;
   std::shared_ptr<const Protocols> selectedProtocol_;
   Context& ctx_;
 };

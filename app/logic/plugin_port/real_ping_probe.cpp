@@ -80,7 +80,9 @@ VpnService RealPingProbe::strippedCopy(const VpnService& service) {
   return copy;
 }
 
-QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult onResult) {
+QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult onResult,
+                                                 StillWanted stillWanted) {
+  const auto wanted = [&] { return !stillWanted || stillWanted(); };
   try {
     const VpnService copy = strippedCopy(service);
     if (copy.protocolType != ProtocolType::v2ray_protocol) co_return;
@@ -90,8 +92,11 @@ QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult on
                                   getDeviceLocalIp(ctx_.get<UtilServices>()));
     if (WarpRegistrar::needsWarpKeysText(QString::fromStdString(text))) {
       WarpRegistrar registrar(ctx_);
+      // Asked when the registration answers, before anything is touched: ended meanwhile, it
+      // throws, and nothing of this probe (it may have gone with its Context) is read again.
       // Coroutine rule: see the README, "Developers".
-      QCoro::Task<QString> resolving = registrar.resolveText(QString::fromStdString(text));
+      QCoro::Task<QString> resolving =
+          registrar.resolveText(QString::fromStdString(text), stillWanted);
       text = (co_await std::move(resolving)).toStdString();
     }
     const std::string testUrl = ctx_.get<DashboardValues>().v2rayPingTestLink;
@@ -105,6 +110,8 @@ QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult on
     }
     if (onResult) onResult(copy.id.value_or(""), reportedDelay(delay));
   } catch (const std::exception& failure) {
+    // Ended meanwhile: the registration's refusal is no failure of the delay test.
+    if (!wanted()) co_return;
     std::printf("RealPingProbe: the delay test failed (%s)\n", failureKind(failure));
     std::fflush(stdout);
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/data/models/vpn_service.h"
+#include "app/logic/plugin_port/still_wanted.h"
 
 namespace app {
 
@@ -22,7 +23,11 @@ class RealPingProbe {
 
   // Reports (server id, delay in milliseconds, or -1 above 5000). Any failure prints its kind
   // (never the configuration) and reports nothing; so do AmneziaWG and OpenVPN servers.
-  QCoro::Task<> getRealPingAService(VpnService service, OnResult onResult);
+  // `stillWanted` is asked when a WARP registration answers: once it says no (a stop, a cancel,
+  // a sign-out, or what asked gone with the Context), nothing is stored, sent, reported or
+  // printed, and this probe, which may have gone with its Context, is not touched again.
+  QCoro::Task<> getRealPingAService(VpnService service, OnResult onResult,
+                                    StillWanted stillWanted = {});
 
   // A copy through the server's JSON form whose Xray configuration keeps only its outbounds,
   // rebuilt from the client model. Throws UnsafeServerConfigError for what the model refuses.

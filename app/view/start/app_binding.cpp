@@ -42,6 +42,7 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
         [context = &c](ConnectionController& controller) {
           controller.onInit();
           connectControllerSignals(*context, controller);
+          followConnection(*context, controller);
         });
     // The account's first lookup reads the cached dashboard, which applies to the selection
     // restored from the store first.
@@ -50,6 +51,7 @@ std::vector<AppBinding::Registration> AppBinding::controllerRegistrations() {
         [context = &c](AccountController& controller) {
           context->get<ServerSelectionController>();
           context->get<ConnectionController>();
+          followAccount(*context, controller);
           controller.onInit();
         });
     registerControllerPorts(c);

@@ -41,22 +41,6 @@ const std::vector<Controller>& controllers() {
   return all;
 }
 
-// Pairs that still call each other both ways, each with the reason it stays.
-const std::map<std::pair<std::string, std::string>, std::string>& allowedPairs() {
-  static const std::map<std::pair<std::string, std::string>, std::string> allowed = {
-      {{"connected info", "connection"},
-       "the connection starts and ends the connected-state services (address, delay, timer) in "
-       "step with its status; they read its status and generation"},
-      {{"connection", "server selection"},
-       "the connection reads the selected server it connects to; the selection asks for the "
-       "stop or reconnect a changed selection needs"},
-      {{"account", "server selection"},
-       "an applied dashboard refreshes the selection; the selection reads the dashboard's "
-       "servers"},
-  };
-  return allowed;
-}
-
 std::string readAll(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -106,12 +90,7 @@ TEST(ControllerDependencies, NoTwoControllersCallEachOtherBothWays) {
     for (const std::string& to : targets)
       if (from < to && edges.count(to) && edges.at(to).count(from)) found.insert({from, to});
   for (const auto& pair : found)
-    EXPECT_TRUE(allowedPairs().count(pair))
-        << pair.first << " and " << pair.second << " call each other both ways";
-  // An exception that no longer holds is taken out of the list.
-  for (const auto& [pair, reason] : allowedPairs())
-    EXPECT_TRUE(found.count(pair)) << pair.first << " and " << pair.second
-                                   << " are listed as an exception but no longer need it";
+    ADD_FAILURE() << pair.first << " and " << pair.second << " call each other both ways";
 }
 
 // The reading itself: a known one-way edge is seen, so an empty result is not a pass by
@@ -123,6 +102,8 @@ TEST(ControllerDependencies, TheReadingSeesTheEdges) {
   EXPECT_TRUE(edges.at("session").count("connection"));
   ASSERT_TRUE(edges.count("fast connect"));
   EXPECT_TRUE(edges.at("fast connect").count("connection"));
+  ASSERT_TRUE(edges.count("server selection"));
+  EXPECT_TRUE(edges.at("server selection").count("account"));
 }
 
 }  // namespace

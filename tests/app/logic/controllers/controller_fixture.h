@@ -36,6 +36,7 @@ class ControllerFixture : public ChannelFixture,
                           public test_support::ControllerLookups<ControllerFixture> {
  protected:
   ControllerFixture() {
+    wireControllers(ctx());
     time = &test_support::installVirtualTime(ctx());
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     ctx().put<Dialogs>(std::make_unique<test_support::RecordingDialogs>(ui));

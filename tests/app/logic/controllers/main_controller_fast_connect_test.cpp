@@ -10,6 +10,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/utils/detached_task.h"
 #include "app/data/network/api_session.h"
+#include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/logic/controllers/controller_registration.h"
@@ -191,6 +192,94 @@ TEST_F(FastConnect, AMeasurementWhoseWarpRegistrationFailsCountsAsFailed) {
   EXPECT_EQ(selection().selectedVpnService()->id, "s1");
   EXPECT_EQ(fastConnector().pingedCount(), 2);
 }
+
+// A measurement waiting for its WARP registration: the search's first, or a country's in the
+// server list; and how it ends meanwhile: the user's cancel, the stop and forget a sign-in or
+// sign-out asks for, the device-limit answer.
+struct EndedMeasurement {
+  enum class Kind { search, country } kind;
+  enum class End { cancel, stopAndForget, deviceLimit } end;
+  const char* name;
+};
+
+class FastConnectEnded : public FastConnect,
+                         public ::testing::WithParamInterface<EndedMeasurement> {
+ protected:
+  void end() {
+    switch (GetParam().end) {
+      case EndedMeasurement::End::cancel:
+        fastConnector().cancelFastConnect();
+        break;
+      case EndedMeasurement::End::stopAndForget:
+        connection().cancelPending();
+        break;
+      case EndedMeasurement::End::deviceLimit:
+        account().goForceToRestrictDevice(OverflowDevices{});
+        break;
+    }
+  }
+  // Its measurements as they run, held here until they end.
+  QCoro::Task<> measure(VpnService warp) {
+    if (GetParam().kind == EndedMeasurement::Kind::country) {
+      CountryServices country;
+      country.servers = std::vector<VpnService>{warp};
+      return fastConnector().pingCountry(country);
+    }
+    VpnService plain = xrayServer("s1", "h1");
+    plain.testIsps = Json{{"mci", true}};
+    applyDashboard(0, {warp, plain});
+    fastConnector().prepareForCheckingConnection(mci());
+    return fastConnector().getRealPing();
+  }
+};
+
+// It ends while the registration is on its way: the answer stores no identity, no delay test is
+// sent after it, and nothing is connected.
+TEST_P(FastConnectEnded, AMeasurementWaitingForItsWarpRegistrationSendsNothingAfter) {
+  testing::TestBackend backend;
+  ASSERT_NE(backend.start(), 0);
+  ctx().put(std::make_unique<TrustedAuthorities>(
+      TrustedAuthorities{{{backend.authority().caCertificate()}}}));
+  ctx().get<ApiEnvironment>().warpApi = backend.origin();
+  backend.handle(testing::TestBackend::kWarpRegistrationPath, [this](
+                                                                  const testing::LoggedRequest&) {
+    end();
+    return testing::CannedAnswer::json(200, R"({"config":{"peers":[{"public_key":"cGVlcg=="}]}})");
+  });
+  const char* outbounds =
+      R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"w.example","port":443,"users":[{"id":"$private_key"}]}]}}])";
+  VpnService warp = v2rayServer(outbounds);
+  warp.authorizationString = json::parse(outbounds);
+  warp.id = "warp";
+  warp.testIsps = Json{{"mci", true}};
+  delays = {150, 150};
+  bool ended = false;
+  auto hold = [](QCoro::Task<> measuring, bool* done) -> QCoro::Task<> {
+    co_await std::move(measuring);
+    *done = true;
+  };
+  auto measuring = hold(measure(warp), &ended);
+  ASSERT_TRUE(test::runUntil([&] {
+    settle();
+    return ended;
+  }));
+  advance(15s);
+  EXPECT_EQ(backend.requestsTo(testing::TestBackend::kWarpRegistrationPath).size(), 1u);
+  EXPECT_EQ(store().getEncrypted(WarpRegistrar::kIdentityKey), "");
+  EXPECT_EQ(measured(), 0u);
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+}
+
+using Kind = EndedMeasurement::Kind;
+using End = EndedMeasurement::End;
+INSTANTIATE_TEST_SUITE_P(
+    Ends, FastConnectEnded,
+    ::testing::Values(EndedMeasurement{Kind::search, End::cancel, "SearchCancelled"},
+                      EndedMeasurement{Kind::search, End::stopAndForget, "SearchStopped"},
+                      EndedMeasurement{Kind::search, End::deviceLimit, "SearchAtTheDeviceLimit"},
+                      EndedMeasurement{Kind::country, End::cancel, "CountryCancelled"}),
+    [](const ::testing::TestParamInfo<EndedMeasurement>& info) { return info.param.name; });
 
 TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
   applyDashboard(0);

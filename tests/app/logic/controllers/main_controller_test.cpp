@@ -78,7 +78,8 @@ TEST_F(MainControllerTest, FirstCodeAfterStartIsHandled) {
     fresh.handleConnectionState(c.code);
     EXPECT_EQ(fresh.vpnStatus(), c.status);
     EXPECT_EQ(fresh.lastConnectionState(), c.last);
-    fresh.setVpnStatus(ReqStatus::INITIAL);
+    // The Windows program's 41 ends what the code began (the speed monitor of a 31).
+    fresh.handleConnectionState(41);
   }
 }
 
@@ -102,6 +103,23 @@ TEST_F(MainControllerTest, AControllerThatGoesEndsItsLookups) {
       [&] { return ipServer.abandoned() == 3 && probeServer.abandoned() == 1; }, 2s));
   if (threadsBefore) {
     EXPECT_TRUE(test_support::networkAccessThreadsDropTo(*threadsBefore));
+  }
+}
+
+// A connect that comes up keeps the selection it ran to (chosen without being stored, as fast
+// connect's winner is) for a signed-in user; signed out, nothing is stored.
+TEST_F(MainControllerTest, AConnectionThatComesUpStoresASignedInUsersSelection) {
+  for (const bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn);
+    store().clearCache(false);
+    if (signedIn) store().setEncryptedToken("stored-token");
+    arrange(ctx()).selectedVpnService() = xrayServer("de-1", "de1.example");
+    ASSERT_FALSE(getSelectedVpnService(ctx()));
+    connection().handleConnectionState(31);
+    const auto stored = getSelectedVpnService(ctx());
+    EXPECT_EQ(stored ? stored->id : std::nullopt,
+              signedIn ? std::optional<std::string>("de-1") : std::nullopt);
+    connection().handleConnectionState(41);
   }
 }
 
@@ -195,7 +213,8 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    connection().setVpnStatus(ReqStatus::INITIAL);
+    // The connect of the case before ends as the Windows program reports it.
+    connection().handleConnectionState(41);
     selection().setVpnService(xrayServer("de-1", "de1.example"));
     store().set("isCurrentConfigFastestKey", c.fastest);
     store().set("isCurrentConfigFastestBalancerKey", c.balancer);

@@ -6,6 +6,7 @@
 #include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/plugin_port/amnezia_channel.h"
+#include "app/logic/plugin_port/real_ping_probe.h"
 #include "app/logic/plugin_port/v2ray_channel.h"
 #include "tests/app/logic/plugin_port/channel_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
@@ -93,6 +94,44 @@ TEST_F(WarpConnect, ARegistrationAnsweringAfterItsConnectEndedTouchesNothing) {
   EXPECT_EQ(ctx().get<SharedStore>().getEncrypted(WarpRegistrar::kIdentityKey), "");
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> setNotificationLabels"), 0);
   EXPECT_EQ(peer.countOf("[orvanta/chan] >> amneziaConnect"), 0);
+}
+
+// A delay test waiting for its WARP registration when what asked for it ends (a stop, a cancel, a
+// sign-out; here the probe goes too, as with its Context): when the answer comes, nothing resumes
+// into the probe, nothing is stored, no delay test is sent, nothing is reported or printed.
+TEST_F(WarpConnect, ADelayTestWhoseRegistrationAnswersAfterItEndedSendsNothing) {
+  test::TunnelPeer peer(bridge.host());
+  auto probe = std::make_unique<RealPingProbe>(ctx());
+  bool wanted = true;
+  backend.handle(TestBackend::kWarpRegistrationPath, [&](const testing::LoggedRequest&) {
+    wanted = false;
+    probe.reset();
+    return CannedAnswer::json(200, R"({"config":{"peers":[{"public_key":"cGVlcg=="}]}})");
+  });
+  const char* outbounds =
+      R"([{"protocol":"vless","tag":"proxy","settings":{"vnext":[{"address":"w.example","port":443,"users":[{"id":"$private_key"}]}]}}])";
+  VpnService warp = v2rayServer(outbounds);
+  warp.authorizationString = json::parse(outbounds);
+  warp.id = "warp";
+  int reports = 0;
+  bool ended = false;
+  auto measure = [](QCoro::Task<> probing, bool* done) -> QCoro::Task<> {
+    co_await std::move(probing);
+    *done = true;
+  };
+  ::testing::internal::CaptureStdout();
+  auto measuring = measure(
+      probe->getRealPingAService(
+          warp, [&](const std::string&, int64_t) { ++reports; }, [&wanted] { return wanted; }),
+      &ended);
+  const bool finished = test::runUntil([&] { return ended; });
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(backend.requestsTo(TestBackend::kWarpRegistrationPath).size(), 1u);
+  EXPECT_EQ(ctx().get<SharedStore>().getEncrypted(WarpRegistrar::kIdentityKey), "");
+  EXPECT_EQ(peer.countOf("[orvanta/chan] >> getRealPing"), 0);
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(printed, "");
 }
 
 }  // namespace

@@ -196,11 +196,11 @@ TEST_F(TrafficTest, StopStoresTheTotals) {
 
 TEST_F(TrafficTest, ConnectedAndIdleStatesDriveThePoll) {
   script({pair(1000, 500), pair(3000, 800)});
-  connection().setVpnStatus(ReqStatus::SUCCESS, 31);
+  connection().handleConnectionState(31);
   drain();
   second();
   expectObservables(300, 2000, 300, 2000);
-  connection().setVpnStatus(ReqStatus::FAILED, 41);
+  connection().handleConnectionState(32);
   expectObservables(0, 0, 0, 0);
   const int before = polls;
   second();

@@ -68,6 +68,7 @@ class NavigatedScreensFixture : public ChannelFixture,
                                 public test_support::ControllerLookups<NavigatedScreensFixture> {
  protected:
   NavigatedScreensFixture() {
+    wireControllers(ctx());
     time = &test_support::installVirtualTime(ctx());
     ctx().put<Feedback>(std::make_unique<test_support::RecordingFeedback>(ui));
     dialogs = &static_cast<HookedDialogs&>(ctx().put<Dialogs>(std::make_unique<HookedDialogs>(ui)));
