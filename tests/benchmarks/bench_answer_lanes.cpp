@@ -64,26 +64,59 @@ QByteArray notificationsOf(std::size_t bytes) {
   return QByteArray::fromStdString(text + "]}");
 }
 
-// The largest interval between the ticks of a 10 ms timer on this thread.
+// What the scheduler counts for the calling thread (Linux): time on a CPU and time runnable
+// but waiting for one, in ns. Both zero where it cannot be read.
+struct ThreadTimes {
+  qint64 running = 0;
+  qint64 waiting = 0;
+};
+ThreadTimes threadTimes() {
+  ThreadTimes times;
+  if (FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+    long long running = 0, waiting = 0;
+    if (std::fscanf(file, "%lld %lld", &running, &waiting) == 2) times = {running, waiting};
+    std::fclose(file);
+  }
+  return times;
+}
+
+// The largest interval between the ticks of a 10 ms timer on this thread, and how it was spent:
+// the thread's own work (running) or waiting for a CPU that other threads held (a loaded
+// machine); the rest it slept, with nothing to do.
 class GapMeter {
  public:
+  struct Gap {
+    double ms = 0;
+    double runningMs = 0;
+    double waitingMs = 0;
+  };
   GapMeter() {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 now = clock_.nsecsElapsed();
-      largest_ = std::max(largest_, now - last_);
+      const ThreadTimes times = threadTimes();
+      if (now - last_ > largest_) {
+        largest_ = now - last_;
+        gap_ = {static_cast<double>(largest_) / 1e6,
+                static_cast<double>(times.running - lastTimes_.running) / 1e6,
+                static_cast<double>(times.waiting - lastTimes_.waiting) / 1e6};
+      }
       last_ = now;
+      lastTimes_ = times;
     });
   }
   void start() {
     clock_.start();
     last_ = 0;
     largest_ = 0;
+    gap_ = {};
+    lastTimes_ = threadTimes();
     timer_.start();
   }
-  double stopMs() {
+  double stopMs() { return stop().ms; }
+  Gap stop() {
     timer_.stop();
-    return static_cast<double>(largest_) / 1e6;
+    return gap_;
   }
 
  private:
@@ -91,6 +124,8 @@ class GapMeter {
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 largest_ = 0;
+  ThreadTimes lastTimes_;
+  Gap gap_;
 };
 
 template <class T>
@@ -151,6 +186,12 @@ bool writeFloor(const app::LoginRp& dashboard, const QString& path) {
          floor.write(hex->data(), static_cast<qint64>(hex->size())) ==
              static_cast<qint64>(hex->size()) &&
          floor.write("\"}", 2) == 2 && floor.commit();  // flush, fsync and rename
+}
+
+std::string loadAverage() {
+  QFile file("/proc/loadavg");
+  if (!file.open(QIODevice::ReadOnly)) return "unknown";
+  return file.readLine().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
 double median(std::vector<double> v) {
@@ -222,7 +263,7 @@ int main(int argc, char** argv) {
   gaps.start();
   await(ctx.get<app::AppService>().appUpdate({"WINDOWS", app::Json("2.7.3")}));
   std::printf("  first request (TLS set up): largest UI gap %.1f ms\n", gaps.stopMs());
-  std::vector<double> largest;
+  std::vector<GapMeter::Gap> largest;
   double storeMs = 0;
   auto& prefs = ctx.get<app::LocalStorageProvider>().prefs();
   const QString file = storage.paths.preferencesFile;
@@ -234,7 +275,7 @@ int main(int argc, char** argv) {
     t.start();
     const bool stored = await(readAndStore(ctx));
     const double took = msSince(t);
-    largest.push_back(gaps.stopMs());
+    largest.push_back(gaps.stop());
     prefs.flush();
     // Each round must really write the dashboard: the file holds it now and did not before.
     const QByteArray after = fileBytes(file);
@@ -242,8 +283,12 @@ int main(int argc, char** argv) {
     everyRoundStored &= written;
     ctx.get<app::SharedStore>().remove(app::storage_keys::kLoginRp);  // the next run stores anew
     prefs.flush();
-    std::printf("  read and stored in %.0f ms (%s); largest UI gap %.1f ms\n", took,
-                written ? "stored, file changed" : "NOT STORED", largest.back());
+    const GapMeter::Gap& gap = largest.back();
+    std::printf(
+        "  read and stored in %.0f ms (%s); largest UI gap %.1f ms: the UI thread ran %.1f ms, "
+        "waited %.1f ms for a CPU, slept %.1f ms\n",
+        took, written ? "stored, file changed" : "NOT STORED", gap.ms, gap.runningMs, gap.waitingMs,
+        gap.ms - gap.runningMs - gap.waitingMs);
   }
   // The store alone, against its floor: the same work done directly on this thread, the JSON
   // dump, the encryption of its text, its hex written as the file's one member, fsync and
@@ -270,10 +315,17 @@ int main(int argc, char** argv) {
         floorWritten ? "written" : "NOT WRITTEN", floorMs, storeMs / floorMs);
   }
   if (!everyRoundStored) std::printf("a round did not store the dashboard: figures not valid\n");
-  const double gap = *std::max_element(largest.begin(), largest.end());
+  const GapMeter::Gap gap =
+      *std::max_element(largest.begin(), largest.end(),
+                        [](const GapMeter::Gap& a, const GapMeter::Gap& b) { return a.ms < b.ms; });
   std::printf(
       "largest UI gap while a %.0f MB dashboard is read and stored: %.1f ms (goal 50 ms)%s\n",
-      dashboard.size() / 1e6, gap, gap <= 50 ? "" : "  NOT MET");
+      dashboard.size() / 1e6, gap.ms, gap.ms <= 50 ? "" : "  NOT MET");
+  // A gap the UI thread spent waiting for a CPU is the machine's load, not the program's work.
+  std::printf(
+      "  of which the UI thread's own work: %.1f ms (goal 50 ms)%s; waiting for a CPU: "
+      "%.1f ms; load average %s\n",
+      gap.runningMs, gap.runningMs <= 50 ? "" : "  NOT MET", gap.waitingMs, loadAverage().c_str());
 
   // 2. A dashboard read alone, and right after a notification list was asked for.
   std::vector<double> alone, after, listCost;
