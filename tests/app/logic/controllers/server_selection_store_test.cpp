@@ -90,8 +90,7 @@ TEST_F(SelectionStore, AChosenGroupReadsBackByteIdenticalAfterARestart) {
     if (!c.clearedMeanwhile) {
       EXPECT_TRUE(store().get(storage_keys::kSelectedProtocol) == written);
       const std::optional<Protocols> back = getSelectedProtocol(ctx());
-      ASSERT_TRUE(back);
-      EXPECT_TRUE(json::dump(back->toJson()) == readBack);
+      EXPECT_TRUE(back && json::dump(back->toJson()) == readBack);
     }
   }
 }
