@@ -1,12 +1,16 @@
 // Opening the server list: the screen made, laid out and painted once at the window's size,
 // with 12,000 servers beside the same with 100. The screen makes only the rows it shows, so the
 // two should cost about the same. Two shapes: many countries with the selected (open) one first,
-// and one country holding every server, open.
+// and one country holding every server, open. Also the memory the list takes at its peak while
+// it opens, against the 12,000 servers' own size in memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -109,6 +113,59 @@ void refreshSelection(benchmark::State& state, int countries, int perCountry) {
   state.counters["servers"] = countries * perCountry;
 }
 
+// The heap in use, in bytes: small blocks and the large ones malloc maps on their own.
+double heapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 where it cannot be read.
+double statusBytes(const char* field) {
+  QFile file("/proc/self/status");
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray prefix = QByteArray(field) + ":";
+  for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine())
+    if (line.startsWith(prefix))
+      return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() * 1024;
+  return 0;
+}
+
+// The process's peak memory while the list opens with 12,000 servers, beyond what it held
+// before, against the servers' own size in memory (the heap a context with them takes beyond
+// one with a single server). The peak is the kernel's high-water mark of resident memory,
+// reset just before the list opens.
+void memoryOfOpening() {
+  malloc_trim(0);
+  double before = heapBytes();
+  auto small = std::make_unique<Opened>(1, 1);
+  const double smallContext = heapBytes() - before;
+  before = heapBytes();
+  Opened opened(60, 200);
+  const double dashboard = heapBytes() - before - smallContext;
+  small.reset();
+  malloc_trim(0);
+  QFile reset("/proc/self/clear_refs");
+  const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+  reset.close();
+  const double resident = statusBytes("VmRSS");
+  auto screen = std::make_unique<app::ServerScreen>(opened.ctx);
+  screen->resize(360, 690);
+  screen->show();
+  QApplication::processEvents();  // the first layout and paint
+  const double peak = statusBytes("VmHWM") - resident;
+  screen.reset();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (!peakReset || resident == 0 || dashboard <= 0) {
+    std::printf("memory of opening the list: not measurable here\n");
+    return;
+  }
+  const double ratio = (dashboard + peak) / dashboard;
+  std::printf(
+      "memory: 12,000 servers take %.1f MB; opening the list adds %.1f MB at its peak; the "
+      "servers and the list at that peak %.2fx the servers alone (goal within 2x)%s\n",
+      dashboard / 1e6, peak / 1e6, ratio, ratio <= 2 ? "" : "  NOT MET");
+}
+
 void BM_RefreshSelection12000(benchmark::State& s) { refreshSelection(s, 60, 200); }
 void BM_RefreshSelection100(benchmark::State& s) { refreshSelection(s, 5, 20); }
 BENCHMARK(BM_RefreshSelection12000)->Unit(benchmark::kMillisecond);
@@ -128,6 +185,7 @@ BENCHMARK(BM_OpenOneCountry100)->UseManualTime()->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  memoryOfOpening();
   return bench::runSideBySide(argc, argv,
                               {{"BM_OpenManyCountries12000", "BM_OpenManyCountries100", 2.0},
                                {"BM_OpenOneCountry12000", "BM_OpenOneCountry100", 2.0},
