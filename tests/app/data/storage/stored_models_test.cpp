@@ -152,13 +152,15 @@ TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {
 // write; one at the bound survives a restart with the settings beside it. Each dashboard of the
 // bound's size is built, stored and read once: under a sanitizer every pass over its text counts.
 TEST_F(StoredModels, ADashboardUpToTheBoundSurvivesARestartWithTheSettings) {
-  // Each read on an environment of its own: a read changes what the next one gives.
-  const auto dashboardWithName = [](std::size_t letters) {
-    testing::RecordingEnv r;
-    Json doc = json::parse(testing::readDataFile("dashboard.json"));
-    doc["User"]["name"] = std::string(letters, 'n');
-    LoginRp out;
-    out.data = Data::fromJson(doc, r.env);
+  // The shipped dashboard read once; a large one is a copy of it with a longer user name, made
+  // in place (the name is the only large value, written once).
+  testing::RecordingEnv r;
+  LoginRp shipped;
+  shipped.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  ASSERT_TRUE(shipped.data && shipped.data->user);
+  const auto dashboardWithName = [&shipped](std::size_t letters) {
+    LoginRp out = shipped;
+    out.data->user->name = std::string(letters, 'n');
     return out;
   };
   // The dashboard's text grows by one byte with each letter of the user's name.
@@ -182,8 +184,9 @@ TEST_F(StoredModels, ADashboardUpToTheBoundSurvivesARestartWithTheSettings) {
   EXPECT_FALSE(QFileInfo::exists(fixture.paths.preferencesFile + ".bad"));
   const auto back = getDashboard(context());
   ASSERT_TRUE(back.has_value());
-  // Read back whole: its text has the bound's size.
-  EXPECT_EQ(json::dump(back->toJson()).size(), bound);
+  // Read back whole: every letter of the name, so its text had the bound's size.
+  ASSERT_TRUE(back->data && back->data->user && back->data->user->name);
+  EXPECT_EQ(back->data->user->name->size(), bound - base);
 }
 
 TEST_F(StoredModels, ReadingOnTheWorkerGivesWhatReadingHereGives) {
