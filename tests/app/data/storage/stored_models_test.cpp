@@ -173,7 +173,8 @@ TEST_F(StoredModels, ADashboardUpToTheBoundSurvivesARestartWithTheSettings) {
 
   EXPECT_FALSE(QCoro::waitFor(storeDashboard(context(), dashboardWithName(bound + 1 - base))));
   EXPECT_EQ(store().lastFailure(), StorageFailure::kTooLarge);
-  EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), before);
+  // Compared, not printed: one stored by mistake is over a hundred megabytes of text.
+  EXPECT_TRUE(store().get(storage_keys::kLoginRp, "") == before) << "the stored one was replaced";
   store().setLanguage("es");
 
   EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), dashboardWithName(bound - base))));
