@@ -52,7 +52,7 @@ static User readUser(const V& object, ModelReading& reading) {
 }
 
 Json User::toJson() const {
-  Json out = Json::object();
+  Json out = json::objectWithRoom(9);  // the name may be tens of megabytes
   json::put(out, "id", id);
   json::put(out, "name", name);
   json::put(out, "email", email);

@@ -77,6 +77,9 @@ void CrashReporting::setDsn(std::optional<CrashDsn> dsn) {
 }
 
 CrashReporting::~CrashReporting() {
+  // A send still under way is abandoned; its manager ends its network thread here, not after
+  // the application has gone.
+  sending_.clear();
   if (terminateReporter == this) {
     terminateReporter = nullptr;
     std::set_terminate(previousTerminate);
@@ -149,27 +152,24 @@ void CrashReporting::send(const Event& event) {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.addCaCertificates(context_.get<TrustedAuthorities>().trust.extraAuthorities);
   request.setSslConfiguration(tls);
-  auto* manager = new QNetworkAccessManager();
+  std::erase_if(sending_, [](const Sending& s) { return !s.reply || s.reply->isFinished(); });
+  auto manager = std::make_unique<QNetworkAccessManager>();
   manager->setCookieJar(nullptr);
   manager->setProxy(QNetworkProxy::NoProxy);
   QNetworkReply* reply =
       manager->post(request, envelopeFor(event.message, event.id, event.timestamp));
-  std::erase_if(sending_, [](const QPointer<QNetworkReply>& r) { return !r || r->isFinished(); });
-  sending_.emplace_back(reply);
-  QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
-    reply->deleteLater();
-    manager->deleteLater();
-  });
+  sending_.push_back({std::move(manager), reply});
 }
 
 void CrashReporting::waitUntilSent() {
   auto sending = [this] {
     return std::any_of(sending_.begin(), sending_.end(),
-                       [](const QPointer<QNetworkReply>& r) { return r && !r->isFinished(); });
+                       [](const Sending& s) { return s.reply && !s.reply->isFinished(); });
   };
   if (!sending()) return;
   QEventLoop loop;
-  for (const QPointer<QNetworkReply>& reply : sending_) {
+  for (const Sending& s : sending_) {
+    const QPointer<QNetworkReply>& reply = s.reply;
     if (reply && !reply->isFinished())
       QObject::connect(reply.data(), &QNetworkReply::finished, &loop, [&] {
         if (!sending()) loop.quit();

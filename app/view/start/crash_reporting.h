@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,10 +71,16 @@ class CrashReporting {
     QString timestamp;
   };
   void send(const Event& event);
+  // One send: its manager (and the manager's network thread) lives until the send is pruned or
+  // the reporter goes, so nothing of it outlives the reporter or the application.
+  struct Sending {
+    std::unique_ptr<QNetworkAccessManager> manager;
+    QPointer<QNetworkReply> reply;
+  };
 
   std::optional<CrashDsn> dsn_;
   std::vector<Event> held_;
-  std::vector<QPointer<QNetworkReply>> sending_;
+  std::vector<Sending> sending_;
   std::string release_;
   double tracesSampleRate_ = 0;
   bool initialized_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -63,6 +64,40 @@ TEST(CrashReportingTest, AFatalErrorReachesTheServerAsAnEnvelope) {
   EXPECT_EQ(event["message"]["formatted"], "start-up failed: boom");
   EXPECT_EQ(event["user"]["username"], "demo");
   EXPECT_EQ(event["release"], "2.7.3");
+}
+
+// The network threads of this process's senders (Linux names each after its manager, cut to
+// 15 characters); none when the system shows no threads by name.
+int networkThreads() {
+  int count = 0;
+  const QDir tasks("/proc/self/task");
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile name(tasks.filePath(task + "/comm"));
+    if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("QNetworkAccessM")) ++count;
+  }
+  return count;
+}
+
+// A report still on its way when the reporter goes is abandoned with it: its network thread
+// ends then, not after the application, where its next event would reach nothing.
+TEST(CrashReportingTest, ASendUnderWayEndsWithTheReporter) {
+  if (!QDir("/proc/self/task").exists()) GTEST_SKIP() << "the system does not list threads";
+  testing::TestBackend backend;
+  ASSERT_NE(backend.start(), 0);
+  backend.answer("/api/7/envelope/", testing::CannedAnswer::never());
+  {
+    Context c;
+    c.get<TrustedAuthorities>().trust.extraAuthorities = {backend.authority().caCertificate()};
+    auto& crash = c.get<CrashReporting>();
+    crash.setDsn(CrashDsn::parse("https://0123456789abcdef0123456789abcdef@" +
+                                 backend.hostAndPort() + "/7"));
+    crash.captureFatal("start-up failed: boom");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !backend.requestsTo("/api/7/envelope/").empty(); }, 10000));
+    ASSERT_GT(networkThreads(), 0);
+  }
+  // The reporter waited for its threads; the system lets go of their names a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([] { return networkThreads() == 0; }, 5000));
 }
 
 TEST(CrashReportingTest, AnErrorNothingCatchesAfterStartUpIsReportedBeforeTheEnd) {

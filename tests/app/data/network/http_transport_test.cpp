@@ -20,11 +20,15 @@ using testing::TestAuthority;
 using testing::TestBackend;
 using namespace std::chrono_literals;
 
+// The time-out of a request the server answers at once: only a test that fails waits it out,
+// and a loaded machine never does. Silent servers get short ones of their own.
+constexpr std::chrono::milliseconds kAnswered = 30s;
+
 class HttpTransportTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(backend.start(), 0); }
 
-  HttpResponse get(const QString& path, std::chrono::milliseconds timeout = 5s,
+  HttpResponse get(const QString& path, std::chrono::milliseconds timeout = kAnswered,
                    std::shared_ptr<HttpTransport> transport = nullptr) {
     if (!transport) transport = trusting();
     HttpRequest request;
@@ -32,12 +36,12 @@ class HttpTransportTest : public ::testing::Test {
     request.timeout = timeout;
     return QCoro::waitFor(sendHttp(transport, request));
   }
-  // Sends with a guard that cancels the request after 10 s, so that a time-out that never
+  // Sends with a guard that cancels the request after a minute, so that a time-out that never
   // fires shows as a cancelled response rather than as a hang.
   HttpResponse sendGuarded(HttpRequest request) {
     auto guard = std::make_shared<CancelToken>();
     request.cancelToken = guard;
-    QTimer::singleShot(10s, guard.get(), [guard] { guard->cancel("guard"); });
+    QTimer::singleShot(60s, guard.get(), [guard] { guard->cancel("guard"); });
     return QCoro::waitFor(sendHttp(trusting(), request));
   }
   std::shared_ptr<HttpTransport> trusting() {
@@ -80,8 +84,8 @@ TEST_F(HttpTransportTest, StatusOfAnErrorAnswerIsKept) {
 TEST_F(HttpTransportTest, UnknownAuthorityIsRefused) {
   backend.answer("/hello", CannedAnswer::json(200, "{}"));
   const auto stranger = TestAuthority::create("Some Other CA");
-  const HttpResponse response =
-      get("/hello", 5s, std::make_shared<HttpTransport>(TlsTrust{{stranger.caCertificate()}}));
+  const HttpResponse response = get(
+      "/hello", kAnswered, std::make_shared<HttpTransport>(TlsTrust{{stranger.caCertificate()}}));
   EXPECT_EQ(response.status, 0);
   EXPECT_FALSE(response.errorText.isEmpty());
   EXPECT_TRUE(backend.requests().empty());
@@ -105,7 +109,7 @@ TEST_F(HttpTransportTest, RefusedConnectionIsAFailure) {
   closed.close();
   HttpRequest request;
   request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(port));
-  request.timeout = 5s;
+  request.timeout = kAnswered;
   const HttpResponse response = QCoro::waitFor(sendHttp(trusting(), request));
   EXPECT_EQ(response.status, 0);
   EXPECT_FALSE(response.timedOut);
@@ -171,8 +175,8 @@ TEST_F(HttpTransportTest, CookiesAreNeitherKeptNorSent) {
   backend.answer("/hello",
                  CannedAnswer::json(200, "{}").withHeader("Set-Cookie", "session=abc; Path=/"));
   const auto transport = trusting();
-  EXPECT_TRUE(get("/hello", 5s, transport).isSuccess());
-  EXPECT_TRUE(get("/hello", 5s, transport).isSuccess());
+  EXPECT_TRUE(get("/hello", kAnswered, transport).isSuccess());
+  EXPECT_TRUE(get("/hello", kAnswered, transport).isSuccess());
   ASSERT_EQ(backend.requestsTo("/hello").size(), 2u);
   EXPECT_FALSE(backend.requestsTo("/hello")[1].hasHeader("Cookie"));
 }
@@ -188,7 +192,7 @@ TEST_F(HttpTransportTest, RedirectsAreAnswersNeverFollowed) {
       HttpRequest request;
       request.method = method;
       request.url = QUrl(backend.origin() + "/moved");
-      request.timeout = 5s;
+      request.timeout = kAnswered;
       request.setHeader("Authorization", "Bearer secret");
       if (request.method == "POST") request.body = R"({"password":"p"})";
       const HttpResponse response = sendGuarded(request);
@@ -210,7 +214,7 @@ TEST_F(HttpTransportTest, HeaderValuesWithLineBreaksAreNeverSent) {
   for (const auto& [name, value] : headers) {
     HttpRequest request;
     request.url = QUrl(backend.origin() + "/hello");
-    request.timeout = 5s;
+    request.timeout = kAnswered;
     request.setHeader(name, value);
     const HttpResponse response = sendGuarded(request);
     EXPECT_TRUE(response.refused);
@@ -254,7 +258,7 @@ TEST_F(HttpTransportTest, AnswerLargerThanTheLimitFails) {
   backend.answer("/big", CannedAnswer::json(200, QByteArray(5000, ' ') + "{}"));
   HttpRequest request;
   request.url = QUrl(backend.origin() + "/big");
-  request.timeout = 5s;
+  request.timeout = kAnswered;
   request.maxResponseBytes = 1000;
   const HttpResponse response = sendGuarded(request);
   EXPECT_FALSE(response.isSuccess());
@@ -286,7 +290,7 @@ TEST_F(HttpTransportTest, AnswerThatDripsIsRefusedAtItsDeadline) {
 
   HttpRequest next;
   next.url = QUrl(backend.origin() + "/hello");
-  next.timeout = 5s;
+  next.timeout = kAnswered;
   const HttpResponse served = QCoro::waitFor(sendHttp(transport, next));
   EXPECT_TRUE(served.isSuccess()) << served.errorText.toStdString();
   EXPECT_EQ(served.body, R"({"a":1})");

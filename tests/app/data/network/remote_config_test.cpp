@@ -70,7 +70,14 @@ TEST_F(RemoteConfigTest, HostSwitchReachesTheNextRequest) {
   backend.answerInTurn(TestBackend::kRemoteHostPath,
                        {CannedAnswer::text(502, ""), CannedAnswer::never(),
                         CannedAnswer::text(200, "  " + second.hostAndPort().toUtf8() + "\n")});
-  ctx().get<NetTiming>().downloadTimeout = 300ms;
+  // Only the attempt that is never answered waits out a short time-out; the answered ones keep
+  // the long one, however slow the machine.
+  auto& timing = ctx().get<NetTiming>();
+  timing.sleep = [this, &timing, record = timing.sleep](std::chrono::milliseconds pause) {
+    QCoro::Task<> recorded = record(pause);
+    timing.downloadTimeout = pauses.size() == 1 ? 300ms : 10s;
+    return recorded;
+  };
   QCoro::waitFor(remote().getRemoteEndpointBaseUrl());
   EXPECT_EQ(hostAttempts(), 3u);
   EXPECT_EQ(pauses.size(), 2u);

@@ -147,53 +147,47 @@ TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {
   EXPECT_NE(store().get(storage_keys::kLoginRp, ""), otherStored);
 }
 
-// The largest dashboard stored is the largest JSON text read back: one just under the bound
-// survives a restart with the settings beside it, and one over it is not stored at all: the
-// one stored before stays, and the store says why.
+// The largest dashboard stored is the largest JSON text read back: one over the bound is not
+// stored at all (the one stored before stays, and the store says why) and holds up no later
+// write; one at the bound survives a restart with the settings beside it. Each dashboard of the
+// bound's size is built, stored and read once: under a sanitizer every pass over its text counts.
 TEST_F(StoredModels, ADashboardUpToTheBoundSurvivesARestartWithTheSettings) {
-  // Each read on an environment of its own: a read changes what the next one gives.
-  const auto dashboardWithName = [](std::size_t letters) {
-    testing::RecordingEnv r;
-    Json doc = json::parse(testing::readDataFile("dashboard.json"));
-    doc["User"]["name"] = std::string(letters, 'n');
-    LoginRp out;
-    out.data = Data::fromJson(doc, r.env);
+  // The shipped dashboard read once; a large one is a copy of it with a longer user name, made
+  // in place (the name is the only large value, written once).
+  testing::RecordingEnv r;
+  LoginRp shipped;
+  shipped.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  ASSERT_TRUE(shipped.data && shipped.data->user);
+  const auto dashboardWithName = [&shipped](std::size_t letters) {
+    LoginRp out = shipped;
+    out.data->user->name = std::string(letters, 'n');
     return out;
   };
   // The dashboard's text grows by one byte with each letter of the user's name.
   const std::size_t base = json::dump(dashboardWithName(0).toJson()).size();
-  struct Case {
-    const char* name;
-    std::size_t textBytes;
-    bool stored;
-  };
-  const Case cases[] = {
-      {"at the bound", json_limits::kMaxTextBytes, true},
-      {"one byte over", json_limits::kMaxTextBytes + 1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fixture.restart();
-    ASSERT_TRUE(setDashboard(context(), dashboardWithName(1)));
-    store().setLanguage("en");
-    store().setEncryptedToken("token-1");
-    {
-      LoginRp large = dashboardWithName(c.textBytes - base);
-      EXPECT_EQ(QCoro::waitFor(storeDashboard(context(), std::move(large))), c.stored);
-    }
-    EXPECT_EQ(store().lastFailure(), c.stored ? StorageFailure::kNone : StorageFailure::kTooLarge);
-    // The refused dashboard holds up no later write.
-    store().setLanguage("es");
-    fixture.restart();
-    EXPECT_EQ(store().getLanguage(), "es");
-    EXPECT_EQ(store().getEncryptedToken(), "token-1");
-    EXPECT_FALSE(QFileInfo::exists(fixture.paths.preferencesFile + ".bad"));
-    const auto back = getDashboard(context());
-    // Not stored: the one stored before stays, for the next run to start from.
-    ASSERT_TRUE(back.has_value());
-    // Read back whole: its text had the size the case names, or the earlier one's.
-    EXPECT_EQ(json::dump(back->toJson()).size(), c.stored ? c.textBytes : base + 1);
-  }
+  const std::size_t bound = json_limits::kMaxTextBytes;
+  ASSERT_TRUE(setDashboard(context(), dashboardWithName(1)));
+  const std::string before = store().get(storage_keys::kLoginRp, "");
+  store().setLanguage("en");
+  store().setEncryptedToken("token-1");
+
+  EXPECT_FALSE(QCoro::waitFor(storeDashboard(context(), dashboardWithName(bound + 1 - base))));
+  EXPECT_EQ(store().lastFailure(), StorageFailure::kTooLarge);
+  // Compared, not printed: one stored by mistake is over a hundred megabytes of text.
+  EXPECT_TRUE(store().get(storage_keys::kLoginRp, "") == before) << "the stored one was replaced";
+  store().setLanguage("es");
+
+  EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), dashboardWithName(bound - base))));
+  EXPECT_EQ(store().lastFailure(), StorageFailure::kNone);
+  fixture.restart();
+  EXPECT_EQ(store().getLanguage(), "es");
+  EXPECT_EQ(store().getEncryptedToken(), "token-1");
+  EXPECT_FALSE(QFileInfo::exists(fixture.paths.preferencesFile + ".bad"));
+  const auto back = getDashboard(context());
+  ASSERT_TRUE(back.has_value());
+  // Read back whole: every letter of the name, so its text had the bound's size.
+  ASSERT_TRUE(back->data && back->data->user && back->data->user->name);
+  EXPECT_EQ(back->data->user->name->size(), bound - base);
 }
 
 TEST_F(StoredModels, ReadingOnTheWorkerGivesWhatReadingHereGives) {

@@ -841,7 +841,7 @@ class LateWarpFailure : public Overlap {
     ctx().put(std::make_unique<TrustedAuthorities>(
         TrustedAuthorities{{{backend.authority().caCertificate()}}}));
     ctx().get<ApiEnvironment>().warpApi = backend.origin();
-    ctx().get<NetTiming>().warpTimeout = 5s;
+    ctx().get<NetTiming>().warpTimeout = 20s;  // bounds only a test that fails
     // A registration without the server's key: the connect fails.
     backend.answer(testing::TestBackend::kWarpRegistrationPath,
                    testing::CannedAnswer::json(200, R"({"config":{"peers":[]}})"));

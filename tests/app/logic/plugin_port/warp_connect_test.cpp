@@ -26,7 +26,7 @@ class WarpConnect : public test::ChannelFixture {
     ctx().put(std::make_unique<TrustedAuthorities>(
         TrustedAuthorities{{{backend.authority().caCertificate()}}}));
     ctx().get<ApiEnvironment>().warpApi = backend.origin();
-    ctx().get<NetTiming>().warpTimeout = 5s;
+    ctx().get<NetTiming>().warpTimeout = 20s;  // bounds only a test that fails
   }
   void answerRegistration(const char* peers) {
     backend.answer(TestBackend::kWarpRegistrationPath,

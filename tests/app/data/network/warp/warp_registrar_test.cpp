@@ -45,7 +45,7 @@ class WarpRegistrarTest : public ::testing::Test {
     ctx().put(std::make_unique<TrustedAuthorities>(
         TrustedAuthorities{{{backend.authority().caCertificate()}}}));
     ctx().get<ApiEnvironment>().warpApi = backend.origin();
-    ctx().get<NetTiming>().warpTimeout = 2s;
+    ctx().get<NetTiming>().warpTimeout = 20s;  // bounds only a test that fails
     backend.answer(kPath, CannedAnswer::json(200, answerWithPeers({{{"public_key", kPeerKey}}})));
   }
 
@@ -152,9 +152,11 @@ TEST_F(WarpRegistrarTest, FailedRegistrationsStoreNothing) {
       {"not json", CannedAnswer::text(200, "hello"), noPeer.c_str()},
       {"no answer", CannedAnswer::never(), ""},
   };
-  ctx().get<NetTiming>().warpTimeout = 300ms;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A short time-out only where no answer ever comes: an answer is read however slow the
+    // machine is.
+    ctx().get<NetTiming>().warpTimeout = c.answer.hang ? 300ms : 20s;
     backend.answer(kPath, c.answer);
     auto r = registrar();
     const auto error = QCoro::waitFor(errorOf(r.resolveText("$private_key")));
