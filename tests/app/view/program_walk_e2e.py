@@ -192,6 +192,25 @@ def click(what, **match):
     return view
 
 
+def screen_name():
+    """The name of the screen the navigator shows (the view the dump lists right after it)."""
+    names = [v.name for v in views()]
+    return names[names.index("navigator") + 1] if "navigator" in names[:-1] else None
+
+
+def tap(what, opens, **match):
+    """Taps a view and waits for what the tap opens (`opens`: a match for a view it brings). A
+    tap that brings nothing of it fails naming the screen shown instead: a row tapped where
+    another row lay is a fault to see, never one to tap again."""
+    view = click(what, **match)
+    try:
+        wait_until(lambda: seen(**opens), "")
+    except Failed:
+        raise Failed(f"the tap on {what} at {view.shown} did not open {opens}; the screen"
+                     f" shown is {screen_name()}") from None
+    return view
+
+
 def key(*names):
     subprocess.run(["xdotool", "key", *names], check=True)
 
@@ -753,10 +772,11 @@ def walk():
 
     if language != "fa":
         drawer_entry("settings")
-        # The settings lay themselves out twice as they open: a row tapped before the second
-        # layout is tapped where another row then lies.
+        # The rows show where they stay (the settings layout test). The wait for rest stays for
+        # wine, where it is not measured; the tap must bring the language sheet and fails
+        # naming the screen it brought otherwise.
         resting("the settings", name="settingsLanguageRow")
-        click("the language row", name="settingsLanguageRow")
+        tap("the language row", {"name": "language_" + language}, name="settingsLanguageRow")
         click("the language", name="language_" + language)
         wait_gone("the language sheet", name="languageSheet")
         shown_language = language
@@ -800,29 +820,25 @@ def walk():
 
     drawer_entry("settings")
     wait_for("the settings", name="settingsLanguageRow")
-    # The settings lay themselves out twice as they open (a second apart under wine).
+    # The rows' places once at rest, to find them there again after the language is picked.
     rest = resting("the settings", name="settingsAdapterRow")
     shot("settings", expect=["settingsTitle", "settingsAppLanguage", "adapterInterfaceTitle", "settingsManageDevices"])
     # The language set anew lays the settings out again, and their rows may stop elsewhere for a
     # while (a second under wine): the next row is tapped once they are back where they were.
-    click("the language row", name="settingsLanguageRow")
-    wait_for("the language sheet", name="language_en")
+    tap("the language row", {"name": "language_en"}, name="settingsLanguageRow")
     shot("settings_language")
     click("the language", name="language_" + language)
     wait_gone("the language sheet", name="languageSheet")
     wait_until(lambda: [v for v in seen(name="settingsAdapterRow") if v.shown == rest],
                "the settings did not come back to their places after the language was picked")
-    click("the adapter row", name="settingsAdapterRow")
-    wait_for("the adapter sheet", name="adapterSheet")
+    tap("the adapter row", {"name": "adapterSheet"}, name="settingsAdapterRow")
     shot("settings_adapter", expect=["adapterInterfaceTitle", "adapterInterfaceDes", "tunnel", "proxy"])
     tap_above_sheet()
     wait_gone("the adapter sheet", name="adapterSheet")
-    click("the devices row", name="settingsDevicesRow")
-    wait_for("the devices", prefix="deviceName")
+    tap("the devices row", {"prefix": "deviceName"}, name="settingsDevicesRow")
     shot("devices", expect=["devicesTitle", "devicesCurrentLabel"])
     back()
-    click("the share row", name="settingsShareVpnRow")
-    wait_for("the share screen", name="shareVpnSwitch")
+    tap("the share row", {"name": "shareVpnSwitch"}, name="settingsShareVpnRow")
     shot("share_vpn", expect=["shareVpn", "shareVpnDescriptionNormal2", "hotspotEditBtnTxt"])
     click("the hotspot's edit button", name="hotspotEditButton")
     wait_for("the hotspot dialog", name="hotspotNameInput")
@@ -837,8 +853,7 @@ def walk():
     key("Return")
     wait_gone("the hotspot dialog", name="hotspotEditDialog")
     back()
-    click("the domain rules row", name="settingsDomainRulesRow")
-    wait_for("the domain rules", name="domainInput")
+    tap("the domain rules row", {"name": "domainInput"}, name="settingsDomainRulesRow")
     shot("domain_rules", expect=["domainRuleSet"])
     click("the domain field", name="domainInput")
     type_text("example.com")
