@@ -13,9 +13,11 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
+#include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
+#include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/screens/servers/server_screen.h"
@@ -71,9 +73,13 @@ ServerGroupHeader::ServerGroupHeader(Context& context, CountryServices group, bo
   headerRow->addWidget(makeNetworkImage(context,
                                         QString::fromStdString(group_.iconPath.value_or("")),
                                         QSize(px(units.r(28)), px(units.r(20))), header));
+  // A label lines its text up by the text's own direction, so a Latin name from the "en" entry
+  // would stand at the far side from its flag in Persian and Arabic: the line opens in the
+  // language's direction and the name keeps its own inside it.
+  const std::string language = context.get<SharedStore>().getLanguage();
+  const std::string name = context.get<ServerSelectionController>().getCountryName(&group_);
   auto* title = new QLabel(
-      QString::fromStdString(context.get<ServerSelectionController>().getCountryName(&group_)),
-      header);
+      QString::fromStdString(lineForLanguage(nameForLanguage(name, language), language)), header);
   title->setObjectName(QStringLiteral("groupTitle"));
   title->setFont(kit::font(fonts.families().appFont_sora_regular, fonts.s17(), 600));
   headerRow->addWidget(title, 1);

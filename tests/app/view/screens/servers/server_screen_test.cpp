@@ -6,11 +6,13 @@
 
 #include <QAbstractAnimation>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "app/data/models/dashboard_values.h"
 #include "app/view/screens/servers/server_group_list.h"
@@ -238,6 +240,42 @@ TEST_F(ServerList, NamesAreIsolatedInRightToLeftLanguages) {
                           QChar(0x2069));
     }
     shot("server_names_isolated");
+    shown.reset();
+  }
+}
+
+// Where a label's text is drawn: the first and last column that holds ink.
+std::pair<int, int> inkColumns(QWidget* label) {
+  QImage picture(label->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  label->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  int first = picture.width(), last = -1;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (qAlpha(picture.pixel(x, y)) > 0) first = std::min(first, x), last = std::max(last, x);
+  return {first, last};
+}
+
+// A country's title stands beside its flag in every language, also where it is the "en" entry
+// in a right-to-left list (Arabic has no entry for Germany): "Germany" at the start side, not
+// at the far side of the row.
+TEST_F(ServerList, ACountrysTitleStandsBesideItsFlag) {
+  for (const char* language : {"ar", "fa", "en"}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    applyGroups();
+    show(new ServerScreen(ctx()));
+    auto* title = shown->findChild<QLabel*>("groupTitle");
+    ASSERT_NE(title, nullptr);
+    const auto [first, last] = inkColumns(title);
+    ASSERT_LE(first, last) << "the title drew nothing";
+    const bool rightToLeft = language != std::string("en");
+    // The flag is at the start side: the ink begins (or, right to left, ends) at the label's edge.
+    if (rightToLeft)
+      EXPECT_GE(last, title->width() - 4) << "ink " << first << ".." << last;
+    else
+      EXPECT_LE(first, 3) << "ink " << first << ".." << last;
+    shot("country_title");
     shown.reset();
   }
 }
