@@ -547,6 +547,105 @@ def sign_in_as(user):
     click("the sign-in button", name="signInButton")
 
 
+def choose_protocol(name):
+    """The protocol of that name chosen from home (with its first server); home again."""
+    click("the protocol tile", name="selectedProtocolName")
+    wait_for("the protocols", name="ProtocolScreen")
+    click(f"the protocol {name}", name="protocolName", text=name)
+    wait_for(f"home with {name}", name="selectedProtocolName", text=name.upper())
+
+
+def toast_reading(what, template, argument=None):
+    """The toast whose text is `template` filled with `argument`, or with any text when
+    `argument` is None; returns what fills it."""
+    before, filled, after = normalized(template).partition("{}")
+    pattern = re.compile(re.escape(before) + ("(.+)" if filled else "()") + re.escape(after) + "$")
+
+    def found():
+        for v in seen(name="toastText"):
+            match = pattern.match(normalized(v.text))
+            if match and (argument is None or match.group(1) == normalized(argument)):
+                return [match.group(1)]
+        return None
+
+    return wait_until(found, f"{what} did not show ({template!r}, {argument!r})")[0]
+
+
+def other_road_refused():
+    """The AmneziaWG road from the folder as shipped: its connect is refused at once and names
+    every file it lacks. Then the first road again."""
+    choose_protocol("AmneziaWG")
+    wait_gone("an earlier message", name="toastText")
+    click("connect", name="connectButton")
+    toast_reading("the refusal", translation("componentsMissing"), "tunnel.dll, wintun.dll")
+    shot("connect_refused_awg")
+    wait_gone("the refusal", name="toastText")
+    choose_protocol("V2Ray")
+
+
+def screen_picture(path):
+    """A PNG as its width, height and rows of (r, g, b) bytes."""
+    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                          check=True).stdout
+    fields = data.split(maxsplit=4)
+    width, height = int(fields[1]), int(fields[2])
+    # The header ends with one white space; the pixels follow to the end.
+    return width, height, data[-width * height * 3:]
+
+
+def text_side_gaps(path, name):
+    """For each entry of the menu `name` in the picture at `path`: how far its text stays from
+    the menu's edge on the language's reading side (its right in Persian and Arabic)."""
+    now = views()
+    window = window_area()
+    shown = [v.shown for v in now if v.shown] + [list(window)]
+    # The probe's picture is the part of the screen with the window and every view seen.
+    ox, oy = max(0, min(a[0] for a in shown)), max(0, min(a[1] for a in shown))
+    width, height, pixels = screen_picture(path)
+    rtl = shown_language in ("fa", "ar")
+    gaps = []
+    for v in now:
+        if v.name != name + ":entry" or not v.shown or v.color == "-":
+            continue
+        ink = [int(v.color[i:i + 2], 16) for i in (3, 5, 7)]
+        x, y, w, h = v.shown
+        columns = []
+        for column in range(max(0, x - ox), min(width, x - ox + w)):
+            for row in range(max(0, y - oy + 2), min(height, y - oy + h - 2)):
+                at = (row * width + column) * 3
+                if max(abs(pixels[at + i] - ink[i]) for i in range(3)) < 80:
+                    columns.append(column)
+                    break
+        if not columns:
+            gaps.append((v.text, None))
+        else:
+            gaps.append((v.text, x - ox + w - 1 - max(columns) if rtl else min(columns) - x + ox))
+    return gaps
+
+
+# The most room a menu's text may leave beside it on its reading side: the entry's padding and
+# a glyph's bearing. The style's empty column for check marks left twice as much.
+MENU_TEXT_MARGIN = 24
+
+
+def tray_menu():
+    """The tray icon's menu, opened with a right click: each entry's text stands by the menu's
+    edge on the reading side, with no empty column beside it."""
+    launcher.open_tray_menu(sys.modules[__name__])
+    wait_for("the tray menu", name="trayMenu:entry")
+    shot("tray_menu", expect=["clearCache", "show", "hide", "exit"])
+    for text, gap in text_side_gaps(pictures[-1], "trayMenu"):
+        if gap is None:
+            missing_texts.append(f"tray_menu: the entry {text!r} is not seen in the picture")
+        elif gap > MENU_TEXT_MARGIN:
+            clipped_texts.append(f"tray_menu: the entry {text!r} stands {gap} px from the menu's"
+                                 f" edge (at most {MENU_TEXT_MARGIN})")
+        else:
+            print(f"  tray menu entry {text!r}: {gap} px from the edge", flush=True)
+    key("Escape")
+    wait_gone("the tray menu", name="trayMenu:entry")
+
+
 def expired_home():
     """An expired account: home offers the renewal in place of the connect; then signed out."""
     sign_in_as("expired")
@@ -619,6 +718,14 @@ def walk():
     shot("home", expect=["homeConnection", "homeProtocol", "homeTimeCredit"])
 
     launcher.connect(sys.modules[__name__])
+    if launcher.left_out("other roads"):
+        print(f"  the other roads' refusals are left out: {launcher.left_out('other roads')}")
+    else:
+        other_road_refused()
+    if launcher.left_out("tray menu"):
+        print(f"  the tray menu is left out: {launcher.left_out('tray menu')}")
+    else:
+        tray_menu()
 
     open_drawer()
     shot("drawer", expect=["drawerRenewAccount", "changePassword", "settings", "aboutUS", "logout"])
