@@ -585,7 +585,7 @@ def other_road_refused():
 
 def screen_picture(path):
     """A PNG as its width, height and rows of (r, g, b) bytes."""
-    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+    data = subprocess.run(["convert", path, "ppm:-"], capture_output=True,
                           check=True).stdout
     fields = data.split(maxsplit=4)
     width, height = int(fields[1]), int(fields[2])
