@@ -609,13 +609,16 @@ def text_side_gaps(path, name):
             continue
         ink = [int(v.color[i:i + 2], 16) for i in (3, 5, 7)]
         x, y, w, h = v.shown
+        rows = range(max(0, y - oy + 2), min(height, y - oy + h - 2))
         columns = []
         for column in range(max(0, x - ox), min(width, x - ox + w)):
-            for row in range(max(0, y - oy + 2), min(height, y - oy + h - 2)):
-                at = (row * width + column) * 3
-                if max(abs(pixels[at + i] - ink[i]) for i in range(3)) < 80:
-                    columns.append(column)
-                    break
+            inked = sum(1 for row in rows
+                        if max(abs(pixels[(row * width + column) * 3 + i] - ink[i])
+                               for i in range(3)) < 80)
+            # A column inked from top to bottom is a line, as a style draws beside its
+            # column for check marks; a letter's ink leaves some of the entry's height clear.
+            if inked and inked < 0.9 * len(rows):
+                columns.append(column)
         if not columns:
             gaps.append((v.text, None))
         else:
@@ -624,8 +627,8 @@ def text_side_gaps(path, name):
 
 
 # The most room a menu's text may leave beside it on its reading side: the entry's padding and
-# a glyph's bearing. The style's empty column for check marks left twice as much.
-MENU_TEXT_MARGIN = 24
+# a glyph's bearing (15 px under wine). The style's empty column for check marks left 28 px.
+MENU_TEXT_MARGIN = 20
 
 
 def tray_menu():
