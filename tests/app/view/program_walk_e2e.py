@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The real program against the demo backend under Xvfb, walked as a person would, in one
 language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
-update offer, home, a connect, the drawer and every entry of it and of the settings, the servers,
-protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
+update offer, home, a connect (under wine also AmneziaWG's, refused for the files it lacks, and
+the tray icon's menu, whose texts must stand by its edge), the drawer and every entry of it and
+of the settings, the servers, protocols, fast connect and its progress (under wine its refusal
+too), DNS, notifications, devices, plans, change password,
 about, log out, an expired account's home with its renewal, after a new start the retry sheet
 and the device limit, and after another the required update. Clicks and keys go in through xdotool; the
 program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
