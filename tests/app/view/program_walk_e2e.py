@@ -25,10 +25,12 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import walk_launchers
 
@@ -586,13 +588,46 @@ def other_road_refused():
 
 
 def screen_picture(path):
-    """A PNG as its width, height and rows of (r, g, b) bytes."""
-    data = subprocess.run(["convert", path, "ppm:-"], capture_output=True,
-                          check=True).stdout
-    fields = data.split(maxsplit=4)
-    width, height = int(fields[1]), int(fields[2])
-    # The header ends with one white space; the pixels follow to the end.
-    return width, height, data[-width * height * 3:]
+    """A picture the probe saved (an 8-bit PNG, RGB or RGBA, not interlaced) as its width,
+    height and rows of (r, g, b) bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, packed, header = 8, b"", None
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", data[at + 8:at + 21])
+        elif kind == b"IDAT":
+            packed += data[at + 8:at + 8 + size]
+        at += 12 + size
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failed(f"{path}: a PNG of a kind the walk does not read")
+    step = 3 if colour == 2 else 4
+    stride = width * step
+    raw = zlib.decompress(packed)
+    rows, last = [], bytearray(stride)
+    for y in range(height):
+        begin = y * (stride + 1)
+        kind, line = raw[begin], bytearray(raw[begin + 1:begin + 1 + stride])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = last[i], last[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - corner), 2, corner))[2]
+                line[i] = (line[i] + near) & 255
+        rows.append(bytes(line) if step == 3 else
+                    bytes(b for x in range(width) for b in line[x * 4:x * 4 + 3]))
+        last = line
+    return width, height, b"".join(rows)
 
 
 def text_side_gaps(path, name):
