@@ -61,6 +61,8 @@ low_contrast = []
 missing_texts = []
 clipped_texts = []
 covered_controls = []
+# Menu entries whose text stands away from the menu's edge, beside an empty column.
+menu_gaps = []
 foreign_texts = []
 pictures = []
 tables = os.path.join(launcher.folder, "data", "assets", "languages")
@@ -678,8 +680,8 @@ def tray_menu():
         if gap is None:
             missing_texts.append(f"tray_menu: the entry {text!r} is not seen in the picture")
         elif gap > MENU_TEXT_MARGIN:
-            clipped_texts.append(f"tray_menu: the entry {text!r} stands {gap} px from the menu's"
-                                 f" edge (at most {MENU_TEXT_MARGIN})")
+            menu_gaps.append(f"tray_menu: the entry {text!r} stands {gap} px from the menu's"
+                             f" edge (at most {MENU_TEXT_MARGIN})")
         else:
             print(f"  tray menu entry {text!r}: {gap} px from the edge", flush=True)
     key("Escape")
@@ -1038,6 +1040,7 @@ def main():
         code = 1
     for found, what in ((clipped_texts, "texts that do not fit their box"),
                         (covered_controls, "toasts over a control they must keep clear of"),
+                        (menu_gaps, "menu texts beside an empty column"),
                         (foreign_texts, "raw keys or English texts")):
         if found:
             print(f"FAILED: {what}:")
