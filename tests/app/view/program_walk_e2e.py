@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The real program against the demo backend under Xvfb, walked as a person would, in one
 language: the sign-in's retry sheet and device limit, the QR page and the scanner, sign in, the
-update offer, home, home again after a start at a scale of two, a connect, the drawer and every
-entry of it and of the settings, the hotspot dialog, the servers,
-protocols, fast connect and its progress, DNS, notifications, devices, plans, change password,
+update offer, home, home again after a start at a scale of two, a connect (under wine also
+AmneziaWG's, refused for the files it lacks, and the tray icon's menu, whose texts must stand by
+its edge), the drawer and every entry of it and of the settings, the hotspot dialog, the servers,
+protocols, fast connect and its progress (under wine its refusal too), DNS, notifications,
+devices, plans, change password,
 about, log out, an expired account's home with its renewal, after a new start the retry sheet
 and the device limit, and after another the required update. Clicks and keys go in through xdotool; the
 program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
@@ -27,10 +29,12 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import walk_launchers
 
@@ -61,6 +65,8 @@ low_contrast = []
 missing_texts = []
 clipped_texts = []
 covered_controls = []
+# Menu entries whose text stands away from the menu's edge, beside an empty column.
+menu_gaps = []
 foreign_texts = []
 overlapping_home = []
 stale_toasts = []
@@ -710,6 +716,141 @@ def sign_in_as(user):
     click("the sign-in button", name="signInButton")
 
 
+def choose_protocol(name):
+    """The protocol of that name chosen from home (with its first server); home again."""
+    click("the protocol tile", name="selectedProtocolName")
+    wait_for("the protocols", name="ProtocolScreen")
+    click(f"the protocol {name}", name="protocolName", text=name)
+    wait_for(f"home with {name}", name="selectedProtocolName", text=name.upper())
+
+
+def toast_reading(what, template, argument=None):
+    """The toast whose text is `template` filled with `argument`, or with any text when
+    `argument` is None; returns what fills it."""
+    before, filled, after = normalized(template).partition("{}")
+    pattern = re.compile(re.escape(before) + ("(.+)" if filled else "()") + re.escape(after) + "$")
+
+    def found():
+        for v in seen(name="toastText"):
+            match = pattern.match(normalized(v.text))
+            if match and (argument is None or match.group(1) == normalized(argument)):
+                return [match.group(1)]
+        return None
+
+    return wait_until(found, f"{what} did not show ({template!r}, {argument!r})")[0]
+
+
+def other_road_refused():
+    """The AmneziaWG road from the folder as shipped: its connect is refused at once and names
+    every file it lacks. Then the first road again."""
+    choose_protocol("AmneziaWG")
+    wait_gone("an earlier message", name="toastText")
+    click("connect", name="connectButton")
+    toast_reading("the refusal", translation("componentsMissing"), "tunnel.dll, wintun.dll")
+    shot("connect_refused_awg")
+    wait_gone("the refusal", name="toastText")
+    choose_protocol("V2Ray")
+
+
+def screen_picture(path):
+    """A picture the probe saved (an 8-bit PNG, RGB or RGBA, not interlaced) as its width,
+    height and rows of (r, g, b) bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, packed, header = 8, b"", None
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", data[at + 8:at + 21])
+        elif kind == b"IDAT":
+            packed += data[at + 8:at + 8 + size]
+        at += 12 + size
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failed(f"{path}: a PNG of a kind the walk does not read")
+    step = 3 if colour == 2 else 4
+    stride = width * step
+    raw = zlib.decompress(packed)
+    rows, last = [], bytearray(stride)
+    for y in range(height):
+        begin = y * (stride + 1)
+        kind, line = raw[begin], bytearray(raw[begin + 1:begin + 1 + stride])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = last[i], last[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - corner), 2, corner))[2]
+                line[i] = (line[i] + near) & 255
+        rows.append(bytes(line) if step == 3 else
+                    bytes(b for x in range(width) for b in line[x * 4:x * 4 + 3]))
+        last = line
+    return width, height, b"".join(rows)
+
+
+def text_side_gaps(path, name):
+    """For each entry of the menu `name` in the picture at `path`: how far its text stays from
+    the menu's edge on the language's reading side (its right in Persian and Arabic)."""
+    now = views()
+    window = window_area()
+    shown = [v.shown for v in now if v.shown] + [list(window)]
+    # The probe's picture is the part of the screen with the window and every view seen.
+    ox, oy = max(0, min(a[0] for a in shown)), max(0, min(a[1] for a in shown))
+    width, height, pixels = screen_picture(path)
+    rtl = shown_language in ("fa", "ar")
+    gaps = []
+    for v in now:
+        if v.name != name + ":entry" or not v.shown or v.color == "-":
+            continue
+        ink = [int(v.color[i:i + 2], 16) for i in (3, 5, 7)]
+        x, y, w, h = v.shown
+        rows = range(max(0, y - oy + 2), min(height, y - oy + h - 2))
+        columns = []
+        for column in range(max(0, x - ox), min(width, x - ox + w)):
+            inked = sum(1 for row in rows
+                        if max(abs(pixels[(row * width + column) * 3 + i] - ink[i])
+                               for i in range(3)) < 80)
+            # A column inked from top to bottom is a line, as a style draws beside its
+            # column for check marks; a letter's ink leaves some of the entry's height clear.
+            if inked and inked < 0.9 * len(rows):
+                columns.append(column)
+        if not columns:
+            gaps.append((v.text, None))
+        else:
+            gaps.append((v.text, x - ox + w - 1 - max(columns) if rtl else min(columns) - x + ox))
+    return gaps
+
+
+# The most room a menu's text may leave beside it on its reading side: the entry's padding and
+# a glyph's bearing (15 px under wine). The style's empty column for check marks left 28 px.
+MENU_TEXT_MARGIN = 20
+
+
+def tray_menu():
+    """The tray icon's menu, opened with a right click: each entry's text stands by the menu's
+    edge on the reading side, with no empty column beside it."""
+    launcher.open_tray_menu(sys.modules[__name__])
+    wait_for("the tray menu", name="trayMenu:entry")
+    shot("tray_menu", expect=["clearCache", "show", "hide", "exit"])
+    for text, gap in text_side_gaps(pictures[-1], "trayMenu"):
+        if gap is None:
+            missing_texts.append(f"tray_menu: the entry {text!r} is not seen in the picture")
+        elif gap > MENU_TEXT_MARGIN:
+            menu_gaps.append(f"tray_menu: the entry {text!r} stands {gap} px from the menu's"
+                             f" edge (at most {MENU_TEXT_MARGIN})")
+        else:
+            print(f"  tray menu entry {text!r}: {gap} px from the edge", flush=True)
+    key("Escape")
+    wait_gone("the tray menu", name="trayMenu:entry")
+
+
 def expired_home():
     """An expired account: home offers the renewal in place of the connect; then signed out."""
     sign_in_as("expired")
@@ -786,6 +927,14 @@ def walk():
     server = home_twice_as_dense(server)
 
     launcher.connect(sys.modules[__name__])
+    if launcher.left_out("other roads"):
+        print(f"  the other roads' refusals are left out: {launcher.left_out('other roads')}")
+    else:
+        other_road_refused()
+    if launcher.left_out("tray menu"):
+        print(f"  the tray menu is left out: {launcher.left_out('tray menu')}")
+    else:
+        tray_menu()
 
     open_drawer()
     shot("drawer", expect=["drawerRenewAccount", "changePassword", "settings", "aboutUS", "logout"])
@@ -1075,6 +1224,7 @@ def main():
         code = 1
     for found, what in ((clipped_texts, "texts that do not fit their box"),
                         (covered_controls, "toasts over a control they must keep clear of"),
+                        (menu_gaps, "menu texts beside an empty column"),
                         (foreign_texts, "raw keys or English texts"),
                         (overlapping_home, "home's parts over each other"),
                         (stale_toasts, "toasts stacked or left from an earlier moment")):

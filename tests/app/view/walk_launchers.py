@@ -37,6 +37,11 @@ class Native:
 
     def left_out(self, step):
         """Why a step of the walk is left out with this program, or None."""
+        if step == "tray menu":
+            return "the walk's display has no system tray for the program's icon"
+        if step == "other roads":
+            return ("the program here has no tunnel engines: its one connect is refused for"
+                    " all roads alike")
         return None
 
     def missing(self):
@@ -195,6 +200,16 @@ class Wine(Native):
                     " home at 2x is walked with the Linux program")
         return None
 
+    def open_tray_menu(self, walk):
+        """A right click on the program's icon: with no tray of the display's own, wine shows
+        the icons in a window of its own, the first icon at its left end."""
+        area = walk.wait_until(lambda: window_of("Wine System Tray"),
+                               "wine's tray window did not show")
+        x, y, w, h = area
+        side = min(w, h)
+        subprocess.run(["xdotool", "mousemove", str(x + side // 2), str(y + h // 2), "click",
+                        "3"], check=True)
+
     def stopped(self):
         """Every process of the walk's prefix has ended once the server of the prefix has: a
         kill of wine-run before its own ending leaves them running. wineserver -k returns once
@@ -279,9 +294,30 @@ class Wine(Native):
                 raise walk.Failed("the search's progress went while its delay test was held")
         finally:
             os.remove(held)
+        # Every delay test fails: the search is refused on home, its toast clear of the
+        # provider's name and the controls there.
+        walk.toast_reading("the search's refusal", walk.translation("noFastConnectionFound"))
+        walk.shot("fast_connect_refused")
+        if not walk.seen(name="toastText"):
+            raise walk.Failed("the search's refusal went before its picture")
         os.remove(core)
         os.remove(holding)
         return True
+
+
+def window_of(title):
+    """The area of the largest shown window with that title, or None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
+                            "getwindowgeometry", "--shell", "%@"],
+                           capture_output=True, text=True).stdout
+    windows, one = [], {}
+    for line in found.splitlines():
+        name, _, value = line.partition("=")
+        one[name] = int(value)
+        if name == "SCREEN":
+            windows.append((one["X"], one["Y"], one["WIDTH"], one["HEIGHT"]))
+            one = {}
+    return max(windows, key=lambda area: area[2] * area[3]) if windows else None
 
 
 def stopped(pid):
