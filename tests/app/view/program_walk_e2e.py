@@ -548,19 +548,10 @@ def window_area():
     another is found by its title."""
     for host in seen(name="hostWindow"):
         return host.shown
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvanta$",
-                            "getwindowgeometry", "--shell", "%@"],
-                           capture_output=True, text=True).stdout
-    windows, one = [], {}
-    for line in found.splitlines():
-        name, _, value = line.partition("=")
-        one[name] = int(value)
-        if name == "SCREEN":
-            windows.append((one["X"], one["Y"], one["WIDTH"], one["HEIGHT"]))
-            one = {}
-    if not windows:
+    area = walk_launchers.window_of("Orvanta")
+    if not area:
         raise Failed("no window titled Orvanta")
-    return max(windows, key=lambda area: area[2] * area[3])
+    return area
 
 
 def tap_above_sheet():
