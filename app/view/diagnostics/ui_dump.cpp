@@ -267,6 +267,10 @@ UiDump::UiDump(Context& context, QString path, QObject* parent)
 }
 
 QString UiDump::snapshot() {
+  // A text just changed has asked for a new layout that a timer may come before; the dump shows
+  // the views where the next paint puts them. A layout done may ask its parent's in turn.
+  for (int depth = 0; depth < 8; ++depth)
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QString out;
   for (const QWidget* top : QApplication::topLevelWidgets()) collect(top, out);
   return out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "app/view/widgets/dialog_buttons.h"
@@ -70,6 +71,26 @@ TEST_F(UiDumpTest, ATextsExtentLeavesItsBoxOnlyWhenItDoesNotFit) {
     EXPECT_EQ(fields[6], QStringLiteral("%1,%2").arg(c.pixelSize).arg(font.weight()));
     delete label;
   }
+}
+
+// A figure that grows (a traffic value from "0" to "250") is dumped in the box its layout gives
+// it, even where the dump's timer comes before the layout asked for by the new text.
+TEST_F(UiDumpTest, ATextJustChangedIsDumpedInItsNewBox) {
+  auto* row = new QWidget(navigator->currentScreen());
+  auto* layout = new QHBoxLayout(row);
+  auto* figure = new QLabel(QStringLiteral("0"), row);
+  figure->setObjectName(QStringLiteral("figure"));
+  layout->addWidget(figure);
+  layout->addStretch(1);
+  row->setGeometry(10, 10, 300, 40);
+  row->show();
+  processEvents();
+  figure->setText(QStringLiteral("250 and more"));
+  const QStringList fields = fieldsOf(QStringLiteral("figure"));
+  ASSERT_EQ(fields.size(), 7);
+  EXPECT_TRUE(rectOf(fields[1]).contains(rectOf(fields[5])))
+      << fields.join(QLatin1Char(' ')).toStdString();
+  delete row;
 }
 
 TEST_F(UiDumpTest, ATextHoldingPlaceholdersIsWrittenAsItIs) {
