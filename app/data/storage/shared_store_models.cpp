@@ -193,28 +193,6 @@ bool setSelectedProtocol(Context& context, const Protocols& protocol) {
   return store(context).setEncryptedJson(storage_keys::kSelectedProtocol, protocol.toJson());
 }
 
-QCoro::Task<bool> storeSelectedProtocol(Context& context,
-                                        std::shared_ptr<const Protocols> protocol) {
-  const std::uint64_t changesBefore = store(context).selectedProtocolChanges();
-  const KeyProvider keys;
-  std::function<std::optional<PreferencesStore::PreparedText>()> work =
-      [protocol = std::move(protocol), key = keys.ENCRYPT_KEY(),
-       iv = keys.ENCRYPT_KEY_IV()]() mutable -> std::optional<PreferencesStore::PreparedText> {
-    const std::string text = json::dump(protocol->toJson());
-    protocol.reset();  // the last holder of an earlier dashboard frees it here
-    std::optional<std::string> hex = stored_value_cipher::encrypt(text, key, iv);
-    if (!hex || hex->empty()) return std::nullopt;  // no usable key pair
-    return PreferencesStore::prepare(storage_keys::kSelectedProtocol, std::move(*hex));
-  };
-  // Coroutine rule: see the README, "Developers".
-  QCoro::Task<std::optional<PreferencesStore::PreparedText>> preparing =
-      context.get<Worker>().run<std::optional<PreferencesStore::PreparedText>>(std::move(work));
-  std::optional<PreferencesStore::PreparedText> prepared = co_await std::move(preparing);
-  // Cleared or stored anew meanwhile: this one is out of date.
-  if (store(context).selectedProtocolChanges() != changesBefore || !prepared) co_return false;
-  co_return store(context).setPrepared(storage_keys::kSelectedProtocol, std::move(*prepared));
-}
-
 std::optional<ISP> getInternetProviderType(Context& context) {
   return readStored(store(context).getEncryptedJson(storage_keys::kInternetProviderType),
                     ISP::fromJson);

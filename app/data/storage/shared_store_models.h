@@ -54,12 +54,6 @@ bool setSelectedVpnService(Context& context, const VpnService& server);
 
 std::optional<Protocols> getSelectedProtocol(Context& context);
 bool setSelectedProtocol(Context& context, const Protocols& protocol);
-// The same bytes as setSelectedProtocol, with the writing out and the encryption on the
-// Context's Worker (a group can hold every server of the account): only the store's change
-// happens on the calling thread. The group is shared, never copied; it must not change while
-// shared. Stores nothing (false) when the stored group was cleared or stored anew meanwhile.
-QCoro::Task<bool> storeSelectedProtocol(Context& context,
-                                        std::shared_ptr<const Protocols> protocol);
 
 std::optional<ISP> getInternetProviderType(Context& context);
 bool setInternetProviderType(Context& context, const ISP& provider);

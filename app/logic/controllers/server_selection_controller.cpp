@@ -72,45 +72,12 @@ void ServerSelectionController::selectOwnGroup(Protocols group) {
 }
 
 void ServerSelectionController::replaceGroup(std::shared_ptr<const Protocols> group) {
-  letGo(std::exchange(selectedProtocol_, std::move(group)));
+  std::shared_ptr<const Protocols> before = std::exchange(selectedProtocol_, std::move(group));
+  if (before && before.use_count() == 1)
+    startDetached(ctx_.get<Worker>().release(std::move(before)));
 }
 
-void ServerSelectionController::letGo(std::shared_ptr<const Protocols> group) {
-  if (group && group.use_count() == 1) startDetached(ctx_.get<Worker>().release(std::move(group)));
-}
-
-void ServerSelectionController::storeSelectedGroup() {
-  if (!selectedProtocol_) return;
-  const std::uint64_t round = ++storeRounds_;
-  std::optional<PendingGroup> before = std::exchange(
-      pendingGroup_,
-      PendingGroup{selectedProtocol_, ctx_.get<SharedStore>().selectedProtocolChanges(), round});
-  if (before) letGo(std::move(before->group));
-  startDetached(storePendingGroup(selectedProtocol_, round));
-}
-
-QCoro::Task<> ServerSelectionController::storePendingGroup(std::shared_ptr<const Protocols> group,
-                                                           std::uint64_t round) {
-  QPointer<ServerSelectionController> self(this);
-  // Coroutine rule: see the README, "Developers".
-  QCoro::Task<bool> storing = storeSelectedProtocol(ctx_, std::move(group));
-  co_await std::move(storing);
-  if (!self || !self->pendingGroup_ || self->pendingGroup_->round != round) co_return;
-  std::shared_ptr<const Protocols> stored = std::move(self->pendingGroup_->group);
-  self->pendingGroup_.reset();
-  self->letGo(std::move(stored));
-}
-
-ServerSelectionController::~ServerSelectionController() {
-  // The program ends before the Worker's result came back: stored here, at once, rather than
-  // lost, unless a clear or another store came in since.
-  if (!pendingGroup_) return;
-  try {
-    if (ctx_.get<SharedStore>().selectedProtocolChanges() == pendingGroup_->changes)
-      setSelectedProtocol(ctx_, *pendingGroup_->group);
-  } catch (const std::exception&) {
-  }
-}
+ServerSelectionController::~ServerSelectionController() = default;
 
 void ServerSelectionController::onInit() {
   // A stored value of the wrong kind reads as nothing stored.
@@ -126,8 +93,6 @@ void ServerSelectionController::onInit() {
 
 void ServerSelectionController::clear() {
   replaceGroup(nullptr);
-  if (pendingGroup_) letGo(std::move(pendingGroup_->group));
-  pendingGroup_.reset();
   selectedVpnService_.reset();
   emit selectionChanged();
 }
@@ -162,7 +127,7 @@ void ServerSelectionController::confirmProtocolChange() {
 
 void ServerSelectionController::storeSelection() {
   if (selectedVpnService_) setSelectedVpnService(ctx_, *selectedVpnService_);
-  storeSelectedGroup();
+  if (selectedProtocol_) setSelectedProtocol(ctx_, *selectedProtocol_);
 }
 
 void ServerSelectionController::connectSucceeded() {
@@ -203,7 +168,7 @@ void ServerSelectionController::setProtocol(const Protocols& protocol) {
     selectGroupOfDashboard(protocol);
   else
     selectOwnGroup(protocol);
-  storeSelectedGroup();
+  setSelectedProtocol(ctx_, protocol);
   if (protocol.countries && !protocol.countries->empty()) {
     const auto& servers = protocol.countries->front().servers;
     if (servers && !servers->empty()) setVpnService(servers->front());
@@ -248,14 +213,10 @@ void ServerSelectionController::restoreSelection() {
   const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
   const std::vector<Protocols> none;
   const std::vector<Protocols>& services = data && data->services ? *data->services : none;
-  // A group still on its way to the store is the stored one.
-  std::shared_ptr<const Protocols> storedProtocol = pendingGroup_ ? pendingGroup_->group : nullptr;
+  std::optional<Protocols> storedProtocol;
   std::optional<VpnService> storedServer;
   try {
-    if (!storedProtocol) {
-      if (std::optional<Protocols> read = getSelectedProtocol(ctx_))
-        storedProtocol = std::make_shared<const Protocols>(std::move(*read));
-    }
+    storedProtocol = getSelectedProtocol(ctx_);
     storedServer = getSelectedVpnService(ctx_);
   } catch (const std::exception&) {
   }
@@ -289,7 +250,7 @@ void ServerSelectionController::restoreSelection() {
     if (chosen)
       selectGroupOfDashboard(*chosen);
     else
-      replaceGroup(std::move(storedProtocol));
+      selectOwnGroup(std::move(*storedProtocol));
     if (storedServer) {
       setVpnService(*storedServer);
     } else if (const VpnService* first = firstServer(*selectedProtocol_)) {
