@@ -187,7 +187,7 @@ void ConnectionController::handleConnectionState(qint64 wide) {
 void ConnectionController::reconnectToNewSelection() {
   const std::optional<std::string> started = std::exchange(connectingServiceId_, std::nullopt);
   // A server chosen while the connect was being made: the tunnel now runs to the old one.
-  const auto& selected = ctx_.get<SelectedServer>().service;
+  const auto& selected = ctx_.get<SelectedServer>().service();
   if (started && selected && selected->id != started) startDetached(toggleVpn({.reconnect = true}));
 }
 
@@ -221,7 +221,7 @@ QCoro::Task<> ConnectionController::stopTunnel() {
 QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
   // The target is fixed now; a later selection does not change it.
   const std::optional<VpnService> target =
-      args.customService ? args.customService : ctx_.get<SelectedServer>().service;
+      args.customService ? args.customService : ctx_.get<SelectedServer>().service();
   if (!target) co_return;
   if (accountExpired_) co_return;
 
@@ -334,7 +334,7 @@ QCoro::Task<> ConnectionController::start(VpnService target, bool custom, std::u
     if (!self || !granted || !isCurrent(generation)) co_return;
   }
   std::string label = custom ? ctx_.get<UtilServices>().translate("fastestConnection")
-                             : countryLabelOf(ctx_, ctx_.get<SelectedServer>().service);
+                             : countryLabelOf(ctx_, ctx_.get<SelectedServer>().service());
   if (target.protocolType && *target.protocolType != ProtocolType::unknown)
     activeProtocol_ = target.protocolType;
   std::optional<std::string> error;

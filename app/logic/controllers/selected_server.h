@@ -9,10 +9,15 @@ namespace app {
 
 class Context;
 
-// The server chosen in the selection, written only by ServerSelectionController. The connection
-// reads it to connect without reaching the selection. Lives in the Context.
-struct SelectedServer {
-  std::optional<VpnService> service;
+// The server chosen in the selection, which alone writes it. The connection reads it to connect
+// without reaching the selection. Lives in the Context.
+class SelectedServer {
+ public:
+  const std::optional<VpnService>& service() const { return service_; }
+
+ private:
+  friend class ServerSelectionController;
+  std::optional<VpnService> service_;
 };
 
 // A country's name in the current language, else in English, from its translations; an empty

@@ -58,7 +58,7 @@ const VpnService* firstServer(const Protocols& protocol) {
 }  // namespace
 
 ServerSelectionController::ServerSelectionController(Context& ctx)
-    : selectedVpnService_(ctx.get<SelectedServer>().service), ctx_(ctx) {}
+    : selectedVpnService_(ctx.get<SelectedServer>().service_), ctx_(ctx) {}
 
 void ServerSelectionController::selectGroupOfDashboard(const Protocols& group) {
   const std::shared_ptr<const LoginRp> dashboard = ctx_.get<AccountController>().loginRp().share();
