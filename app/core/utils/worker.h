@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 #include <coroutine>
 #include <functional>
@@ -30,14 +31,28 @@ class Worker {
   // Lets go of `held` on the worker: when it was the last owner, a large document is freed
   // there, not on the UI thread.
   template <class T>
-  QCoro::Task<> release(std::shared_ptr<T> held) {
-    std::function<bool()> work = [held = std::move(held)]() mutable {
+  void release(std::shared_ptr<T> held) {
+    startThenDeliver([held = std::move(held)]() mutable -> std::function<void()> {
       held.reset();
-      return true;
-    };
-    // Coroutine rule: see the README, "Developers".
-    QCoro::Task<bool> releasing = run<bool>(std::move(work));
-    co_await std::move(releasing);
+      return nullptr;
+    });
+  }
+
+  // Runs `work` on the worker and hands its result to `deliver` on the calling thread, once,
+  // while both this Worker and `owner` (an object of the calling thread) live; otherwise the
+  // result is freed and nothing is called. For work nobody awaits: a coroutine awaiting run()
+  // stays suspended, its frames held, when the Worker goes first; nothing stays behind here.
+  // `work` is held as in run().
+  template <class T>
+  void post(QObject& owner, std::function<T()> work, std::function<void(T)> deliver) {
+    startThenDeliver([work = std::move(work), deliver = std::move(deliver),
+                      owner = QPointer<QObject>(&owner)]() mutable -> std::function<void()> {
+      auto result = std::make_shared<T>(work());
+      work = nullptr;  // what the work held goes here, on the worker
+      return [owner = std::move(owner), deliver = std::move(deliver), result] {
+        if (owner) deliver(std::move(*result));
+      };
+    });
   }
 
   // `work` must not throw and must touch nothing the UI thread uses meanwhile. The work is never
@@ -56,8 +71,31 @@ class Worker {
     std::optional<T> result;
   };
 
-  // Runs the work on the pool and resumes the awaiting coroutine exactly once, by one queued call
-  // to an object of the awaiting thread, and only while the Worker lives. (Awaiting a QFuture
+  // Runs `work` on the pool, then what it returns on the calling thread, by one queued call to
+  // an object of that thread, and only while the Worker lives: whatever it would do touches what
+  // went with the Worker and its Context. Counted in idle() until then.
+  void startThenDeliver(std::function<std::function<void()>()> work) {
+    // Deleting it with a call still queued would drop that call, so only that call deletes it.
+    auto* relay = new QObject;
+    ++*alive_;
+    const std::weak_ptr<int> alive = alive_;
+    pool_.start([work = std::move(work), relay, alive]() mutable {
+      std::function<void()> then = work();
+      work = nullptr;
+      QMetaObject::invokeMethod(
+          relay,
+          [relay, alive, then = std::move(then)] {
+            relay->deleteLater();
+            const auto live = alive.lock();
+            if (!live) return;
+            --*live;
+            if (then) then();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
+  // Resumes the awaiting coroutine exactly once, with the work's result. (Awaiting a QFuture
   // instead resumed coroutines that had already ended, from a QFutureWatcher's event.) GCC 12
   // copies an awaiter named in `co_await`, so it holds only a pointer to its job.
   template <class T>
@@ -69,26 +107,10 @@ class Worker {
     }
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting) {
-      // Lives in the awaiting thread; deleting it with a call still queued drops that call.
-      auto* receiver = new QObject;
-      ++*worker_->alive_;
-      const std::weak_ptr<int> alive = worker_->alive_;
-      worker_->pool_.start([job = job_, receiver, awaiting, alive] {
+      worker_->startThenDeliver([job = job_, awaiting]() -> std::function<void()> {
         job->result.emplace(job->work());
         job->work = nullptr;  // what the work held goes here, on the worker
-        QMetaObject::invokeMethod(
-            receiver,
-            [receiver, awaiting, alive] {
-              receiver->deleteLater();
-              // The Worker, and so its Context, went while the result was on its way: whatever
-              // the awaiting coroutine would do next touches what went with them, so it is
-              // never resumed.
-              const auto live = alive.lock();
-              if (!live) return;
-              --*live;
-              awaiting.resume();
-            },
-            Qt::QueuedConnection);
+        return [awaiting] { awaiting.resume(); };
       });
     }
     T await_resume() { return std::move(*job_->result); }

@@ -153,8 +153,7 @@ void AccountController::handleDashboardStates(bool showLoading, bool navigate, b
   // clear below or later still wins.
   std::shared_ptr<const LoginRp> replaced = dashboard().share();
   dashboard() = std::move(result);
-  if (replaced && replaced != dashboard().share())
-    startDetached(ctx_.get<Worker>().release(std::move(replaced)));
+  if (replaced && replaced != dashboard().share()) ctx_.get<Worker>().release(std::move(replaced));
   // The dashboard just read from the store is what the store holds: it is not written out again.
   if (!std::exchange(applyingStoredDashboard_, false))
     startDetached(storeInBackground(ctx_, dashboard().share()));
@@ -338,7 +337,7 @@ void AccountController::releaseDashboard() {
   std::shared_ptr<const LoginRp> released = dashboard().share();
   dashboard().reset();
   isDashboardLoaded_ = false;
-  if (released) startDetached(ctx_.get<Worker>().release(std::move(released)));
+  if (released) ctx_.get<Worker>().release(std::move(released));
   emit dashboardChanged();
 }
 

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -102,6 +103,71 @@ TEST(WorkerTest, AResultThatOutlivesItsWorkerIsNeverDelivered) {
   EXPECT_TRUE(ran);
   drain();
   EXPECT_FALSE(result.has_value());
+}
+
+// Work nobody awaits reaches its owner on the owner's thread, and is dropped, freed and never
+// delivered when the owner or the Worker goes before its result comes back. Nothing is left
+// behind either way (the AddressSanitizer build checks for leaks).
+TEST(WorkerTest, PostedWorkReachesOnlyALiveOwnerOfALiveWorker) {
+  enum class Goes { kNothing, kOwner, kWorker };
+  struct Case {
+    const char* name;
+    Goes goes;
+  };
+  const Case cases[] = {
+      {"both live", Goes::kNothing},
+      {"the owner goes first", Goes::kOwner},
+      {"the Worker goes first", Goes::kWorker},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto worker = std::make_unique<Worker>();
+    auto owner = std::make_unique<QObject>();
+    std::optional<int> delivered;
+    QThread* deliveredOn = nullptr;
+    std::weak_ptr<int> result;  // what the result holds, to see it freed
+    worker->post<std::shared_ptr<int>>(
+        *owner,
+        [&result] {
+          auto held = std::make_shared<int>(5);
+          result = held;
+          return held;
+        },
+        [&](std::shared_ptr<int> value) {
+          delivered = *value;
+          deliveredOn = QThread::currentThread();
+        });
+    if (c.goes == Goes::kOwner) owner.reset();
+    if (c.goes == Goes::kWorker) worker.reset();  // waits for the work
+    if (c.goes == Goes::kNothing) {
+      EXPECT_TRUE(test_support::runUntil([&] { return delivered.has_value(); }));
+      EXPECT_EQ(delivered, 5);
+      EXPECT_EQ(deliveredOn, QThread::currentThread());
+      EXPECT_TRUE(worker->idle());
+    } else {
+      if (worker) {
+        EXPECT_TRUE(test_support::runUntil([&] { return worker->idle(); }));
+      }
+      drain();
+      EXPECT_FALSE(delivered.has_value());
+    }
+    EXPECT_TRUE(result.expired());
+  }
+}
+
+// What the Worker is given to let go of is freed there, once every other holder let go.
+TEST(WorkerTest, WhatItReleasesIsFreedOnTheWorker) {
+  struct Marked {
+    explicit Marked(std::atomic<QThread*>* freed) : freedOn(freed) {}
+    std::atomic<QThread*>* freedOn;
+    ~Marked() { *freedOn = QThread::currentThread(); }
+  };
+  std::atomic<QThread*> freedOn = nullptr;
+  Worker worker;
+  worker.release(std::make_shared<Marked>(&freedOn));
+  ASSERT_TRUE(test_support::runUntil([&] { return worker.idle(); }));
+  ASSERT_NE(freedOn.load(), nullptr);
+  EXPECT_NE(freedOn.load(), QThread::currentThread());
 }
 
 }  // namespace
