@@ -1,7 +1,7 @@
 // The UI thread's share of storage work with a large account (a 35 MB dashboard, some 70 MB of
 // stored text): storage start, the first setting change after a restart, new keys, and sign-out
-// after a restart. Each step's UI gap is the time the calling thread spends in it. Run by hand;
-// it prints its figures.
+// after a restart; and storing a chosen group of 12,000 servers. Each step's UI gap is the time
+// the calling thread spends in it. Run by hand; it prints its figures.
 #include <malloc.h>
 #include <qcoro/qcorotask.h>
 
@@ -10,11 +10,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/data/models/json_access.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
+#include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/benchmarks/large_account.h"
@@ -37,6 +43,71 @@ void report(const char* step, const std::vector<double>& gaps) {
               gaps.size(), kGoalMs, largest <= kGoalMs ? "" : "  NOT MET");
 }
 
+// The calling thread's own time on a CPU, in ms.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The largest gap between the ticks of a 5 ms timer on this thread until `done` holds, the time
+// of the call that started the work (`began`) included.
+double largestGapUntil(const std::function<bool()>& done, double began) {
+  QTimer ticks;
+  ticks.setInterval(5);
+  QElapsedTimer sinceTick;
+  sinceTick.start();
+  double largest = began;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    largest = std::max(largest, msSince(sinceTick));
+    sinceTick.restart();
+  });
+  ticks.start();
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return std::max(largest, msSince(sinceTick));
+}
+
+// A chosen group of 12,000 servers stored, the earlier way (written out and encrypted on this
+// thread) and as the selection stores it (on the Worker, only the store's change here).
+void chooseGroup(app::Context& ctx) {
+  int servers = 0;
+  const QByteArray text = bench::dashboardOf(0, &servers, 12'000);
+  app::ModelReading reading;
+  const app::Data data = app::Data::fromJson(app::json::parse(text.toStdString()), reading);
+  if (!data.services || data.services->empty()) {
+    std::printf("the account holds no group\n");
+    return;
+  }
+  const auto group = std::make_shared<const app::Protocols>(data.services->front());
+  std::vector<double> here, onWorker, ownWork;
+  for (int run = 0; run < 3; ++run) {
+    QElapsedTimer t;
+    t.start();
+    app::setSelectedProtocol(ctx, *group);
+    here.push_back(msSince(t));
+    ctx.get<app::SharedStore>().remove(app::storage_keys::kSelectedProtocol);
+    t.restart();
+    const double cpuBefore = threadCpuMs();
+    std::optional<bool> stored;
+    QObject owner;
+    app::storeSelectedProtocol(ctx, owner, group, [&stored](bool done) { stored = done; });
+    const double began = msSince(t);
+    onWorker.push_back(largestGapUntil([&] { return stored.has_value(); }, began));
+    ownWork.push_back(threadCpuMs() - cpuBefore);
+    if (!*stored) std::printf("the chosen group was not stored: figures not valid\n");
+    ctx.get<app::SharedStore>().remove(app::storage_keys::kSelectedProtocol);
+  }
+  std::printf("a chosen group of %d servers:\n", servers);
+  report("  stored on the UI thread (before)", here);
+  report("  stored through the Worker", onWorker);
+  // The gap above counts the time this thread waited for a CPU on a loaded machine too; this is
+  // its own time on a CPU over the whole store, the 5 ms timer's ticks included (not a gap).
+  std::printf(
+      "  stored through the Worker: this thread's own CPU time over the whole store at "
+      "most %.1f ms\n",
+      *std::max_element(ownWork.begin(), ownWork.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +126,8 @@ int main(int argc, char** argv) {
   const double storedMb = storage.store().get(app::storage_keys::kLoginRp, "").size() / 1e6;
   std::printf("dashboard: %.1f MB of JSON, %d servers, %.1f MB stored\n", dashboard.size() / 1e6,
               servers, storedMb);
+
+  chooseGroup(*storage.ctx);
 
   constexpr int kRuns = 3;
   std::vector<double> start, firstChange, newKeys, signOut;

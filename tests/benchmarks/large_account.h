@@ -20,11 +20,12 @@ inline std::string server(int id) {
          R"("streamSettings":{"network":"ws","security":"tls"}}],"tags":["fast","stream"]})";
 }
 
-// A dashboard of at least `bytes` of JSON text; `servers` says how many servers it holds.
-inline QByteArray dashboardOf(std::size_t bytes, int* servers) {
+// A dashboard of at least `bytes` of JSON text and `leastServers` servers, in one group;
+// `servers` says how many servers it holds.
+inline QByteArray dashboardOf(std::size_t bytes, int* servers, int leastServers = 0) {
   std::string countries;
   int id = 0;
-  for (int c = 0; countries.size() < bytes; ++c) {
+  for (int c = 0; countries.size() < bytes || id < leastServers; ++c) {
     std::string list;
     for (int i = 0; i < 50; ++i) list += (i ? "," : "") + server(id++);
     countries += (c ? "," : "") + std::string(R"({"id":"c)") + std::to_string(c) +

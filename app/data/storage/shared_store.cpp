@@ -64,20 +64,25 @@ std::optional<PreferencesStore::SharedText> SharedStore::getShared(std::string_v
   return prefs().sharedString(key);
 }
 
-bool SharedStore::set(std::string_view key, std::string value) {
+void SharedStore::countChange(std::string_view key) {
   if (key == keys::kLoginRp) ++dashboardChanges_;
+  if (key == keys::kSelectedProtocol) ++selectedProtocolChanges_;
+}
+
+bool SharedStore::set(std::string_view key, std::string value) {
+  countChange(key);
   refused_ = StorageFailure::kNone;
   return prefs().setString(key, std::move(value));
 }
 
 bool SharedStore::setPrepared(std::string_view key, PreferencesStore::PreparedText value) {
-  if (key == keys::kLoginRp) ++dashboardChanges_;
+  countChange(key);
   refused_ = StorageFailure::kNone;
   return prefs().setPrepared(key, std::move(value));
 }
 
 bool SharedStore::remove(std::string_view key) {
-  if (key == keys::kLoginRp) ++dashboardChanges_;
+  countChange(key);
   refused_ = StorageFailure::kNone;
   return prefs().remove(key);
 }

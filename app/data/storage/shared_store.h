@@ -51,6 +51,8 @@ class SharedStore {
   // Counts the writes and removals of the stored dashboard, so that a store prepared off the UI
   // thread can tell whether a clear or another store came in meanwhile.
   std::uint64_t dashboardChanges() const { return dashboardChanges_; }
+  // The same for the stored server group (the selected protocol).
+  std::uint64_t selectedProtocolChanges() const { return selectedProtocolChanges_; }
   // Counts the clears (clearCache, clearVpnCache), so that an answer awaited across one can tell
   // that what it would store belongs to an account cleared meanwhile.
   std::uint64_t clears() const { return clears_; }
@@ -171,6 +173,8 @@ class SharedStore {
 
  private:
   PreferencesStore& prefs() const;
+  // Counts a change of a key whose store may be prepared off the UI thread.
+  void countChange(std::string_view key);
   bool flag(std::string_view key) const;
   bool setFlag(std::string_view key, bool value);
   std::string encryptWith(std::string_view text, bool tokenPair) const;
@@ -179,6 +183,7 @@ class SharedStore {
   Context& ctx_;
   StorageHooks* hooks_ = nullptr;
   std::uint64_t dashboardChanges_ = 0;
+  std::uint64_t selectedProtocolChanges_ = 0;
   std::uint64_t clears_ = 0;
   StorageFailure refused_ = StorageFailure::kNone;
 };

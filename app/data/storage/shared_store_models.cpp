@@ -193,6 +193,32 @@ bool setSelectedProtocol(Context& context, const Protocols& protocol) {
   return store(context).setEncryptedJson(storage_keys::kSelectedProtocol, protocol.toJson());
 }
 
+void storeSelectedProtocol(Context& context, QObject& owner,
+                           std::shared_ptr<const Protocols> protocol,
+                           std::function<void(bool)> done) {
+  using Prepared = std::optional<PreferencesStore::PreparedText>;
+  const std::uint64_t changesBefore = store(context).selectedProtocolChanges();
+  const KeyProvider keys;
+  std::function<Prepared()> work = [protocol = std::move(protocol), key = keys.ENCRYPT_KEY(),
+                                    iv = keys.ENCRYPT_KEY_IV()]() mutable -> Prepared {
+    const std::string text = json::dump(protocol->toJson());
+    protocol.reset();  // the last holder of an earlier dashboard frees it here
+    std::optional<std::string> hex = stored_value_cipher::encrypt(text, key, iv);
+    if (!hex || hex->empty()) return std::nullopt;  // no usable key pair
+    return PreferencesStore::prepare(storage_keys::kSelectedProtocol, std::move(*hex));
+  };
+  // Delivered only while the Worker, and so the Context, and the owner live.
+  std::function<void(Prepared)> finish = [&context, changesBefore,
+                                          done = std::move(done)](Prepared prepared) {
+    // Cleared or stored anew meanwhile: this one is out of date.
+    const bool stored =
+        prepared && store(context).selectedProtocolChanges() == changesBefore &&
+        store(context).setPrepared(storage_keys::kSelectedProtocol, std::move(*prepared));
+    if (done) done(stored);
+  };
+  context.get<Worker>().post<Prepared>(owner, std::move(work), std::move(finish));
+}
+
 std::optional<ISP> getInternetProviderType(Context& context) {
   return readStored(store(context).getEncryptedJson(storage_keys::kInternetProviderType),
                     ISP::fromJson);

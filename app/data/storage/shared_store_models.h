@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,8 @@
 #include "app/data/models/login_rp.h"
 #include "app/data/models/protocols.h"
 #include "app/data/models/vpn_service.h"
+
+class QObject;
 
 namespace app {
 
@@ -54,6 +57,15 @@ bool setSelectedVpnService(Context& context, const VpnService& server);
 
 std::optional<Protocols> getSelectedProtocol(Context& context);
 bool setSelectedProtocol(Context& context, const Protocols& protocol);
+// The same bytes as setSelectedProtocol, with the writing out and the encryption on the
+// Context's Worker (a group can hold every server of the account): only the store's change
+// happens on the calling thread, after which `done` hears whether the group was stored. It is
+// not when the stored group was cleared or stored anew meanwhile. Nothing is stored and `done`
+// is never called when `owner` or the Worker goes before the result comes back. The group is
+// shared, never copied; it must not change while shared.
+void storeSelectedProtocol(Context& context, QObject& owner,
+                           std::shared_ptr<const Protocols> protocol,
+                           std::function<void(bool)> done);
 
 std::optional<ISP> getInternetProviderType(Context& context);
 bool setInternetProviderType(Context& context, const ISP& provider);

@@ -72,12 +72,42 @@ void ServerSelectionController::selectOwnGroup(Protocols group) {
 }
 
 void ServerSelectionController::replaceGroup(std::shared_ptr<const Protocols> group) {
-  std::shared_ptr<const Protocols> before = std::exchange(selectedProtocol_, std::move(group));
-  if (before && before.use_count() == 1)
-    startDetached(ctx_.get<Worker>().release(std::move(before)));
+  letGo(std::exchange(selectedProtocol_, std::move(group)));
 }
 
-ServerSelectionController::~ServerSelectionController() = default;
+void ServerSelectionController::letGo(std::shared_ptr<const Protocols> group) {
+  if (group && group.use_count() == 1) ctx_.get<Worker>().release(std::move(group));
+}
+
+void ServerSelectionController::storeSelectedGroup() {
+  if (!selectedProtocol_) return;
+  const std::uint64_t round = ++storeRounds_;
+  std::optional<PendingGroup> before = std::exchange(
+      pendingGroup_,
+      PendingGroup{selectedProtocol_, ctx_.get<SharedStore>().selectedProtocolChanges(), round});
+  if (before) letGo(std::move(before->group));
+  storeSelectedProtocol(ctx_, *this, selectedProtocol_,
+                        [this, round](bool) { groupStored(round); });
+}
+
+void ServerSelectionController::groupStored(std::uint64_t round) {
+  // A later store or a clear took its place meanwhile.
+  if (!pendingGroup_ || pendingGroup_->round != round) return;
+  std::shared_ptr<const Protocols> stored = std::move(pendingGroup_->group);
+  pendingGroup_.reset();
+  letGo(std::move(stored));
+}
+
+ServerSelectionController::~ServerSelectionController() {
+  // The program ends before the Worker's result came back: stored here, at once, rather than
+  // lost, unless a clear or another store came in since.
+  if (!pendingGroup_) return;
+  try {
+    if (ctx_.get<SharedStore>().selectedProtocolChanges() == pendingGroup_->changes)
+      setSelectedProtocol(ctx_, *pendingGroup_->group);
+  } catch (const std::exception&) {
+  }
+}
 
 void ServerSelectionController::onInit() {
   // A stored value of the wrong kind reads as nothing stored.
@@ -93,6 +123,8 @@ void ServerSelectionController::onInit() {
 
 void ServerSelectionController::clear() {
   replaceGroup(nullptr);
+  if (pendingGroup_) letGo(std::move(pendingGroup_->group));
+  pendingGroup_.reset();
   selectedVpnService_.reset();
   emit selectionChanged();
 }
@@ -127,7 +159,7 @@ void ServerSelectionController::confirmProtocolChange() {
 
 void ServerSelectionController::storeSelection() {
   if (selectedVpnService_) setSelectedVpnService(ctx_, *selectedVpnService_);
-  if (selectedProtocol_) setSelectedProtocol(ctx_, *selectedProtocol_);
+  storeSelectedGroup();
 }
 
 void ServerSelectionController::connectSucceeded() {
@@ -168,7 +200,7 @@ void ServerSelectionController::setProtocol(const Protocols& protocol) {
     selectGroupOfDashboard(protocol);
   else
     selectOwnGroup(protocol);
-  setSelectedProtocol(ctx_, protocol);
+  storeSelectedGroup();
   if (protocol.countries && !protocol.countries->empty()) {
     const auto& servers = protocol.countries->front().servers;
     if (servers && !servers->empty()) setVpnService(servers->front());
@@ -213,10 +245,14 @@ void ServerSelectionController::restoreSelection() {
   const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
   const std::vector<Protocols> none;
   const std::vector<Protocols>& services = data && data->services ? *data->services : none;
-  std::optional<Protocols> storedProtocol;
+  // A group still on its way to the store is the stored one.
+  std::shared_ptr<const Protocols> storedProtocol = pendingGroup_ ? pendingGroup_->group : nullptr;
   std::optional<VpnService> storedServer;
   try {
-    storedProtocol = getSelectedProtocol(ctx_);
+    if (!storedProtocol) {
+      if (std::optional<Protocols> read = getSelectedProtocol(ctx_))
+        storedProtocol = std::make_shared<const Protocols>(std::move(*read));
+    }
     storedServer = getSelectedVpnService(ctx_);
   } catch (const std::exception&) {
   }
@@ -250,7 +286,7 @@ void ServerSelectionController::restoreSelection() {
     if (chosen)
       selectGroupOfDashboard(*chosen);
     else
-      selectOwnGroup(std::move(*storedProtocol));
+      replaceGroup(std::move(storedProtocol));
     if (storedServer) {
       setVpnService(*storedServer);
     } else if (const VpnService* first = firstServer(*selectedProtocol_)) {

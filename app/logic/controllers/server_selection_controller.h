@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,8 @@ class ServerSelectionController : public QObject {
   void setSortedVpnService(const VpnService& winner);
   // The country label of a group, or of the selected server without one.
   std::string getCountryName(const CountryServices* vpnService = nullptr);
-  // Writes the selection to the store.
+  // Writes the selection to the store. The group is written out and encrypted on the Worker; one
+  // still on its way when the controller goes is stored then.
   void storeSelection();
   // A connect has succeeded: a signed-in user's selection is stored.
   void connectSucceeded();
@@ -79,6 +81,23 @@ class ServerSelectionController : public QObject {
   // Replaces the selected group; what it held is let go of on the Worker, as the last holder of
   // an earlier dashboard frees all of it.
   void replaceGroup(std::shared_ptr<const Protocols> group);
+  // Lets go of a group; the last holder of an earlier dashboard frees it on the Worker.
+  void letGo(std::shared_ptr<const Protocols> group);
+  // Stores the selected group off the UI thread (storeSelectedProtocol); it stays pending here
+  // until it is in the store.
+  void storeSelectedGroup();
+  // The store of round `round` is over (stored, or out of date).
+  void groupStored(std::uint64_t round);
+
+  // A group handed to the store and not yet in it, with the store's count of changes of the key
+  // when it was handed over (a clear or another store since makes it out of date).
+  struct PendingGroup {
+    std::shared_ptr<const Protocols> group;
+    std::uint64_t changes = 0;
+    std::uint64_t round = 0;
+  };
+  std::optional<PendingGroup> pendingGroup_;
+  std::uint64_t storeRounds_ = 0;
 
   // The Context's SelectedServer, written only here.
   std::optional<VpnService>& selectedVpnService_;

@@ -420,6 +420,8 @@ TEST_F(MainControllerTest, TheSelectedGroupIsTheAppliedDashboardsOwnNotACopy) {
 TEST_F(MainControllerTest, ProtocolSelectsItsFirstServer) {
   selection().setProtocol(group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}}));
   EXPECT_EQ(selection().selectedVpnService()->id, "1");
+  // The group is written out on the Worker.
+  ASSERT_TRUE(test::runUntil([&] { return ctx().get<Worker>().idle(); }));
   EXPECT_EQ(getSelectedProtocol(ctx())->id, "g1");
   EXPECT_EQ(getSelectedVpnService(ctx())->id, "1");
 
