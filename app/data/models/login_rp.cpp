@@ -44,7 +44,7 @@ static Data readData(const V& object, ModelReading& reading,
   d.services = json::optObjectList<Protocols>(object, "Services", [&reading](const auto& item) {
     return json::readModel<Protocols>(item, reading);
   });
-  if (d.services) dropEmptyGroups(*d.services);
+  if (d.services) dropEmptyGroups(d.services.mutate());
 
   if (const auto user = json::objectMember(object, "User"))
     d.user = json::readModel<User>(*user, reading);

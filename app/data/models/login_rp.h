@@ -13,6 +13,7 @@
 #include "app/data/models/model_reading.h"
 #include "app/data/models/plans.h"
 #include "app/data/models/protocols.h"
+#include "app/data/models/shared_optional.h"
 #include "app/data/models/user.h"
 #include "app/data/models/v2ray_core_config.h"
 
@@ -24,7 +25,9 @@ class FastDocument;
 
 // The dashboard.
 struct Data {
-  std::optional<std::vector<Protocols>> services;
+  // Shared by copies of the dashboard until one changes it: the groups can hold every server of
+  // the account, and a change elsewhere in the dashboard (a device signed out) copies the rest.
+  SharedOptional<std::vector<Protocols>> services;
   std::optional<User> user;
   std::optional<AppColors> appColors;
   std::optional<std::vector<Plans>> plans;

@@ -46,7 +46,7 @@ TEST(FastConnectCandidates, TakesTheFirstTenMarkedServersOfTheSelectedGroup) {
   Data data = dashboardWith({first, second}, "v2");
   Protocols other = data.services->front();
   other.icon = "other";
-  data.services->push_back(other);
+  data.services.mutate().push_back(other);
 
   Protocols selected;
   selected.icon = "v2";

@@ -178,5 +178,31 @@ TEST_F(DeviceActions, LogoutOthersOnTheDevicesScreenKeepsThisDeviceInBoth) {
   EXPECT_EQ(dashboardIds(), std::vector<std::string>{"me"});
 }
 
+// A dashboard being stored (held by the Worker) never changes under it, and the change copies none
+// of its server groups: an account's groups can hold every one of its servers.
+TEST_F(DeviceActions, EndingSessionsWhileTheDashboardIsHeldCopiesNoServerGroup) {
+  struct Case {
+    const char* name;
+    bool others;  // every other session, or one
+  };
+  const Case cases[] = {{"one session", false}, {"every other session", true}};
+  ASSERT_TRUE(started);
+  signIn();
+  backend.answer(api("/terminate-exact-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  backend.answer(api("/terminate-other-session"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openDevicesScreenWith({device("me", true), device("x")});
+    ASSERT_TRUE(arrange(ctx()).dashboard()->data->services);
+    const std::shared_ptr<const LoginRp> held = account().loginRp().share();
+    startDetached(c.others ? account().endOtherSessions(true)
+                           : account().endDeviceSession("x", true));
+    settleSessions();
+    EXPECT_EQ(dashboardIds(), std::vector<std::string>{"me"});
+    EXPECT_EQ(ids(*held->data->user->devices), (std::vector<std::string>{"me", "x"}));
+    EXPECT_EQ(&*account().loginRp()->data->services, &*held->data->services);
+  }
+}
+
 }  // namespace
 }  // namespace app
