@@ -33,6 +33,7 @@
 #include "app/data/storage/stored_value_cipher.h"
 #include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/benchmarks/gap_meter.h"
 #include "tests/benchmarks/large_account.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 
@@ -63,70 +64,6 @@ QByteArray notificationsOf(std::size_t bytes) {
             R"("is_read":false})";
   return QByteArray::fromStdString(text + "]}");
 }
-
-// What the scheduler counts for the calling thread (Linux): time on a CPU and time runnable
-// but waiting for one, in ns. Both zero where it cannot be read.
-struct ThreadTimes {
-  qint64 running = 0;
-  qint64 waiting = 0;
-};
-ThreadTimes threadTimes() {
-  ThreadTimes times;
-  if (FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
-    long long running = 0, waiting = 0;
-    if (std::fscanf(file, "%lld %lld", &running, &waiting) == 2) times = {running, waiting};
-    std::fclose(file);
-  }
-  return times;
-}
-
-// The largest interval between the ticks of a 10 ms timer on this thread, and how it was spent:
-// the thread's own work (running) or waiting for a CPU that other threads held (a loaded
-// machine); the rest it slept, with nothing to do.
-class GapMeter {
- public:
-  struct Gap {
-    double ms = 0;
-    double runningMs = 0;
-    double waitingMs = 0;
-  };
-  GapMeter() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      const ThreadTimes times = threadTimes();
-      if (now - last_ > largest_) {
-        largest_ = now - last_;
-        gap_ = {static_cast<double>(largest_) / 1e6,
-                static_cast<double>(times.running - lastTimes_.running) / 1e6,
-                static_cast<double>(times.waiting - lastTimes_.waiting) / 1e6};
-      }
-      last_ = now;
-      lastTimes_ = times;
-    });
-  }
-  void start() {
-    clock_.start();
-    last_ = 0;
-    largest_ = 0;
-    gap_ = {};
-    lastTimes_ = threadTimes();
-    timer_.start();
-  }
-  double stopMs() { return stop().ms; }
-  Gap stop() {
-    timer_.stop();
-    return gap_;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 largest_ = 0;
-  ThreadTimes lastTimes_;
-  Gap gap_;
-};
 
 template <class T>
 T await(QCoro::Task<T> task) {
@@ -186,12 +123,6 @@ bool writeFloor(const app::LoginRp& dashboard, const QString& path) {
          floor.write(hex->data(), static_cast<qint64>(hex->size())) ==
              static_cast<qint64>(hex->size()) &&
          floor.write("\"}", 2) == 2 && floor.commit();  // flush, fsync and rename
-}
-
-std::string loadAverage() {
-  QFile file("/proc/loadavg");
-  if (!file.open(QIODevice::ReadOnly)) return "unknown";
-  return file.readLine().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
 double median(std::vector<double> v) {
@@ -259,11 +190,11 @@ int main(int argc, char** argv) {
 
   // 1. The largest UI gap while the dashboard is read and stored, after one small request (the
   // program has made its configuration requests before any sign-in: TLS is set up).
-  GapMeter gaps;
+  bench::GapMeter gaps(10);
   gaps.start();
   await(ctx.get<app::AppService>().appUpdate({"WINDOWS", app::Json("2.7.3")}));
   std::printf("  first request (TLS set up): largest UI gap %.1f ms\n", gaps.stopMs());
-  std::vector<GapMeter::Gap> largest;
+  std::vector<bench::GapMeter::Gap> largest;
   double storeMs = 0;
   auto& prefs = ctx.get<app::LocalStorageProvider>().prefs();
   const QString file = storage.paths.preferencesFile;
@@ -283,12 +214,12 @@ int main(int argc, char** argv) {
     everyRoundStored &= written;
     ctx.get<app::SharedStore>().remove(app::storage_keys::kLoginRp);  // the next run stores anew
     prefs.flush();
-    const GapMeter::Gap& gap = largest.back();
+    const bench::GapMeter::Gap& gap = largest.back();
     std::printf(
         "  read and stored in %.0f ms (%s); largest UI gap %.1f ms: the UI thread ran %.1f ms, "
         "waited %.1f ms for a CPU, slept %.1f ms\n",
         took, written ? "stored, file changed" : "NOT STORED", gap.ms, gap.runningMs, gap.waitingMs,
-        gap.ms - gap.runningMs - gap.waitingMs);
+        gap.sleptMs());
   }
   // The store alone, against its floor: the same work done directly on this thread, the JSON
   // dump, the encryption of its text, its hex written as the file's one member, fsync and
@@ -315,9 +246,9 @@ int main(int argc, char** argv) {
         floorWritten ? "written" : "NOT WRITTEN", floorMs, storeMs / floorMs);
   }
   if (!everyRoundStored) std::printf("a round did not store the dashboard: figures not valid\n");
-  const GapMeter::Gap gap =
-      *std::max_element(largest.begin(), largest.end(),
-                        [](const GapMeter::Gap& a, const GapMeter::Gap& b) { return a.ms < b.ms; });
+  const bench::GapMeter::Gap gap = *std::max_element(
+      largest.begin(), largest.end(),
+      [](const bench::GapMeter::Gap& a, const bench::GapMeter::Gap& b) { return a.ms < b.ms; });
   std::printf(
       "largest UI gap while a %.0f MB dashboard is read and stored: %.1f ms (goal 50 ms)%s\n",
       dashboard.size() / 1e6, gap.ms, gap.ms <= 50 ? "" : "  NOT MET");
@@ -325,7 +256,8 @@ int main(int argc, char** argv) {
   std::printf(
       "  of which the UI thread's own work: %.1f ms (goal 50 ms)%s; waiting for a CPU: "
       "%.1f ms; load average %s\n",
-      gap.runningMs, gap.runningMs <= 50 ? "" : "  NOT MET", gap.waitingMs, loadAverage().c_str());
+      gap.runningMs, gap.runningMs <= 50 ? "" : "  NOT MET", gap.waitingMs,
+      bench::loadAverage().c_str());
 
   // 2. A dashboard read alone, and right after a notification list was asked for.
   std::vector<double> alone, after, listCost;

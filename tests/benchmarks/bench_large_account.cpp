@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
 #include "tests/app/data/storage/storage_fixture.h"
+#include "tests/benchmarks/gap_meter.h"
 #include "tests/benchmarks/large_account.h"
 
 namespace {
@@ -43,28 +43,27 @@ void report(const char* step, const std::vector<double>& gaps) {
               gaps.size(), kGoalMs, largest <= kGoalMs ? "" : "  NOT MET");
 }
 
-// The calling thread's own time on a CPU, in ms.
-double threadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+// The largest gap of a 5 ms timer on this thread while `begin` runs and until `done` holds.
+bench::GapMeter::Gap largestGapOf(const std::function<void()>& begin,
+                                  const std::function<bool()>& done) {
+  bench::GapMeter meter(5);
+  meter.start();
+  begin();
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return meter.stop();
 }
 
-// The largest gap between the ticks of a 5 ms timer on this thread until `done` holds, the time
-// of the call that started the work (`began`) included.
-double largestGapUntil(const std::function<bool()>& done, double began) {
-  QTimer ticks;
-  ticks.setInterval(5);
-  QElapsedTimer sinceTick;
-  sinceTick.start();
-  double largest = began;
-  QObject::connect(&ticks, &QTimer::timeout, [&] {
-    largest = std::max(largest, msSince(sinceTick));
-    sinceTick.restart();
-  });
-  ticks.start();
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return std::max(largest, msSince(sinceTick));
+// The largest of the runs' gaps, and how the UI thread spent it: a loaded machine makes it wait
+// for a CPU, which is no work of ours.
+void report(const char* step, const std::vector<bench::GapMeter::Gap>& gaps) {
+  const bench::GapMeter::Gap largest = *std::max_element(
+      gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
+  std::printf(
+      "%s: largest UI gap %.1f ms over %zu runs (goal %.0f ms)%s; the UI thread ran %.1f ms of "
+      "it%s, waited %.1f ms for a CPU (load %s)\n",
+      step, largest.ms, gaps.size(), kGoalMs, largest.ms <= kGoalMs ? "" : "  NOT MET",
+      largest.runningMs, largest.runningMs <= kGoalMs ? "" : "  NOT MET", largest.waitingMs,
+      bench::loadAverage().c_str());
 }
 
 // A chosen group of 12,000 servers stored, the earlier way (written out and encrypted on this
@@ -79,33 +78,27 @@ void chooseGroup(app::Context& ctx) {
     return;
   }
   const auto group = std::make_shared<const app::Protocols>(data.services->front());
-  std::vector<double> here, onWorker, ownWork;
+  std::vector<double> here;
+  std::vector<bench::GapMeter::Gap> onWorker;
   for (int run = 0; run < 3; ++run) {
     QElapsedTimer t;
     t.start();
     app::setSelectedProtocol(ctx, *group);
     here.push_back(msSince(t));
     ctx.get<app::SharedStore>().remove(app::storage_keys::kSelectedProtocol);
-    t.restart();
-    const double cpuBefore = threadCpuMs();
     std::optional<bool> stored;
     QObject owner;
-    app::storeSelectedProtocol(ctx, owner, group, [&stored](bool done) { stored = done; });
-    const double began = msSince(t);
-    onWorker.push_back(largestGapUntil([&] { return stored.has_value(); }, began));
-    ownWork.push_back(threadCpuMs() - cpuBefore);
+    onWorker.push_back(largestGapOf(
+        [&] {
+          app::storeSelectedProtocol(ctx, owner, group, [&stored](bool done) { stored = done; });
+        },
+        [&] { return stored.has_value(); }));
     if (!*stored) std::printf("the chosen group was not stored: figures not valid\n");
     ctx.get<app::SharedStore>().remove(app::storage_keys::kSelectedProtocol);
   }
   std::printf("a chosen group of %d servers:\n", servers);
   report("  stored on the UI thread (before)", here);
   report("  stored through the Worker", onWorker);
-  // The gap above counts the time this thread waited for a CPU on a loaded machine too; this is
-  // its own time on a CPU over the whole store, the 5 ms timer's ticks included (not a gap).
-  std::printf(
-      "  stored through the Worker: this thread's own CPU time over the whole store at "
-      "most %.1f ms\n",
-      *std::max_element(ownWork.begin(), ownWork.end()));
 }
 
 }  // namespace
@@ -130,35 +123,19 @@ int main(int argc, char** argv) {
   chooseGroup(*storage.ctx);
 
   constexpr int kRuns = 3;
-  std::vector<double> start, firstChange, newKeys, signOut;
+  std::vector<bench::GapMeter::Gap> start;
+  std::vector<double> firstChange, newKeys, signOut;
   for (int run = 0; run < kRuns; ++run) {
     // Storage start on the file the last run left, which holds the dashboard: the time this
     // thread spends in it, the reading on the worker excluded.
     storage.ctx.reset();
     storage.ctx = std::make_unique<app::Context>();
-    QElapsedTimer t;
-    t.start();
-    QCoro::Task<> opening = storage.storage().initInBackground(storage.paths);
-    double onThisThread = msSince(t);
-    // Then the largest gap between the ticks of a 5 ms timer until the store is open: what runs
-    // here once the reading arrives.
-    QTimer ticks;
-    ticks.setInterval(5);
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    double largest = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      largest = std::max(largest, msSince(sinceTick));
-      sinceTick.restart();
-    });
-    ticks.start();
-    while (!storage.storage().initialized())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    largest = std::max(largest, msSince(sinceTick));
-    ticks.stop();
+    QCoro::Task<> opening;
+    start.push_back(
+        largestGapOf([&] { opening = storage.storage().initInBackground(storage.paths); },
+                     [&] { return storage.storage().initialized(); }));
     QCoro::waitFor(std::move(opening));
-    onThisThread = std::max(onThisThread, largest);
-    start.push_back(onThisThread);
+    QElapsedTimer t;
     if (storage.store().get(app::storage_keys::kLoginRp, "").empty()) {
       std::printf("the dashboard was not read back\n");
       return 1;
@@ -168,7 +145,7 @@ int main(int argc, char** argv) {
     storage.store().setLanguage(run % 2 ? "en" : "fa");
     firstChange.push_back(msSince(t));
     // New keys, past several points where the document grows.
-    largest = 0;
+    double largest = 0;
     for (int i = 0; i < 40; ++i) {
       t.restart();
       storage.store().set("benchKey" + std::to_string(run) + "." + std::to_string(i), "1");
