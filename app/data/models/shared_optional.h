@@ -34,14 +34,23 @@ class SharedOptional {
   // The value to change, copied first when another copy shares it.
   T& mutate() {
     if (!held_) throw std::bad_optional_access();
-    if (held_.use_count() > 1) held_ = std::make_shared<T>(*held_);
-    return *held_;
+    return *own();
   }
+
+  // The value for a reader on another thread; it never changes under that reader.
+  std::shared_ptr<const T> share() const { return held_; }
 
   friend bool operator==(const SharedOptional& a, const SharedOptional& b) {
     if (a.held_ == b.held_) return true;
     if (!a.held_ || !b.held_) return false;
     return *a.held_ == *b.held_;
+  }
+
+ protected:
+  // The value, copied first when shared; null when there is none.
+  T* own() {
+    if (held_ && held_.use_count() > 1) held_ = std::make_shared<T>(*held_);
+    return held_.get();
   }
 
  private:
