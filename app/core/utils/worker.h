@@ -42,7 +42,8 @@ class Worker {
   // while both this Worker and `owner` (an object of the calling thread) live; otherwise the
   // result is freed and nothing is called. For work nobody awaits: a coroutine awaiting run()
   // stays suspended, its frames held, when the Worker goes first; nothing stays behind here.
-  // `work` is held as in run().
+  // `work` is held as in run(); `deliver` and the result may be freed on either thread, as Qt's
+  // queued call is let go of by both.
   template <class T>
   void post(QObject& owner, std::function<T()> work, std::function<void(T)> deliver) {
     startThenDeliver([work = std::move(work), deliver = std::move(deliver),

@@ -151,6 +151,9 @@ TEST(WorkerTest, PostedWorkReachesOnlyALiveOwnerOfALiveWorker) {
       drain();
       EXPECT_FALSE(delivered.has_value());
     }
+    // Qt's queued call holds a second reference to what it calls until the posting returns on
+    // the worker, which may come after the call: the Worker's end waits for that too.
+    worker.reset();
     EXPECT_TRUE(result.expired());
   }
 }
