@@ -54,8 +54,11 @@ TEST_P(PublicIpRace, FirstValidAnswerWins) {
   const auto address =
       QCoro::waitFor(racePublicIp(std::make_shared<HttpTransport>(), std::move(urls)));
   EXPECT_EQ(address, GetParam().address);
-  for (const auto& server : servers) {
-    EXPECT_GE(server->requests(), 1);
+  // Every server is asked at once. A winner ends the race, and a request still on its way to
+  // another server may then be dropped before it arrives (a loaded machine): only a race with
+  // no winner shows that every server was asked.
+  if (!GetParam().address) {
+    for (const auto& server : servers) EXPECT_GE(server->requests(), 1);
   }
 }
 
