@@ -297,12 +297,14 @@ class Wine(Native):
         # Every delay test fails: the search is refused on home, its toast clear of the
         # provider's name and the controls there.
         walk.toast_reading("the search's refusal", walk.translation("noFastConnectionFound"))
-        # Taken at once: a still picture under wine on a loaded machine can come after the toast
-        # has gone.
-        walk.shot("fast_connect_refused", still=False)
+        # The toast's place is judged on the dump of the moment it shows: under wine on a loaded
+        # machine a still picture can come after the toast has gone, and a picture taken at once
+        # can catch home still fading in, its panels too light for their texts.
+        walk.check_toasts("fast_connect_refused")
+        walk.shot("fast_connect_refused")
         if not walk.seen(name="toastText"):
-            print("  the search's refusal went before its picture: its place was not judged",
-                  flush=True)
+            print("  the search's refusal went before its picture (its place was judged when it"
+                  " showed)", flush=True)
         os.remove(core)
         os.remove(holding)
         return True
