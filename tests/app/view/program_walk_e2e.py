@@ -344,10 +344,11 @@ def check_toasts(name):
     marked = [v for v in now if v.name.endswith(":keepClear") and v.shown and v.box]
     for toast in toasts:
         for view in marked:
-            if overlap(toast.box, view.box):
-                covered_controls.append(f"{name}: the toast at {toast.box} lies over"
-                                        f" {view.name[:-len(':keepClear')] or 'a marked view'}"
-                                        f" at {view.box}")
+            finding = (f"{name}: the toast at {toast.box} lies over"
+                       f" {view.name[:-len(':keepClear')] or 'a marked view'} at {view.box}")
+            # A screen may be judged twice at one place (as its toast shows, then in its picture).
+            if overlap(toast.box, view.box) and finding not in covered_controls:
+                covered_controls.append(finding)
 
 
 # Home's parts a reader tells apart, each of which must stand clear of the others at any scale,
