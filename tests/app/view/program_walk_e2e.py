@@ -356,6 +356,7 @@ def check_toasts(name):
 # The connect button's own box is not among them: it holds the circle, the refresh row and the
 # status texts, and its empty lower end may reach into the plan panel.
 HOME_PARTS = {
+    "appScaffoldTopBar": (False, "the title's bar"),
     "VpnControlPanel": (False, "the protocol and server tiles"),
     "lastUpdateRow": (False, "the server list's refresh button and its text"),
     "connectButton": (False, "the connect circle"),
@@ -732,6 +733,20 @@ def toast_reading(what, template, argument=None):
     return wait_until(found, f"{what} did not show ({template!r}, {argument!r})")[0]
 
 
+def provider_refused():
+    """A fast connect for the provider no server is marked for: refused on the providers'
+    screen with a toast naming the provider as the list does, clear of the list."""
+    names = sorted(wait_until(lambda: seen(name="providerName")[2:] and seen(name="providerName"),
+                              "no third provider"), key=lambda v: v.box[1])
+    click("the third provider", name="providerRow_2")
+    click("the bolt", name="boltButton")
+    toast_reading("the refusal naming the provider", translation("noCompatibleConnectionFound"),
+                  names[2].text)
+    check_toasts("fast_connect_provider_refused")
+    shot("fast_connect_provider_refused")
+    wait_gone("the refusal", name="toastText")
+
+
 def other_road_refused():
     """The AmneziaWG road from the folder as shipped: its connect is refused at once and names
     every file it lacks. Then the first road again."""
@@ -1069,6 +1084,8 @@ def walk():
     for attempt in range(3):
         click("the server tile", name="selectedServerName")
         click("fast connect", name="fastestTitle")
+        if attempt == 0:
+            provider_refused()
         click("a provider", name="providerRow_0")
         caught = launcher.search_progress(sys.modules[__name__], last=attempt == 2)
         while not seen(name="connectButton"):

@@ -143,6 +143,8 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   column->addStretch(1);
   bolt_ = makeBoltButton(
       context_, [this] { onBolt(); }, body);
+  // The refused user's next step is another provider and the bolt again.
+  keepClearOfToasts(*bolt_);
   column->addWidget(bolt_);
 
   auto* scaffold = new AppScaffold(

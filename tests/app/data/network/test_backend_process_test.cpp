@@ -140,9 +140,12 @@ TEST_F(TestBackendProcessTest, TheDemoDashboardReachesEveryScreen) {
 
   EXPECT_TRUE(dnsLeftToTheUser);
   ASSERT_TRUE(data.simIsps && !data.simIsps->empty());
-  for (const ISP& provider : *data.simIsps)
-    EXPECT_TRUE(markedProviders.contains(provider.iconCode.value_or("")))
-        << provider.iconCode.value_or("");
+  // Every provider but the last has a server marked for it: the last one's fast connect is
+  // refused, naming it.
+  for (std::size_t i = 0; i < data.simIsps->size(); ++i) {
+    const std::string code = (*data.simIsps)[i].iconCode.value_or("");
+    EXPECT_EQ(markedProviders.contains(code), i + 1 < data.simIsps->size()) << code;
+  }
   EXPECT_TRUE(isRenewLinkExist(&dashboard));
   EXPECT_TRUE(AccountDisplay::showPlans(&data));
   EXPECT_TRUE(data.plans && data.plans->size() >= 2);

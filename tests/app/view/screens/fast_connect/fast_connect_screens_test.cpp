@@ -134,8 +134,8 @@ TEST_F(FastConnectScreens, ProviderInitialsReadOnTheirTiles) {
   }
 }
 
-// A refusal's toast over either screen leaves the providers' names and the chosen picture
-// readable, however short the window and however long the text.
+// A refusal's toast over either screen leaves the providers' names, the chosen picture and the
+// bolt readable, however short the window and however long the text.
 TEST_F(FastConnectScreens, RefusalToastsLeaveTheProvidersReadable) {
   applyProviders();
   arrange(ctx()).internetProviderType() = isp("mci", "MCI", "همراه اول");
@@ -156,6 +156,7 @@ TEST_F(FastConnectScreens, RefusalToastsLeaveTheProvidersReadable) {
       std::vector<QWidget*> kept;
       for (auto* name : names()) kept.push_back(name);
       if (auto* frame = find("providerFrame")) kept.push_back(frame);
+      if (auto* bolt = find("boltButton")) kept.push_back(bolt);
       ASSERT_FALSE(kept.empty());
       for (QWidget* view : kept) {
         const QRect place(view->mapTo(screen, QPoint(0, 0)), view->size());
