@@ -624,8 +624,7 @@ def start_program(origin, at_scale=1):
         os.remove(dump_path)
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
-    if at_scale != 1:
-        env["QT_SCALE_FACTOR"] = str(at_scale)
+    launcher.at_scale(env, at_scale)
     scale = at_scale
     env.update(ORVANTA_EXTRA_CA_FILE=launcher.path_for_program(os.path.join(work, "ca.pem")),
                ORVANTA_CONFIG_HOST=origin,

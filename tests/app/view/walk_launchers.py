@@ -48,6 +48,12 @@ class Native:
         """Why this walk cannot run here, or None."""
         return None
 
+    def at_scale(self, env, scale):
+        """Readies the next start to draw each of its units with `scale` of the display's
+        pixels."""
+        if scale != 1:
+            env["QT_SCALE_FACTOR"] = str(scale)
+
     def path_for_program(self, path):
         return path
 
@@ -131,6 +137,8 @@ class Wine(Native):
         self.source_folder = os.path.dirname(os.path.abspath(program))
         self.marker = os.path.join(work, "marker")
         self.minidump = os.path.join(work, "crash.mdmp")
+        # A new prefix has the usual density.
+        self.scale = 1
 
     def prefix_env(self, env):
         """`env` with the walk's wine prefix, homes and display, as wine-run reads them."""
@@ -164,6 +172,18 @@ class Wine(Native):
             raise SystemExit(f"FAILED: the wine prefix was not made: {made.stdout[-2000:]}"
                              f"{made.stderr[-2000:]}")
 
+    def at_scale(self, env, scale):
+        """Windows gives a program its scale through the display's density, which wine keeps in
+        the prefix: the program follows it as on a screen of that density."""
+        if scale == self.scale:
+            return
+        self.scale = scale
+        made = self.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                         "REG_DWORD", "/d", str(96 * scale), "/f", capture_output=True, text=True,
+                         errors="replace")
+        if made.returncode != 0:
+            raise SystemExit(f"FAILED: the display's density was not set: {made.stderr[-2000:]}")
+
     def hang_report(self, process):
         """Under wine the threads gdb reads are wine's own, not the program's."""
         return None
@@ -194,10 +214,6 @@ class Wine(Native):
         if step == "popup menus":
             return ("under wine the site rules' menus (QMenu popups over the embedded view) do"
                     " not show in the view dump after their button is clicked")
-        if step == "scale 2":
-            return ("under wine the Windows program started with QT_SCALE_FACTOR=2 still draws"
-                    " its window at a scale of one (400x760 pixels for 400x760 of its units):"
-                    " home at 2x is walked with the Linux program")
         return None
 
     def open_tray_menu(self, walk):
