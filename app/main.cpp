@@ -11,7 +11,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/util_services.h"
-#include "app/logic/plugin_port/channel_messenger.h"
+#include "app/logic/tunnel_bridge/channel_messenger.h"
 #include "app/logic/utils/desktop_screen_size.h"
 #include "app/view/app_root.h"
 #include "app/view/diagnostics/ui_dump.h"
@@ -22,7 +22,7 @@
 #include "app/view/start/app_main.h"
 #include "app/view/start/crash_reporting.h"
 #include "app/view/theme/app_fonts.h"
-#include "engine/app_entry.h"
+#include "messaging/app_entry.h"
 
 #ifndef ORVANTA_CRASH_DSN
 #define ORVANTA_CRASH_DSN ""
@@ -35,7 +35,7 @@ namespace {
 // The application of one process: its Context and its root view, kept by the engine's view.
 class AppProcess : public QObject {
  public:
-  explicit AppProcess(engine::EngineHost& engine) : QObject(engine.view()), engine_(engine) {}
+  explicit AppProcess(messaging::EngineHost& engine) : QObject(engine.view()), engine_(engine) {}
   ~AppProcess() override {
     delete root_.data();  // the root view reads the Context until it goes
     context_.reset();
@@ -89,7 +89,7 @@ class AppProcess : public QObject {
     UiDump::installFromEnvironment(c, root_);
   }
 
-  engine::EngineHost& engine_;
+  messaging::EngineHost& engine_;
   std::unique_ptr<Context> context_ = std::make_unique<Context>();
   QPointer<App> root_;
 };
@@ -98,7 +98,7 @@ class AppProcess : public QObject {
 
 }  // namespace app
 
-extern "C" Q_DECL_EXPORT int orvanta_app_entry(engine::EngineHost* engine) {
+extern "C" Q_DECL_EXPORT int orvanta_app_entry(messaging::EngineHost* engine) {
   if (!engine || !engine->view()) return 1;
   auto* process = new app::AppProcess(*engine);
   try {

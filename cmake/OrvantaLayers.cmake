@@ -1,7 +1,7 @@
 # The tree's layers and the check that holds them, on what the compiler opened and what the
 # linker links rather than on how an include line is spelled.
 #
-# Every file under app/, host/, engine/ and tests/ belongs to the layer whose folder holds it
+# Every file under app/, host/, messaging/ and tests/ belongs to the layer whose folder holds it
 # (the longest folder of the table below that does). Every target belongs to the layer of the
 # folder whose CMakeLists.txt defines it, or to the one it declares with orvanta_target_layer()
 # (a layer at or under that folder).
@@ -36,14 +36,14 @@ function(orvanta_define_layer name)
 endfunction()
 
 # The table, from the bottom up.
-orvanta_define_layer(engine FOLDER engine)
+orvanta_define_layer(messaging FOLDER messaging)
 orvanta_define_layer(host/platform FOLDER host/platform)
-orvanta_define_layer(host FOLDER host USES host/platform engine)
+orvanta_define_layer(host FOLDER host USES host/platform messaging)
 orvanta_define_layer(app/core FOLDER app/core)
 orvanta_define_layer(app/data/models FOLDER app/data/models USES app/core)
 orvanta_define_layer(app/data/storage FOLDER app/data/storage USES app/data/models)
 orvanta_define_layer(app/data/network FOLDER app/data/network USES app/data/storage)
-orvanta_define_layer(app/logic FOLDER app/logic USES app/data/network engine)
+orvanta_define_layer(app/logic FOLDER app/logic USES app/data/network messaging)
 orvanta_define_layer(app/view FOLDER app/view USES app/logic)
 # The rest of app/: the library's entry (app/main.cpp) and any folder no layer above names.
 orvanta_define_layer(app FOLDER app USES app/view)

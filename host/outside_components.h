@@ -12,7 +12,7 @@ namespace host {
 // What a connect needs and does not find, known before anything is started.
 struct MissingComponent {
   // Every file the program's folder lacks, in the order they are looked for; none when the
-  // road's engine is not in this build.
+  // protocol's engine is not in this build.
   std::vector<std::string> files;
 
   bool EngineNotBuilt() const { return files.empty(); }
@@ -25,7 +25,7 @@ struct MissingComponent {
 using ComponentCheck = std::function<std::optional<MissingComponent>(const std::string& protocol,
                                                                      const std::string& envelope)>;
 
-// The files from outside the program that a connect of the road needs beside Orvanta.exe, in
+// The files from outside the program that a connect of the protocol needs beside Orvanta.exe, in
 // the order they are looked for: the Xray core library, the AmneziaWG tunnel library, the
 // programs openvpn.exe and (for an envelope with a Cloak object) ck-client.exe, and the Wintun
 // driver library the two tunnel libraries load. Empty for any other protocol.

@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "engine/standard_codec.h"
+#include "messaging/standard_codec.h"
 
 namespace host {
 
-void StateEmitter::Attach(engine::BinaryMessenger* messenger, UiThreadPoster poster) {
+void StateEmitter::Attach(messaging::BinaryMessenger* messenger, UiThreadPoster poster) {
   std::lock_guard lock(mutex_);
   messenger_ = messenger;
   poster_ = std::move(poster);
@@ -31,13 +31,14 @@ void StateEmitter::EmitConnectionState(ConnectionStateCode code) {
 }
 
 void StateEmitter::SendConnectionStateEvent(ConnectionStateCode code) {
-  engine::BinaryMessenger* messenger;
+  messaging::BinaryMessenger* messenger;
   {
     std::lock_guard lock(mutex_);
     messenger = messenger_;
   }
   if (!messenger) return;
-  auto bytes = engine::StandardMethodCodec::EncodeSuccessEnvelope(engine::EncodableValue(code));
+  auto bytes =
+      messaging::StandardMethodCodec::EncodeSuccessEnvelope(messaging::EncodableValue(code));
   messenger->Send(kStateEventChannel, bytes.data(), bytes.size());
 }
 

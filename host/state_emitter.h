@@ -4,10 +4,10 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/binary_messenger.h"
-#include "engine/tunnel_contract.h"
 #include "host/connection_state.h"
 #include "host/native_log.h"
+#include "messaging/binary_messenger.h"
+#include "messaging/tunnel_contract.h"
 
 namespace host {
 
@@ -23,7 +23,7 @@ class StateEmitter : public std::enable_shared_from_this<StateEmitter> {
  public:
   explicit StateEmitter(NativeLog& log) : log_(log) {}
 
-  void Attach(engine::BinaryMessenger* messenger, UiThreadPoster poster);
+  void Attach(messaging::BinaryMessenger* messenger, UiThreadPoster poster);
   // UI thread, before the messenger goes: later states are only logged, and sends already
   // posted are dropped when they run.
   void Detach();
@@ -38,10 +38,10 @@ class StateEmitter : public std::enable_shared_from_this<StateEmitter> {
  private:
   NativeLog& log_;
   std::mutex mutex_;  // guards the two below: workers read the poster while the UI thread detaches
-  engine::BinaryMessenger* messenger_ = nullptr;
+  messaging::BinaryMessenger* messenger_ = nullptr;
   UiThreadPoster poster_;
 };
 
-inline constexpr const char* kStateEventChannel = engine::tunnel_contract::kStateEventChannel;
+inline constexpr const char* kStateEventChannel = messaging::tunnel_contract::kStateEventChannel;
 
 }  // namespace host

@@ -2,17 +2,17 @@
 
 #include <utility>
 
-#include "engine/tunnel_contract.h"
 #include "host/connect_envelope.h"
 #include "host/secure_wipe.h"
+#include "messaging/tunnel_contract.h"
 
 namespace host {
 
-using engine::EncodableList;
-using engine::EncodableValue;
-using engine::MethodCall;
-using engine::MethodResult;
-namespace contract = engine::tunnel_contract;
+using messaging::EncodableList;
+using messaging::EncodableValue;
+using messaging::MethodCall;
+using messaging::MethodResult;
+namespace contract = messaging::tunnel_contract;
 
 // What the channel's workers share; each worker keeps it alive until it ends.
 struct TunnelChannelCore {
@@ -41,7 +41,7 @@ struct TunnelChannelCore {
   WorkerThreads monitor_thread;
   std::atomic<bool> monitor_started{false};
   std::stop_source monitor_stop;
-  std::unique_ptr<engine::MethodChannel> channel;
+  std::unique_ptr<messaging::MethodChannel> channel;
 };
 
 namespace {
@@ -297,7 +297,7 @@ TunnelControlChannel::~TunnelControlChannel() {
   core_->monitor_thread.WaitForIdle(TunnelMonitor::kTickInterval * 5);
 }
 
-void TunnelControlChannel::Register(engine::BinaryMessenger& messenger, UiThreadPoster poster) {
+void TunnelControlChannel::Register(messaging::BinaryMessenger& messenger, UiThreadPoster poster) {
   auto& core = *core_;
   core.emitter->Attach(&messenger, std::move(poster));
   if (!core.monitor_started.exchange(true)) {
@@ -312,7 +312,7 @@ void TunnelControlChannel::Register(engine::BinaryMessenger& messenger, UiThread
   if (!StartWorker(core_, [](TunnelChannelCore& c) { StartupCleanup(c.engines, c.state, c.log); }))
     ChannelLog(core.log, "could not start the startup cleanup");
   if (!core.channel)
-    core.channel = std::make_unique<engine::MethodChannel>(messenger, kTunnelChannelName);
+    core.channel = std::make_unique<messaging::MethodChannel>(messenger, kTunnelChannelName);
   core.channel->SetMethodCallHandler(
       [weak = std::weak_ptr<TunnelChannelCore>(core_)](const MethodCall& call,
                                                        std::unique_ptr<MethodResult> result) {

@@ -6,9 +6,6 @@
 #include <stop_token>
 #include <string>
 
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
-#include "engine/tunnel_contract.h"
 #include "host/native_log.h"
 #include "host/outside_components.h"
 #include "host/state_emitter.h"
@@ -16,10 +13,13 @@
 #include "host/tunnel_monitor.h"
 #include "host/tunnel_state.h"
 #include "host/worker_threads.h"
+#include "messaging/binary_messenger.h"
+#include "messaging/method_channel.h"
+#include "messaging/tunnel_contract.h"
 
 namespace host {
 
-inline constexpr const char* kTunnelChannelName = engine::tunnel_contract::kChannel;
+inline constexpr const char* kTunnelChannelName = messaging::tunnel_contract::kChannel;
 
 struct TunnelChannelCore;
 
@@ -39,7 +39,7 @@ class TunnelControlChannel {
 
   // UI thread. Starts the monitor (once) and the start-up cleanup (every time), creates the
   // channel on the first call and installs the handler.
-  void Register(engine::BinaryMessenger& messenger, UiThreadPoster poster);
+  void Register(messaging::BinaryMessenger& messenger, UiThreadPoster poster);
   // UI thread. The window is going away: call before its messenger is destroyed. Removes the
   // handler and the channel object and detaches the state emitter; the monitor and the workers
   // run on, and their states are only logged until the next Register.

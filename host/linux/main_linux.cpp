@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   const QStringList all = QCoreApplication::arguments();
   for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdU16String());
 
-  engine::EngineProject project;
+  messaging::EngineProject project;
   project.data_folder = QDir(QCoreApplication::applicationDirPath()).filePath("data").toStdString();
   project.entrypoint_arguments = host::CommandLineArgumentsUtf8(arguments);
 

@@ -13,7 +13,7 @@
 
 namespace host {
 
-QtHostWindow::QtHostWindow(engine::EngineProject project) : project_(std::move(project)) {
+QtHostWindow::QtHostWindow(messaging::EngineProject project) : project_(std::move(project)) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
   setObjectName(QStringLiteral("hostWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -34,7 +34,7 @@ bool QtHostWindow::CreateAndStart(int x, int y, int width, int height) {
   move(x, y);
   resize(width, height);
 
-  controller_ = std::make_unique<engine::ViewController>(width, height, project_);
+  controller_ = std::make_unique<messaging::ViewController>(width, height, project_);
   if (!controller_->hasEngine()) {
     std::cerr << "[orvanta/host] " << controller_->error() << std::endl;
     return false;

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/method_channel.h"
-#include "engine/qt/view_controller.h"
 #include "host/native_log.h"
 #include "host/platform/platform.h"
 #include "host/state_emitter.h"
 #include "host/tunnel_control_channel.h"
 #include "host/unavailable_engines.h"
+#include "messaging/method_channel.h"
+#include "messaging/qt/view_controller.h"
 
 namespace host {
 
@@ -21,7 +21,7 @@ namespace host {
 // program: every connect here ends in the failed state.
 class QtHostWindow : public QWidget {
  public:
-  explicit QtHostWindow(engine::EngineProject project);
+  explicit QtHostWindow(messaging::EngineProject project);
   ~QtHostWindow() override;
 
   // Sizes and places the window (96-DPI units; Qt scales them itself), creates the engine and
@@ -39,13 +39,13 @@ class QtHostWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  engine::EngineProject project_;
+  messaging::EngineProject project_;
   std::unique_ptr<platform::Platform> platform_;
   std::unique_ptr<NativeLog> log_;
   std::unique_ptr<UnavailableEngines> engines_;
   std::unique_ptr<TunnelControlChannel> tunnel_channel_;
-  std::unique_ptr<engine::ViewController> controller_;
-  std::unique_ptr<engine::MethodChannel> screen_channel_;
+  std::unique_ptr<messaging::ViewController> controller_;
+  std::unique_ptr<messaging::MethodChannel> screen_channel_;
 };
 
 }  // namespace host

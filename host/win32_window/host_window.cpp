@@ -24,7 +24,7 @@ void HostWindow::ShutDownTasks() {
 
 bool HostWindow::OnWindowCreated() {
   if (!Win32Window::OnWindowCreated()) return false;
-  tasks_ = std::make_shared<engine::UiTaskQueue>();
+  tasks_ = std::make_shared<messaging::UiTaskQueue>();
   // The wake-up never outlives the queue's shutdown, which comes before the window goes.
   tasks_->SetWaker([handle = GetHandle()] { PostMessageW(handle, kRunTasksMessage, 0, 0); });
   RECT frame;

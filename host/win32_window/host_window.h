@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
-#include "engine/plugin_registry.h"
-#include "engine/ui_task_queue.h"
 #include "host/win32_window/win32_window.h"
+#include "messaging/binary_messenger.h"
+#include "messaging/method_channel.h"
+#include "messaging/plugin_registry.h"
+#include "messaging/ui_task_queue.h"
 
 namespace host {
 
@@ -28,8 +28,8 @@ class EngineViewController {
   virtual ~EngineViewController() = default;
   virtual bool HasEngine() const = 0;
   virtual HWND ViewWindow() const = 0;
-  virtual engine::BinaryMessenger& Messenger() = 0;
-  virtual engine::PluginRegistry& Plugins() = 0;
+  virtual messaging::BinaryMessenger& Messenger() = 0;
+  virtual messaging::PluginRegistry& Plugins() = 0;
   virtual void SetNextFrameCallback(std::function<void()> callback) = 0;
   virtual void ForceRedraw() = 0;
   virtual void ReloadSystemFonts() = 0;
@@ -43,7 +43,7 @@ using ViewControllerFactory = std::function<std::unique_ptr<EngineViewController
 
 // Registers the tunnel-control channel on the messenger with a UI-thread poster.
 using ChannelRegistration =
-    std::function<void(engine::BinaryMessenger&, std::function<void(std::function<void()>)>)>;
+    std::function<void(messaging::BinaryMessenger&, std::function<void(std::function<void()>)>)>;
 
 // The window that hosts the engine's view, and its UI-thread task queue: any thread posts a task
 // and the queue's wake-up posts WM_APP + 1, which the UI thread answers by running the tasks in
@@ -69,9 +69,9 @@ class HostWindow : public Win32Window {
   ViewControllerFactory make_controller_;
   ChannelRegistration register_tunnel_channel_;
   // Set and reset on the UI thread only; posters hold their own reference.
-  std::shared_ptr<engine::UiTaskQueue> tasks_;
+  std::shared_ptr<messaging::UiTaskQueue> tasks_;
   std::unique_ptr<EngineViewController> controller_;
-  std::unique_ptr<engine::MethodChannel> screen_channel_;
+  std::unique_ptr<messaging::MethodChannel> screen_channel_;
 };
 
 }  // namespace host

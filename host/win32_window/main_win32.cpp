@@ -106,7 +106,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         return nullptr;
 #endif
       },
-      [&tunnel_channel](engine::BinaryMessenger& messenger,
+      [&tunnel_channel](messaging::BinaryMessenger& messenger,
                         std::function<void(std::function<void()>)> poster) {
         tunnel_channel.Register(messenger, std::move(poster));
       });

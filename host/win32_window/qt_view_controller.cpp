@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <iostream>
 
-#include "engine/qt/view_controller.h"
 #include "host/win32_window/view_embedder.h"
+#include "messaging/qt/view_controller.h"
 
 namespace host {
 
@@ -29,8 +29,8 @@ class QtViewController final : public EngineViewController {
 
   bool HasEngine() const override { return started_ && embedder_ && embedder_->ViewWindow(); }
   HWND ViewWindow() const override { return embedder_ ? embedder_->ViewWindow() : nullptr; }
-  engine::BinaryMessenger& Messenger() override { return controller_.hostMessenger(); }
-  engine::PluginRegistry& Plugins() override { return controller_.plugins(); }
+  messaging::BinaryMessenger& Messenger() override { return controller_.hostMessenger(); }
+  messaging::PluginRegistry& Plugins() override { return controller_.plugins(); }
   void SetNextFrameCallback(std::function<void()> callback) override {
     controller_.SetNextFrameCallback(std::move(callback));
     // The host window is hidden until that frame, and a hidden window is never painted: the
@@ -53,15 +53,15 @@ class QtViewController final : public EngineViewController {
   }
 
  private:
-  static engine::EngineProject EngineProjectOf(const EngineProject& project) {
-    engine::EngineProject out;
+  static messaging::EngineProject EngineProjectOf(const EngineProject& project) {
+    messaging::EngineProject out;
     out.data_folder = QString::fromStdWString(project.data_folder).toStdString();
     out.app_library = "app.dll";
     out.entrypoint_arguments = project.entrypoint_arguments;
     return out;
   }
 
-  engine::ViewController controller_;
+  messaging::ViewController controller_;
   std::unique_ptr<ViewEmbedder> embedder_;
   bool started_ = false;
 };

@@ -30,17 +30,17 @@ const std::vector<std::string>& PlatformPluginNames() {
 }
 
 void RegisterPlatformPlugins(
-    engine::PluginRegistry& registry,
+    messaging::PluginRegistry& registry,
     const std::function<PluginRegistration(const std::string& name)>& registration_of) {
   for (const auto& name : PlatformPluginNames()) {
-    engine::PluginRegistrar* registrar = registry.GetRegistrarForPlugin(name);
+    messaging::PluginRegistrar* registrar = registry.GetRegistrarForPlugin(name);
     if (!registration_of) continue;
     if (auto registration = registration_of(name)) registration(*registrar);
   }
 }
 
-void HandleScreenChannelCall(const engine::MethodCall& call,
-                             std::unique_ptr<engine::MethodResult> result,
+void HandleScreenChannelCall(const messaging::MethodCall& call,
+                             std::unique_ptr<messaging::MethodResult> result,
                              const ScreenSizeSource& source, std::ostream& out, std::ostream& err) {
   if (call.method != "screen_size") {
     result->NotImplemented();
@@ -58,15 +58,15 @@ void HandleScreenChannelCall(const engine::MethodCall& call,
   }
   const std::string text = std::to_string(width) + "," + std::to_string(height);
   out << "Screen size: " << text << std::endl;
-  result->Success(engine::EncodableValue(text));
+  result->Success(messaging::EncodableValue(text));
 }
 
-std::unique_ptr<engine::MethodChannel> RegisterScreenChannel(engine::BinaryMessenger& messenger,
-                                                             ScreenSizeSource source) {
-  auto channel = std::make_unique<engine::MethodChannel>(messenger, kScreenChannelName);
+std::unique_ptr<messaging::MethodChannel> RegisterScreenChannel(
+    messaging::BinaryMessenger& messenger, ScreenSizeSource source) {
+  auto channel = std::make_unique<messaging::MethodChannel>(messenger, kScreenChannelName);
   channel->SetMethodCallHandler(
-      [source = std::move(source)](const engine::MethodCall& call,
-                                   std::unique_ptr<engine::MethodResult> result) {
+      [source = std::move(source)](const messaging::MethodCall& call,
+                                   std::unique_ptr<messaging::MethodResult> result) {
         HandleScreenChannelCall(call, std::move(result), source, std::cout, std::cerr);
       });
   return channel;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
-#include "engine/method_result.h"
-#include "engine/plugin_registry.h"
 #include "host/product_names.h"
+#include "messaging/binary_messenger.h"
+#include "messaging/method_channel.h"
+#include "messaging/method_result.h"
+#include "messaging/plugin_registry.h"
 
 // The window process's logic, written once for the Win32 window and the Qt window that plays
 // its role elsewhere.
@@ -34,9 +34,9 @@ const std::vector<std::string>& PlatformPluginNames();
 // Hands each plugin's registrar, in order, to its registration function. A plugin without a
 // function here is reached by the application through its own facility; its registrar is still
 // taken, so the order stays the engine's.
-using PluginRegistration = std::function<void(engine::PluginRegistrar&)>;
+using PluginRegistration = std::function<void(messaging::PluginRegistrar&)>;
 void RegisterPlatformPlugins(
-    engine::PluginRegistry& registry,
+    messaging::PluginRegistry& registry,
     const std::function<PluginRegistration(const std::string& name)>& registration_of = {});
 
 // The desktop window's rectangle: its right and bottom edges. None when it cannot be read.
@@ -52,13 +52,13 @@ struct ScreenSizeSource {
 
 // Handler of "orvanta/channeling": "screen_size" answers "width,height" of the desktop (400,760
 // when it cannot be read); any other method is not implemented.
-void HandleScreenChannelCall(const engine::MethodCall& call,
-                             std::unique_ptr<engine::MethodResult> result,
+void HandleScreenChannelCall(const messaging::MethodCall& call,
+                             std::unique_ptr<messaging::MethodResult> result,
                              const ScreenSizeSource& source, std::ostream& out, std::ostream& err);
 
 // Installs the handler on the messenger; the channel lives as long as the returned object.
-std::unique_ptr<engine::MethodChannel> RegisterScreenChannel(engine::BinaryMessenger& messenger,
-                                                             ScreenSizeSource source);
+std::unique_ptr<messaging::MethodChannel> RegisterScreenChannel(
+    messaging::BinaryMessenger& messenger, ScreenSizeSource source);
 
 // A window's place and size in pixels for a monitor's DPI: each of x, y, width and height times
 // DPI / 96, truncated toward zero.

@@ -5,24 +5,24 @@
 
 #include <optional>
 
-#include "engine/message_bridge.h"
-#include "engine/method_channel.h"
-#include "engine/ui_event_loop.h"
 #include "host/native_log.h"
 #include "host/tunnel_control_channel.h"
 #include "host/unavailable_engines.h"
+#include "messaging/message_bridge.h"
+#include "messaging/method_channel.h"
+#include "messaging/ui_event_loop.h"
 
 namespace {
 
 void BM_GetTunTrafficRoundTrip(benchmark::State& state) {
-  engine::UiEventLoop loop;
+  messaging::UiEventLoop loop;
   host::NativeLogOutput output;
   output.write = [](std::string_view) {};
   output.flush = [] {};
   output.local_time = [] { return host::platform::LocalTime{}; };
   host::NativeLog log(std::move(output));
   host::UnavailableEngines engines(log);
-  std::optional<engine::MessageBridge> bridge(std::in_place, loop.Poster());
+  std::optional<messaging::MessageBridge> bridge(std::in_place, loop.Poster());
   // The monitor's sleep never returns during the benchmark: it parks until the end.
   std::mutex park_mutex;
   std::condition_variable park;
@@ -34,11 +34,11 @@ void BM_GetTunTrafficRoundTrip(benchmark::State& state) {
                                                     });
   channel->Register(bridge->host(), loop.Poster());
   channel->WaitForWorkers(std::chrono::seconds(10));
-  engine::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
+  messaging::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
 
   for (auto _ : state) {
     bool replied = false;
-    app_side.InvokeMethod("getTunTraffic", {}, [&](engine::MethodReply reply) {
+    app_side.InvokeMethod("getTunTraffic", {}, [&](messaging::MethodReply reply) {
       benchmark::DoNotOptimize(reply);
       replied = true;
     });

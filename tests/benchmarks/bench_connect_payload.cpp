@@ -13,10 +13,10 @@
 #include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/plugin_port/amnezia_channel.h"
-#include "app/logic/plugin_port/v2_config_injector.h"
-#include "app/logic/plugin_port/v2ray_channel.h"
-#include "engine/standard_codec.h"
+#include "app/logic/tunnel_bridge/amnezia_channel.h"
+#include "app/logic/tunnel_bridge/v2_config_injector.h"
+#include "app/logic/tunnel_bridge/v2ray_channel.h"
+#include "messaging/standard_codec.h"
 #include "tests/benchmarks/side_by_side.h"
 
 namespace {
@@ -53,9 +53,9 @@ class Environment {
 };
 
 std::vector<uint8_t> encodedConnect(const std::string& envelope) {
-  engine::EncodableList arguments;
+  messaging::EncodableList arguments;
   arguments.emplace_back(envelope);
-  return engine::StandardMethodCodec::EncodeMethodCall({"amneziaConnect", std::move(arguments)});
+  return messaging::StandardMethodCodec::EncodeMethodCall({"amneziaConnect", std::move(arguments)});
 }
 
 app::VpnService xrayServer() {

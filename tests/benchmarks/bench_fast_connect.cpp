@@ -23,13 +23,13 @@
 #include "app/data/network/warp/warp_registrar.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/plugin_port/channel_messenger.h"
-#include "app/logic/plugin_port/conf.h"
-#include "app/logic/plugin_port/real_ping_probe.h"
-#include "engine/message_bridge.h"
-#include "engine/method_channel.h"
+#include "app/logic/tunnel_bridge/channel_messenger.h"
+#include "app/logic/tunnel_bridge/conf.h"
+#include "app/logic/tunnel_bridge/real_ping_probe.h"
 #include "host/native_log.h"
 #include "host/tunnel_control_channel.h"
+#include "messaging/message_bridge.h"
+#include "messaging/method_channel.h"
 #include "tests/host/scripted_engines.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/gate.h"
@@ -107,7 +107,7 @@ struct AppSide {
 // The Windows program's tunnel channel whose scripted Xray engine answers every delay test at
 // once; its monitor parks.
 struct HostSide {
-  explicit HostSide(engine::BinaryMessenger& messenger) {
+  explicit HostSide(messaging::BinaryMessenger& messenger) {
     output.write = [](std::string_view) {};
     output.flush = [] {};
     output.local_time = [] { return host::platform::LocalTime{}; };
@@ -140,7 +140,7 @@ QCoro::Task<> probeOnce(app::RealPingProbe& probe, app::VpnService server, int64
 
 void BM_FastConnectCandidate(benchmark::State& state) {
   AppSide app;
-  engine::MessageBridge bridge(postToQt);
+  messaging::MessageBridge bridge(postToQt);
   app.ctx.get<app::ChannelMessenger>().messenger = &bridge.app();
   HostSide host(bridge.host());
   auto& probe = app.ctx.get<app::RealPingProbe>();
@@ -166,7 +166,7 @@ BENCHMARK(BM_FastConnectCandidate)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 // The same round trip with the configuration text the probe sends, already made.
 void BM_RealPingRoundTripFloor(benchmark::State& state) {
   AppSide app;
-  engine::MessageBridge bridge(postToQt);
+  messaging::MessageBridge bridge(postToQt);
   app.ctx.get<app::ChannelMessenger>().messenger = &bridge.app();
   HostSide host(bridge.host());
   {
@@ -183,15 +183,15 @@ void BM_RealPingRoundTripFloor(benchmark::State& state) {
     config = sent.substr(0, bar);
     url = sent.substr(bar + 1);
   }
-  engine::MethodChannel appSide(bridge.app(), app::conf::kChannelName);
+  messaging::MethodChannel appSide(bridge.app(), app::conf::kChannelName);
   for (auto _ : state) {
     bool replied = false;
-    engine::EncodableList arguments;
+    messaging::EncodableList arguments;
     arguments.emplace_back("v2");
     arguments.emplace_back(config);
     arguments.emplace_back(url);
-    appSide.InvokeMethod("getRealPing", engine::EncodableValue(std::move(arguments)),
-                         [&](engine::MethodReply reply) {
+    appSide.InvokeMethod("getRealPing", messaging::EncodableValue(std::move(arguments)),
+                         [&](messaging::MethodReply reply) {
                            benchmark::DoNotOptimize(reply);
                            replied = true;
                          });

@@ -24,17 +24,17 @@
 #include "app/data/storage/preferences_store.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/storage_keys.h"
-#include "app/logic/plugin_port/channel_messenger.h"
-#include "app/logic/plugin_port/conf.h"
 #include "app/logic/services/connected_endpoints.h"
 #include "app/logic/traffic/traffic_sender.h"
+#include "app/logic/tunnel_bridge/channel_messenger.h"
+#include "app/logic/tunnel_bridge/conf.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/home_screen.h"
 #include "app/view/screens/home/home_screen_flags.h"
-#include "engine/message_bridge.h"
-#include "engine/method_channel.h"
 #include "host/native_log.h"
 #include "host/tunnel_control_channel.h"
+#include "messaging/message_bridge.h"
+#include "messaging/method_channel.h"
 #include "tests/host/scripted_engines.h"
 #include "tests/support/controllers_access.h"
 #include "tests/support/event_loop.h"
@@ -69,7 +69,7 @@ struct AppSide {
 // The Windows program's tunnel channel with a running scripted Xray engine whose counters the
 // monitor has read once; the monitor then parks.
 struct HostSide {
-  explicit HostSide(engine::BinaryMessenger& messenger) {
+  explicit HostSide(messaging::BinaryMessenger& messenger) {
     output.write = [](std::string_view) {};
     output.flush = [] {};
     output.local_time = [] { return host::platform::LocalTime{}; };
@@ -99,7 +99,7 @@ struct HostSide {
 // English is shown over the controller.
 void connectedSeconds(benchmark::State& state, bool home) {
   AppSide app;
-  engine::MessageBridge bridge(postToQt);
+  messaging::MessageBridge bridge(postToQt);
   app.ctx.get<app::ChannelMessenger>().messenger = &bridge.app();
   HostSide host(bridge.host());
   // Address lookups and delay probes fail at once; they are not part of the second.
@@ -162,12 +162,12 @@ void BM_ConnectedSecondWithHome(benchmark::State& state) { connectedSeconds(stat
 BENCHMARK(BM_ConnectedSecondWithHome)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_TrafficRoundTripFloor(benchmark::State& state) {
-  engine::MessageBridge bridge(postToQt);
+  messaging::MessageBridge bridge(postToQt);
   HostSide host(bridge.host());
-  engine::MethodChannel appSide(bridge.app(), app::conf::kChannelName);
+  messaging::MethodChannel appSide(bridge.app(), app::conf::kChannelName);
   for (auto _ : state) {
     bool replied = false;
-    appSide.InvokeMethod("getTunTraffic", {}, [&](engine::MethodReply reply) {
+    appSide.InvokeMethod("getTunTraffic", {}, [&](messaging::MethodReply reply) {
       benchmark::DoNotOptimize(reply);
       replied = true;
     });

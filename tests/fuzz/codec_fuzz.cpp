@@ -2,11 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/standard_codec.h"
+#include "messaging/standard_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  engine::StandardMessageCodec::Decode(data, size);
-  engine::StandardMethodCodec::DecodeMethodCall(data, size);
-  engine::StandardMethodCodec::DecodeEnvelope(data, size);
+  messaging::StandardMessageCodec::Decode(data, size);
+  messaging::StandardMethodCodec::DecodeMethodCall(data, size);
+  messaging::StandardMethodCodec::DecodeEnvelope(data, size);
   return 0;
 }

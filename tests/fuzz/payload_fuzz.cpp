@@ -1,7 +1,7 @@
 // The backend's payload decoding: Base64, AES-CBC, Base64, gunzip and the JSON object. The
 // input is also taken as the text inside the encryption and as raw gzip data, so that the
-// fuzzer reaches the later steps without having to guess the key. The byte road (no UTF-16
-// step) must decode exactly what the text road decodes; any difference stops the run.
+// fuzzer reaches the later steps without having to guess the key. The byte path (no UTF-16
+// step) must decode exactly what the text path decodes; any difference stops the run.
 #include <simdjson.h>
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The AmneziaWG road through the real tunnel channel: production engines on the simulated
+// The AmneziaWG protocol through the real tunnel channel: production engines on the simulated
 // Windows side, whose tunnel service runs the tunnel-service mode against the stand-in
 // tunnel library.
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@
 
 namespace {
 
-using engine::EncodableList;
-using engine::EncodableValue;
 using host::platform::SimWindows;
 using host_test::kSimConfigPath;
+using messaging::EncodableList;
+using messaging::EncodableValue;
 using namespace std::chrono_literals;
 
 const std::string kNoHandshake =
@@ -136,7 +136,7 @@ TEST(AwgChannel, AnAdapterThatNeverAppearsIsReportedAsSuch) {
   host_test::ChannelHarness h(sim.engines.engines());
   h.Call("amneziaConnect", Envelope());
   h.Settle();
-  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, engine::tunnel_contract::kStateAdapterFailed}));
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, messaging::tunnel_contract::kStateAdapterFailed}));
   EXPECT_TRUE(sim.engine_logs.WaitForLine(
       "[orvanta/chan] AWG tunnel failed: the tunnel service started but never created its "
       "adapter -- see awg.log next to the config",
@@ -175,7 +175,7 @@ TEST(AwgChannel, AStopDuringTheAdapterWaitHasTheLastWord) {
   service_gate.Open();
   h.Settle();
   EXPECT_EQ(h.states(),
-            (std::vector<int32_t>{3, engine::tunnel_contract::kStateAdapterFailed, 41}));
+            (std::vector<int32_t>{3, messaging::tunnel_contract::kStateAdapterFailed, 41}));
   EXPECT_TRUE(sim.windows.WaitForServicePrograms(10s));
   EXPECT_FALSE(sim.windows.FindService(u"OrvantaTunnel"));
 }
@@ -221,7 +221,7 @@ TEST(AwgChannel, RejectedEnvelopeAnswersBadConfig) {
   const auto reply =
       h.Call("amneziaConnect",
              EncodableList{EncodableValue(R"({"protocol":"AWG","awg_config_data":{}})")});
-  const auto* error = std::get_if<engine::MethodError>(&reply);
+  const auto* error = std::get_if<messaging::MethodError>(&reply);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, "bad_config");
   EXPECT_EQ(error->message, "awg_config_data.client_priv_key missing");

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/message_bridge.h"
-#include "engine/method_channel.h"
-#include "engine/standard_codec.h"
-#include "engine/ui_event_loop.h"
 #include "host/tunnel_control_channel.h"
+#include "messaging/message_bridge.h"
+#include "messaging/method_channel.h"
+#include "messaging/standard_codec.h"
+#include "messaging/ui_event_loop.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/scripted_engines.h"
 #include "tests/support/gate.h"
@@ -22,11 +22,11 @@ using namespace std::chrono_literals;
 // Records the states that arrive at the application on "v2ray_events".
 class StateRecorder {
  public:
-  void Listen(engine::BinaryMessenger& app_side) {
+  void Listen(messaging::BinaryMessenger& app_side) {
     app_side.SetMessageHandler(
-        host::kStateEventChannel, [this](const uint8_t* data, size_t size, engine::BinaryReply) {
-          auto reply = engine::StandardMethodCodec::DecodeEnvelope(data, size);
-          const auto* value = reply ? std::get_if<engine::EncodableValue>(&*reply) : nullptr;
+        host::kStateEventChannel, [this](const uint8_t* data, size_t size, messaging::BinaryReply) {
+          auto reply = messaging::StandardMethodCodec::DecodeEnvelope(data, size);
+          const auto* value = reply ? std::get_if<messaging::EncodableValue>(&*reply) : nullptr;
           const auto* code = value ? value->As<int32_t>() : nullptr;
           states.push_back(code ? *code : -999);
         });
@@ -60,12 +60,12 @@ class ChannelHarness {
     loop.Shutdown();
   }
 
-  engine::MethodReply Call(const std::string& method, engine::EncodableValue args = {}) {
-    std::optional<engine::MethodReply> reply;
+  messaging::MethodReply Call(const std::string& method, messaging::EncodableValue args = {}) {
+    std::optional<messaging::MethodReply> reply;
     app_side->InvokeMethod(method, std::move(args),
-                           [&](engine::MethodReply r) { reply = std::move(r); });
+                           [&](messaging::MethodReply r) { reply = std::move(r); });
     loop.RunUntil([&] { return reply.has_value(); }, 10s);
-    if (!reply) return engine::MethodError{"test_timeout", "no reply", {}};
+    if (!reply) return messaging::MethodError{"test_timeout", "no reply", {}};
     return *reply;
   }
 
@@ -82,14 +82,14 @@ class ChannelHarness {
 
   std::vector<int32_t>& states() { return recorder.states; }
 
-  engine::UiEventLoop loop;
+  messaging::UiEventLoop loop;
   CapturingLog logs;
   ScriptedEngines engines;
   test_support::Gate monitor_gate;
   StateRecorder recorder;
-  std::optional<engine::MessageBridge> bridge;
+  std::optional<messaging::MessageBridge> bridge;
   std::optional<host::TunnelControlChannel> channel;
-  std::optional<engine::MethodChannel> app_side;
+  std::optional<messaging::MethodChannel> app_side;
 };
 
 }  // namespace host_test

@@ -87,8 +87,8 @@ std::string XrayEnvelope(int port) {
          std::to_string(port) + R"(}]}"}})";
 }
 
-// One road of the elevated side, driven start to end on a simulated Windows side of its own.
-struct Road {
+// One flow of the elevated side, driven start to end on a simulated Windows side of its own.
+struct Flow {
   const char* name;
   std::function<std::vector<std::string>(SimWindows&)> drive;  // what it handed outside
 };
@@ -179,18 +179,18 @@ std::vector<std::string> DriveNativeLog(SimWindows& windows) {
 }
 
 TEST(ElevatedFilePaths, EveryFileCallLiesWhereOnlyTheAdministratorsMayWrite) {
-  const Road roads[] = {
+  const Flow flows[] = {
       {"Xray connect, stop and delay test", DriveXray},
       {"OpenVPN with Cloak, connect and stop, and its leftovers", DriveOpenVpnWithCloak},
       {"AmneziaWG connect, its tunnel service, removal and start-up cleanup",
        DriveAwgAndItsService},
       {"the native log's start", DriveNativeLog},
   };
-  for (const auto& road : roads) {
-    SCOPED_TRACE(road.name);
+  for (const auto& flow : flows) {
+    SCOPED_TRACE(flow.name);
     SimWindows windows;
-    std::vector<std::string> offences = road.drive(windows);
-    EXPECT_FALSE(windows.FileOps().empty()) << "the road made no file call at all";
+    std::vector<std::string> offences = flow.drive(windows);
+    EXPECT_FALSE(windows.FileOps().empty()) << "the flow made no file call at all";
     for (auto& offence : Offences(windows)) offences.push_back(std::move(offence));
     EXPECT_EQ(offences, std::vector<std::string>{});
   }

@@ -7,11 +7,11 @@
 
 namespace {
 
-using engine::EncodableList;
-using engine::EncodableValue;
-using engine::MethodError;
 using host::platform::SimWindows;
 using host_test::ChannelHarness;
+using messaging::EncodableList;
+using messaging::EncodableValue;
+using messaging::MethodError;
 using Files = std::vector<std::string>;
 
 // The connects that reached an engine.
@@ -23,7 +23,7 @@ int Connects(ChannelHarness& h) {
 
 constexpr char kCloaked[] = R"({"protocol":"OPENVPN","cloak_config_data":{"config":"e30="}})";
 
-TEST(OutsideComponents, EachRoadNeedsItsFiles) {
+TEST(OutsideComponents, EachProtocolNeedsItsFiles) {
   struct Case {
     const char* protocol;
     std::string envelope;
@@ -58,7 +58,7 @@ TEST(OutsideComponents, EveryFileMissingFromTheProgramFolderIsNamed) {
            {"empty folder", "XRAY", "{}", {}, {"libxray.dll", "wintun.dll"}},
            {"core without driver", "XRAY", "{}", {"libxray.dll"}, {"wintun.dll"}},
            {"all there", "XRAY", "{}", {"libxray.dll", "wintun.dll"}, {}},
-           {"other road's files", "AWG", "{}", {"libxray.dll", "wintun.dll"}, {"tunnel.dll"}},
+           {"other protocol's files", "AWG", "{}", {"libxray.dll", "wintun.dll"}, {"tunnel.dll"}},
            {"tunnel library alone", "AWG", "{}", {"tunnel.dll"}, {"wintun.dll"}},
            {"AmneziaWG empty folder", "AWG", "{}", {}, {"tunnel.dll", "wintun.dll"}},
            {"tunnel library there", "AWG", "{}", {"tunnel.dll", "wintun.dll"}, {}},

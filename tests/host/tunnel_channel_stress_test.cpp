@@ -27,9 +27,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using engine::EncodableList;
-using engine::EncodableValue;
-using engine::MethodReply;
+using messaging::EncodableList;
+using messaging::EncodableValue;
+using messaging::MethodReply;
 
 // A thread-safe source of small random decisions.
 class Dice {
@@ -203,12 +203,12 @@ void RunStress(bool real_xray, bool real_awg = false) {
   ::testing::Test::RecordProperty("seed", std::to_string(seed));
   Dice dice(seed);
 
-  engine::UiEventLoop loop;
+  messaging::UiEventLoop loop;
   host_test::CapturingLog logs;
   host_test::ScriptedEngines engines;
   MonitorPacer pacer;
   host_test::StateRecorder recorder;
-  std::optional<engine::MessageBridge> bridge(std::in_place, loop.Poster());
+  std::optional<messaging::MessageBridge> bridge(std::in_place, loop.Poster());
   recorder.Listen(bridge->app());
 
   auto chaos = [&] { dice.MaybeStall(); };
@@ -271,7 +271,7 @@ void RunStress(bool real_xray, bool real_awg = false) {
   std::optional<host::TunnelControlChannel> channel(
       std::in_place, logs.log, *chosen, [&](std::chrono::milliseconds) { pacer.Sleep(); });
   channel->Register(bridge->host(), poster);
-  engine::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
+  messaging::MethodChannel app_side(bridge->app(), host::kTunnelChannelName);
 
   constexpr int kCallers = 4;
   constexpr int kMaxCallsEach = 2000;
@@ -433,6 +433,6 @@ TEST(TunnelChannelStress, RandomCallsAgainstFailingAndStallingEngines) { RunStre
 
 TEST(TunnelChannelStress, RandomCallsWithTheRealXrayAndOpenVpnEngines) { RunStress(true); }
 
-TEST(TunnelChannelStress, RandomCallsWithTheRealAmneziaWgRoad) { RunStress(false, true); }
+TEST(TunnelChannelStress, RandomCallsWithTheRealAmneziaWgProtocol) { RunStress(false, true); }
 
 }  // namespace

@@ -8,12 +8,12 @@
 
 namespace {
 
-using engine::EncodableList;
-using engine::EncodableValue;
-using engine::MethodError;
-using engine::MethodReply;
-using engine::NotImplementedReply;
 using host_test::ChannelHarness;
+using messaging::EncodableList;
+using messaging::EncodableValue;
+using messaging::MethodError;
+using messaging::MethodReply;
+using messaging::NotImplementedReply;
 using test_support::Gate;
 using States = std::vector<int32_t>;
 using namespace std::chrono_literals;

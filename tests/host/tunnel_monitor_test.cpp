@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/message_bridge.h"
-#include "engine/ui_event_loop.h"
+#include "messaging/message_bridge.h"
+#include "messaging/ui_event_loop.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/channel_harness.h"
 #include "tests/host/scripted_engines.h"
@@ -46,8 +46,8 @@ class MonitorTest : public ::testing::Test {
   int64_t rx() const { return state.traffic_rx_bytes; }
   int64_t tx() const { return state.traffic_tx_bytes; }
 
-  engine::UiEventLoop loop;
-  engine::MessageBridge bridge{loop.Poster()};
+  messaging::UiEventLoop loop;
+  messaging::MessageBridge bridge{loop.Poster()};
   host_test::StateRecorder recorder;
   host_test::CapturingLog logs;
   host_test::ScriptedEngines engines;
@@ -175,8 +175,8 @@ struct VanishingXray : host_test::ScriptedXray {
 };
 
 TEST(TunnelMonitor, ReReadsTheEnginesAfterTakingTheConnectLock) {
-  engine::UiEventLoop loop;
-  engine::MessageBridge bridge{loop.Poster()};
+  messaging::UiEventLoop loop;
+  messaging::MessageBridge bridge{loop.Poster()};
   host_test::StateRecorder recorder;
   recorder.Listen(bridge.app());
   host_test::CapturingLog logs;

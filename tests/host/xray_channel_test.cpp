@@ -1,4 +1,4 @@
-// The Xray road through the real tunnel channel: production engines on the simulated Windows
+// The Xray protocol through the real tunnel channel: production engines on the simulated Windows
 // side, with the stand-in libxray library loaded for real.
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 namespace {
 
-using engine::EncodableList;
-using engine::EncodableValue;
 using host::platform::SimNetwork;
 using host::platform::SimProcessOutcome;
 using host::platform::SimWindows;
+using messaging::EncodableList;
+using messaging::EncodableValue;
 
 const std::u16string kConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
 const std::u16string kNetsh = u"C:\\Windows\\system32\\netsh.exe";
@@ -109,7 +109,7 @@ TEST(XrayChannel, AnAdapterThatNeverAppearsIsReportedAsSuch) {
   host_test::ChannelHarness h(sim.engines.engines());
   h.Call("amneziaConnect", EncodableList{EncodableValue(XrayEnvelope(port))});
   h.Settle();
-  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, engine::tunnel_contract::kStateAdapterFailed}));
+  EXPECT_EQ(h.states(), (std::vector<int32_t>{3, messaging::tunnel_contract::kStateAdapterFailed}));
   EXPECT_FALSE(sim.engines.xray().IsRunning());
   EXPECT_FALSE(sim.windows.Exists(kConfigPath));
   EXPECT_EQ(sim.standin.Count("outstanding"), 0);

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/binary_messenger.h"
 #include "host/tunnel_control_channel.h"
+#include "messaging/binary_messenger.h"
 #include "tests/host/capturing_log.h"
 #include "tests/host/scripted_engines.h"
 #include "tests/support/event_loop.h"
@@ -17,7 +17,7 @@ namespace test_support {
 // messenger. Its monitor parks after each tick; no test needs it to tick.
 class TunnelPeer {
  public:
-  explicit TunnelPeer(engine::BinaryMessenger& hostSide) {
+  explicit TunnelPeer(messaging::BinaryMessenger& hostSide) {
     channel.emplace(logs.log, engines.engines(),
                     [this](std::chrono::milliseconds) { monitorGate.Pass(); });
     channel->Register(hostSide, postToQt);

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/message_bridge.h"
 #include "host/win32_window/host_window.h"
 #include "host/window/window_process.h"
+#include "messaging/message_bridge.h"
 
 namespace host {
 namespace {
@@ -29,8 +29,8 @@ class StandInController : public EngineViewController {
   }
   bool HasEngine() const override { return true; }
   HWND ViewWindow() const override { return view_; }
-  engine::BinaryMessenger& Messenger() override { return bridge_.host(); }
-  engine::PluginRegistry& Plugins() override { return plugins_; }
+  messaging::BinaryMessenger& Messenger() override { return bridge_.host(); }
+  messaging::PluginRegistry& Plugins() override { return plugins_; }
   void SetNextFrameCallback(std::function<void()> cb) override { next_frame = std::move(cb); }
   void ForceRedraw() override { ++redraws; }
   void ReloadSystemFonts() override {}
@@ -40,8 +40,8 @@ class StandInController : public EngineViewController {
   int redraws = 0;
 
  private:
-  engine::MessageBridge bridge_;
-  engine::PluginRegistry plugins_;
+  messaging::MessageBridge bridge_;
+  messaging::PluginRegistry plugins_;
   HWND view_ = nullptr;
 };
 
@@ -98,7 +98,7 @@ class HostWindowWin32Test : public ::testing::Test {
           *controller = made.get();
           return made;
         },
-        [this](engine::BinaryMessenger&, std::function<void(std::function<void()>)> post) {
+        [this](messaging::BinaryMessenger&, std::function<void(std::function<void()>)> post) {
           poster = std::move(post);
         });
     window->SetDpiQuery([dpi](POINT) { return dpi; });

@@ -4,13 +4,13 @@
 # Orvanta.exe starts from another working folder, shows the sign-in screen (a picture of it is
 # saved), is signed in as "demo"/"demo" by typing into that screen and reaches home. The program
 # writes its visible texts to a dump file (ORVANTA_UI_DUMP_FILE).
-# Each road is then taken from a copy of the program's folder as shipped, which holds none of
+# Each protocol is then taken from a copy of the program's folder as shipped, which holds none of
 # the outside components: an AmneziaWG, an OpenVPN and a Cloak connect, and an Xray one, are
-# each refused at once with the message naming the file the road lacks, in the program's
+# each refused at once with the message naming the file the protocol lacks, in the program's
 # language (nothing is started, no state is sent). With the stand-in openvpn.exe put beside the
-# program, the OpenVPN road connects (states 3 and 31, a ticking time) and disconnects (41).
+# program, the OpenVPN protocol connects (states 3 and 31, a ticking time) and disconnects (41).
 # Given the stand-in libxray.dll, and where a network namespace can be made, it then connects
-# through the Xray road: the whole run moves into a namespace of its own, the program runs from
+# through the Xray protocol: the whole run moves into a namespace of its own, the program runs from
 # a copy of its folder with the stand-in beside it, and this script plays the tunnel driver,
 # adding the adapter "Orvanta" once the core has started. The program must report the states 3
 # and 31 and show a ticking connected time; a disconnect reports 41 and leaves no tunnel.conf.
@@ -39,7 +39,7 @@ if [ -n "$standin" ] && ! $in_netns; then
   if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null && command -v ip >/dev/null; then
     exec unshare -n sh "$0" --in-netns "$@"
   fi
-  echo "the connect through the Xray road is left out: it needs root, network namespaces and ip(8)"
+  echo "the connect through the Xray protocol is left out: it needs root, network namespaces and ip(8)"
   standin=""
 fi
 
@@ -111,7 +111,7 @@ reported() { grep -Eq "emit state $1([^0-9]|\$)" "$work/program.log"; }
 time_shown='^connectedTimeText	[^	]*	[^	]'
 time_moved_on() { [ "$(text_of connectedTimeText)" != "$first" ]; }
 time_gone() { ! dump_has "$time_shown"; }
-# Every connect that starts anything sends 3 first; late 41s of an earlier road do not count.
+# Every connect that starts anything sends 3 first; late 41s of an earlier protocol do not count.
 states_sent() { grep -Ec "emit state 3([^0-9]|\$)" "$work/program.log" || true; }
 toast_gone() { ! dump_has '^toastText	'; }
 
@@ -169,35 +169,35 @@ refused_for() {
 }
 
 pick_protocol AmneziaWG
-refused_for 'tunnel.dll, wintun.dll' road_awg_missing
+refused_for 'tunnel.dll, wintun.dll' protocol_awg_missing
 pick_protocol OpenVPN
-refused_for openvpn.exe road_openvpn_missing
+refused_for openvpn.exe protocol_openvpn_missing
 # With openvpn.exe there, the Cloak server still lacks its client.
 cp "$openvpn_standin" "$work/program/openvpn.exe"
 pick_second_country_server "Amsterdam OpenVPN Cloak" s5
-refused_for ck-client.exe road_cloak_missing
-# The OpenVPN road with the stand-in openvpn.exe: connects and disconnects.
+refused_for ck-client.exe protocol_cloak_missing
+# The OpenVPN protocol with the stand-in openvpn.exe: connects and disconnects.
 pick_protocol OpenVPN
 wait_until "a message is still shown" toast_gone
 click connectButton
-wait_until "no state 3 from the OpenVPN road" reported 3
-wait_until "no state 31 from the OpenVPN road" reported 31
-wait_for "$time_shown" "no connected time shown on the OpenVPN road"
+wait_until "no state 3 from the OpenVPN protocol" reported 3
+wait_until "no state 31 from the OpenVPN protocol" reported 31
+wait_for "$time_shown" "no connected time shown on the OpenVPN protocol"
 first=$(text_of connectedTimeText)
 wait_until "the connected time does not tick (stays $first)" time_moved_on
-shot road_openvpn_connected
+shot protocol_openvpn_connected
 click connectButton
 wait_until "no state 41 after the OpenVPN disconnect" reported 41
 wait_until "the connected time is still shown" time_gone
-echo "connected and disconnected through the OpenVPN road with the stand-in openvpn.exe"
+echo "connected and disconnected through the OpenVPN protocol with the stand-in openvpn.exe"
 pick_protocol V2Ray
-refused_for 'libxray.dll, wintun.dll' road_xray_missing
+refused_for 'libxray.dll, wintun.dll' protocol_xray_missing
 [ -n "$standin" ] || exit 0
 
-# The Xray road with the stand-in core, and an empty file for the driver library it would load.
+# The Xray protocol with the stand-in core, and an empty file for the driver library it would load.
 cp "$standin" "$work/program/libxray.dll"
 : >"$work/program/wintun.dll"
-# The monitor's 41 after the OpenVPN road must not pass for the Xray road's states.
+# The monitor's 41 after the OpenVPN protocol must not pass for the Xray protocol's states.
 mark=$(wc -l <"$work/program.log")
 reported() { tail -n +"$((mark + 1))" "$work/program.log" | grep -Eq "emit state $1([^0-9]|\$)"; }
 click connectButton
@@ -212,7 +212,7 @@ wait_for "$time_shown" "no connected time shown"
 first=$(text_of connectedTimeText)
 wait_until "the connected time does not tick (stays $first)" time_moved_on
 shot 4_connected
-echo "connected through the Xray road: states 3 and 31, time $first then $(text_of connectedTimeText)"
+echo "connected through the Xray protocol: states 3 and 31, time $first then $(text_of connectedTimeText)"
 # The core's configuration lies in the administrators' folder, none in the user's.
 [ -n "$(find "$work" -path '*/ProgramData/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
   fail "no tunnel.conf in ProgramData\\Orvanta while connected"

@@ -24,8 +24,8 @@
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/request_feedback.h"
 #include "app/logic/controllers/storage_notice.h"
-#include "app/logic/plugin_port/connection_values.h"
 #include "app/logic/settings/app_theme.h"
+#include "app/logic/tunnel_bridge/connection_values.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {

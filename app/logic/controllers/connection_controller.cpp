@@ -14,15 +14,15 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/stored_settings_helpers.h"
-#include "app/logic/controllers/road_connect.h"
+#include "app/logic/controllers/protocol_connect.h"
 #include "app/logic/controllers/selected_server.h"
-#include "app/logic/plugin_port/conf.h"
-#include "app/logic/plugin_port/method_call.h"
-#include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/services/connected_time.h"
 #include "app/logic/traffic/traffic_sender.h"
+#include "app/logic/tunnel_bridge/conf.h"
+#include "app/logic/tunnel_bridge/method_call.h"
+#include "app/logic/tunnel_bridge/v2ray_channel.h"
 #include "app/logic/ui/ui_services.h"
-#include "engine/tunnel_contract.h"
+#include "messaging/tunnel_contract.h"
 
 namespace app {
 
@@ -211,7 +211,7 @@ void ConnectionController::scheduleReconnect() {
 QCoro::Task<> ConnectionController::stopTunnel() {
   try {
     // Coroutine rule: see the README, "Developers".
-    auto stopping = invokeMethod(conf::channel(ctx_), engine::tunnel_contract::kStopVpnTunnel);
+    auto stopping = invokeMethod(conf::channel(ctx_), messaging::tunnel_contract::kStopVpnTunnel);
     co_await std::move(stopping);
   } catch (const std::exception&) {
     // No messenger: there is no tunnel to stop either.
@@ -340,9 +340,9 @@ QCoro::Task<> ConnectionController::start(VpnService target, bool custom, std::u
   std::optional<std::string> error;
   bool thrown = false;
   try {
-    // No road leads anywhere for an unknown protocol: a failed connect, not a status left at
+    // An unknown protocol has no bridge: a failed connect, not a status left at
     // LOADING for good.
-    auto connect = connectByRoad(ctx_, std::move(target), std::move(label), stillWanted);
+    auto connect = connectByProtocol(ctx_, std::move(target), std::move(label), stillWanted);
     error = co_await std::move(connect);
   } catch (const std::exception&) {
     thrown = true;

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "engine/tunnel_contract.h"
+#include "messaging/tunnel_contract.h"
 
 namespace app {
 
 // The connection states the Windows program sends on "v2ray_events", and the controller's own.
 namespace state_codes {
 
-inline constexpr int kConnecting = engine::tunnel_contract::kStateConnecting;
-inline constexpr int kConnected = engine::tunnel_contract::kStateConnected;
-inline constexpr int kFailed = engine::tunnel_contract::kStateFailed;
+inline constexpr int kConnecting = messaging::tunnel_contract::kStateConnecting;
+inline constexpr int kConnected = messaging::tunnel_contract::kStateConnected;
+inline constexpr int kFailed = messaging::tunnel_contract::kStateFailed;
 // Failed because the tunnel never created its network adapter.
-inline constexpr int kAdapterFailed = engine::tunnel_contract::kStateAdapterFailed;
-inline constexpr int kDisconnected = engine::tunnel_contract::kStateDisconnected;
+inline constexpr int kAdapterFailed = messaging::tunnel_contract::kStateAdapterFailed;
+inline constexpr int kDisconnected = messaging::tunnel_contract::kStateDisconnected;
 // Connected, recorded when the status is set without a code.
 inline constexpr int kConnectedWithoutCode = 61;
 // No code: the first code to arrive always differs from it.

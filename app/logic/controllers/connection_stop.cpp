@@ -15,10 +15,10 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/connection_controller.h"
-#include "app/logic/plugin_port/bounded_json.h"
-#include "app/logic/plugin_port/connection_state_wait.h"
-#include "app/logic/plugin_port/server_config_reduction.h"
-#include "app/logic/plugin_port/v2ray_channel.h"
+#include "app/logic/tunnel_bridge/bounded_json.h"
+#include "app/logic/tunnel_bridge/connection_state_wait.h"
+#include "app/logic/tunnel_bridge/server_config_reduction.h"
+#include "app/logic/tunnel_bridge/v2ray_channel.h"
 
 namespace app {
 

@@ -19,9 +19,9 @@
 #include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/fast_connect/balancer_document.h"
 #include "app/logic/fast_connect/fast_connect_candidates.h"
-#include "app/logic/plugin_port/notification_labels.h"
-#include "app/logic/plugin_port/real_ping_probe.h"
 #include "app/logic/services/connected_endpoints.h"
+#include "app/logic/tunnel_bridge/notification_labels.h"
+#include "app/logic/tunnel_bridge/real_ping_probe.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {

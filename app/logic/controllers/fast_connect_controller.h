@@ -15,7 +15,7 @@
 #include "app/data/models/dashboard_items.h"
 #include "app/data/models/protocols.h"
 #include "app/data/models/vpn_service.h"
-#include "app/logic/plugin_port/still_wanted.h"
+#include "app/logic/tunnel_bridge/still_wanted.h"
 
 namespace app {
 

@@ -16,7 +16,7 @@
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/selected_server.h"
 #include "app/logic/controllers/signed_in.h"
-#include "app/logic/plugin_port/notification_labels.h"
+#include "app/logic/tunnel_bridge/notification_labels.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {

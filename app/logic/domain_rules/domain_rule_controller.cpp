@@ -9,7 +9,7 @@
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/domain_rules/domain_input.h"
-#include "app/logic/plugin_port/bounded_json.h"
+#include "app/logic/tunnel_bridge/bounded_json.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 
 #include "app/data/network/cancel_token.h"
 #include "app/data/network/http_transport.h"
-#include "app/logic/plugin_port/text_replace.h"
+#include "app/logic/tunnel_bridge/text_replace.h"
 
 namespace app {
 

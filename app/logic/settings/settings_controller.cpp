@@ -8,9 +8,9 @@
 #include "app/data/storage/process_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/logic/controllers/connection_controller.h"
-#include "app/logic/plugin_port/conf.h"
-#include "app/logic/plugin_port/notification_labels.h"
 #include "app/logic/settings/app_theme.h"
+#include "app/logic/tunnel_bridge/conf.h"
+#include "app/logic/tunnel_bridge/notification_labels.h"
 #include "app/logic/ui/ui_services.h"
 
 namespace app {

@@ -9,10 +9,10 @@
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/util_services.h"
 #include "app/data/storage/shared_store.h"
-#include "app/logic/plugin_port/conf.h"
-#include "app/logic/plugin_port/connection_values.h"
-#include "app/logic/plugin_port/method_call.h"
-#include "engine/tunnel_contract.h"
+#include "app/logic/tunnel_bridge/conf.h"
+#include "app/logic/tunnel_bridge/connection_values.h"
+#include "app/logic/tunnel_bridge/method_call.h"
+#include "messaging/tunnel_contract.h"
 
 namespace app {
 
@@ -31,7 +31,7 @@ std::int64_t clampedDelta(std::int64_t now, std::int64_t before) {
 }
 
 // An integer, or a real taken as an integer; none for anything else.
-std::optional<std::int64_t> counterValue(const engine::EncodableValue& value) {
+std::optional<std::int64_t> counterValue(const messaging::EncodableValue& value) {
   if (auto integer = integerValue(value)) return integer;
   if (const double* real = value.As<double>();
       real && std::isfinite(*real) && std::fabs(*real) < 9.2e18)
@@ -81,16 +81,17 @@ void TrafficSender::stop() {
 QCoro::Task<> TrafficSender::sample() {
   const std::uint64_t generation = pollGeneration_;
   QPointer<TrafficSender> self(this);
-  engine::EncodableValue answer;
+  messaging::EncodableValue answer;
   try {
     // Coroutine rule: see the README, "Developers".
-    auto asking = invokeMethodValue(conf::channel(ctx_), engine::tunnel_contract::kGetTunTraffic);
+    auto asking =
+        invokeMethodValue(conf::channel(ctx_), messaging::tunnel_contract::kGetTunTraffic);
     answer = co_await std::move(asking);
   } catch (const std::exception&) {
     co_return;
   }
   if (!self || generation != pollGeneration_) co_return;
-  const auto* list = answer.As<engine::EncodableList>();
+  const auto* list = answer.As<messaging::EncodableList>();
   if (!list || list->size() < 2) co_return;
   const auto rx = counterValue((*list)[0]);
   const auto tx = counterValue((*list)[1]);

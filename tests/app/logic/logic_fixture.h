@@ -10,7 +10,7 @@
 #include "app/data/models/domain_rule.h"
 #include "app/data/models/vpn_service.h"
 #include "app/data/storage/process_values.h"
-#include "app/logic/plugin_port/connection_values.h"
+#include "app/logic/tunnel_bridge/connection_values.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/support/test_paths.h"
 
@@ -81,7 +81,7 @@ class LogicFixture : public ::testing::Test, public LogicEnv {};
 // A golden file's text without its final line break.
 inline std::string golden(const std::string& name) {
   QFile file(QString::fromStdString(
-      test_support::sourcePath("tests/app/logic/plugin_port/goldens/" + name)));
+      test_support::sourcePath("tests/app/logic/tunnel_bridge/goldens/" + name)));
   if (!file.open(QIODevice::ReadOnly)) {
     ADD_FAILURE() << "no golden file " << name;
     return {};

@@ -12,13 +12,13 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/config/net_timing.h"
 #include "app/data/network/api_session.h"
-#include "app/logic/plugin_port/channel_messenger.h"
+#include "app/logic/tunnel_bridge/channel_messenger.h"
 #include "app/view/app_root.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/home_screen_flags.h"
 #include "app/view/shell/shell_services.h"
 #include "app/view/start/app_binding.h"
-#include "engine/message_bridge.h"
+#include "messaging/message_bridge.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/app/view/fake_desktop.h"
 #include "tests/fixtures/test_backend/test_backend.h"
@@ -58,7 +58,7 @@ class AppRootFixture : public ::testing::Test {
   Context& ctx() { return *storage.ctx; }
 
   // Outlives the Context, whose controllers listen on it.
-  engine::MessageBridge bridge{[](std::function<void()> task) {
+  messaging::MessageBridge bridge{[](std::function<void()> task) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
   }};
   StorageFixture storage;

@@ -746,9 +746,9 @@ def provider_refused():
     wait_gone("the refusal", name="toastText")
 
 
-def other_road_refused():
-    """The AmneziaWG road from the folder as shipped: its connect is refused at once and names
-    every file it lacks. Then the first road again."""
+def other_protocol_refused():
+    """The AmneziaWG protocol from the folder as shipped: its connect is refused at once and names
+    every file it lacks. Then the first protocol again."""
     choose_protocol("AmneziaWG")
     wait_gone("an earlier message", name="toastText")
     click("connect", name="connectButton")
@@ -933,10 +933,10 @@ def walk():
     server = home_twice_as_dense(server)
 
     launcher.connect(sys.modules[__name__])
-    if launcher.left_out("other roads"):
-        print(f"  the other roads' refusals are left out: {launcher.left_out('other roads')}")
+    if launcher.left_out("other protocols"):
+        print(f"  the other protocols' refusals are left out: {launcher.left_out('other protocols')}")
     else:
-        other_road_refused()
+        other_protocol_refused()
     if launcher.left_out("tray menu"):
         print(f"  the tray menu is left out: {launcher.left_out('tray menu')}")
     else:

@@ -39,9 +39,9 @@ class Native:
         """Why a step of the walk is left out with this program, or None."""
         if step == "tray menu":
             return "the walk's display has no system tray for the program's icon"
-        if step == "other roads":
+        if step == "other protocols":
             return ("the program here has no tunnel engines: its one connect is refused for"
-                    " all roads alike")
+                    " all protocols alike")
         return None
 
     def missing(self):
@@ -250,10 +250,10 @@ class Wine(Native):
 
     def connect(self, walk):
         """From the folder as shipped, the connect is refused at once and names the file the
-        road lacks; with the stand-in core beside the program it connects and disconnects."""
+        protocol lacks; with the stand-in core beside the program it connects and disconnects."""
         walk.wait_gone("an earlier message", name="toastText")
         walk.click("connect", name="connectButton")
-        # The Xray road lacks both its core and the tunnel driver's library: both are named.
+        # The Xray protocol lacks both its core and the tunnel driver's library: both are named.
         refusal = walk.translation("componentsMissing").replace("{}", "libxray.dll, wintun.dll")
         walk.wait_for("the refusal", name="toastText", text=refusal)
         walk.shot("connect_refused")

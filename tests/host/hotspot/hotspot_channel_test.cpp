@@ -12,13 +12,13 @@
 
 namespace {
 
-using engine::EncodableList;
-using engine::EncodableValue;
 using host::platform::SimConnectionProfile;
 using host::platform::SimNetwork;
 using host::platform::SimProcessOutcome;
 using host::platform::SimTethering;
 using host::platform::SimWindows;
+using messaging::EncodableList;
+using messaging::EncodableValue;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t kTunnelLuid = 0x900;

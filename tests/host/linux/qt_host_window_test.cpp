@@ -10,18 +10,18 @@
 #include <QTest>
 #include <thread>
 
-#include "engine/qt/qt_ui_thread.h"
 #include "host/window/window_process.h"
+#include "messaging/qt/qt_ui_thread.h"
 
 namespace host {
 namespace {
 
 class QtHostWindowTest : public ::testing::Test {
  protected:
-  engine::EngineProject project(std::vector<std::string> args = {}, bool withApp = true) {
+  messaging::EngineProject project(std::vector<std::string> args = {}, bool withApp = true) {
     QDir(dir.path()).mkpath("data");
     if (withApp) QFile::copy(STANDIN_APP, dir.path() + "/data/app.so");
-    engine::EngineProject p;
+    messaging::EngineProject p;
     p.data_folder = (dir.path() + "/data").toStdString();
     p.entrypoint_arguments = std::move(args);
     return p;
@@ -105,9 +105,9 @@ TEST_F(QtHostWindowTest, APosterKeptPastTheWindowDropsItsTasks) {
 
 TEST(QtUiThreadTest, ATaskPostedAfterTheQueueIsGoneNeverRuns) {
   bool ran = false;
-  std::function<void(engine::UiTaskQueue::Task)> poster;
+  std::function<void(messaging::UiTaskQueue::Task)> poster;
   {
-    engine::QtUiThread ui;
+    messaging::QtUiThread ui;
     poster = ui.Poster();
     poster([&] { ran = true; });  // queued, then dropped with the queue
   }

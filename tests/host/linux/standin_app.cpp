@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "engine/app_entry.h"
+#include "messaging/app_entry.h"
 
-extern "C" Q_DECL_EXPORT int orvanta_app_entry(engine::EngineHost* engine) {
+extern "C" Q_DECL_EXPORT int orvanta_app_entry(messaging::EngineHost* engine) {
   const auto& args = engine->entrypointArguments();
   if (std::find(args.begin(), args.end(), "--refuse") != args.end()) return 1;
   QString text;

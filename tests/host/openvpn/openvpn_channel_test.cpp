@@ -1,4 +1,4 @@
-// The OpenVPN road through the real tunnel channel: production engines on the simulated Windows
+// The OpenVPN protocol through the real tunnel channel: production engines on the simulated Windows
 // side, openvpn.exe scripted, its management interface a peer on a real loopback socket.
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-using engine::EncodableList;
-using engine::EncodableValue;
 using host::platform::SimChildBehaviour;
 using host::platform::SimWindows;
+using messaging::EncodableList;
+using messaging::EncodableValue;
 using namespace host_test;
 using namespace std::chrono_literals;
 

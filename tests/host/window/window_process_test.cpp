@@ -6,8 +6,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/message_bridge.h"
-#include "engine/ui_event_loop.h"
+#include "messaging/message_bridge.h"
+#include "messaging/ui_event_loop.h"
 
 namespace host {
 namespace {
@@ -22,13 +22,13 @@ TEST(CommandLineArgumentsUtf8Test, ConvertsStrictly) {
 }
 
 TEST(PluginRegistrationTest, TenPluginsInTheirOrder) {
-  engine::UiEventLoop loop;
-  engine::MessageBridge bridge(loop.Poster());
-  engine::PluginRegistry registry(bridge.host());
+  messaging::UiEventLoop loop;
+  messaging::MessageBridge bridge(loop.Poster());
+  messaging::PluginRegistry registry(bridge.host());
   std::vector<std::string> registered;
   RegisterPlatformPlugins(registry, [&](const std::string& name) -> PluginRegistration {
     if (name == "firebase_core") return {};  // built in: nothing to hand over
-    return [&registered](engine::PluginRegistrar& r) { registered.push_back(r.name()); };
+    return [&registered](messaging::PluginRegistrar& r) { registered.push_back(r.name()); };
   });
   const std::vector<std::string> order = {
       "connectivity",   "firebase_core",    "native_message_box",
@@ -44,23 +44,23 @@ TEST(PluginRegistrationTest, TenPluginsInTheirOrder) {
 // "orvanta/channeling" over the real messenger.
 class ScreenChannelTest : public ::testing::Test {
  protected:
-  engine::MethodReply call(const ScreenSizeSource& source, const std::string& method,
-                           std::string* out, std::string* err) {
-    engine::UiEventLoop loop;
-    engine::MessageBridge bridge(loop.Poster());
+  messaging::MethodReply call(const ScreenSizeSource& source, const std::string& method,
+                              std::string* out, std::string* err) {
+    messaging::UiEventLoop loop;
+    messaging::MessageBridge bridge(loop.Poster());
     std::ostringstream o, e;
-    engine::MethodChannel host_side(bridge.host(), kScreenChannelName);
+    messaging::MethodChannel host_side(bridge.host(), kScreenChannelName);
     host_side.SetMethodCallHandler(
-        [&](const engine::MethodCall& c, std::unique_ptr<engine::MethodResult> r) {
+        [&](const messaging::MethodCall& c, std::unique_ptr<messaging::MethodResult> r) {
           HandleScreenChannelCall(c, std::move(r), source, o, e);
         });
-    engine::MethodChannel app_side(bridge.app(), kScreenChannelName);
-    std::optional<engine::MethodReply> reply;
-    app_side.InvokeMethod(method, {}, [&](engine::MethodReply r) { reply = std::move(r); });
+    messaging::MethodChannel app_side(bridge.app(), kScreenChannelName);
+    std::optional<messaging::MethodReply> reply;
+    app_side.InvokeMethod(method, {}, [&](messaging::MethodReply r) { reply = std::move(r); });
     loop.RunUntil([&] { return reply.has_value(); }, 10s);
     *out = o.str();
     *err = e.str();
-    return reply.value_or(engine::MethodError{"timeout", "", {}});
+    return reply.value_or(messaging::MethodError{"timeout", "", {}});
   }
 };
 
@@ -92,14 +92,14 @@ TEST_F(ScreenChannelTest, AnswersTheDesktopSizeOrTheDefault) {
     SCOPED_TRACE(c.name);
     std::string out, err;
     const auto reply = call(c.source, "screen_size", &out, &err);
-    const auto* value = std::get_if<engine::EncodableValue>(&reply);
+    const auto* value = std::get_if<messaging::EncodableValue>(&reply);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(std::get<std::string>(*value), c.text);
     EXPECT_EQ(out, "Screen size: " + c.text + "\n");
     EXPECT_EQ(err, c.err);
   }
   std::string out, err;
-  EXPECT_TRUE(std::holds_alternative<engine::NotImplementedReply>(
+  EXPECT_TRUE(std::holds_alternative<messaging::NotImplementedReply>(
       call(cases[0].source, "screenSize", &out, &err)));
 }
 

@@ -12,7 +12,7 @@
 #include "app/data/storage/shared_store_models.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
-#include "app/logic/plugin_port/dns_presets.h"
+#include "app/logic/tunnel_bridge/dns_presets.h"
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"

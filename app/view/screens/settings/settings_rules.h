@@ -8,7 +8,7 @@
 
 #include "app/data/models/login_rp.h"
 #include "app/data/models/vpn_service.h"
-#include "app/logic/plugin_port/dns_presets.h"
+#include "app/logic/tunnel_bridge/dns_presets.h"
 
 namespace app {
 

@@ -122,7 +122,7 @@ TEST(PayloadCodecTest, HostileDashboardsAreRefusedNotFollowed) {
   EXPECT_NE(decompressDashboard(fine), std::nullopt);
 }
 
-// The byte road (no UTF-16 step) gives the text the QString road gives, and fails where it fails.
+// The byte path (no UTF-16 step) gives the text the QString path gives, and fails where it fails.
 TEST(PayloadCodecTest, TheByteRoadDecodesWhatTheTextRoadDecodes) {
   using test::sealPayload;
   const QByteArray key = kKey.key.toUtf8();

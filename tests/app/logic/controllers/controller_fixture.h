@@ -10,13 +10,13 @@
 #include "app/core/utils/worker.h"
 #include "app/logic/controllers/connection_controller.h"
 #include "app/logic/controllers/emergency_connect_controller.h"
-#include "app/logic/plugin_port/conf.h"
-#include "app/logic/plugin_port/v2ray_channel.h"
 #include "app/logic/services/connected_endpoints.h"
 #include "app/logic/traffic/traffic_sender.h"
-#include "engine/standard_codec.h"
-#include "tests/app/logic/plugin_port/channel_fixture.h"
+#include "app/logic/tunnel_bridge/conf.h"
+#include "app/logic/tunnel_bridge/v2ray_channel.h"
+#include "messaging/standard_codec.h"
 #include "tests/app/logic/services/loopback_http.h"
+#include "tests/app/logic/tunnel_bridge/channel_fixture.h"
 #include "tests/support/controller_lookups.h"
 #include "tests/support/controllers_access.h"
 #include "tests/support/recording_ui.h"
@@ -72,7 +72,7 @@ class ControllerFixture : public ChannelFixture,
   // A state code from the Windows program's side of the messenger.
   void sendState(int32_t code) {
     const auto bytes =
-        engine::StandardMethodCodec::EncodeSuccessEnvelope(engine::EncodableValue(code));
+        messaging::StandardMethodCodec::EncodeSuccessEnvelope(messaging::EncodableValue(code));
     bridge.host().Send(conf::kConnectionEventStreamV2Ray, bytes.data(), bytes.size());
     drain();
   }

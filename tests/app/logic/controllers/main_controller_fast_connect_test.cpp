@@ -14,7 +14,7 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/logic/controllers/controller_registration.h"
-#include "app/logic/plugin_port/real_ping_probe.h"
+#include "app/logic/tunnel_bridge/real_ping_probe.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/controllers_access.h"

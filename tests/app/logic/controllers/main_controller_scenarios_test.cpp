@@ -354,7 +354,7 @@ class Overlap : public Scenario {
     expectState(ReqStatus::INITIAL, 41);
     ASSERT_TRUE(connection().reconnectScheduled());
   }
-  // Brings the emergency tunnel up through the emergency button's road.
+  // Brings the emergency tunnel up through the emergency button's path.
   void connectEmergency() {
     ctx().get<ApiSession>().forceConfig =
         QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
@@ -922,9 +922,9 @@ class XrayLabelsRefused : public test::ControllerFixture {};
 
 TEST_F(XrayLabelsRefused, ToastAndNoConnect) {
   std::vector<std::string> methods;
-  engine::MethodChannel host(bridge.host(), conf::kChannelName);
+  messaging::MethodChannel host(bridge.host(), conf::kChannelName);
   host.SetMethodCallHandler(
-      [&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+      [&](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
         methods.push_back(call.method);
         if (call.method == "setNotificationLabels") {
           result->Error("bad_args", "labels refused");

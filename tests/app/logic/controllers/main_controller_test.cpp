@@ -10,8 +10,8 @@
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/logic/controllers/controller_registration.h"
-#include "app/logic/plugin_port/v2ray_templates.h"
 #include "app/logic/services/connected_time.h"
+#include "app/logic/tunnel_bridge/v2ray_templates.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 #include "tests/support/controllers_access.h"
 #include "tests/support/network_threads.h"
@@ -26,7 +26,7 @@ class MainControllerTest : public test::ControllerFixture {
  protected:
   MainControllerTest() : host(bridge.host(), conf::kChannelName) {
     host.SetMethodCallHandler(
-        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        [this](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
           if (call.method != "getTunTraffic") methods.push_back(call.method);
           result->Success();
         });
@@ -50,15 +50,16 @@ class MainControllerTest : public test::ControllerFixture {
 
   // From here on the Windows program's side keeps each connect's envelope in `envelopes`.
   void recordEnvelopes(std::vector<std::string>* envelopes) {
-    host.SetMethodCallHandler([envelopes](const engine::MethodCall& call,
-                                          std::unique_ptr<engine::MethodResult> result) {
+    host.SetMethodCallHandler([envelopes](const messaging::MethodCall& call,
+                                          std::unique_ptr<messaging::MethodResult> result) {
       if (call.method == "amneziaConnect")
-        envelopes->push_back(*std::get<engine::EncodableList>(call.arguments)[0].As<std::string>());
+        envelopes->push_back(
+            *std::get<messaging::EncodableList>(call.arguments)[0].As<std::string>());
       result->Success();
     });
   }
 
-  engine::MethodChannel host;
+  messaging::MethodChannel host;
   std::vector<std::string> methods;
 };
 

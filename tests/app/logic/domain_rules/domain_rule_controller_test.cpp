@@ -6,7 +6,7 @@
 
 #include "app/data/storage/box/box.h"
 #include "app/logic/domain_rules/domain_input.h"
-#include "app/logic/plugin_port/v2_config_injector.h"
+#include "app/logic/tunnel_bridge/v2_config_injector.h"
 #include "tests/app/logic/logic_fixture.h"
 #include "tests/support/recording_ui.h"
 

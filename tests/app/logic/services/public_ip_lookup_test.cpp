@@ -4,8 +4,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/data/network/http_transport.h"
-#include "tests/app/logic/plugin_port/channel_fixture.h"
 #include "tests/app/logic/services/loopback_http.h"
+#include "tests/app/logic/tunnel_bridge/channel_fixture.h"
 
 namespace app {
 namespace {

@@ -5,22 +5,22 @@
 #include <deque>
 
 #include "app/data/storage/shared_store.h"
-#include "app/logic/plugin_port/connection_values.h"
+#include "app/logic/tunnel_bridge/connection_values.h"
 #include "tests/app/logic/controllers/controller_fixture.h"
 
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-using engine::EncodableList;
-using engine::EncodableValue;
+using messaging::EncodableList;
+using messaging::EncodableValue;
 
 // The tunnel's counters, answered by a peer on the Windows program's side of the messenger.
 class TrafficTest : public test::ControllerFixture {
  protected:
   TrafficTest() : host(bridge.host(), conf::kChannelName) {
     host.SetMethodCallHandler(
-        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        [this](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
           ++polls;
           if (call.method != "getTunTraffic" || counters.empty()) {
             result->Error("no_counters", "none scripted");
@@ -50,7 +50,7 @@ class TrafficTest : public test::ControllerFixture {
     EXPECT_EQ(traffic().downloadSpeed, downSpeed);
   }
 
-  engine::MethodChannel host;
+  messaging::MethodChannel host;
   std::deque<EncodableValue> counters;
   int polls = 0;
 };

@@ -12,15 +12,15 @@
 #include "app/data/network/api_session.h"
 #include "app/data/storage/process_values.h"
 #include "app/logic/controllers/emergency_config.h"
-#include "app/logic/plugin_port/channel_messenger.h"
-#include "app/logic/plugin_port/conf.h"
+#include "app/logic/tunnel_bridge/channel_messenger.h"
+#include "app/logic/tunnel_bridge/conf.h"
 #include "app/view/shell/emergency_connect_button.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/spinner_view.h"
 #include "app/view/widgets/toast_host.h"
-#include "engine/message_bridge.h"
-#include "engine/method_channel.h"
-#include "engine/standard_codec.h"
+#include "messaging/message_bridge.h"
+#include "messaging/method_channel.h"
+#include "messaging/standard_codec.h"
 #include "tests/app/view/widgets/kit_fixture.h"
 #include "tests/support/controller_lookups.h"
 #include "tests/support/controllers_access.h"
@@ -38,10 +38,10 @@ using test_support::runUntil;
 // The Windows program's side of the tunnel channel, answered by the test.
 class ScriptedPeer {
  public:
-  explicit ScriptedPeer(engine::BinaryMessenger& hostSide)
+  explicit ScriptedPeer(messaging::BinaryMessenger& hostSide)
       : channel_(hostSide, conf::kChannelName) {
     channel_.SetMethodCallHandler(
-        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        [this](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
           calls.push_back(call.method);
           if (hold && hold(call)) return held.push_back(std::move(result));
           if (call.method == "getTunTraffic") return result->Error("none", "not scripted");
@@ -53,12 +53,12 @@ class ScriptedPeer {
     return static_cast<int>(std::count(calls.begin(), calls.end(), method));
   }
 
-  std::function<bool(const engine::MethodCall&)> hold;
+  std::function<bool(const messaging::MethodCall&)> hold;
   std::vector<std::string> calls;
-  std::vector<std::unique_ptr<engine::MethodResult>> held;
+  std::vector<std::unique_ptr<messaging::MethodResult>> held;
 
  private:
-  engine::MethodChannel channel_;
+  messaging::MethodChannel channel_;
 };
 
 constexpr char kOutbounds[] =
@@ -94,7 +94,7 @@ class Emergency : public test::KitFixture, public test_support::ControllerLookup
   }
   void sendState(int32_t code) {
     const auto bytes =
-        engine::StandardMethodCodec::EncodeSuccessEnvelope(engine::EncodableValue(code));
+        messaging::StandardMethodCodec::EncodeSuccessEnvelope(messaging::EncodableValue(code));
     bridge.host().Send(conf::kConnectionEventStreamV2Ray, bytes.data(), bytes.size());
     settle();
   }
@@ -127,7 +127,7 @@ class Emergency : public test::KitFixture, public test_support::ControllerLookup
         << background().name().toStdString();
   }
 
-  engine::MessageBridge bridge;
+  messaging::MessageBridge bridge;
   ScriptedPeer peer;
   AppScaffold* frame = nullptr;
 };
@@ -235,7 +235,7 @@ TEST_F(Emergency, HiddenWhileANormalConnectionIsInUse) {
 TEST_F(Emergency, ADoublePressSendsOneConnect) {
   setConfig(kOutbounds);
   arrange(ctx()).announce();
-  peer.hold = [](const engine::MethodCall& call) { return call.method == "amneziaConnect"; };
+  peer.hold = [](const messaging::MethodCall& call) { return call.method == "amneziaConnect"; };
   QTest::mouseClick(&button(), Qt::LeftButton);
   ASSERT_TRUE(runUntil([&] { return peer.held.size() == 1; }));
   ASSERT_TRUE(ctx().get<EmergencyConnect>().busy());

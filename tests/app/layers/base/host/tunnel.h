@@ -1,5 +1,5 @@
 #pragma once
 
-#include "engine/channel.h"
+#include "messaging/channel.h"
 
 inline int tunnelState() { return channelCalls(); }

@@ -1,2 +1,2 @@
-add_library(probe_stray STATIC engine/channel.cpp)
+add_library(probe_stray STATIC messaging/channel.cpp)
 target_include_directories(probe_stray PRIVATE "${CMAKE_SOURCE_DIR}")

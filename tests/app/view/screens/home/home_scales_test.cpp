@@ -21,10 +21,10 @@ class HomeScales : public test::HomeFixture {
  protected:
   HomeScales() : host(bridge.host(), conf::kChannelName) {
     host.SetMethodCallHandler(
-        [](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        [](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
           if (call.method == "getTunTraffic") {
-            result->Success(
-                engine::EncodableList{engine::EncodableValue(0), engine::EncodableValue(0)});
+            result->Success(messaging::EncodableList{messaging::EncodableValue(0),
+                                                     messaging::EncodableValue(0)});
             return;
           }
           result->Success();
@@ -163,7 +163,7 @@ class HomeScales : public test::HomeFixture {
           << area(view).height();
   }
 
-  engine::MethodChannel host;
+  messaging::MethodChannel host;
 };
 
 TEST_F(HomeScales, NothingOverlapsAtAnyScale) {

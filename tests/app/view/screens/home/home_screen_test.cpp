@@ -187,10 +187,11 @@ class HomePanelsTest : public test::HomeFixture {
  protected:
   HomePanelsTest() : host(bridge.host(), conf::kChannelName) {
     host.SetMethodCallHandler(
-        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        [this](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
           if (call.method == "getTunTraffic") {
-            result->Success(engine::EncodableList{engine::EncodableValue(counters.front().first),
-                                                  engine::EncodableValue(counters.front().second)});
+            result->Success(
+                messaging::EncodableList{messaging::EncodableValue(counters.front().first),
+                                         messaging::EncodableValue(counters.front().second)});
             if (counters.size() > 1) counters.pop_front();
             return;
           }
@@ -209,7 +210,7 @@ class HomePanelsTest : public test::HomeFixture {
     settleView();
   }
 
-  engine::MethodChannel host;
+  messaging::MethodChannel host;
   std::deque<std::pair<int64_t, int64_t>> counters{{0, 0}};
   std::vector<std::string> methods;
 };

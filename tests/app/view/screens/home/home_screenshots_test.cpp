@@ -31,10 +31,11 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
  protected:
   HomeShots() : host(bridge.host(), conf::kChannelName) {
     host.SetMethodCallHandler(
-        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        [this](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
           if (call.method == "getTunTraffic") {
-            result->Success(engine::EncodableList{engine::EncodableValue(counters.front().first),
-                                                  engine::EncodableValue(counters.front().second)});
+            result->Success(
+                messaging::EncodableList{messaging::EncodableValue(counters.front().first),
+                                         messaging::EncodableValue(counters.front().second)});
             if (counters.size() > 1) counters.pop_front();
             return;
           }
@@ -101,7 +102,7 @@ class HomeShots : public test::HomeFixture, public ::testing::WithParamInterface
     settleView();
   }
 
-  engine::MethodChannel host;
+  messaging::MethodChannel host;
   std::deque<std::pair<int64_t, int64_t>> counters{{0, 0}};
   QString dir;
   std::string language;

@@ -1,6 +1,6 @@
 #pragma once
 
 #include "app/core/context.h"
-#include "engine/channel.h"
+#include "messaging/channel.h"
 
 inline int controllerValue() { return contextValue() + channelCalls(); }

@@ -1,3 +1,0 @@
-#include "engine/channel.h"
-
-int channelCalls() { return 1; }

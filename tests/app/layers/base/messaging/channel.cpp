@@ -1,0 +1,3 @@
+#include "messaging/channel.h"
+
+int channelCalls() { return 1; }

@@ -1,2 +1,0 @@
-// The engine reaching into the program it carries.
-#include "../host/tunnel.h"

@@ -1,0 +1,2 @@
+// The messaging layer reaching into the program above it.
+#include "../host/tunnel.h"
