@@ -448,17 +448,18 @@ def check_language(name):
 
 
 def dump_in_display_pixels():
-    """The dump as the window probe reads it: where the texts are seen on the display, in its
-    pixels. At a scale of one that is the dump itself."""
+    """The dump as the window probe reads it: where the views lie and are seen on the display,
+    in its pixels. At a scale of one that is the dump itself."""
     if scale == 1:
         return dump_path
     lines = []
     with open(dump_path, encoding="utf-8") as f:
         for line in f.read().splitlines():
             fields = line.split("\t")
-            shown = area(fields[4]) if len(fields) > 4 else None
-            if shown:
-                fields[4] = ",".join(str(round(v * scale)) for v in shown)
+            for i in (1, 4):
+                place = area(fields[i]) if len(fields) > 4 else None
+                if place:
+                    fields[i] = ",".join(str(round(v * scale)) for v in place)
             lines.append("\t".join(fields))
     path = dump_path + ".display"
     with open(path, "w", encoding="utf-8") as f:
