@@ -736,8 +736,9 @@ def toast_reading(what, template, argument=None):
 def provider_refused():
     """A fast connect for the provider no server is marked for: refused on the providers'
     screen with a toast naming the provider as the list does, clear of the list."""
-    names = sorted(wait_until(lambda: seen(name="providerName")[2:] and seen(name="providerName"),
-                              "no third provider"), key=lambda v: v.box[1])
+    names = wait_until(lambda: (lambda shown: shown if len(shown) > 2 else None)(
+        seen(name="providerName")), "no third provider")
+    names.sort(key=lambda v: v.box[1])
     click("the third provider", name="providerRow_2")
     click("the bolt", name="boltButton")
     toast_reading("the refusal naming the provider", translation("noCompatibleConnectionFound"),
