@@ -54,8 +54,18 @@ elseif(ORVANTA_SANITIZE)
   add_link_options(-fsanitize=${ORVANTA_SANITIZE})
 endif()
 if(ORVANTA_FUZZ)
-  # Coverage for libFuzzer in every object; only the harnesses link its main.
+  # Coverage for libFuzzer in every object (the test programs take it off again, see
+  # orvanta_add_test); only the harnesses link its main.
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# mold links the native builds' programs in a tenth of the time of the default linker (a test
+# program over Qt in under a second instead of nine); mingw-w64 links with its own.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(ORVANTA_MOLD ld.mold)
+  if(ORVANTA_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
 endif()
 
 find_package(Threads REQUIRED)
