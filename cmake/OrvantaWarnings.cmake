@@ -12,4 +12,8 @@ function(orvanta_target_defaults target)
   # happen; the definite -Wuninitialized stays on.
   target_compile_options(${target} PRIVATE
                          $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-maybe-uninitialized>)
+  # In a unity file GCC takes the sources it includes for headers, and reports every type of a
+  # source's anonymous namespace that a class or coroutine frame holds as one a header exposes.
+  target_compile_options(${target} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
 endfunction()

@@ -8,7 +8,8 @@ symbolic links included. A file of the tree it names must lie in a layer that bo
 layer and the compiled source's layer may use; otherwise the compile fails, its object is
 removed, and the message names the file that included the header, the header, its layer and
 the layers the includer may use. Files of the build folder and outside the tree are passed
-over: whatever they include is in the same record.
+over: whatever they include is in the same record. A unity file of the build folder is judged
+as the sources it includes, which must be of one layer.
 """
 
 import os
@@ -165,6 +166,35 @@ def include_chains(cmd, wanted):
     return chains
 
 
+def remove_object(cmd):
+    obj = option_value(cmd, "-o")
+    if obj:
+        try:
+            os.remove(obj)
+        except OSError:
+            pass
+
+
+def unity_members(judge, path):
+    """{real path: layer} of the tree's sources a unity file includes ('#include "<path>"'
+    lines, as CMake writes them); empty for any other file of the build folder."""
+    members = {}
+    try:
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
+            text = f.read(1 << 20)
+    except OSError:
+        return members
+    for line in text.splitlines():
+        line = line.strip()
+        if not line.startswith("#include \"") or not line.endswith("\""):
+            continue
+        included = line[len("#include \"") : -1]
+        placed = judge.place(os.path.join(os.path.dirname(path), included))
+        if placed is not None and included.endswith((".cpp", ".cc", ".cxx", ".c")):
+            members[os.path.realpath(os.path.join(os.path.dirname(path), included))] = placed[1]
+    return members
+
+
 def main(argv):
     options, cmd = {}, []
     for n, arg in enumerate(argv):
@@ -190,6 +220,21 @@ def main(argv):
     target, target_layer = options["target"], options["layer"]
     source = judge.place(deps[0]) if deps else None
     source_layer = source[1] if source else None
+    # A unity file (in the build folder) compiles sources of the tree: each is judged as a
+    # compiled source, and since a header opened by one member is not opened again by the next,
+    # every header is judged for the members' one layer, which they must share.
+    members = unity_members(judge, deps[0]) if deps and source is None else {}
+    member_layers = set(members.values())
+    if len(member_layers) > 1:
+        print("layer check: the unity file %s of %s holds sources of the layers %s; "
+              "a unity file may hold sources of one layer only:\n  %s"
+              % (deps[0], target, ", ".join(sorted(member_layers)),
+                 "\n  ".join("%s (layer %s)" % (judge.place(m)[0], layer)
+                             for m, layer in sorted(members.items()))), file=sys.stderr)
+        remove_object(cmd)
+        return 1
+    if member_layers:
+        source_layer = member_layers.pop()
 
     faults = []  # (real path, relative path, its layer, the layer that refuses it)
     for n, dep in enumerate(deps):
@@ -207,18 +252,21 @@ def main(argv):
     if not faults:
         return 0
 
-    obj = option_value(cmd, "-o")
-    if obj:
-        try:
-            os.remove(obj)
-        except OSError:
-            pass
+    remove_object(cmd)
     chains = include_chains(cmd, {f[0] for f in faults})
     shown_source = source[0] if source else deps[0]
 
     def shown(real):
         placed = judge.place(real)
         return placed[0] if placed else real
+
+    # In a unity file a header's chain starts at the member source that opened it, which is
+    # named as the compiled source.
+    member_of = {}
+    for real, chain in chains.items():
+        if len(chain) >= 2 and chain[0] in members:
+            member_of[real] = chain[0]
+            chains[real] = chain[1:]
 
     # Each fault with the file that included it; one whose includer's own layer may use it only
     # follows from another (a header above, reached through one included wrongly) and is named
@@ -227,7 +275,8 @@ def main(argv):
     for real, relative, layer, refusing in faults:
         chain = chains.get(real, [])
         includer = chain[-2] if len(chain) >= 2 else None
-        placed = judge.place(includer) if includer else source
+        compiled = judge.place(member_of[real]) if real in member_of else source
+        placed = judge.place(includer) if includer else compiled
         follows = bool(includer) and placed is not None and judge.may_use(placed[1], layer)
         if placed is not None and not judge.may_use(placed[1], layer):
             refusing = placed[1]
@@ -235,11 +284,13 @@ def main(argv):
     if not all(entry[0] for entry in named):
         named = [entry for entry in named if not entry[0]]
 
+    title_source = shown(member_of.get(named[0][1], shown_source))
     lines = []
     for _, real, relative, layer, refusing, chain in named:
         layer_name = layer or "no layer"
+        shown_source = shown(member_of[real]) if real in member_of else title_source
         includer = shown(chain[-2]) if len(chain) >= 2 else shown_source
-        if real == os.path.realpath(deps[0]):
+        if real == os.path.realpath(deps[0]) or real in members:
             lines.append("%s (layer %s) is compiled for %s of the %s layer, which may use only %s"
                          % (relative, layer_name, target, refusing, judge.reach_text(refusing)))
             continue
@@ -248,7 +299,7 @@ def main(argv):
         if len(chain) > 2 or includer != shown_source:
             lines.append("    through %s" % " > ".join([shown_source] + [shown(c) for c in chain]))
     print("layer check: compiling %s for %s (layer %s):\n  %s"
-          % (shown_source, target, target_layer, "\n  ".join(lines)), file=sys.stderr)
+          % (title_source, target, target_layer, "\n  ".join(lines)), file=sys.stderr)
     return 1
 
 

@@ -7,7 +7,7 @@
 namespace host::core_model {
 namespace {
 
-const Check kLevel = Integer(0, 255);
+const Check kUserLevel = Integer(0, 255);
 
 // Loopback, or "0.0.0.0" for the LAN share. Without "listen" the core takes all addresses.
 XrayJson Listen(const XrayJson& value, const std::string& place) {
@@ -31,15 +31,15 @@ XrayJson SocksSettings(const XrayJson& value, const std::string& place) {
                  {"accounts", ListOf(Account)},
                  {"udp", Bool},
                  {"allowTransparent", Bool},
-                 {"userLevel", kLevel}});
+                 {"userLevel", kUserLevel}});
 }
 
-XrayJson HttpSettings(const XrayJson& value, const std::string& place) {
+XrayJson HttpInboundSettings(const XrayJson& value, const std::string& place) {
   return Object(value, place,
                 {{"accounts", ListOf(Account)},
                  {"allowTransparent", Bool},
                  {"timeout", Integer(0, 86400)},
-                 {"userLevel", kLevel}});
+                 {"userLevel", kUserLevel}});
 }
 
 XrayJson ForwarderSettings(const XrayJson& value, const std::string& place) {
@@ -47,7 +47,7 @@ XrayJson ForwarderSettings(const XrayJson& value, const std::string& place) {
                 {{"address", ServerAddress},
                  {"port", Port},
                  {"network", OneOf({"tcp", "udp", "tcp,udp", "udp,tcp"})},
-                 {"userLevel", kLevel}});
+                 {"userLevel", kUserLevel}});
 }
 
 XrayJson Sniffing(const XrayJson& value, const std::string& place) {
@@ -71,7 +71,7 @@ XrayJson Inbound(const XrayJson& value, const std::string& place) {
   if (protocol == "socks") {
     settings = SocksSettings;
   } else if (protocol == "http") {
-    settings = HttpSettings;
+    settings = HttpInboundSettings;
   } else if (protocol == "dokodemo-door") {
     settings = ForwarderSettings;
   } else {

@@ -36,7 +36,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kHomeRoute[] = "/HOME_ROUTE";
 constexpr char kUpdateRoute[] = "/UPDATE_ROUTE";
 constexpr char kCacheVersion[] = "2.4.0";
 constexpr int kMaxRetries = 3;

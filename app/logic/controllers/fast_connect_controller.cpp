@@ -32,7 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kHomeRoute[] = "/HOME_ROUTE";
 constexpr char kFastConnect2Route[] = "/FAST_CONNECT2_ROUTE";
 constexpr auto kCountryBound = 12s;
 constexpr std::size_t kCountryBatch = 3;

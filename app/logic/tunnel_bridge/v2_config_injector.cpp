@@ -19,7 +19,7 @@ namespace app {
 
 namespace {
 
-constexpr std::string_view kInclusive = "Inclusive";
+constexpr std::string_view kInclusiveRouting = "Inclusive";
 
 // The second piece of `text` split at every `separator` ("" when there is none).
 std::string secondPiece(std::string_view text, std::string_view separator) {
@@ -245,7 +245,7 @@ Json V2ConfigInjector::injectV2rayDomainRuleSet(Json routing) {
   if (!rules.is_array()) throw JsonTypeError("\"rules\" is not a list");
 
   // One rule's conditions must all match, so the addresses get a rule of their own.
-  const bool inclusive = ctx_.get<SharedStore>().getDomainRoutingMode() == kInclusive;
+  const bool inclusive = ctx_.get<SharedStore>().getDomainRoutingMode() == kInclusiveRouting;
   const char* tag = inclusive ? "proxy" : "direct";
   Json front = Json::array();
   if (!targets.domains.empty())

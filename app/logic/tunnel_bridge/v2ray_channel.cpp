@@ -20,13 +20,12 @@
 #include "app/logic/tunnel_bridge/notification_labels.h"
 #include "app/logic/tunnel_bridge/text_replace.h"
 #include "app/logic/tunnel_bridge/v2ray_templates.h"
+#include "app/logic/tunnel_bridge/xray_model_values.h"
 #include "messaging/tunnel_contract.h"
 
 namespace app {
 
 namespace {
-
-constexpr std::string_view kLocalDnsPlaceholder = "LOCAL_DNS_IP";
 
 // The text of an "address" value that is set and not blank.
 std::optional<std::string> addressText(const Json& server) {

@@ -23,12 +23,17 @@ class UnsafeServerConfigError : public JsonTypeError {
 
 [[noreturn]] void refuseServerConfig(const std::string& why);
 
+// The templates' name for the device's own address, put in by the bridges: where DNS goes.
+inline constexpr std::string_view kLocalDnsPlaceholder = "LOCAL_DNS_IP";
+
 // The checked values of the client model. Each returns a fresh copy of a value that passes and
 // throws UnsafeServerConfigError for any other.
 Json boolValue(const Json& value);
 Json integerValue(const Json& value, std::int64_t least, std::int64_t most);
 // Printable text without control characters, at most `longest` bytes.
 Json plainText(const Json& value, std::size_t longest = 256);
+// plainText at its default bound, as one checker of a table of fields.
+inline Json plainTextField(const Json& value) { return plainText(value); }
 Json oneOf(const Json& value, std::initializer_list<std::string_view> allowed);
 // An outbound, inbound or balancer tag: letters, digits and "-_.@:", at most 64.
 Json tagValue(const Json& value);

@@ -13,11 +13,8 @@ namespace app {
 namespace {
 
 constexpr std::size_t kOutboundLimit = 256;
-// The templates' name for the device's own address, put in by the bridges: where DNS goes.
-constexpr std::string_view kLocalDnsPlaceholder = "LOCAL_DNS_IP";
 constexpr int kDnsPort = 53;
 
-Json text(const Json& value) { return plainText(value); }
 Json level(const Json& value) { return integerValue(value, 0, 255); }
 
 // An address the core dials instead of the one asked for: never this machine or its network.
@@ -72,7 +69,7 @@ Json user(const std::string& protocol, const Json& value) {
                  return oneOf(v, {"auto", "aes-128-gcm", "chacha20-poly1305", "none", "zero"});
                }},
               {"level", level},
-              {"experiments", text}});
+              {"experiments", plainTextField}});
 }
 
 // One server of "vnext" (vless, vmess) or "servers" (trojan, shadowsocks).
@@ -87,7 +84,7 @@ Json server(const std::string& protocol, const Json& value) {
     fields.push_back({"password", secretText});
     fields.push_back({"level", level});
   } else {
-    fields.push_back({"method", text});
+    fields.push_back({"method", plainTextField});
     fields.push_back({"password", secretText});
     fields.push_back({"uot", boolValue});
     fields.push_back({"UoTVersion", [](const Json& v) { return integerValue(v, 0, 2); }});
@@ -106,17 +103,18 @@ Json freedomSettings(const Json& value) {
     return oneOf(v, {"AsIs", "UseIP", "UseIPv4", "UseIPv6", "UseIPv4v6", "UseIPv6v4", "ForceIP",
                      "ForceIPv4", "ForceIPv6", "ForceIPv4v6", "ForceIPv6v4"});
   };
-  return modelObject(
-      value,
-      {{"domainStrategy", strategy},
-       {"redirect", [](const Json& v) { return outsideEndpoint(v, false); }},
-       {"userLevel", level},
-       {"fragment",
-        [](const Json& v) {
-          return modelObject(
-              v, {{"packets", text}, {"length", text}, {"interval", text}, {"maxSplit", text}});
-        }}},
-      {"finalRules"});
+  return modelObject(value,
+                     {{"domainStrategy", strategy},
+                      {"redirect", [](const Json& v) { return outsideEndpoint(v, false); }},
+                      {"userLevel", level},
+                      {"fragment",
+                       [](const Json& v) {
+                         return modelObject(v, {{"packets", plainTextField},
+                                                {"length", plainTextField},
+                                                {"interval", plainTextField},
+                                                {"maxSplit", plainTextField}});
+                       }}},
+                     {"finalRules"});
 }
 
 Json wireguardSettings(const Json& value) {

@@ -9,7 +9,6 @@ namespace {
 constexpr std::size_t kPathLimit = 1024;
 constexpr std::size_t kPemLimit = 16384;
 
-Json text(const Json& value) { return plainText(value); }
 Json pathText(const Json& value) { return plainText(value, kPathLimit); }
 Json flag(const Json& value) { return boolValue(value); }
 Json seconds(const Json& value) { return integerValue(value, 0, 86400); }
@@ -21,7 +20,7 @@ Json headerMap(const Json& value) {
   Json out = Json::object();
   for (auto it = value.begin(); it != value.end(); ++it) {
     const std::string name = plainText(it.key(), 128).get<std::string>();
-    out[name] = textOrList(it.value(), text);
+    out[name] = textOrList(it.value(), plainTextField);
   }
   return out;
 }
@@ -29,10 +28,10 @@ Json headerMap(const Json& value) {
 // The disguise of a plain TCP stream: none, or an HTTP request and response of texts.
 Json tcpHeader(const Json& value) {
   const auto message = [](const Json& part) {
-    return modelObject(part, {{"version", text},
-                              {"method", text},
-                              {"status", text},
-                              {"reason", text},
+    return modelObject(part, {{"version", plainTextField},
+                              {"method", plainTextField},
+                              {"status", plainTextField},
+                              {"reason", plainTextField},
                               {"path", [](const Json& v) { return textOrList(v, pathText); }},
                               {"headers", headerMap}});
   };
@@ -56,7 +55,7 @@ Json transportSettings(const std::string& network, const Json& value) {
     return modelObject(value, {{"serviceName", pathText},
                                {"authority", hostValue},
                                {"multiMode", flag},
-                               {"user_agent", text},
+                               {"user_agent", plainTextField},
                                {"idle_timeout", seconds},
                                {"health_check_timeout", seconds},
                                {"permit_without_stream", flag},
@@ -65,7 +64,7 @@ Json transportSettings(const std::string& network, const Json& value) {
   if (network == "http" || network == "h2") {
     return modelObject(value, {{"host", hosts},
                                {"path", pathText},
-                               {"method", text},
+                               {"method", plainTextField},
                                {"headers", headerMap},
                                {"read_idle_timeout", seconds},
                                {"health_check_timeout", seconds}});
@@ -116,11 +115,11 @@ Json tlsSettings(const Json& value) {
       value,
       {{"serverName", hostValue},
        {"allowInsecure", flag},
-       {"alpn", [](const Json& v) { return textOrList(v, text); }},
-       {"fingerprint", text},
+       {"alpn", [](const Json& v) { return textOrList(v, plainTextField); }},
+       {"fingerprint", plainTextField},
        {"minVersion", tlsVersion},
        {"maxVersion", tlsVersion},
-       {"cipherSuites", text},
+       {"cipherSuites", plainTextField},
        {"disableSystemRoot", flag},
        {"enableSessionResumption", flag},
        {"pinnedPeerCertificateChainSha256", [](const Json& v) { return listOf(v, secretText); }},
@@ -131,7 +130,7 @@ Json tlsSettings(const Json& value) {
 Json realitySettings(const Json& value) {
   return modelObject(value,
                      {{"serverName", hostValue},
-                      {"fingerprint", text},
+                      {"fingerprint", plainTextField},
                       {"publicKey", secretText},
                       {"password", secretText},
                       {"shortId", [](const Json& v) { return plainText(v, 16); }},

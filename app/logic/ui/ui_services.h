@@ -55,6 +55,9 @@ class Dialogs {
   virtual void showInAppNotifBottomSheet(const InAppNotification& notice) = 0;
 };
 
+// The home screen's route, where the controllers send the user after signing in or connecting.
+inline constexpr char kHomeRoute[] = "/HOME_ROUTE";
+
 // Named routes ("/HOME_ROUTE", ...). Extends the network layer's port, so one object serves
 // the backend client and the controllers.
 class Navigator : public NavigationPort {

@@ -18,6 +18,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_button.h"
 #include "app/view/widgets/elided_label.h"
@@ -31,8 +32,6 @@ namespace app {
 namespace {
 
 constexpr qsizetype kTitleLimit = 27;
-
-int px(double v) { return std::max(0, static_cast<int>(v + 0.5)); }
 
 // A text that calls its action when pressed.
 class TappableLabel : public QLabel {
@@ -100,7 +99,8 @@ QWidget* makeSheetHandleBar(Context& context, QWidget* parent) {
   const Argb text = kit::colors(context).sheetTextColor;
   auto* bar = new RoundedPanel((text & 0x00FFFFFF) | (Argb(51) << 24), 15, 15, 15, 15, parent);
   bar->setObjectName(QStringLiteral("sheetHandle"));
-  bar->setFixedSize(std::max(1, px(units.w(55))), std::max(1, px(units.h(5))));
+  bar->setFixedSize(std::max(1, nonNegativePixels(units.w(55))),
+                    std::max(1, nonNegativePixels(units.h(5))));
   return bar;
 }
 
@@ -113,9 +113,10 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
 
   auto* panel = new RoundedPanel(schema.sheetColor, 15, 15, 0, 0);
   panel->setObjectName(QStringLiteral("inAppNotifSheet"));
-  panel->setFixedHeight(std::max(1, px(units.h(220))));
+  panel->setFixedHeight(std::max(1, nonNegativePixels(units.h(220))));
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(px(units.w(30)), px(units.h(5)), px(units.w(30)), px(units.h(5)));
+  column->setContentsMargins(nonNegativePixels(units.w(30)), nonNegativePixels(units.h(5)),
+                             nonNegativePixels(units.w(30)), nonNegativePixels(units.h(5)));
   column->setSpacing(0);
 
   auto* handleBar = makeSheetHandleBar(context, panel);
@@ -124,9 +125,9 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
 
   auto handle = std::make_shared<ModalHandle>(nullptr);
   auto* header = new QWidget(panel);
-  header->setFixedHeight(std::max(1, px(units.h(60))));
+  header->setFixedHeight(std::max(1, nonNegativePixels(units.h(60))));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(px(units.w(20)), 0, px(units.w(20)), 0);
+  row->setContentsMargins(nonNegativePixels(units.w(20)), 0, nonNegativePixels(units.w(20)), 0);
   auto* title =
       new ElidedLabel(noticeSheetTitle(QString::fromStdString(notice.title.value_or(""))), header);
   title->setObjectName(QStringLiteral("inAppNotifTitle"));
@@ -209,11 +210,11 @@ ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
 
   auto* panel = new RoundedPanel(0xFFFFFFFF, corner, corner, 0, 0);
   panel->setObjectName(QStringLiteral("retrySheet"));
-  panel->setFixedHeight(std::max(1, px(units.h(250))));
+  panel->setFixedHeight(std::max(1, nonNegativePixels(units.h(250))));
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, px(units.h(30)), 0, px(units.h(15)));
+  column->setContentsMargins(0, nonNegativePixels(units.h(30)), 0, nonNegativePixels(units.h(15)));
   column->setSpacing(0);
-  column->addWidget(new WifiOffIcon(std::max(1, px(units.r(60))),
+  column->addWidget(new WifiOffIcon(std::max(1, nonNegativePixels(units.r(60))),
                                     shared.buttonGradientBlue1.value_or(0xFF5B3FC8), panel),
                     0, Qt::AlignHCenter);
   auto* message = new QLabel(tr.qtr("unableToConnectToServer"), panel);
@@ -221,7 +222,7 @@ ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
   message->setAlignment(Qt::AlignCenter);
   message->setWordWrap(true);
   message->setFont(kit::font(fonts.appFont(), fonts.s14(), 400));
-  const int pad = px(units.r(15));
+  const int pad = nonNegativePixels(units.r(15));
   message->setContentsMargins(pad, pad, pad, pad);
   QPalette palette = message->palette();
   palette.setColor(QPalette::WindowText, kit::color(schema.sheetTextColor));

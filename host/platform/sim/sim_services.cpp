@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/platform/sim/folded_name.h"
 #include "host/platform/sim/sim_errors.h"
 #include "host/platform/sim/sim_security.h"
 #include "host/platform/sim/sim_windows.h"
@@ -25,14 +26,6 @@ using Handle = SimServicesState::Handle;
 // How long a sleeping thread waits, in real time, for a busy service program before it gives up
 // on it (a program that never returns to the manager would otherwise hang the test).
 constexpr auto kProgramQuietWait = std::chrono::seconds(20);
-
-std::u16string Folded(std::u16string text) {
-  for (auto& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c == u'/') c = u'\\';
-  }
-  return text;
-}
 
 std::uintptr_t Id(void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 void* AsHandle(std::uintptr_t id) { return reinterpret_cast<void*>(id); }
@@ -124,7 +117,7 @@ Platform::ServiceHandle SimWindows::ServiceOpen(ServiceHandle manager, const std
     SetErrorLocked(kErrorInvalidHandle);
     return nullptr;
   }
-  const std::u16string key = Folded(name);
+  const std::u16string key = FoldedName(name);
   const auto it = services_.services.find(key);
   if (it == services_.services.end()) {
     SetErrorLocked(kErrorServiceDoesNotExist);
@@ -153,7 +146,7 @@ Platform::ServiceHandle SimWindows::ServiceCreate(ServiceHandle manager,
     faults.pop_front();
     return nullptr;
   }
-  const std::u16string key = Folded(definition.name);
+  const std::u16string key = FoldedName(definition.name);
   if (const auto it = services_.services.find(key); it != services_.services.end()) {
     SetErrorLocked(it->second.marked_for_delete ? kErrorServiceMarkedForDelete
                                                 : kErrorServiceExists);
@@ -217,7 +210,8 @@ bool SimWindows::ServiceStart(ServiceHandle handle) {
     SetErrorLocked(kErrorServiceAlreadyRunning);
     return false;
   }
-  const auto program = services_.programs.find(Folded(ProgramOf(service.definition.command_line)));
+  const auto program =
+      services_.programs.find(FoldedName(ProgramOf(service.definition.command_line)));
   if (program == services_.programs.end()) {
     SetErrorLocked(sim_error::kFileNotFound);
     return false;
@@ -328,7 +322,7 @@ void SimWindows::InstallServiceProgram(const std::u16string& path, SimServicePro
   std::lock_guard lock(mutex_);
   files_.CreateFolders(SimFileSystem::Parent(path));
   if (!files_.Find(path)) files_.CreateNewFile(path, {});
-  services_.programs[Folded(path)] = std::move(program);
+  services_.programs[FoldedName(path)] = std::move(program);
 }
 
 void SimWindows::InjectServiceFault(ServiceFault fault, std::uint32_t error) {
@@ -377,7 +371,7 @@ void SimWindows::ServiceWaitForStopRequest() {
 
 std::optional<SimServicesState::Service> SimWindows::FindService(const std::u16string& name) const {
   std::lock_guard lock(mutex_);
-  const auto it = services_.services.find(Folded(name));
+  const auto it = services_.services.find(FoldedName(name));
   if (it == services_.services.end()) return std::nullopt;
   return it->second;
 }
@@ -399,26 +393,26 @@ bool SimWindows::WaitForServicePrograms(std::chrono::milliseconds timeout) {
 
 void SimWindows::ServePipe(const std::u16string& path, SimPipeAnswer answer) {
   std::lock_guard lock(mutex_);
-  services_.served_pipes[Folded(path)] = std::move(answer);
+  services_.served_pipes[FoldedName(path)] = std::move(answer);
 }
 
 void SimWindows::StopServingPipe(const std::u16string& path) {
   std::lock_guard lock(mutex_);
-  services_.served_pipes.erase(Folded(path));
+  services_.served_pipes.erase(FoldedName(path));
 }
 
 void SimWindows::StallPipeWrites(const std::u16string& path, bool stalled) {
   std::lock_guard lock(mutex_);
   if (stalled) {
-    services_.stalled_writes.insert(Folded(path));
+    services_.stalled_writes.insert(FoldedName(path));
   } else {
-    services_.stalled_writes.erase(Folded(path));
+    services_.stalled_writes.erase(FoldedName(path));
   }
 }
 
 void SimWindows::MapPipeToHostSocket(const std::u16string& path, std::string socket_path) {
   std::lock_guard lock(mutex_);
-  services_.host_sockets[Folded(path)] = std::move(socket_path);
+  services_.host_sockets[FoldedName(path)] = std::move(socket_path);
 }
 
 #ifndef _WIN32
@@ -435,7 +429,7 @@ bool WaitSocket(int socket, short events, std::uint32_t timeout_ms) {
 
 Platform::PipeHandle SimWindows::PipeOpen(const std::u16string& path) {
   std::lock_guard lock(mutex_);
-  const std::u16string key = Folded(path);
+  const std::u16string key = FoldedName(path);
 #ifndef _WIN32
   if (const auto mapped = services_.host_sockets.find(key);
       mapped != services_.host_sockets.end()) {
@@ -569,11 +563,11 @@ void SimWindows::PipeClose(PipeHandle pipe) {
 void SimWindows::MapHostFolder(const std::u16string& windows_folder, std::string host_folder) {
   std::lock_guard lock(mutex_);
   files_.CreateFolders(windows_folder);
-  services_.host_folders[Folded(windows_folder)] = std::move(host_folder);
+  services_.host_folders[FoldedName(windows_folder)] = std::move(host_folder);
 }
 
 std::optional<std::string> SimWindows::HostPathLocked(const std::u16string& path) const {
-  const std::u16string key = Folded(path);
+  const std::u16string key = FoldedName(path);
   for (const auto& [prefix, host] : services_.host_folders) {
     if (key.size() > prefix.size() + 1 && key.compare(0, prefix.size(), prefix) == 0 &&
         key[prefix.size()] == u'\\') {
@@ -586,9 +580,9 @@ std::optional<std::string> SimWindows::HostPathLocked(const std::u16string& path
 }
 
 bool SimWindows::RemoveHostFileLocked(const std::u16string& path, std::uint32_t* error) {
-  const std::u16string key = Folded(path);
+  const std::u16string key = FoldedName(path);
   for (const auto& [id, held] : services_.held_files) {
-    if (Folded(held.path) == key) {
+    if (FoldedName(held.path) == key) {
       *error = kErrorSharingViolation;
       return true;
     }
@@ -621,9 +615,9 @@ bool SimWindows::RemoveHostFileLocked(const std::u16string& path, std::uint32_t*
 Platform::FileHandle SimWindows::ExclusiveFileOpen(const std::u16string& path) {
   std::lock_guard lock(mutex_);
   RecordFileOpLocked("ExclusiveFileOpen", path);
-  const std::u16string key = Folded(path);
+  const std::u16string key = FoldedName(path);
   for (const auto& [id, held] : services_.held_files) {
-    if (Folded(held.path) == key) {
+    if (FoldedName(held.path) == key) {
       SetErrorLocked(kErrorSharingViolation);
       return nullptr;
     }

@@ -2,22 +2,12 @@
 // loopback probe.
 #include <algorithm>
 
+#include "host/platform/sim/folded_name.h"
 #include "host/platform/sim/host_services.h"
 #include "host/platform/sim/sim_errors.h"
 #include "host/platform/sim/sim_windows.h"
 
 namespace host::platform {
-namespace {
-
-std::u16string Folded(std::u16string path) {
-  for (auto& c : path) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c == u'/') c = u'\\';
-  }
-  return path;
-}
-
-}  // namespace
 
 bool SimWindows::RemoveProtectedFile(const std::u16string& path) {
   std::lock_guard lock(mutex_);
@@ -67,7 +57,7 @@ Platform::LibraryHandle SimWindows::LoadDynamicLibrary(const std::u16string& pat
   {
     std::lock_guard lock(mutex_);
     RecordFileOpLocked("LoadDynamicLibrary", path);
-    const auto it = libraries_.find(Folded(path));
+    const auto it = libraries_.find(FoldedName(path));
     if (it == libraries_.end() || !files_.Find(path)) {
       SetErrorLocked(126);  // ERROR_MOD_NOT_FOUND
       return nullptr;
@@ -118,7 +108,7 @@ void SimWindows::InstallLibrary(const std::u16string& path, std::string host_pat
   std::lock_guard lock(mutex_);
   files_.CreateFolders(SimFileSystem::Parent(path));
   if (!files_.Find(path)) files_.CreateNewFile(path, {});
-  libraries_[Folded(path)] = std::move(host_path);
+  libraries_[FoldedName(path)] = std::move(host_path);
 }
 
 }  // namespace host::platform

@@ -30,8 +30,8 @@ namespace app {
 
 namespace {
 
-constexpr Argb kWhite = 0xFFFFFFFF;
-constexpr Argb kDim = 0x99FFFFFF;
+constexpr Argb kTextWhite = 0xFFFFFFFF;
+constexpr Argb kTextDim = 0x99FFFFFF;
 constexpr Argb kRed = 0xFFF44336;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -97,7 +97,7 @@ DomainRuleSetScreen::DomainRuleSetScreen(Context& context, QWidget* parent)
   column->addWidget(buildHeaderPanel());
   column->addWidget(new AppText(
       context_,
-      {.text = tr.qtr("stSites"), .style = kit::textTheme(context_).bold15, .color = kWhite}));
+      {.text = tr.qtr("stSites"), .style = kit::textTheme(context_).bold15, .color = kTextWhite}));
   column->addWidget(buildAddBar());
 
   auto* scroll = new QScrollArea;
@@ -112,7 +112,7 @@ DomainRuleSetScreen::DomainRuleSetScreen(Context& context, QWidget* parent)
   listLayout_->setSpacing(static_cast<int>(u.h(6)));
   emptyText_ = new AppText(context_, {.text = tr.qtr("noSitesYet"),
                                       .style = kit::textTheme(context_).regular14,
-                                      .color = kDim,
+                                      .color = kTextDim,
                                       .textAlign = Qt::AlignCenter});
   emptyText_->setObjectName("noSitesYet");
   listLayout_->addWidget(emptyText_);
@@ -146,7 +146,7 @@ QWidget* DomainRuleSetScreen::buildHeaderPanel() {
   auto* top = new QHBoxLayout;
   top->setSpacing(static_cast<int>(u.w(12)));
   auto* title = new AppText(
-      context_, {.text = tr.qtr("activateRuleSet"), .style = theme.bold15, .color = kWhite});
+      context_, {.text = tr.qtr("activateRuleSet"), .style = theme.bold15, .color = kTextWhite});
   title->setObjectName("domainRulesTitle");
   title->setWordWrap(true);
   top->addWidget(title, 1);
@@ -157,7 +157,7 @@ QWidget* DomainRuleSetScreen::buildHeaderPanel() {
   top->addWidget(switch_, 0, Qt::AlignVCenter);
   column->addLayout(top);
   auto* description = new AppText(
-      context_, {.text = tr.qtr("domainRuleSetDes"), .style = theme.regular14, .color = kDim});
+      context_, {.text = tr.qtr("domainRuleSetDes"), .style = theme.regular14, .color = kTextDim});
   description->setObjectName("domainRulesDescription");
   description->setWordWrap(true);
   column->addWidget(description);
@@ -170,14 +170,14 @@ QWidget* DomainRuleSetScreen::buildHeaderPanel() {
   auto* modeRow = new QHBoxLayout;
   modeRow->addWidget(
       new AppText(context_,
-                  {.text = tr.qtr("stModeTitle"), .style = theme.bold15, .color = kWhite}),
+                  {.text = tr.qtr("stModeTitle"), .style = theme.bold15, .color = kTextWhite}),
       1);
   auto* modeInner = new QWidget;
   auto* modeInnerRow = new QHBoxLayout(modeInner);
   modeInnerRow->setContentsMargins(static_cast<int>(u.w(8)), 2, 2, 2);
-  modeLabel_ = new AppText(context_, {.style = theme.regular14, .color = kWhite});
+  modeLabel_ = new AppText(context_, {.style = theme.regular14, .color = kTextWhite});
   modeInnerRow->addWidget(modeLabel_);
-  auto* arrow = new GlyphButton(Glyph::arrowDown, kWhite, 18, 2);
+  auto* arrow = new GlyphButton(Glyph::arrowDown, kTextWhite, 18, 2);
   arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
   modeInnerRow->addWidget(arrow);
   auto* modeButton = new AppCardRipple(context_, {.child = modeInner});
@@ -187,7 +187,7 @@ QWidget* DomainRuleSetScreen::buildHeaderPanel() {
   modeRow->addWidget(modeButton_);
   column->addLayout(modeRow);
 
-  modeDescription_ = new AppText(context_, {.style = theme.regular14, .color = kDim});
+  modeDescription_ = new AppText(context_, {.style = theme.regular14, .color = kTextDim});
   modeDescription_->setObjectName("domainModeDescription");
   modeDescription_->setWordWrap(true);
   column->addWidget(modeDescription_);
@@ -215,11 +215,11 @@ QWidget* DomainRuleSetScreen::buildAddBar() {
       " border-radius: 10px; padding: 0 10px; }");
   connect(input_, &QLineEdit::returnPressed, this, [this] { addCurrent(); });
   row->addWidget(input_, 1);
-  auto* plus = new GlyphButton(Glyph::plus, kWhite, 24, 8);
+  auto* plus = new GlyphButton(Glyph::plus, kTextWhite, 24, 8);
   plus->setObjectName("domainAddButton");
   connect(plus, &QAbstractButton::clicked, this, [this] { addCurrent(); });
   row->addWidget(plus);
-  auto* more = new GlyphButton(Glyph::more, kWhite, 24, 8);
+  auto* more = new GlyphButton(Glyph::more, kTextWhite, 24, 8);
   more->setObjectName("domainMoreButton");
   connect(more, &QAbstractButton::clicked, this, [this] { openMoreMenu(); });
   row->addWidget(more);
@@ -233,13 +233,13 @@ QWidget* DomainRuleSetScreen::buildSiteRow(const std::string& domain) {
   row->setLayoutDirection(Qt::LeftToRight);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(static_cast<int>(u.w(8)), 0, 0, 0);
-  auto* globe = new GlyphButton(Glyph::globe, kDim, 20, 2);
+  auto* globe = new GlyphButton(Glyph::globe, kTextDim, 20, 2);
   globe->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(globe);
   auto* label = new ElidedLabel(qs(domain));
   label->setFont(AppText::fontFor(context_, {.style = kit::textTheme(context_).regular14}));
   QPalette ink = label->palette();
-  ink.setColor(QPalette::WindowText, kit::color(kWhite));
+  ink.setColor(QPalette::WindowText, kit::color(kTextWhite));
   label->setPalette(ink);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -26,23 +26,17 @@
 #include "app/view/routes/route_names.h"
 #include "app/view/theme/app_fonts.h"
 #include "app/view/theme/app_theme.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_dialogs.h"
 #include "app/view/widgets/cached_network_image.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/text_color.h"
 
 namespace app {
 
 namespace {
-
-int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
-
-void setColor(QWidget* widget, QColor color) {
-  QPalette pal = widget->palette();
-  pal.setColor(QPalette::WindowText, color);
-  widget->setPalette(pal);
-}
 
 const Data* dashboardData(Context& context) {
   const auto& dashboard = context.get<AccountController>().loginRp();
@@ -99,12 +93,13 @@ DrawerListTile::DrawerListTile(Context& context, const DrawerRow& row, std::func
   auto& fonts = kit::fonts(context);
   const auto colors = kit::colors(context);
   auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(px(units.w(15)), px(units.h(10)), px(units.w(15)), px(units.h(10)));
-  line->setSpacing(px(units.w(15)));
+  line->setContentsMargins(visiblePixels(units.w(15)), visiblePixels(units.h(10)),
+                           visiblePixels(units.w(15)), visiblePixels(units.h(10)));
+  line->setSpacing(visiblePixels(units.w(15)));
   auto* box = new QWidget(this);
   box->setFixedSize(25, 25);
   const bool update = row_.kind == DrawerRow::Kind::update;
-  const int side = update ? px(units.r(25)) : px(units.w(20));
+  const int side = update ? visiblePixels(units.r(25)) : visiblePixels(units.w(20));
   auto* icon =
       new GlyphPicture(glyphOf(row_.icon), QSize(std::min(side, 25), std::min(side, 25)), box);
   icon->setObjectName(QStringLiteral("drawerIcon"));
@@ -122,8 +117,8 @@ DrawerListTile::DrawerListTile(Context& context, const DrawerRow& row, std::func
   const auto text = kit::textTheme(context);
   title->setFont(update ? kit::font(fonts.appFont(), text.regular15.size, text.regular15.weight)
                         : kit::font(fonts.appFont(), fonts.s15(), 400));
-  if (row_.kind == DrawerRow::Kind::logout) setColor(title, kit::color(colors.exitButtonColor));
-  if (update) setColor(title, Qt::black);
+  if (row_.kind == DrawerRow::Kind::logout) setTextColor(title, kit::color(colors.exitButtonColor));
+  if (update) setTextColor(title, Qt::black);
   line->addWidget(title, 1);
 }
 
@@ -157,7 +152,7 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
 
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, px(units.h(15)), 0, px(units.h(15)));
+  column->setContentsMargins(0, visiblePixels(units.h(15)), 0, visiblePixels(units.h(15)));
   column->setSpacing(0);
 
   // Header.
@@ -169,10 +164,11 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   auto* label = new QLabel(context_.get<Translations>().upper(trKey(context_, "drawerUserName")));
   label->setObjectName(QStringLiteral("drawerUserNameLabel"));
   label->setFont(kit::font(fonts.appFont(), fonts.s10(), 900));
-  label->setContentsMargins(px(units.w(15)), px(units.h(12)), px(units.w(15)), 0);
+  label->setContentsMargins(visiblePixels(units.w(15)), visiblePixels(units.h(12)),
+                            visiblePixels(units.w(15)), 0);
   column->addWidget(label);
   auto* nameRow = new QHBoxLayout;
-  nameRow->setContentsMargins(px(units.w(15)), 0, px(units.w(8)), 0);
+  nameRow->setContentsMargins(visiblePixels(units.w(15)), 0, visiblePixels(units.w(8)), 0);
   userName_ = new QLabel;
   userName_->setObjectName(QStringLiteral("drawerUserName"));
   userName_->setTextFormat(Qt::PlainText);
@@ -207,7 +203,7 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   menu_->setContentsMargins(0, 0, 0, 0);
   menu_->setSpacing(0);
   column->addWidget(menu);
-  column->addSpacing(px(units.h(15)));
+  column->addSpacing(visiblePixels(units.h(15)));
 
   // Version.
   auto* versionDivider = new QFrame;
@@ -219,7 +215,8 @@ NavigationBarDrawer::NavigationBarDrawer(Context& context, std::function<void()>
   auto* versionRow = new QWidget;
   versionRow->setObjectName(QStringLiteral("AppVersion"));
   auto* versionLine = new QHBoxLayout(versionRow);
-  versionLine->setContentsMargins(px(units.w(15)), px(units.h(10)), px(units.w(15)), 0);
+  versionLine->setContentsMargins(visiblePixels(units.w(15)), visiblePixels(units.h(10)),
+                                  visiblePixels(units.w(15)), 0);
   auto* versionTitle = new QLabel(trKey(context_, "drawerAppVersion"));
   versionTitle->setFont(kit::font(fonts.appFont(), fonts.s14(), 900));
   versionLine->addWidget(versionTitle, 1);
@@ -278,7 +275,7 @@ void NavigationBarDrawer::refresh() {
   tiles_.clear();
   while (auto* item = menu_->takeAt(0)) delete item;
   for (const DrawerRow& row : rows) {
-    if (row.kind == DrawerRow::Kind::update) menu_->addSpacing(px(units.h(11)));
+    if (row.kind == DrawerRow::Kind::update) menu_->addSpacing(visiblePixels(units.h(11)));
     auto* tile = new DrawerListTile(context_, row, [this, row] { activate(row); });
     menu_->addWidget(tile);
     tiles_.push_back(tile);
@@ -365,7 +362,7 @@ NotificationButton::NotificationButton(Context& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("NotificationButton"));
   setCursor(Qt::PointingHandCursor);
-  const int side = px(kit::units(context_).r(50));
+  const int side = visiblePixels(kit::units(context_).r(50));
   setFixedSize(side, side);
   connect(&context_.get<NotificationController>(), &NotificationController::changed, this,
           [this] { refresh(); });

@@ -18,27 +18,21 @@
 #include "app/view/screens/fast_connect/fast_connect_texts.h"
 #include "app/view/screens/fast_connect/fast_connect_views.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
+#include "app/view/widgets/text_color.h"
 #include "app/view/widgets/toast_host.h"
 
 namespace app {
 
 namespace {
 
-int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
-
 QFont styled(Context& context, const AppTextStyle& style) {
   return kit::font(kit::fonts(context).families().appFont_sora_regular, style.size, style.weight);
-}
-
-void setColor(QLabel* label, QColor color) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
 }
 
 // A provider row: a tap makes it the chosen one.
@@ -96,8 +90,8 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, px(units.h(30)), 0, px(units.h(20)));
-  column->setSpacing(px(units.h(15)));
+  column->setContentsMargins(0, visiblePixels(units.h(30)), 0, visiblePixels(units.h(20)));
+  column->setSpacing(visiblePixels(units.h(15)));
   auto* heading = new QLabel(trKey(context_, "selectYourInternet"));
   heading->setObjectName(QStringLiteral("selectYourInternet"));
   heading->setFont(styled(context_, text.regular16));
@@ -106,15 +100,16 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
   auto* list = new QWidget;
   list->setLayoutDirection(Qt::LeftToRight);
   auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(px(units.w(15)), px(units.h(10)), px(units.w(15)), px(units.h(10)));
-  rows->setSpacing(px(units.h(10)));
+  rows->setContentsMargins(visiblePixels(units.w(15)), visiblePixels(units.h(10)),
+                           visiblePixels(units.w(15)), visiblePixels(units.h(10)));
+  rows->setSpacing(visiblePixels(units.h(10)));
   const auto& store = context_.get<SharedStore>();
   for (std::size_t i = 0; i < providers_.size(); ++i) {
     auto* row = new ProviderRow([this, i] { choose(i); }, list);
     row->setObjectName(QStringLiteral("providerRow_%1").arg(i));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(px(units.w(15)));
+    line->setSpacing(visiblePixels(units.w(15)));
     auto* picture = new RoundedPicture(QString::fromStdString(providerPicture(providers_[i])),
                                        QSize(40, 40), units.r(5), row);
     line->addWidget(picture);
@@ -134,7 +129,8 @@ FastConnectScreen::FastConnectScreen(Context& context, QWidget* parent)
       QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(list);
   const int rowsHeight = list->sizeHint().height();
-  scroll->setFixedHeight(std::min(px(units.h(350)), std::max(px(units.h(20)), rowsHeight)));
+  scroll->setFixedHeight(
+      std::min(visiblePixels(units.h(350)), std::max(visiblePixels(units.h(20)), rowsHeight)));
   auto* card = new AppCard(context_, {.child = scroll, .color = 0xFFF0F0F0});
   card->setObjectName(QStringLiteral("providerCard"));
   // A refusal names the chosen provider: its toast leaves the providers' names readable.
@@ -178,7 +174,7 @@ void FastConnectScreen::refresh() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const bool chosen = chosenIndex_ == i;
     rows_[i].picture->setGreyed(!chosen);
-    setColor(rows_[i].name, chosen ? QColor(0x23, 0x23, 0x23) : QColor(0x66, 0x66, 0x66));
+    setTextColor(rows_[i].name, chosen ? QColor(0x23, 0x23, 0x23) : QColor(0x66, 0x66, 0x66));
     rows_[i].name->setProperty("chosen", chosen);
   }
   setBoltEnabledLook(bolt_, chosen_.has_value());
@@ -213,25 +209,26 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   const auto text = kit::textTheme(context_);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(px(units.w(15)), px(units.h(30)), px(units.w(15)), px(units.h(20)));
+  column->setContentsMargins(visiblePixels(units.w(15)), visiblePixels(units.h(30)),
+                             visiblePixels(units.w(15)), visiblePixels(units.h(20)));
   column->setSpacing(0);
   auto* heading = new QLabel(trKey(context_, "selectedInternet"));
   heading->setObjectName(QStringLiteral("selectedInternet"));
   heading->setFont(styled(context_, text.regular16));
   column->addWidget(heading, 0, Qt::AlignHCenter);
-  column->addSpacing(px(units.h(20)));
+  column->addSpacing(visiblePixels(units.h(20)));
 
   auto* frame = new QWidget;
   frame->setObjectName(QStringLiteral("providerFrame"));
-  const int side = px(units.r(102));
+  const int side = visiblePixels(units.r(102));
   frame->setFixedSize(side + 4, side + 4);
   frame->setStyleSheet(
       QStringLiteral("#providerFrame { border: 2px solid white; border-radius: %1px; }")
-          .arg(px(units.r(10))));
+          .arg(visiblePixels(units.r(10))));
   picture_ = new RoundedPicture(QString(), QSize(side, side), units.r(9), frame);
   picture_->move(2, 2);
   column->addWidget(frame, 0, Qt::AlignHCenter);
-  column->addSpacing(px(units.h(20)));
+  column->addSpacing(visiblePixels(units.h(20)));
   name_ = new QLabel;
   name_->setObjectName(QStringLiteral("providerName"));
   name_->setFont(styled(context_, text.bold18));
@@ -241,10 +238,10 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   column->addStretch(1);
 
   column->addWidget(makeConnectingButton(context_, body));
-  column->addSpacing(px(units.h(20)));
-  bar_ = new ProgressStrip(px(units.h(3)), body);
+  column->addSpacing(visiblePixels(units.h(20)));
+  bar_ = new ProgressStrip(visiblePixels(units.h(3)), body);
   column->addWidget(bar_);
-  column->addSpacing(px(units.h(10)));
+  column->addSpacing(visiblePixels(units.h(10)));
   auto* line = new QHBoxLayout;
   line->setSpacing(0);
   line->addStretch(1);
@@ -259,7 +256,7 @@ FastConnectScreen2::FastConnectScreen2(Context& context, QWidget* parent)
   percent_->setObjectName(QStringLiteral("progressPercent"));
   percent_->setFont(styled(context_, AppTextStyle{text.regular14.size, 700}));
   // The bar's green, lightened to read on the screen's purple (7:1).
-  setColor(percent_, QColor(0x7B, 0xE4, 0x95));
+  setTextColor(percent_, QColor(0x7B, 0xE4, 0x95));
   line->addWidget(percent_);
   line->addStretch(1);
   column->addLayout(line);

@@ -21,6 +21,7 @@
 #include "app/view/screens/home/credit_bar.h"
 #include "app/view/screens/home/plan_popup.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/image_blur.h"
@@ -30,8 +31,6 @@
 namespace app {
 
 namespace {
-
-int px(double v) { return static_cast<int>(std::lround(v)); }
 
 QLabel* textLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
                   Argb color) {
@@ -145,9 +144,9 @@ ListTileSlider::ListTileSlider(Context& context, const QString& name, QWidget* p
   slider_->setObjectName(name + QStringLiteral("Bar"));
   column->addStretch(1);
   column->addWidget(title_);
-  column->addSpacing(px(su.h(2)));
+  column->addSpacing(nearestPixels(su.h(2)));
   column->addWidget(detail_);
-  column->addSpacing(px(su.h(3)));
+  column->addSpacing(nearestPixels(su.h(3)));
   column->addWidget(slider_);
   column->addStretch(1);
 }
@@ -163,13 +162,14 @@ AccountPlanInformation::AccountPlanInformation(Context& context, QWidget* parent
     : CardSurface(context, true, parent), context_(context) {
   setObjectName(QStringLiteral("AccountPlanInformation"));
   auto& su = kit::units(context);
-  setFixedHeight(px(su.w(80)));
+  setFixedHeight(nearestPixels(su.w(80)));
   auto* box = new QHBoxLayout(this);
-  box->setContentsMargins(px(su.w(15)), px(su.h(10)), px(su.w(15)), px(su.h(10)));
+  box->setContentsMargins(nearestPixels(su.w(15)), nearestPixels(su.h(10)), nearestPixels(su.w(15)),
+                          nearestPixels(su.h(10)));
   row_ = new QWidget;
   auto* row = new QHBoxLayout(row_);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(px(su.w(8)));
+  row->setSpacing(nearestPixels(su.w(8)));
   time_ = new ListTileSlider(context, QStringLiteral("timeCredit"), row_);
   traffic_ = new ListTileSlider(context, QStringLiteral("trafficCredit"), row_);
   row->addWidget(time_, 1);
@@ -239,7 +239,7 @@ QWidget* AccountPlanInformation::buildPlanCard() {
   if (QWidget* top = window()) {
     card->setProperty("backdrop", top->grab());
     // As wide as the popup allows: the window less its margins.
-    card->setFixedWidth(std::max(0, top->width() - 2 * px(kit::units(context_).w(10))));
+    card->setFixedWidth(std::max(0, top->width() - 2 * nearestPixels(kit::units(context_).w(10))));
   }
   card->setLayoutDirection(layoutDirection());
   auto* column = new QVBoxLayout(card);

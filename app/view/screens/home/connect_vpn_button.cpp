@@ -29,6 +29,7 @@
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/screens/home/home_refresh_icon.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_text.h"
 #include "app/view/widgets/custom_elevated_button.h"
@@ -49,8 +50,6 @@ double persianDigitsSize(const std::string& family, const std::string& latinFami
   if (!(ownHeight > 0) || !(latinHeight > 0)) return size;
   return size * std::clamp(latinHeight / ownHeight, 1.0, 1.6);
 }
-
-int px(double v) { return static_cast<int>(std::lround(v)); }
 
 // The 52 x 52 refresh tile of the expired state: a lilac gradient with a white glow; a tap
 // refreshes the dashboard.
@@ -118,12 +117,12 @@ ConnectVpnButton::ConnectVpnButton(Context& context, QWidget* parent)
   circle_ = new ConnectCircle(this);
   QObject::connect(circle_, &QAbstractButton::clicked, this, [this] { onTap(); });
   column->addWidget(circle_, 0, Qt::AlignHCenter);
-  column->addSpacing(px(su.h(20)));
+  column->addSpacing(nearestPixels(su.h(20)));
 
   connectedBox_ = new QWidget(this);
   auto* connected = new QVBoxLayout(connectedBox_);
   connected->setContentsMargins(0, 0, 0, 0);
-  connected->setSpacing(px(su.h(5)));
+  connected->setSpacing(nearestPixels(su.h(5)));
   AppTextArgs statusArgs;
   statusArgs.fontFamily = fonts.appFont_nunito_extra;
   statusArgs.fontSize = su.sp(16);
@@ -151,8 +150,8 @@ ConnectVpnButton::ConnectVpnButton(Context& context, QWidget* parent)
   expiredBox_ = new QWidget(this);
   expiredBox_->setObjectName(QStringLiteral("expiredBox"));
   auto* expired = new QVBoxLayout(expiredBox_);
-  expired->setContentsMargins(0, px(su.h(15)), 0, 0);
-  expired->setSpacing(px(su.h(15)));
+  expired->setContentsMargins(0, nearestPixels(su.h(15)), 0, 0);
+  expired->setSpacing(nearestPixels(su.h(15)));
   AppTextArgs descriptionArgs;
   descriptionArgs.text =
       QString::fromStdString(context.get<Translations>().tr("homePlanExpiredDescription"));
@@ -246,7 +245,7 @@ void ConnectVpnButton::refreshTime() {
 
 int ConnectVpnButton::blankBottom() const {
   if (showsConnectedTexts_ || connectedBox_->isHidden()) return 0;
-  return connectedBox_->sizeHint().height() + px(kit::units(context_).h(20));
+  return connectedBox_->sizeHint().height() + nearestPixels(kit::units(context_).h(20));
 }
 
 void ConnectVpnButton::onTap() {

@@ -12,6 +12,7 @@
 #include "app/view/l10n/translations.h"
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/glyph_picture.h"
 #include "app/view/widgets/kit_style.h"
@@ -41,7 +42,6 @@ QLabel* label(QWidget* parent, const char* name, const QFont& font, Argb color) 
   return l;
 }
 
-int px(double v) { return static_cast<int>(std::lround(v)); }
 // A spinner's side for a size in scaled units: whole pixels, rounded up.
 int side(double size) { return static_cast<int>(std::ceil(size)); }
 
@@ -53,7 +53,7 @@ IpValue::IpValue(Context& context, QWidget* parent) : QWidget(parent), context_(
   const auto& family = kit::fonts(context).families().appFont;
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(px(su.w(4)));
+  row->setSpacing(nearestPixels(su.w(4)));
   bigSpinner_ = new SpinnerView(side(su.w(16)), QColor::fromRgba(0xFFFFFFFF), this);
   dots_ = label(this, "ipDots", kit::font(family, su.sp(14), 900), 0xFFFFFFFF);
   dots_->setText(QStringLiteral("\u2026"));
@@ -93,7 +93,7 @@ void IpValue::refresh() {
 void IpValue::elide() {
   if (!address_->isVisible() && fullAddress_.isEmpty()) return;
   // Room for the address beside the spinner or the refresh icon.
-  const int room = std::max(20, width() - px(kit::units(context_).w(22)));
+  const int room = std::max(20, width() - nearestPixels(kit::units(context_).w(22)));
   address_->setText(address_->fontMetrics().elidedText(fullAddress_, Qt::ElideRight, room));
   address_->setToolTip(fullAddress_);
   address_->setMaximumWidth(room);
@@ -129,7 +129,7 @@ PingLine::PingLine(Context& context, QWidget* parent) : QWidget(parent), context
   icon_->setColors({kDim});
   dot_ = new QWidget(this);
   dot_->setObjectName(QStringLiteral("pingDot"));
-  dot_->setFixedSize(px(su.w(8)), px(su.w(8)));
+  dot_->setFixedSize(nearestPixels(su.w(8)), nearestPixels(su.w(8)));
   text_ = label(this, "pingText", kit::font(kit::fonts(context).families().appFont, su.sp(10), 900),
                 kDim);
   text_->setLayoutDirection(Qt::LeftToRight);
@@ -152,7 +152,8 @@ void PingLine::setPing(int ping) {
   icon_->setAsset(kind == PingLineKind::retry ? kRefreshPicture : kSpeedPicture);
   dot_->setVisible(kind == PingLineKind::value);
   // 6 w after the spinner and the dot, 4 w after an icon.
-  row->setSpacing(px(su.w(kind == PingLineKind::measuring || kind == PingLineKind::value ? 6 : 4)));
+  row->setSpacing(
+      nearestPixels(su.w(kind == PingLineKind::measuring || kind == PingLineKind::value ? 6 : 4)));
   Argb color = kDim;
   QString text;
   QFont font = kit::font(family, su.sp(10), 900);
@@ -188,9 +189,10 @@ ConnectionInfoWidget::ConnectionInfoWidget(Context& context, QWidget* parent)
       [this] { startDetached(context_.get<ConnectedInfoController>().pingConnectedServer()); });
   setCursor(Qt::PointingHandCursor);
   auto& su = kit::units(context);
-  setFixedHeight(px(su.w(80)));
+  setFixedHeight(nearestPixels(su.w(80)));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(px(su.w(12)), px(su.w(8)), px(su.w(12)), px(su.w(8)));
+  column->setContentsMargins(nearestPixels(su.w(12)), nearestPixels(su.w(8)),
+                             nearestPixels(su.w(12)), nearestPixels(su.w(8)));
   column->setSpacing(0);
   auto* title =
       label(this, "yourIpLabel", kit::font(kit::fonts(context).families().appFont, su.sp(10), 900),
@@ -200,7 +202,7 @@ ConnectionInfoWidget::ConnectionInfoWidget(Context& context, QWidget* parent)
   ip_ = new IpValue(context, this);
   ping_ = new PingLine(context, this);
   column->addWidget(title);
-  column->addSpacing(px(su.h(2)));
+  column->addSpacing(nearestPixels(su.h(2)));
   column->addWidget(ip_);
   column->addStretch(1);
   column->addWidget(ping_);

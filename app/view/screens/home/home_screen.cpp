@@ -39,6 +39,7 @@
 #include "app/view/shell/emergency_connect.h"
 #include "app/view/shell/emergency_connect_button.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_scaffold.h"
 #include "app/view/widgets/asset_picture.h"
@@ -48,8 +49,6 @@
 namespace app {
 
 namespace {
-
-int px(double v) { return static_cast<int>(std::lround(v)); }
 
 double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
 double easeInCubic(double t) { return t * t * t; }
@@ -73,7 +72,7 @@ class TrafficRow : public QWidget {
     setObjectName(QStringLiteral("trafficRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(px(kit::units(context).w(12)));
+    row->setSpacing(nearestPixels(kit::units(context).w(12)));
     speed = new TrafficSpeedWidget(context, this);
     info = new ConnectionInfoWidget(context, this);
     row->addWidget(speed, 1, Qt::AlignBottom);
@@ -340,8 +339,8 @@ int HomeScreen::layoutIn(const QRect& area) {
   const bool expired = context_.get<AccountController>().isAccountExpired();
 
   // Layer 1: the control panel, and the background picture below it.
-  const int side = px(su.w(20));
-  const int top = px(su.h(14));
+  const int side = nearestPixels(su.w(20));
+  const int top = nearestPixels(su.h(14));
   const int panelWidth = std::max(0, area.width() - 2 * side);
   panel_->setFixedWidth(panelWidth);
   const int panelHeight = panel_->sizeHint().height();
@@ -362,7 +361,7 @@ int HomeScreen::layoutIn(const QRect& area) {
 
   // Layer 3's version line at the bottom, whose top is where layer 2 must end.
   const int versionHeight = version_->sizeHint().height();
-  const int versionTop = area.height() - px(su.h(1)) - versionHeight;
+  const int versionTop = area.height() - nearestPixels(su.h(1)) - versionHeight;
 
   // Layer 2, inside 20 w left and right and 14 h top and bottom, and above the version line.
   const QRect layer =
@@ -373,8 +372,8 @@ int HomeScreen::layoutIn(const QRect& area) {
                     Qt::AlignHCenter | Qt::AlignBottom);
   const QWidget* lower = lowerSlot_->current();
 
-  const int buttonHeight = px(su.h(expired ? 300 : 220));
-  const int buttonBottom = layer.bottom() - px(su.h(expired ? 60 : 110));
+  const int buttonHeight = nearestPixels(su.h(expired ? 300 : 220));
+  const int buttonBottom = layer.bottom() - nearestPixels(su.h(expired ? 60 : 110));
   // No wider than the layer: a long wrapped text (the expired plan's) wraps inside it.
   QSize natural = button_->sizeHint();
   if (natural.width() > layer.width()) {
@@ -386,7 +385,7 @@ int HomeScreen::layoutIn(const QRect& area) {
   QRect button(buttonArea.center().x() - natural.width() / 2,
                buttonArea.center().y() - natural.height() / 2, natural.width(), natural.height());
   // The button stays between the control panel and the lower panel (or the layer's end).
-  const int gap = std::max(4, px(su.h(8)));
+  const int gap = std::max(4, nearestPixels(su.h(8)));
   const int bandTop = top + panelHeight + gap;
   const int bandBottom = lower ? layer.bottom() - lower->height() - gap : layer.bottom();
   const int blank = std::min(button_->blankBottom(), button.height());
@@ -411,7 +410,8 @@ int HomeScreen::emergencyClearance() const {
   // The frame floats the button 16 from its bottom and end edges, over the lower panel's end
   // (and the plan panel's picture there): the panel ends 8 before the button instead.
   auto& su = kit::units(context_);
-  return std::max(0, 16 + button->sizeHint().width() + px(su.w(8)) - px(su.w(20)));
+  return std::max(
+      0, 16 + button->sizeHint().width() + nearestPixels(su.w(8)) - nearestPixels(su.w(20)));
 }
 
 void HomeScreen::afterFrame() {

@@ -19,6 +19,7 @@
 #include "app/view/screens/home/home_logic.h"
 #include "app/view/screens/home/panel_pictures.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/glyph_picture.h"
@@ -28,8 +29,6 @@
 namespace app {
 
 namespace {
-
-int px(double v) { return static_cast<int>(std::lround(v)); }
 
 // A drawn picture (the flash of balancer mode, the tinted shield of the mode tile), filling the
 // picture box.
@@ -51,15 +50,15 @@ PanelListTile::PanelListTile(Context& context, QString name, bool modeTile, bool
   auto& su = kit::units(context);
   const auto schema = kit::colors(context);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(px(su.w(20)), px(su.h(15)), px(su.w(20)),
-                          px(su.h(15)) + (divider ? 1 : 0));
+  row->setContentsMargins(nearestPixels(su.w(20)), nearestPixels(su.h(15)), nearestPixels(su.w(20)),
+                          nearestPixels(su.h(15)) + (divider ? 1 : 0));
   row->setSpacing(0);
   leadingBox_ = new QWidget(this);
-  leadingBox_->setFixedSize(px(su.r(28)), px(su.r(28)));
+  leadingBox_->setFixedSize(nearestPixels(su.r(28)), nearestPixels(su.r(28)));
   new QHBoxLayout(leadingBox_);
   leadingBox_->layout()->setContentsMargins(0, 0, 0, 0);
   row->addWidget(leadingBox_);
-  row->addSpacing(px(su.w(20)));
+  row->addSpacing(nearestPixels(su.w(20)));
   textColumn_ = new QVBoxLayout;
   textColumn_->setSpacing(0);
   title_ = new LinearGradientText(

@@ -17,6 +17,7 @@
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/notifications/inbox_texts.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_scaffold.h"
@@ -24,18 +25,11 @@
 #include "app/view/widgets/kit_style.h"
 #include "app/view/widgets/spinner_view.h"
 #include "app/view/widgets/start_alignment.h"
+#include "app/view/widgets/text_color.h"
 
 namespace app {
 
 namespace {
-
-int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
-
-void setColor(QLabel* label, QColor color) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-}
 
 QFont textFont(Context& context, double size, int weight) {
   return kit::font(kit::fonts(context).appFont(), size, weight);
@@ -67,15 +61,16 @@ NotificationCard::NotificationCard(Context& context, Notifications item, QWidget
   setCursor(Qt::PointingHandCursor);
   auto& units = kit::units(context_);
   auto& fonts = kit::fonts(context_);
-  setFixedHeight(px(units.h(100)));
+  setFixedHeight(visiblePixels(units.h(100)));
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(px(units.w(15)), 0, px(units.w(15)), 0);
-  row->setSpacing(px(units.w(15)));
-  icon_ = new GlyphPicture(QString(), QSize(px(units.r(35)), px(units.r(35))), content);
+  row->setContentsMargins(visiblePixels(units.w(15)), 0, visiblePixels(units.w(15)), 0);
+  row->setSpacing(visiblePixels(units.w(15)));
+  icon_ = new GlyphPicture(QString(), QSize(visiblePixels(units.r(35)), visiblePixels(units.r(35))),
+                           content);
   row->addWidget(icon_);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(px(units.h(4)));
+  texts->setSpacing(visiblePixels(units.h(4)));
   texts->addStretch(1);
   title_ = new QLabel(content);
   title_->setObjectName(QStringLiteral("notificationTitle"));
@@ -85,7 +80,7 @@ NotificationCard::NotificationCard(Context& context, Notifications item, QWidget
   date_ = new QLabel(content);
   date_->setObjectName(QStringLiteral("notificationDate"));
   date_->setFont(textFont(context_, fonts.size(12), 400));
-  setColor(date_, QColor(0x94, 0x94, 0x94));
+  setTextColor(date_, QColor(0x94, 0x94, 0x94));
   texts->addWidget(date_);
   texts->addStretch(1);
   // A Latin title and the date line stand at the start side of the card, under each other.
@@ -104,9 +99,9 @@ NotificationCard::NotificationCard(Context& context, Notifications item, QWidget
   badge_->setStyleSheet(
       QStringLiteral("QLabel { color: white; background: #D32F2F; border-radius: %1px;"
                      " padding: %2px %3px; }")
-          .arg(px(units.r(5)))
-          .arg(px(units.h(3)))
-          .arg(px(units.w(8))));
+          .arg(visiblePixels(units.r(5)))
+          .arg(visiblePixels(units.h(3)))
+          .arg(visiblePixels(units.w(8))));
   badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
   refresh();
 }
@@ -122,7 +117,7 @@ void NotificationCard::refresh() {
                          : QStringLiteral("assets/images/readed_mail.svg"));
   icon_->setTint(unread ? std::optional<QColor>(QColor(0xFF, 0xC7, 0x00)) : std::nullopt);
   title_->setText(QString::fromStdString(item_.title.value_or("")));
-  setColor(title_, unread ? QColor(0xFF, 0xC7, 0x00) : palette().color(QPalette::WindowText));
+  setTextColor(title_, unread ? QColor(0xFF, 0xC7, 0x00) : palette().color(QPalette::WindowText));
   date_->setText(QString::fromStdString(dateLine(context_, item_)));
   badge_->setVisible(unread);
   placeBadge();
@@ -165,7 +160,8 @@ NotificationScreen::NotificationScreen(Context& context, QWidget* parent)
   spinner_ = new QWidget;
   spinner_->setObjectName(QStringLiteral("inboxSpinner"));
   auto* spinnerLayout = new QVBoxLayout(spinner_);
-  spinnerLayout->addWidget(new SpinnerView(px(units.r(30)), Qt::white), 0, Qt::AlignCenter);
+  spinnerLayout->addWidget(new SpinnerView(visiblePixels(units.r(30)), Qt::white), 0,
+                           Qt::AlignCenter);
   states_->addWidget(spinner_);
 
   empty_ = new QWidget;
@@ -175,7 +171,7 @@ NotificationScreen::NotificationScreen(Context& context, QWidget* parent)
   emptyLayout->addWidget(
       new GlyphPicture(QStringLiteral("assets/images/empty_inbox.png"), QSize(120, 120)), 0,
       Qt::AlignHCenter);
-  emptyLayout->addSpacing(px(units.h(30)));
+  emptyLayout->addSpacing(visiblePixels(units.h(30)));
   auto* emptyText = new QLabel(trKey(context_, "yourInboxIsEmpty"));
   emptyText->setObjectName(QStringLiteral("yourInboxIsEmpty"));
   const auto text = kit::textTheme(context_);
@@ -246,20 +242,20 @@ MessageDetailScreen::MessageDetailScreen(Context& context, QWidget* parent)
   title_->setAlignment(Qt::AlignCenter);
   title_->setFont(textFont(context_, text.bold16.size, text.bold16.weight));
   column->addWidget(title_);
-  column->addSpacing(px(units.h(15)));
+  column->addSpacing(visiblePixels(units.h(15)));
   date_ = new QLabel;
   date_->setObjectName(QStringLiteral("messageDate"));
   date_->setAlignment(Qt::AlignCenter);
   date_->setFont(textFont(context_, text.regular14.size, text.regular14.weight));
-  setColor(date_, QColor(0x94, 0x94, 0x94));
+  setTextColor(date_, QColor(0x94, 0x94, 0x94));
   column->addWidget(date_);
-  column->addSpacing(px(units.h(15)));
+  column->addSpacing(visiblePixels(units.h(15)));
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::HLine);
   divider->setFixedHeight(1);
   divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,50); border: none;"));
   column->addWidget(divider);
-  column->addSpacing(px(units.h(15)));
+  column->addSpacing(visiblePixels(units.h(15)));
   body_ = new QLabel;
   body_->setObjectName(QStringLiteral("messageBody"));
   body_->setTextFormat(Qt::PlainText);
@@ -271,7 +267,7 @@ MessageDetailScreen::MessageDetailScreen(Context& context, QWidget* parent)
 
   auto* holder = new QWidget;
   auto* holderLayout = new QVBoxLayout(holder);
-  holderLayout->setContentsMargins(0, px(units.h(30)), 0, 0);
+  holderLayout->setContentsMargins(0, visiblePixels(units.h(30)), 0, 0);
   holderLayout->addWidget(new AppCard(context_, {.child = scrolling(content)}), 1);
 
   auto* scaffold = new AppScaffold(

@@ -9,6 +9,7 @@
 #include "app/view/screens/servers/server_screen.h"
 #include "app/view/screens/servers/server_views.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_card.h"
 #include "app/view/widgets/app_card_ripple.h"
@@ -21,24 +22,24 @@ namespace app {
 
 namespace {
 
-int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
-
 // One protocol tile: the group's icon, its name and the forward picture.
 QWidget* protocolWidget(Context& context, const Protocols& group, QWidget* parent) {
   auto& units = kit::units(context);
   auto& fonts = kit::fonts(context);
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(px(units.w(12)), px(units.h(12)), px(units.w(12)), px(units.h(12)));
-  row->setSpacing(px(units.w(10)));
+  row->setContentsMargins(visiblePixels(units.w(12)), visiblePixels(units.h(12)),
+                          visiblePixels(units.w(12)), visiblePixels(units.h(12)));
+  row->setSpacing(visiblePixels(units.w(10)));
   row->addWidget(makeNetworkImage(context, QString::fromStdString(group.iconPath.value_or("")),
                                   QSize(30, 30), content));
   auto* name = new QLabel(QString::fromStdString(group.name.value_or("")), content);
   name->setObjectName(QStringLiteral("protocolName"));
   name->setFont(kit::font(fonts.appFont(), fonts.s17(), 700));
   row->addWidget(name, 1);
-  auto* move = new GlyphPicture(QStringLiteral("assets/images/ic_move.svg"),
-                                QSize(px(units.r(15)), px(units.r(15))), content);
+  auto* move =
+      new GlyphPicture(QStringLiteral("assets/images/ic_move.svg"),
+                       QSize(visiblePixels(units.r(15)), visiblePixels(units.r(15))), content);
   row->addWidget(move);
   auto* ripple = new AppCardRipple(
       context, {.child = content, .onTap = [&context, group] { selectProtocol(context, group); }});
@@ -63,8 +64,8 @@ ProtocolScreen::ProtocolScreen(Context& context, QWidget* parent) : QWidget(pare
   auto& units = kit::units(context);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, px(units.h(10)), 0, 0);
-  auto* tiles = new FlowBox(px(units.w(10)), body);
+  column->setContentsMargins(0, visiblePixels(units.h(10)), 0, 0);
+  auto* tiles = new FlowBox(visiblePixels(units.w(10)), body);
   tiles->setObjectName(QStringLiteral("protocolTiles"));
   // Left to right whatever the language.
   tiles->setLayoutDirection(Qt::LeftToRight);

@@ -23,6 +23,7 @@
 #include "app/view/screens/servers/server_screen.h"
 #include "app/view/screens/servers/server_views.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/app_card_ripple.h"
@@ -32,8 +33,6 @@
 namespace app {
 
 namespace {
-
-int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
 
 CountryServices withoutServers(const CountryServices& group) {
   CountryServices header;
@@ -50,10 +49,10 @@ CountryServices withoutServers(const CountryServices& group) {
 struct Metrics {
   explicit Metrics(Context& context) {
     auto& units = kit::units(context);
-    padX = px(units.w(12));
-    padY = px(units.h(10));
-    gap = px(units.h(10));
-    dividerGap = px(units.h(6));
+    padX = visiblePixels(units.w(12));
+    padY = visiblePixels(units.h(10));
+    gap = visiblePixels(units.h(10));
+    dividerGap = visiblePixels(units.h(6));
   }
   int padX, padY, gap, dividerGap;
 };
@@ -69,10 +68,10 @@ ServerGroupHeader::ServerGroupHeader(Context& context, CountryServices group, bo
   auto* header = new QWidget;
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->setSpacing(px(units.w(10)));
-  headerRow->addWidget(makeNetworkImage(context,
-                                        QString::fromStdString(group_.iconPath.value_or("")),
-                                        QSize(px(units.r(28)), px(units.r(20))), header));
+  headerRow->setSpacing(visiblePixels(units.w(10)));
+  headerRow->addWidget(
+      makeNetworkImage(context, QString::fromStdString(group_.iconPath.value_or("")),
+                       QSize(visiblePixels(units.r(28)), visiblePixels(units.r(20))), header));
   // A label lines its text up by the text's own direction, so a Latin name from the "en" entry
   // would stand at the far side from its flag in Persian and Arabic: the line opens in the
   // language's direction and the name keeps its own inside it.
@@ -88,9 +87,10 @@ ServerGroupHeader::ServerGroupHeader(Context& context, CountryServices group, bo
   ping->setToolTip(trKey(context, "ping"));
   ping->setAutoRaise(true);
   ping->setCursor(Qt::PointingHandCursor);
-  ping->setFixedSize(px(units.r(30)), px(units.r(30)));
-  auto* pingPicture = new GlyphPicture(QStringLiteral("assets/images/ic_ping.svg"),
-                                       QSize(px(units.r(20)), px(units.r(20))), ping);
+  ping->setFixedSize(visiblePixels(units.r(30)), visiblePixels(units.r(30)));
+  auto* pingPicture =
+      new GlyphPicture(QStringLiteral("assets/images/ic_ping.svg"),
+                       QSize(visiblePixels(units.r(20)), visiblePixels(units.r(20))), ping);
   pingPicture->setTint(QColor(Qt::white));
   pingPicture->move((ping->width() - pingPicture->width()) / 2,
                     (ping->height() - pingPicture->height()) / 2);
@@ -132,7 +132,7 @@ ServerGroupList::ServerGroupList(Context& context, QWidget* parent)
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(20);
   // Guesses for what has not been measured yet, replaced as headers and rows are made.
-  headerEstimate_ = px(kit::units(context_).r(30));
+  headerEstimate_ = visiblePixels(kit::units(context_).r(30));
 }
 
 const std::vector<CountryServices>* ServerGroupList::countries() const {

@@ -21,6 +21,7 @@
 #include "app/view/screens/servers/server_rules.h"
 #include "app/view/screens/servers/server_views.h"
 #include "app/view/theme/app_fonts.h"
+#include "app/view/theme/pixels.h"
 #include "app/view/theme/screen_util.h"
 #include "app/view/widgets/app_arrow.h"
 #include "app/view/widgets/app_card.h"
@@ -35,8 +36,6 @@
 namespace app {
 
 namespace {
-
-int px(double v) { return std::max(1, static_cast<int>(v + 0.5)); }
 
 // A tag chip: a white rounded box 25 high holding the label.
 class TagChip : public QLabel {
@@ -110,7 +109,8 @@ DelayBadgeView::DelayBadgeView(Context& context, VpnService server, QWidget* par
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(1);
-  picture_ = new GlyphPicture(QString(), QSize(px(units.r(20)), px(units.r(20))), this);
+  picture_ = new GlyphPicture(QString(),
+                              QSize(visiblePixels(units.r(20)), visiblePixels(units.r(20))), this);
   figure_ = new QLabel(this);
   figure_->setObjectName(QStringLiteral("delayFigure"));
   figure_->setFont(kit::font("sora_regular", kit::fonts(context_).s11(), 600));
@@ -122,7 +122,7 @@ DelayBadgeView::DelayBadgeView(Context& context, VpnService server, QWidget* par
   layout->addWidget(picture_, 0, Qt::AlignCenter);
   layout->addWidget(figure_, 0, Qt::AlignCenter);
   layout->addWidget(spinner_, 0, Qt::AlignCenter);
-  setFixedWidth(px(units.w(46)));
+  setFixedWidth(visiblePixels(units.w(46)));
   refresh();
 }
 
@@ -136,7 +136,7 @@ void DelayBadgeView::refresh() {
   figure_->setVisible(kind == DelayBadge::delay);
   switch (kind) {
     case DelayBadge::ping:
-      picture_->setFixedSize(px(units.r(20)), px(units.r(20)));
+      picture_->setFixedSize(visiblePixels(units.r(20)), visiblePixels(units.r(20)));
       picture_->setAsset(QStringLiteral("assets/images/ic_ping.svg"));
       picture_->setTint(QColor(Qt::white));
       break;
@@ -170,7 +170,7 @@ ServerRow::ServerRow(Context& context, VpnService server, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 6, 0, 6);
-  row->setSpacing(px(kit::units(context_).w(10)));
+  row->setSpacing(visiblePixels(kit::units(context_).w(10)));
   if (auto color = statusColor(server_)) row->addWidget(new StatusDot(*color, this));
   auto* middle = new QVBoxLayout;
   middle->setSpacing(4);
@@ -215,14 +215,14 @@ ServerScreen::ServerScreen(Context& context, QWidget* parent) : QWidget(parent),
   auto& fonts = kit::fonts(context_);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, px(units.h(10)), 0, 0);
-  column->setSpacing(px(units.h(10)));
+  column->setContentsMargins(0, visiblePixels(units.h(10)), 0, 0);
+  column->setSpacing(visiblePixels(units.h(10)));
 
   auto* tileRow = new QWidget;
   auto* tileLayout = new QHBoxLayout(tileRow);
-  tileLayout->setContentsMargins(px(units.w(12)), px(units.h(12)), px(units.w(12)),
-                                 px(units.h(12)));
-  tileLayout->setSpacing(px(units.w(10)));
+  tileLayout->setContentsMargins(visiblePixels(units.w(12)), visiblePixels(units.h(12)),
+                                 visiblePixels(units.w(12)), visiblePixels(units.h(12)));
+  tileLayout->setSpacing(visiblePixels(units.w(10)));
   tileLayout->addWidget(
       new GlyphPicture(QStringLiteral("assets/images/ic_flash.png"), QSize(30, 30)));
   auto* tileTitle = new QLabel(trKey(context_, "fastestConnection"));

@@ -1,1 +1,1 @@
-set_target_properties(orvanta_host PROPERTIES UNITY_BUILD ON)
+set_target_properties(orvanta_host PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)

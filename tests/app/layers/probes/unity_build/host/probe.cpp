@@ -1,0 +1,2 @@
+// The tunnel logic reaching into the application, from inside a unity file.
+#include "app/core/context.h"
