@@ -15,13 +15,10 @@
 #include "host/product_names.h"
 #include "host/protected_config_file.h"
 #include "host/text.h"
+#include "tests/win32/under_wine.h"
 #include "tests/win32/wine_admin_platform.h"
 
 namespace {
-
-bool UnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 std::u16string Folder() {
   wchar_t module[MAX_PATH] = {};

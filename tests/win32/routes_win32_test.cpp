@@ -10,12 +10,9 @@
 #include "host/platform/win32/win32_platform.h"
 #include "host/routes.h"
 #include "tests/host/capturing_log.h"
+#include "tests/win32/under_wine.h"
 
 namespace {
-
-bool UnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 struct RoutesWin32 : ::testing::Test {
   host::platform::Win32Platform windows;

@@ -23,15 +23,12 @@
 #include "host/text.h"
 #include "tests/host/capturing_log.h"
 #include "tests/win32/netns_marker.h"
+#include "tests/win32/under_wine.h"
 
 namespace {
 
 namespace abi = host::platform::win32::abi;
 using host::platform::HResult;
-
-bool UnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 std::string GuidText(const GUID& guid) {
   char text[40];

@@ -12,6 +12,7 @@
 #include "tests/host/capturing_log.h"
 #include "tests/host/libxray_standin.h"
 #include "tests/win32/netns_marker.h"
+#include "tests/win32/under_wine.h"
 #include "tests/win32/wine_admin_platform.h"
 
 namespace {
@@ -20,10 +21,6 @@ namespace {
 struct StandIn : host_test::LibXrayStandIn {
   StandIn() : LibXrayStandIn("libxray.dll") {}
 };
-
-bool UnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 // The real layer, except where wine only has a stub that aborts the process: it lacks
 // GetIpInterfaceEntry (and InitializeIpInterfaceEntry), so under wine no interface entry can be

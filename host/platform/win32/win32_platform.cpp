@@ -17,16 +17,13 @@
 
 #include "host/platform/aside_name.h"
 #include "host/platform/module_path.h"
+#include "host/platform/win32/wide_text.h"
 #include "host/platform/win32/win32_random.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
 
 namespace host::platform {
 namespace {
-
-const wchar_t* Wide(const std::u16string& text) {
-  return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 std::wstring WideFromUtf8(std::string_view text) {
   if (text.empty() || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {

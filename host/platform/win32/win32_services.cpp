@@ -9,14 +9,11 @@
 #include <limits>
 #include <vector>
 
+#include "host/platform/win32/wide_text.h"
 #include "host/platform/win32/win32_platform.h"
 
 namespace host::platform {
 namespace {
-
-const wchar_t* Wide(const std::u16string& text) {
-  return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 SC_HANDLE Sc(Platform::ServiceHandle handle) { return static_cast<SC_HANDLE>(handle); }
 

@@ -24,14 +24,14 @@ std::string Directive(const std::string& name) {
   return "openvpn config directive '" + name + "' is not allowed";
 }
 
-std::string Line(const std::string& what) { return "openvpn config line " + what; }
+std::string ModelLine(const std::string& what) { return "openvpn config line " + what; }
 
-struct Case {
+struct ModelCase {
   std::string config;
   std::optional<std::string> refused;
 };
 
-void ExpectRefusals(const std::vector<Case>& cases) {
+void ExpectRefusals(const std::vector<ModelCase>& cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(Refusal(c.config), c.refused) << c.config;
   }
@@ -142,47 +142,51 @@ TEST(OpenVpnConfigModelTest, RefusesWhatOpenVpnWouldReadDifferently) {
   const std::string smuggled =
       "<ca>\n" + ca + "</ca>#\nproviders C:\\\\x.dll\n<key>\n" + kPemPrivateKey + "</ca>\n</key>\n";
   ExpectRefusals({
-      {smuggled, Line("6 has text after </ca>")},
-      {"<ca>\n" + ca + "</ca> plugin x\n", Line("6 has text after </ca>")},
+      {smuggled, ModelLine("6 has text after </ca>")},
+      {"<ca>\n" + ca + "</ca> plugin x\n", ModelLine("6 has text after </ca>")},
       {"<ca>\n" + ca + "  </ca>\t\r\n", std::nullopt},
-      {"<key>\n" + kPemPrivateKey + "\v</key>x\n", Line("5 has text after </key>")},
+      {"<key>\n" + kPemPrivateKey + "\v</key>x\n", ModelLine("5 has text after </key>")},
       {"<connection>\nremote a 1\n</connection>#\nplugin x\n</connection>\n",
-       Line("3 has text after </connection>")},
+       ModelLine("3 has text after </connection>")},
       // Nested and foreign tags.
-      {"<ca>\n<key>\n</key>\n</ca>\n", Line("2 has a tag inside <ca>")},
-      {"<ca>\n" + ca + "</cert>\n</ca>\n", Line("6 has a tag inside <ca>")},
+      {"<ca>\n<key>\n</key>\n</ca>\n", ModelLine("2 has a tag inside <ca>")},
+      {"<ca>\n" + ca + "</cert>\n</ca>\n", ModelLine("6 has a tag inside <ca>")},
       {"<connection>\n<ca>\n" + ca + "</ca>\n</connection>\n",
-       Line("2 opens a block inside <connection>")},
+       ModelLine("2 opens a block inside <connection>")},
       {"<connection>\nremote a 1\n</ca>\n</connection>\n",
-       Line("3 opens a block inside <connection>")},
-      {"<ca>\n" + ca, Line("1 opens <ca>, which is never closed")},
-      {"client\n<connection>\nremote a 1\n", Line("2 opens <connection>, which is never closed")},
+       ModelLine("3 opens a block inside <connection>")},
+      {"<ca>\n" + ca, ModelLine("1 opens <ca>, which is never closed")},
+      {"client\n<connection>\nremote a 1\n",
+       ModelLine("2 opens <connection>, which is never closed")},
       // NUL bytes and lines openvpn reads in pieces.
-      {std::string("verb 3\0plugin x\n", 16), Line("1 holds a NUL byte")},
-      {std::string("<ca>\n\0</ca>\n", 12), Line("2 holds a NUL byte")},
+      {std::string("verb 3\0plugin x\n", 16), ModelLine("1 holds a NUL byte")},
+      {std::string("<ca>\n\0</ca>\n", 12), ModelLine("2 holds a NUL byte")},
       {"# " + std::string(252, 'x') + "\nverb 3\n", std::nullopt},
       {"# " + std::string(253, 'x') + "plugin x\n",
-       Line("1 is longer than openvpn reads at once (254 bytes)")},
+       ModelLine("1 is longer than openvpn reads at once (254 bytes)")},
       {"verb 3\n#" + std::string(254, ' ') + "\n",
-       Line("2 is longer than openvpn reads at once (254 bytes)")},
+       ModelLine("2 is longer than openvpn reads at once (254 bytes)")},
       {"<ca>\n" + std::string(260, 'A') + "\n" + ca + "</ca>\n",
-       Line("2 is longer than openvpn reads at once (254 bytes)")},
+       ModelLine("2 is longer than openvpn reads at once (254 bytes)")},
       // Words openvpn refuses, drops or could read otherwise.
-      {"verify-x509-name \"abc\n", Line("1 has a quotation or backslash openvpn refuses")},
-      {"verify-x509-name 'abc\n", Line("1 has a quotation or backslash openvpn refuses")},
-      {"verify-x509-name a\\b\n", Line("1 has a quotation or backslash openvpn refuses")},
-      {"verify-x509-name abc\\\n", Line("1 has a quotation or backslash openvpn refuses")},
-      {"auth-user-pass \"\"\n", Line("1 has a word that is empty or not printable ASCII")},
-      {"\"\"\n", Line("1 has a word that is empty or not printable ASCII")},
-      {"verify-x509-name caf\xC3\xA9\n", Line("1 has a word that is empty or not printable ASCII")},
-      {"verify-x509-name \"a\x01\"\n", Line("1 has a word that is empty or not printable ASCII")},
+      {"verify-x509-name \"abc\n", ModelLine("1 has a quotation or backslash openvpn refuses")},
+      {"verify-x509-name 'abc\n", ModelLine("1 has a quotation or backslash openvpn refuses")},
+      {"verify-x509-name a\\b\n", ModelLine("1 has a quotation or backslash openvpn refuses")},
+      {"verify-x509-name abc\\\n", ModelLine("1 has a quotation or backslash openvpn refuses")},
+      {"auth-user-pass \"\"\n", ModelLine("1 has a word that is empty or not printable ASCII")},
+      {"\"\"\n", ModelLine("1 has a word that is empty or not printable ASCII")},
+      {"verify-x509-name caf\xC3\xA9\n",
+       ModelLine("1 has a word that is empty or not printable ASCII")},
+      {"verify-x509-name \"a\x01\"\n",
+       ModelLine("1 has a word that is empty or not printable ASCII")},
       {"\xEF\xBB\xBF"
        "client\n",
-       Line("1 has a word that is empty or not printable ASCII")},
-      {"redirect-gateway a b c d e f g h i j k l m n o p\n", Line("1 has more than 16 words")},
+       ModelLine("1 has a word that is empty or not printable ASCII")},
+      {"redirect-gateway a b c d e f g h i j k l m n o p\n", ModelLine("1 has more than 16 words")},
       {"redirect-gateway a b c d e f g h i j k l m n o\n", std::nullopt},
       // 200 backslashes read whole, written back as 400.
-      {"verify-x509-name '" + std::string(200, '\\') + "'\n", Line("1 is too long to write back")},
+      {"verify-x509-name '" + std::string(200, '\\') + "'\n",
+       ModelLine("1 is too long to write back")},
   });
 }
 
@@ -191,29 +195,30 @@ TEST(OpenVpnConfigModelTest, KeyBlocksHoldOnlyTheirPemObjects) {
   std::string short_static = kStaticKey;
   short_static.erase(short_static.find('\n') + 1, 33);
   ExpectRefusals({
-      {Block("ca", "just text\n"), Line("3 ends <ca> without PEM data")},
-      {Block("ca", ""), Line("2 ends <ca> without PEM data")},
-      {Block("cert", key_as_cert), Line("2 begins a PEM object <cert> does not take")},
-      {Block("key", kPemCertificate), Line("2 begins a PEM object <key> does not take")},
-      {Block("tls-auth", kPemCertificate), Line("2 begins a PEM object <tls-auth> does not take")},
+      {Block("ca", "just text\n"), ModelLine("3 ends <ca> without PEM data")},
+      {Block("ca", ""), ModelLine("2 ends <ca> without PEM data")},
+      {Block("cert", key_as_cert), ModelLine("2 begins a PEM object <cert> does not take")},
+      {Block("key", kPemCertificate), ModelLine("2 begins a PEM object <key> does not take")},
+      {Block("tls-auth", kPemCertificate),
+       ModelLine("2 begins a PEM object <tls-auth> does not take")},
       {Block("tls-crypt-v2", kStaticKey),
-       Line("2 begins a PEM object <tls-crypt-v2> does not take")},
-      {Block("ca", "-----END CERTIFICATE-----\n"), Line("2 is not PEM data")},
+       ModelLine("2 begins a PEM object <tls-crypt-v2> does not take")},
+      {Block("ca", "-----END CERTIFICATE-----\n"), ModelLine("2 is not PEM data")},
       {Block("ca", "-----BEGIN CERTIFICATE-----\nMIIB\n"),
-       Line("2 begins a PEM object that has no END line")},
+       ModelLine("2 begins a PEM object that has no END line")},
       {Block("key",
              "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nMIIB\n"
              "-----END RSA PRIVATE KEY-----\n"),
-       Line("3 is not PEM data")},
+       ModelLine("3 is not PEM data")},
       {Block("ca", "-----BEGIN CERTIFICATE-----\nMII\n-----END CERTIFICATE-----\n"),
-       Line("2 begins a PEM object that does not decode")},
+       ModelLine("2 begins a PEM object that does not decode")},
       {Block("ca", "-----BEGIN CERTIFICATE-----\nMI=B\n-----END CERTIFICATE-----\n"),
-       Line("2 begins a PEM object that does not decode")},
+       ModelLine("2 begins a PEM object that does not decode")},
       {Block("ca", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n"),
-       Line("2 begins a PEM object that does not decode")},
-      {Block("tls-auth", short_static), Line("2 begins a PEM object that does not decode")},
+       ModelLine("2 begins a PEM object that does not decode")},
+      {Block("tls-auth", short_static), ModelLine("2 begins a PEM object that does not decode")},
       {Block("tls-auth", kStaticKey + kStaticKey),
-       Line("38 ends <tls-auth> with more than one key")},
+       ModelLine("38 ends <tls-auth> with more than one key")},
       {Block("ca", kPemCertificate + kPemCertificate), std::nullopt},
       {Block("key",
              "-----BEGIN EC PARAMETERS-----\nBggqhkjOPQMBBw==\n-----END EC PARAMETERS-----\n"
@@ -221,20 +226,22 @@ TEST(OpenVpnConfigModelTest, KeyBlocksHoldOnlyTheirPemObjects) {
        std::nullopt},
       {"<auth-user-pass>\nuser\n</auth-user-pass>\n", std::nullopt},
       {"<auth-user-pass>\n</auth-user-pass>\n",
-       Line("2 ends <auth-user-pass> without a user name and password")},
+       ModelLine("2 ends <auth-user-pass> without a user name and password")},
       {"<auth-user-pass>\na\nb\nc\n</auth-user-pass>\n",
-       Line("5 ends <auth-user-pass> without a user name and password")},
+       ModelLine("5 ends <auth-user-pass> without a user name and password")},
       {"<auth-user-pass>\na\nb\n\n c\n</auth-user-pass>\n",
-       Line("6 ends <auth-user-pass> without a user name and password")},
+       ModelLine("6 ends <auth-user-pass> without a user name and password")},
       {"<auth-user-pass>\n\nuser\n</auth-user-pass>\n",
-       Line("4 ends <auth-user-pass> without a user name and password")},
+       ModelLine("4 ends <auth-user-pass> without a user name and password")},
       {"<auth-user-pass>\n\n</auth-user-pass>\n",
-       Line("3 ends <auth-user-pass> without a user name and password")},
-      {"<auth-user-pass>\nuser\npass\x7F\n</auth-user-pass>\n", Line("3 is not printable ASCII")},
-      {"<auth-user-pass>\nuser\n pass\v\n</auth-user-pass>\n", Line("3 is not printable ASCII")},
+       ModelLine("3 ends <auth-user-pass> without a user name and password")},
+      {"<auth-user-pass>\nuser\npass\x7F\n</auth-user-pass>\n",
+       ModelLine("3 is not printable ASCII")},
+      {"<auth-user-pass>\nuser\n pass\v\n</auth-user-pass>\n",
+       ModelLine("3 is not printable ASCII")},
       {"<auth-user-pass>\n user\n\tpass \n</auth-user-pass>\n", std::nullopt},
       {"<auth-user-pass>\nus\xC3\xA9r\npass\n</auth-user-pass>\n",
-       Line("2 is not printable ASCII")},
+       ModelLine("2 is not printable ASCII")},
   });
 }
 

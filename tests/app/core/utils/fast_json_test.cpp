@@ -5,18 +5,13 @@
 #include <string>
 
 #include "app/core/utils/json_limits.h"
+#include "tests/app/core/utils/bounded_json_texts.h"
 
 namespace app {
 namespace {
 
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
-
-std::string objectWith(int members, const char* key = "k") {
-  std::string text = "{";
-  for (int i = 0; i < members; ++i)
-    text += std::string(i ? ",\"" : "\"") + key + std::to_string(i) + "\":[1,2]";
-  return text + "}";
-}
+using test_texts::nested;
+using test_texts::objectWith;
 
 // The fast read accepts and rejects what the nlohmann read does, and gives the same value in
 // the same order with the same number forms.

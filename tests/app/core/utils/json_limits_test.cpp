@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "tests/app/core/utils/bounded_json_texts.h"
+
 namespace app {
 namespace {
 
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
-
-std::string objectWith(int members) {
-  std::string text = "{";
-  for (int i = 0; i < members; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[1,2]";
-  return text + "}";
-}
+using test_texts::nested;
+using test_texts::objectWith;
 
 std::string listOf(int items) {
   std::string text = "[0";

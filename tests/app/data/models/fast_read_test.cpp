@@ -13,10 +13,10 @@ namespace {
 using testing::readDataFile;
 using testing::RecordingEnv;
 
-enum class Outcome { kRead, kTypeError, kFormatError };
+enum class ReadOutcome { kRead, kTypeError, kFormatError };
 
 struct Result {
-  Outcome outcome = Outcome::kRead;
+  ReadOutcome outcome = ReadOutcome::kRead;
   std::optional<Data> data;  // with what is never written, such as a server's Xray texts
   std::string written;
   std::vector<std::string> tokens;
@@ -33,9 +33,9 @@ Result readWith(bool usernameEmptyBefore, Read read) {
     out.written = json::dump(d.toJson());
     out.data = std::move(d);
   } catch (const JsonTypeError&) {
-    out.outcome = Outcome::kTypeError;
+    out.outcome = ReadOutcome::kTypeError;
   } catch (const JsonFormatError&) {
-    out.outcome = Outcome::kFormatError;
+    out.outcome = ReadOutcome::kFormatError;
   }
   out.effects = r.effects;
   return out;

@@ -14,13 +14,13 @@
 namespace app {
 namespace {
 
-using nlohmann::json;
+using VectorsJson = nlohmann::json;
 
 // Known-answer vectors made by vectors/make_vectors.sh with the openssl command line.
-const json& vectors() {
-  static const json v = [] {
+const VectorsJson& vectors() {
+  static const VectorsJson v = [] {
     std::ifstream in(test_support::sourcePath("tests/app/data/storage/vectors/vectors.json"));
-    return json::parse(in);
+    return VectorsJson::parse(in);
   }();
   return v;
 }
