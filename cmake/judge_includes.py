@@ -275,8 +275,8 @@ def main(argv):
     for real, relative, layer, refusing in faults:
         chain = chains.get(real, [])
         includer = chain[-2] if len(chain) >= 2 else None
-        compiled = judge.place(member_of[real]) if real in member_of else source
-        placed = judge.place(includer) if includer else compiled
+        compiled_place = judge.place(member_of[real]) if real in member_of else source
+        placed = judge.place(includer) if includer else compiled_place
         follows = bool(includer) and placed is not None and judge.may_use(placed[1], layer)
         if placed is not None and not judge.may_use(placed[1], layer):
             refusing = placed[1]
@@ -284,20 +284,23 @@ def main(argv):
     if not all(entry[0] for entry in named):
         named = [entry for entry in named if not entry[0]]
 
-    title_source = shown(member_of.get(named[0][1], shown_source))
+    def compiled_source(real):
+        return shown(member_of[real]) if real in member_of else shown_source
+
+    title_source = compiled_source(named[0][1])
     lines = []
     for _, real, relative, layer, refusing, chain in named:
         layer_name = layer or "no layer"
-        shown_source = shown(member_of[real]) if real in member_of else title_source
-        includer = shown(chain[-2]) if len(chain) >= 2 else shown_source
+        compiled = compiled_source(real)
+        includer = shown(chain[-2]) if len(chain) >= 2 else compiled
         if real == os.path.realpath(deps[0]) or real in members:
             lines.append("%s (layer %s) is compiled for %s of the %s layer, which may use only %s"
                          % (relative, layer_name, target, refusing, judge.reach_text(refusing)))
             continue
         lines.append("%s includes %s (layer %s): the %s layer may use only %s"
                      % (includer, relative, layer_name, refusing, judge.reach_text(refusing)))
-        if len(chain) > 2 or includer != shown_source:
-            lines.append("    through %s" % " > ".join([shown_source] + [shown(c) for c in chain]))
+        if len(chain) > 2 or includer != compiled:
+            lines.append("    through %s" % " > ".join([compiled] + [shown(c) for c in chain]))
     print("layer check: compiling %s for %s (layer %s):\n  %s"
           % (title_source, target, target_layer, "\n  ".join(lines)), file=sys.stderr)
     return 1
