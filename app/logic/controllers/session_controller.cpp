@@ -132,7 +132,7 @@ QCoro::Task<> SessionController::changePassword() {
       [shown] { shown.loading(); },
       [this, shown](const ChangePasswordRp&) {
         shown.succeeded([this] {
-          if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed("/HOME_ROUTE");
+          if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kHomeRoute);
           passwordInput_.clear();
           repeatNewPassword_ = "";
           newPassword_ = "";

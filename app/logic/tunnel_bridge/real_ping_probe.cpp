@@ -15,6 +15,7 @@
 #include "app/logic/tunnel_bridge/method_call.h"
 #include "app/logic/tunnel_bridge/server_config_reduction.h"
 #include "app/logic/tunnel_bridge/text_replace.h"
+#include "app/logic/tunnel_bridge/xray_model_values.h"
 #include "messaging/tunnel_contract.h"
 
 namespace app {
@@ -88,8 +89,8 @@ QCoro::Task<> RealPingProbe::getRealPingAService(VpnService service, OnResult on
     if (copy.protocolType != ProtocolType::v2ray_protocol) co_return;
     if (!copy.config.coreConfig) throw JsonFormatError("no Xray configuration");
     requireWithinBounds(copy.config.coreConfig->customOutbounds.dump());
-    std::string text = replaceAll(json::dump(copy.config.coreConfig->toJson(true)), "LOCAL_DNS_IP",
-                                  getDeviceLocalIp(ctx_.get<UtilServices>()));
+    std::string text = replaceAll(json::dump(copy.config.coreConfig->toJson(true)),
+                                  kLocalDnsPlaceholder, getDeviceLocalIp(ctx_.get<UtilServices>()));
     if (WarpRegistrar::needsWarpKeysText(QString::fromStdString(text))) {
       WarpRegistrar registrar(ctx_);
       // Asked when the registration answers, before anything is touched: ended meanwhile, it

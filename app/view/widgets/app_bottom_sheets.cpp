@@ -99,8 +99,7 @@ QWidget* makeSheetHandleBar(Context& context, QWidget* parent) {
   const Argb text = kit::colors(context).sheetTextColor;
   auto* bar = new RoundedPanel((text & 0x00FFFFFF) | (Argb(51) << 24), 15, 15, 15, 15, parent);
   bar->setObjectName(QStringLiteral("sheetHandle"));
-  bar->setFixedSize(std::max(1, nonNegativePixels(units.w(55))),
-                    std::max(1, nonNegativePixels(units.h(5))));
+  bar->setFixedSize(visiblePixels(units.w(55)), visiblePixels(units.h(5)));
   return bar;
 }
 
@@ -113,7 +112,7 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
 
   auto* panel = new RoundedPanel(schema.sheetColor, 15, 15, 0, 0);
   panel->setObjectName(QStringLiteral("inAppNotifSheet"));
-  panel->setFixedHeight(std::max(1, nonNegativePixels(units.h(220))));
+  panel->setFixedHeight(visiblePixels(units.h(220)));
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(nonNegativePixels(units.w(30)), nonNegativePixels(units.h(5)),
                              nonNegativePixels(units.w(30)), nonNegativePixels(units.h(5)));
@@ -125,7 +124,7 @@ ModalRoute* showInAppNotifBottomSheet(Context& context, OverlayHost& host,
 
   auto handle = std::make_shared<ModalHandle>(nullptr);
   auto* header = new QWidget(panel);
-  header->setFixedHeight(std::max(1, nonNegativePixels(units.h(60))));
+  header->setFixedHeight(visiblePixels(units.h(60)));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(nonNegativePixels(units.w(20)), 0, nonNegativePixels(units.w(20)), 0);
   auto* title =
@@ -210,11 +209,11 @@ ModalRoute* showRetryBottomSheet(Context& context, OverlayHost& host,
 
   auto* panel = new RoundedPanel(0xFFFFFFFF, corner, corner, 0, 0);
   panel->setObjectName(QStringLiteral("retrySheet"));
-  panel->setFixedHeight(std::max(1, nonNegativePixels(units.h(250))));
+  panel->setFixedHeight(visiblePixels(units.h(250)));
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, nonNegativePixels(units.h(30)), 0, nonNegativePixels(units.h(15)));
   column->setSpacing(0);
-  column->addWidget(new WifiOffIcon(std::max(1, nonNegativePixels(units.r(60))),
+  column->addWidget(new WifiOffIcon(visiblePixels(units.r(60)),
                                     shared.buttonGradientBlue1.value_or(0xFF5B3FC8), panel),
                     0, Qt::AlignHCenter);
   auto* message = new QLabel(tr.qtr("unableToConnectToServer"), panel);

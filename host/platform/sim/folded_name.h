@@ -1,5 +1,5 @@
-// Windows compares the names of services, libraries and pipes without regard to case or to the
-// slash's direction: the simulated side keys its tables by this folded form.
+// Windows compares the names of files, services, libraries and pipes without regard to case or to
+// the slash's direction: the simulated side keys its tables by this folded form.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "host/platform/sim/sim_file_system.h"
 
+#include "host/platform/sim/folded_name.h"
 #include "host/platform/sim/sim_errors.h"
 
 namespace host::platform {
@@ -15,11 +16,7 @@ void Wipe(std::string& bytes) {
 }  // namespace
 
 std::u16string SimFileSystem::Key(const std::u16string& path) {
-  std::u16string key = path;
-  for (auto& c : key) {
-    if (c == u'/') c = u'\\';
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
+  std::u16string key = FoldedName(path);
   while (key.size() > 1 && key.back() == u'\\') key.pop_back();
   return key;
 }

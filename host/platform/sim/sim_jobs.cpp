@@ -2,6 +2,7 @@
 // decoding and random bytes.
 #include <algorithm>
 
+#include "host/platform/sim/folded_name.h"
 #include "host/platform/sim/host_services.h"
 #include "host/platform/sim/sim_errors.h"
 #include "host/platform/sim/sim_windows.h"
@@ -11,14 +12,6 @@ namespace {
 
 constexpr std::uint32_t kBadExeFormat = 193;  // ERROR_BAD_EXE_FORMAT
 constexpr std::uint32_t kInvalidHandle = 6;   // ERROR_INVALID_HANDLE
-
-std::u16string Folded(std::u16string path) {
-  for (auto& c : path) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c == u'/') c = u'\\';
-  }
-  return path;
-}
 
 std::string Utf8(const std::u16string& text) {
   std::string out;
@@ -159,14 +152,14 @@ void SimWindows::InstallJobProgram(
   std::lock_guard lock(mutex_);
   files_.CreateFolders(SimFileSystem::Parent(path));
   if (!files_.Exists(path)) files_.CreateNewFile(path, {});
-  jobs_.scripted[Folded(path)] = std::move(behaviour);
+  jobs_.scripted[FoldedName(path)] = std::move(behaviour);
 }
 
 void SimWindows::InstallRealProgram(const std::u16string& path, std::string host_program) {
   std::lock_guard lock(mutex_);
   files_.CreateFolders(SimFileSystem::Parent(path));
   if (!files_.Exists(path)) files_.CreateNewFile(path, {});
-  jobs_.real[Folded(path)] = std::move(host_program);
+  jobs_.real[FoldedName(path)] = std::move(host_program);
 }
 
 void SimWindows::SetHostMirror(std::string folder) {
@@ -280,7 +273,7 @@ bool SimWindows::CreateHiddenSuspendedProcess(const std::u16string& command_line
     return false;
   }
   const std::vector<std::u16string> arguments = SplitWindowsCommandLine(command_line);
-  const std::u16string program = Folded(arguments.front());
+  const std::u16string program = FoldedName(arguments.front());
   if (!files_.Exists(arguments.front())) {
     SetErrorLocked(sim_error::kFileNotFound);
     return false;
