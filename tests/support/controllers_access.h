@@ -27,16 +27,16 @@ class ConnectionControllerTestAccess {
     ArrangedStatus& operator=(ReqStatus status) {
       switch (status) {
         case ReqStatus::INITIAL:
-          c.state_ = ConnectionState::idle;
+          c.phase_ = {ConnectionState::idle};
           break;
         case ReqStatus::LOADING:
-          c.state_ = ConnectionState::connecting;
+          c.phase_ = {ConnectionState::connecting, ConnectionKind::normal, true};
           break;
         case ReqStatus::SUCCESS:
-          c.state_ = ConnectionState::connected;
+          c.phase_ = {ConnectionState::connected};
           break;
         case ReqStatus::FAILED:
-          c.state_ = ConnectionState::failed;
+          c.phase_ = {ConnectionState::failed};
           break;
       }
       return *this;

@@ -33,26 +33,8 @@ namespace codes = state_codes;
 
 constexpr char kFastConnectRoute[] = "/FAST_CONNECT_ROUTE";
 
-bool isTunnelProtocol(const std::optional<ProtocolType>& protocol) {
-  return protocol && *protocol != ProtocolType::unknown;
-}
-
 bool isIdle(ReqStatus status) {
   return status == ReqStatus::FAILED || status == ReqStatus::INITIAL;
-}
-
-ConnectionState stateOf(ReqStatus status) {
-  switch (status) {
-    case ReqStatus::INITIAL:
-      return ConnectionState::idle;
-    case ReqStatus::LOADING:
-      return ConnectionState::connecting;
-    case ReqStatus::SUCCESS:
-      return ConnectionState::connected;
-    case ReqStatus::FAILED:
-      return ConnectionState::failed;
-  }
-  return ConnectionState::idle;
 }
 
 int codeOf(ReqStatus status) {
@@ -72,7 +54,7 @@ int codeOf(ReqStatus status) {
 }  // namespace
 
 ReqStatus ConnectionController::vpnStatus() const {
-  switch (state_) {
+  switch (phase_.state) {
     case ConnectionState::idle:
       return ReqStatus::INITIAL;
     case ConnectionState::connecting:
@@ -82,23 +64,63 @@ ReqStatus ConnectionController::vpnStatus() const {
     case ConnectionState::failed:
       return ReqStatus::FAILED;
     case ConnectionState::stopping:
-      return queued_.step == QueuedStep::connect ? ReqStatus::LOADING : ReqStatus::INITIAL;
+      return showsConnecting(phase_) ? ReqStatus::LOADING : ReqStatus::INITIAL;
   }
   return ReqStatus::INITIAL;
 }
 
 ConnectionKind ConnectionController::kind() const {
-  return emergencyBusy() || ctx_.get<ProcessValues>().isConnectedToForceVpn()
+  const bool makingOrUp =
+      phase_.state == ConnectionState::connecting || phase_.state == ConnectionState::connected;
+  return (makingOrUp && phase_.kind == ConnectionKind::emergency) ||
+                 ctx_.get<ProcessValues>().isConnectedToForceVpn()
              ? ConnectionKind::emergency
              : ConnectionKind::normal;
 }
 
+ConnectionStep ConnectionController::dispatch(ConnectionEvent event) {
+  // A queued step whose generation has passed is no longer wanted: it is dropped before
+  // anything else, so that the stop's end never grants it.
+  const bool mayGrant =
+      event == ConnectionEvent::reportedDisconnected || event == ConnectionEvent::stopUnsent;
+  if (mayGrant && phase_.state == ConnectionState::stopping && phase_.queued != QueuedStep::none &&
+      !isCurrent(queuedGeneration_))
+    dispatch(ConnectionEvent::cancel);
+  const ConnectionKind unrequested = ctx_.get<ProcessValues>().isConnectedToForceVpn()
+                                         ? ConnectionKind::emergency
+                                         : ConnectionKind::normal;
+  const ConnectionPhase from = phase_;
+  const ConnectionStep step = connectionTransition(from, event, unrequested);
+  const QueuedStep wasQueued = phase_.queued;
+  phase_ = step.next;
+  // An emergency connect that will not go out leaves no emergency tunnel marked as made.
+  if (wasQueued == QueuedStep::emergencyConnect && !step.effects.grantQueued &&
+      phase_.queued != QueuedStep::emergencyConnect)
+    setIsConnectedToForceVpn(ctx_, false);
+  // Nor does a connect that will not go out leave the normal connection wanted.
+  if (wasQueued == QueuedStep::connect && !step.effects.grantQueued &&
+      phase_.queued != QueuedStep::connect)
+    setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
+  if (step.effects.grantQueued) {
+    endQueued(true);
+  } else if (step.effects.failQueued) {
+    endQueued(false, true);
+  } else if (step.effects.dropQueued ||
+             (wasQueued != QueuedStep::none && phase_.queued == QueuedStep::none)) {
+    endQueued(false);
+  }
+  if (step.effects.sendStop) sendStop();
+  if (from.state == ConnectionState::stopping && phase_.state != ConnectionState::stopping)
+    emit stopEnded();
+  return step;
+}
+
 void ConnectionController::setVpnStatus(ReqStatus status, std::optional<int> stateCode) {
-  state_ = stateOf(status);
   if (status == ReqStatus::SUCCESS) {
     ctx_.get<TrafficSender>().startSpeedMonitor();
   } else if (isIdle(status)) {
     connectingServiceId_.reset();
+    remakeWhenUp_ = false;
     ctx_.get<TrafficSender>().stopSpeedMonitor();
     emit tunnelGone();
   }
@@ -107,95 +129,146 @@ void ConnectionController::setVpnStatus(ReqStatus status, std::optional<int> sta
 
 void ConnectionController::handleConnectionState(qint64 wide) {
   const int code = (wide >= INT32_MIN && wide <= INT32_MAX) ? static_cast<int>(wide) : 0;
-  if (state_ == ConnectionState::stopping) {
-    // The user stopped: what the abandoned connect still reports changes nothing; the stop's 41
-    // ends the wait.
-    if (code == codes::kDisconnected) {
-      const bool connectQueued = queued_.step == QueuedStep::connect;
-      endStopping();
-      // The connect queued behind the stop goes out now: this 41 ends the old tunnel, not the
-      // new one.
-      if (connectQueued) return;
-    } else if (code == codes::kConnecting || code == codes::kConnected ||
-               code == codes::kConnectedWithoutCode || code == codes::kFailed ||
-               code == codes::kAdapterFailed) {
+  std::optional<ConnectionEvent> event;
+  switch (code) {
+    case codes::kConnecting:
+      event = ConnectionEvent::reportedConnecting;
+      break;
+    case codes::kConnected:
+    case codes::kConnectedWithoutCode:
+      event = ConnectionEvent::reportedConnected;
+      break;
+    case codes::kFailed:
+    case codes::kAdapterFailed:
+      event = ConnectionEvent::reportedFailed;
+      break;
+    case codes::kDisconnected:
+      event = ConnectionEvent::reportedDisconnected;
+      break;
+    default:
+      // Any other code changes nothing.
       return;
-    }
   }
-  if (!activeProtocol_ && (code == codes::kConnecting || code == codes::kConnected ||
-                           code == codes::kConnectedWithoutCode))
-    activeProtocol_ = ProtocolType::v2ray_protocol;
+  const ConnectionPhase from = phase_;
+  const ConnectionStep step = dispatch(*event);
+  showReport(from, step, code);
+}
 
-  if (code == lastConnectionState_) {
-    if (code == codes::kDisconnected && reconnectAfterStop_) {
+void ConnectionController::showReport(const ConnectionPhase& from, const ConnectionStep& step,
+                                      int code) {
+  const ConnectionPhase& to = step.next;
+  if (step.effects.ignored) {
+    if (code != codes::kDisconnected || to.state != ConnectionState::idle) return;
+    if (lastConnectionState_ != codes::kDisconnected) {
+      // The first disconnected report since start is handled as such; a repeat changes nothing.
+      showDisconnected();
+    } else if (reconnectAfterStop_) {
+      // A repeated disconnected report still brings the reconnect a stop asked for.
       reconnectAfterStop_ = false;
       scheduleReconnect();
     }
     return;
   }
-
-  switch (code) {
-    case codes::kConnecting:
+  if (!activeProtocol_ && (code == codes::kConnecting || code == codes::kConnected ||
+                           code == codes::kConnectedWithoutCode))
+    activeProtocol_ = ProtocolType::v2ray_protocol;
+  if (from.state == ConnectionState::stopping) {
+    // The stop has ended. A queued connect goes out now and shows as connecting; this report
+    // ends the old tunnel, not the new one.
+    if (step.effects.grantQueued) {
+      lastConnectionState_ = codes::kConnecting;
+      if (to.kind == ConnectionKind::emergency) emit connecting();
+      emit connectionChanged();
+      return;
+    }
+    // A stop whose queued step was dropped still shows what that step showed.
+    if (lastConnectionState_ != codes::kDisconnected) {
+      showDisconnected();
+    } else if (reconnectAfterStop_) {
+      reconnectAfterStop_ = false;
+      scheduleReconnect();
+    }
+    return;
+  }
+  switch (to.state) {
+    case ConnectionState::connecting:
       setVpnStatus(ReqStatus::LOADING, codes::kConnecting);
       storeStartTime("");
       emit connecting();
       emit connectionChanged();
-      lastConnectionState_ = codes::kConnecting;
       break;
-    case codes::kDisconnected:
-      activeProtocol_.reset();
-      setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
-      storeStartTime("");
-      setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
-      emit connectionChanged();
-      lastConnectionState_ = codes::kDisconnected;
-      if (reconnectAfterStop_) {
-        reconnectAfterStop_ = false;
-        scheduleReconnect();
-      }
+    case ConnectionState::idle:
+      showDisconnected();
       break;
-    case codes::kFailed:
-    case codes::kAdapterFailed: {
-      // A connect under way that the tunnel reports as failed tells the user so, like one the
-      // tunnel refused at once; a tunnel that was already up and then failed does not.
-      const bool connecting = vpnStatus() == ReqStatus::LOADING;
-      handleFailure();
-      const char* text =
-          code == codes::kAdapterFailed ? "tunnelAdapterNotCreated" : "connectionFailedMessage";
-      if (connecting)
-        if (auto* feedback = ctx_.find<Feedback>())
-          feedback->showError(ctx_.get<UtilServices>().translate(text));
+    case ConnectionState::failed: {
+      std::optional<std::string> text;
+      if (step.effects.tellFailure)
+        text = ctx_.get<UtilServices>().translate(
+            code == codes::kAdapterFailed ? "tunnelAdapterNotCreated" : "connectionFailedMessage");
+      showFailed(from, std::move(text), code);
       break;
     }
-    case codes::kConnected:
-    case codes::kConnectedWithoutCode:
-      if (state_ == ConnectionState::connected) break;
-      setVpnStatus(ReqStatus::SUCCESS, code);
-      // The connection that came up answers the failed connects before it: their toasts go.
-      if (auto* feedback = ctx_.find<Feedback>()) feedback->dismissErrors();
-      setIsConnectedNormalVpn(ctx_, true);
-      storeStartTime(connectionStartText(ctx_.get<Scheduler>().now()));
-      emit tunnelUp();
-      emit connectionChanged();
-      reconnectToNewSelection();
+    case ConnectionState::connected:
+      showConnected(code);
       break;
-    default:
+    case ConnectionState::stopping:
       break;
+  }
+}
+
+void ConnectionController::showConnected(int code) {
+  setVpnStatus(ReqStatus::SUCCESS, code);
+  // The connection that came up answers the failed connects before it: their toasts go.
+  if (auto* feedback = ctx_.find<Feedback>()) feedback->dismissErrors();
+  setIsConnectedNormalVpn(ctx_, true);
+  storeStartTime(connectionStartText(ctx_.get<Scheduler>().now()));
+  emit tunnelUp();
+  emit connectionChanged();
+  reconnectToNewSelection();
+}
+
+void ConnectionController::showDisconnected() {
+  const bool emergencyGone = phase_.kind == ConnectionKind::emergency;
+  activeProtocol_.reset();
+  setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
+  storeStartTime("");
+  setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
+  if (emergencyGone) setIsConnectedToForceVpn(ctx_, false);
+  emit connectionChanged();
+  if (reconnectAfterStop_) {
+    reconnectAfterStop_ = false;
+    scheduleReconnect();
+  }
+}
+
+void ConnectionController::showFailed(const ConnectionPhase& from,
+                                      std::optional<std::string> errorText, int code) {
+  setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
+  storeStartTime("");
+  forgetFailedConnect(from);
+  emit connectionChanged();
+  lastConnectionState_ = code;
+  if (errorText)
+    if (auto* feedback = ctx_.find<Feedback>()) feedback->showError(errorText);
+}
+
+void ConnectionController::forgetFailedConnect(const ConnectionPhase& from) {
+  if (from.state != ConnectionState::connecting) return;
+  if (from.kind == ConnectionKind::emergency) {
+    setIsConnectedToForceVpn(ctx_, false);
+  } else {
+    setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
   }
 }
 
 void ConnectionController::reconnectToNewSelection() {
   const std::optional<std::string> started = std::exchange(connectingServiceId_, std::nullopt);
-  // A server chosen while the connect was being made: the tunnel now runs to the old one.
+  const bool remake = std::exchange(remakeWhenUp_, false);
+  // A server chosen while the connect was being made, or its configuration refreshed: the
+  // tunnel now runs to the old one.
   const auto& selected = ctx_.get<SelectedServer>().service();
-  if (started && selected && selected->id != started) startDetached(toggleVpn({.reconnect = true}));
-}
-
-void ConnectionController::handleFailure() {
-  setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
-  storeStartTime("");
-  emit connectionChanged();
-  lastConnectionState_ = codes::kFailed;
+  if (started && selected && (selected->id != started || remake))
+    startDetached(toggleVpn({.reconnect = true}));
 }
 
 void ConnectionController::scheduleReconnect() {
@@ -209,12 +282,21 @@ void ConnectionController::scheduleReconnect() {
 }
 
 QCoro::Task<> ConnectionController::stopTunnel() {
+  QPointer<ConnectionController> self(this);
+  bool unsent = false;
   try {
     // Coroutine rule: see the README, "Developers".
     auto stopping = invokeMethod(conf::channel(ctx_), messaging::tunnel_contract::kStopVpnTunnel);
     co_await std::move(stopping);
   } catch (const std::exception&) {
-    // No messenger: there is no tunnel to stop either.
+    // No messenger, or the stop refused: no report will end it.
+    unsent = true;
+  }
+  if (!unsent && self) dispatch(ConnectionEvent::stopAnswered);
+  if (unsent && self) {
+    const ConnectionPhase from = phase_;
+    const ConnectionStep step = dispatch(ConnectionEvent::stopUnsent);
+    if (!step.effects.ignored) showReport(from, step, codes::kDisconnected);
   }
 }
 
@@ -225,26 +307,12 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
   if (!target) co_return;
   if (accountExpired_) co_return;
 
-  // Whatever was under way, queued or scheduled (a reconnect, a connect still preparing) ends
-  // here.
-  const ReqStatus shown = vpnStatus();
+  // Whatever was under way or scheduled (a reconnect, a connect still preparing) ends here.
   const std::uint64_t generation = beginGeneration();
   setIsConnectedNormalVpn(ctx_, true);
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
 
-  if (shown == ReqStatus::LOADING) {
-    stopNow();
-    co_return;
-  }
-
-  if (kind() == ConnectionKind::emergency) {
-    // The emergency tunnel is up or still being made: it is stopped first, and this connect
-    // goes out after the stop's 41.
-    stopNow();
-    setIsConnectedNormalVpn(ctx_, true);
-  }
-
-  if (!args.customService && isIdle(vpnStatus())) {
+  if (!args.customService && isIdle(vpnStatus()) && kind() == ConnectionKind::normal) {
     const auto& store = ctx_.get<SharedStore>();
     const std::string balancer = store.getIsCurrentConfigBalancerFastest();
     if (!args.isFastServerFirstTime && store.getIsCurrentConfigFastest() == "1" &&
@@ -260,30 +328,30 @@ QCoro::Task<> ConnectionController::toggleVpn(ToggleVpnArgs args) {
     }
   }
 
-  reconnectAfterStop_ = args.reconnect;
-  if (state_ == ConnectionState::connected) {
-    if (isTunnelProtocol(activeProtocol_)) {
-      // Connected: this press stops; with `reconnect`, the stop's 41 schedules the connect.
-      stopNow();
-      co_return;
-    }
-    state_ = ConnectionState::idle;
-  }
+  const ConnectionPhase from = phase_;
+  const ConnectionStep step = dispatch(ConnectionEvent::connectPress);
+  // Connected: this press stops; with `reconnect`, the stop's report schedules the connect.
+  if (step.effects.sendStop && from.state == ConnectionState::connected &&
+      from.kind == ConnectionKind::normal)
+    reconnectAfterStop_ = args.reconnect;
+  if (step.effects.sendStop) setIsConnectedNormalVpn(ctx_, step.next.queued != QueuedStep::none);
   std::shared_ptr<QueuedTurn> turn;
-  if (state_ == ConnectionState::stopping) {
+  if (step.next.queued == QueuedStep::connect) {
     // A stop is still on its way: the Windows program would refuse a connect now. The connect
     // waits as the next step, shown as connecting.
-    turn = queueBehindStop(QueuedStep::connect);
+    turn = queueBehindStop();
     lastConnectionState_ = codes::kConnecting;
     connectingServiceId_ = target->id;
     emit connecting();
-  } else if (isIdle(vpnStatus())) {
+  } else if (step.effects.startConnect) {
+    reconnectAfterStop_ = args.reconnect;
     setVpnStatus(ReqStatus::LOADING);
     connectingServiceId_ = target->id;
     emit connecting();
   }
   emit connectionChanged();
-  startDetached(start(*target, args.customService.has_value(), generation, std::move(turn)));
+  if (turn || step.effects.startConnect)
+    startDetached(start(*target, args.customService.has_value(), generation, std::move(turn)));
 }
 
 QCoro::Task<> ConnectionController::pressConnectButton() {
@@ -297,6 +365,14 @@ QCoro::Task<> ConnectionController::pressConnectButton() {
 }
 
 void ConnectionController::setFastConnectMode(bool on) { isFastConnectMode_ = on; }
+
+void ConnectionController::selectedServerWithdrawn() {
+  if (phase_.kind != ConnectionKind::normal) return;
+  if (phase_.state != ConnectionState::connecting && phase_.state != ConnectionState::connected)
+    return;
+  beginGeneration();
+  dispatch(ConnectionEvent::stop);
+}
 
 void ConnectionController::selectionChanged() {
   if (vpnStatus() == ReqStatus::SUCCESS) {
@@ -314,6 +390,10 @@ void ConnectionController::reconnectForRefreshedServer(bool reconnectIfPossible)
     startDetached(toggleVpn({.reconnect = true}));
   } else {
     pendingReconnect_ = true;
+    // The connect under way carries the old configuration: it is remade once it is up.
+    if (phase_.state == ConnectionState::connecting && phase_.kind == ConnectionKind::normal &&
+        connectingServiceId_)
+      remakeWhenUp_ = true;
   }
 }
 
@@ -357,8 +437,12 @@ QCoro::Task<> ConnectionController::start(VpnService target, bool custom, std::u
 }
 
 void ConnectionController::failConnect(const std::optional<std::string>& errorText) {
+  const ConnectionPhase from = phase_;
+  const ConnectionStep step = dispatch(ConnectionEvent::connectRefused);
+  if (step.effects.ignored) return;
   activeProtocol_.reset();
   setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
+  forgetFailedConnect(from);
   emit connectionChanged();
   if (auto* feedback = ctx_.find<Feedback>()) feedback->showError(errorText);
 }
@@ -376,8 +460,11 @@ void ConnectionController::onInit() {
   connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
           &ConnectionStateStream::stateReceived, this,
           &ConnectionController::handleConnectionState);
-  // No tunnel of an earlier run survives on Windows, so nothing is resumed here.
+  // No tunnel of an earlier run survives on Windows, so nothing is resumed here, and neither
+  // connection is wanted or up: the emergency button is offered as at a first start.
   storeStartTime("");
+  setIsConnectedNormalVpn(ctx_, false);
+  setIsConnectedToForceVpn(ctx_, false);
 }
 
 void ConnectionController::onClose() { disconnect(lifecycleConnection_); }

@@ -15,6 +15,7 @@
 #include "app/logic/controllers/app_lifecycle.h"
 #include "app/logic/controllers/connection_state.h"
 #include "app/logic/controllers/connection_state_codes.h"
+#include "app/logic/controllers/connection_table.h"
 
 namespace app {
 
@@ -34,7 +35,12 @@ struct ToggleVpnArgs {
 // The tunnel: connect, stop, reconnect, and the tunnel status driven by the Windows program's
 // state codes. Lives in the Context (one per process).
 //
-// Every connect, stop, cancel, sign-out, cache clear and exit begins a new connection
+// Where the connection is (connection_table.h) changes only through the one transition table,
+// connectionTransition: every request here and every state code is an event of it, and the
+// controller applies the step it returns. The emergency tunnel is a kind of connection in the
+// same table, asked for by EmergencyConnectController.
+//
+// Every connect, stop, cancel, sign-out, cache clear and exit also begins a new connection
 // generation here, and only here: other controllers ask for what they want (stop and forget,
 // cancel for the device limit, the emergency connect) and never move the generation themselves. A
 // sequence that awaited anything (labels, WARP, the envelope, a delay probe, the public-address
@@ -42,17 +48,10 @@ struct ToggleVpnArgs {
 // the current one; otherwise it ends quietly: nothing sent, no status, no toast, no route. So a
 // stop, a cancel or a sign-out always wins over a connect under way.
 //
-// The connect half is in connection_controller.cpp, the stop routines in connection_stop.cpp;
-// the emergency tunnel is one of this controller's connections too, asked for by
-// EmergencyConnectController. It calls no other controller back: fast connect, the
-// connected-state services, the selection and the views follow its signals, and the server it
-// connects to is read from SelectedServer, which the selection writes.
-//
-// Its state (connection_state.h) is one value, changed only here and by the tunnel's codes. A
-// connect asked for while a stop is still on its way (stopping) is queued as the next step and
-// goes out when the stop's 41 has come (or its bound has passed); one step waits at most: a newer
-// connect replaces it, and a stop, a cancel or a sign-out drops it. A stop asked for while
-// connecting always wins at once: the connect ends at its next step.
+// The connect half is in connection_controller.cpp, the stop routines in connection_stop.cpp.
+// It calls no other controller back: fast connect, the connected-state services, the selection
+// and the views follow its signals, and the server it connects to is read from SelectedServer,
+// which the selection writes.
 class ConnectionController : public QObject {
   Q_OBJECT
 
@@ -69,11 +68,11 @@ class ConnectionController : public QObject {
   const std::optional<std::string>& connectingServiceId() const { return connectingServiceId_; }
   // The tunnel status as shown: a stop with a connect queued behind it shows as connecting.
   ReqStatus vpnStatus() const;
-  ConnectionState state() const { return state_; }
+  ConnectionState state() const { return phase_.state; }
   // The emergency tunnel is up or being made, or the selected server's connection.
   ConnectionKind kind() const;
   // The request waiting for the stop under way, if any.
-  QueuedStep queuedStep() const { return queued_.step; }
+  QueuedStep queuedStep() const { return phase_.queued; }
   // A reconnect is scheduled (the second after a server switch's stop).
   bool reconnectScheduled() const { return reconnectCall_.active(); }
   // The current generation, for sequences of other controllers that must end with it.
@@ -91,8 +90,6 @@ class ConnectionController : public QObject {
   QCoro::Task<> pressConnectButton();
   // One state code from the Windows program, in order of arrival.
   void handleConnectionState(qint64 code);
-  // Code 32: the connect failed.
-  void handleFailure();
   // The account's expiry, told by the account: an expired account connects nowhere.
   void setAccountExpired(bool expired) { accountExpired_ = expired; }
   bool accountExpired() const { return accountExpired_; }
@@ -102,8 +99,11 @@ class ConnectionController : public QObject {
   // succeeds.
   void selectionChanged();
   // A refreshed dashboard changed the selected server: remakes a running tunnel at once when
-  // allowed, else marks the reconnect as pending.
+  // allowed, else marks the reconnect as pending; a connect under way is remade once it is up.
   void reconnectForRefreshedServer(bool reconnectIfPossible);
+  // A refreshed dashboard no longer offers the selected server: the connection to it, being
+  // made or up, stops. The emergency tunnel is not the server's and stays.
+  void selectedServerWithdrawn();
 
   // --- Stopping (connection_stop.cpp) ----------------------------------------------------------
   // Stop and forget: what is scheduled or still being prepared (a reconnect, a connect awaiting
@@ -153,43 +153,50 @@ class ConnectionController : public QObject {
   void tunnelGone();
   // The program came back to the foreground (after onInit, until onClose).
   void resumed();
+  // A stop has ended: the Windows program reported it, or it could not be sent.
+  void stopEnded();
 
  private:
   friend class ConnectionControllerTestAccess;
 
-  // Sets the tunnel status with its side effects (INITIAL: idle, LOADING: connecting, SUCCESS:
-  // connected, FAILED: failed).
+  // Moves the connection through the transition table and applies the step's effects on the
+  // queued step and the stop; returns the step for the caller's own part of it.
+  ConnectionStep dispatch(ConnectionEvent event);
+  // The status's side effects (INITIAL: idle, LOADING: connecting, SUCCESS: connected, FAILED:
+  // failed) and the code recorded with it.
   void setVpnStatus(ReqStatus status, std::optional<int> stateCode = std::nullopt);
+  // What a state code's step shows: the status, the stored start time, the flags and signals.
+  void showReport(const ConnectionPhase& from, const ConnectionStep& step, int code);
+  void showConnected(int code);
+  void showDisconnected();
+  void showFailed(const ConnectionPhase& from, std::optional<std::string> errorText, int code);
 
   // Begins a new generation: what is scheduled or under way stops at its next step, and no
   // reconnect follows the stop of an earlier one.
   std::uint64_t beginGeneration();
   // Held by a connect sequence until it ends; counts it in sequencesUnderWay meanwhile.
   std::shared_ptr<void> markUnderWay();
-  // Queues `step` behind the stop under way, replacing (and ending) the one queued before.
-  std::shared_ptr<QueuedTurn> queueBehindStop(QueuedStep step);
-  // Ends the queued step's wait: it goes on when `granted`, else it ends quietly.
-  void endQueued(bool granted);
-  // The stop's 41 has come, or its bound has passed with a step queued.
-  void endStopping();
-  // A tunnel may run or be being made: connected, connecting, the emergency tunnel, a stop not
-  // yet confirmed, or a state code from the Windows program that says so.
-  bool tunnelMayRun() const;
-  // An emergency connect is being prepared or sent.
-  bool emergencyBusy() const { return emergencyGeneration_ != 0; }
+  // The turn of the step the table has just queued behind the stop under way.
+  std::shared_ptr<QueuedTurn> queueBehindStop();
+  // Ends the queued step's wait: it goes on when `granted`; `failed`: it ends as a failure.
+  void endQueued(bool granted, bool failed = false);
+  // A connect the user asked for (or an emergency connect) ended failed: the emergency button
+  // is offered again and the emergency mark goes, as a disconnected report would.
+  void forgetFailedConnect(const ConnectionPhase& from);
   // `turn`: the connect was queued behind a stop and goes on only once given its turn.
   QCoro::Task<> start(VpnService target, bool custom, std::uint64_t generation,
                       std::shared_ptr<QueuedTurn> turn);
   QCoro::Task<> stopTunnel();
-  // Sends the stop and marks the controller idle at once.
-  void stopNow();
+  // The stop's own part: the status shows idle at once and "stopVpnTunnel" goes out.
+  void sendStop();
   void failConnect(const std::optional<std::string>& errorText);
   void scheduleReconnect();
-  // After a connect succeeded: remakes the tunnel when the selection changed meanwhile.
+  // After a connect succeeded: remakes the tunnel when the selection (or its configuration)
+  // changed meanwhile.
   void reconnectToNewSelection();
   void storeStartTime(const std::string& text);
   QCoro::Task<> waitForStopped(std::chrono::milliseconds bound);
-  // How long a stop's 41 is waited for before going on without it.
+  // How long a queued step waits for the stop's report before it fails.
   static constexpr std::chrono::seconds kStopBound{5};
 
   std::optional<ProtocolType> activeProtocol_;
@@ -200,23 +207,20 @@ class ConnectionController : public QObject {
   // The id of the server a connect from idle was started for, until that connect ends. When
   // another server has been selected by the time it succeeds, the tunnel is remade for it.
   std::optional<std::string> connectingServiceId_;
-  ConnectionState state_ = ConnectionState::idle;
+  // The selected server's configuration changed while its connect was under way: the tunnel is
+  // remade once that connect is up.
+  bool remakeWhenUp_ = false;
+  ConnectionPhase phase_;
   bool accountExpired_ = false;
 
   std::uint64_t generation_ = 0;
   ScheduledCall reconnectCall_;
-  // The one request waiting for the stop under way (stopping): while stopping, the stopped
-  // connect's own codes are ignored.
-  struct Queued {
-    QueuedStep step = QueuedStep::none;
-    std::shared_ptr<QueuedTurn> turn;
-  };
-  Queued queued_;
-  // A queued step waits at most kStopBound for the stop's 41.
+  // The turn of the step queued behind the stop (phase_.queued names it).
+  std::shared_ptr<QueuedTurn> queuedTurn_;
+  std::uint64_t queuedGeneration_ = 0;
+  // A queued step waits at most kStopBound for the stop's report.
   ScheduledCall stopBoundCall_;
   QMetaObject::Connection stopReportConnection_;
-  // The generation of the emergency connect being prepared or sent, or 0.
-  std::uint64_t emergencyGeneration_ = 0;
   // Shared with the marks, which may outlive the controller.
   std::shared_ptr<int> underWay_ = std::make_shared<int>(0);
 

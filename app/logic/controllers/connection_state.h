@@ -6,8 +6,8 @@
 
 namespace app {
 
-// Where the connection is. Changed only by ConnectionController's own methods and the tunnel's
-// state codes.
+// Where the connection is. Changed only through the connection's transition table
+// (connection_table.h).
 //   idle        nothing runs (also after a stop whose 41 has come)
 //   connecting  a connect is being prepared or is in the Windows program
 //   connected   the tunnel is up
@@ -30,6 +30,9 @@ struct QueuedTurn {
   std::coroutine_handle<> waiter;
   bool given = false;
   bool granted = false;
+  // Not granted because the stop never reported within its bound: a failure, not a change of
+  // mind.
+  bool failed = false;
 };
 
 struct QueuedTurnAwaiter {

@@ -2,6 +2,7 @@
 // confirm's "disconnect if still active", the cancels other controllers ask for, the stop that
 // comes before a cleared cache, and the emergency connect, which waits for a stop like any other.
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,37 +30,46 @@ namespace codes = state_codes;
 std::uint64_t ConnectionController::beginGeneration() {
   reconnectCall_.cancel();
   reconnectAfterStop_ = false;
-  // A newer request replaces the queued one, and a stop, a cancel or a sign-out drops it.
-  endQueued(false);
   return ++generation_;
 }
 
-std::shared_ptr<QueuedTurn> ConnectionController::queueBehindStop(QueuedStep step) {
+std::shared_ptr<QueuedTurn> ConnectionController::queueBehindStop() {
   endQueued(false);
-  queued_ = {step, std::make_shared<QueuedTurn>()};
-  // The Windows program may never report the stop: the step goes on after the bound.
+  queuedTurn_ = std::make_shared<QueuedTurn>();
+  queuedGeneration_ = generation_;
+  // The Windows program may never report the stop: the step fails after the bound.
   QPointer<ConnectionController> self(this);
   stopBoundCall_ = ctx_.get<Scheduler>().callAfter(kStopBound, [self] {
-    if (self && self->state_ == ConnectionState::stopping) self->endStopping();
+    if (self) self->dispatch(ConnectionEvent::stopBoundPassed);
   });
-  // The stop's 41 as the stream delivers it, should the codes not reach handleConnectionState
-  // (before onInit); once they do, the 41 has ended the stop there first.
-  stopReportConnection_ =
-      connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
-              &ConnectionStateStream::stateReceived, this, [this](qint64 code) {
-                if (code == codes::kDisconnected && state_ == ConnectionState::stopping)
-                  endStopping();
-              });
-  return queued_.turn;
+  // The stop's report as the stream delivers it, should the codes not reach
+  // handleConnectionState yet (before onInit).
+  if (!initialised_)
+    stopReportConnection_ =
+        connect(&ctx_.get<V2rayChannel>().pressureConnectionStream(),
+                &ConnectionStateStream::stateReceived, this, [this](qint64 code) {
+                  if (code == codes::kDisconnected) handleConnectionState(code);
+                });
+  return queuedTurn_;
 }
 
-void ConnectionController::endQueued(bool granted) {
+void ConnectionController::endQueued(bool granted, bool failed) {
   stopBoundCall_.cancel();
   disconnect(stopReportConnection_);
-  const std::shared_ptr<QueuedTurn> turn = std::exchange(queued_, {}).turn;
+  const std::shared_ptr<QueuedTurn> turn = std::exchange(queuedTurn_, nullptr);
   if (!turn || turn->given) return;
   turn->given = true;
   turn->granted = granted;
+  turn->failed = failed;
+  if (failed) {
+    // The stop never reported: the Windows program would refuse the step now. A connect is told
+    // as failed here; the emergency press tells its own failure.
+    lastConnectionState_ = codes::kDisconnected;
+    connectingServiceId_.reset();
+    setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
+    setIsConnectedToForceVpn(ctx_, false);
+    emit connectionChanged();
+  }
   // Resumed outside the caller (a state code's delivery, a press): the step runs on its own.
   QMetaObject::invokeMethod(
       this,
@@ -69,31 +79,22 @@ void ConnectionController::endQueued(bool granted) {
       Qt::QueuedConnection);
 }
 
-void ConnectionController::endStopping() {
-  const bool connectQueued = queued_.step == QueuedStep::connect;
-  // A queued connect goes on as the connect under way; else nothing runs any more.
-  state_ = connectQueued ? ConnectionState::connecting : ConnectionState::idle;
-  endQueued(true);
-}
-
 std::shared_ptr<void> ConnectionController::markUnderWay() {
   ++*underWay_;
   return std::shared_ptr<void>(nullptr, [count = underWay_](void*) { --*count; });
 }
 
 void ConnectionController::cancelPending() {
-  const ReqStatus shown = vpnStatus();
   beginGeneration();
   // The connect's own steps now end quietly: it ends here as not connected, or it would show as
   // connecting for good.
-  if (shown == ReqStatus::LOADING) stopNow();
+  dispatch(ConnectionEvent::cancel);
 }
 
 void ConnectionController::cancelForDeviceLimit() {
-  const ReqStatus shown = vpnStatus();
   // Always a new generation: a fast-connect search, idle meanwhile, ends with it.
   beginGeneration();
-  if (isLoadingOrConnected(shown)) stopNow();
+  dispatch(ConnectionEvent::stop);
 }
 
 QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::string configText) {
@@ -101,9 +102,30 @@ QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::
   const std::shared_ptr<void> underWay = markUnderWay();
   const std::uint64_t generation = beginGeneration();
   QPointer<ConnectionController> self(this);
-  emergencyGeneration_ = generation;
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
+  const ConnectionStep step = dispatch(ConnectionEvent::emergencyPress);
+  if (step.effects.sendStop) co_return Result::overtaken;
+  std::shared_ptr<QueuedTurn> turn;
+  if (step.next.queued == QueuedStep::emergencyConnect) {
+    // The Windows program refuses a connect while its stop still runs: the connect is queued
+    // behind the stop and goes out after its report, as every connect does.
+    turn = queueBehindStop();
+  } else if (!step.effects.startConnect) {
+    co_return Result::overtaken;
+  }
   setIsConnectedToForceVpn(ctx_, true);
+  if (step.effects.startConnect) {
+    lastConnectionState_ = codes::kConnecting;
+    emit connecting();
+  }
+  emit connectionChanged();
+  if (turn) {
+    QueuedTurnAwaiter waiting{turn};
+    co_await waiting;
+    if (!self) co_return Result::overtaken;
+    if (turn->failed) co_return Result::failed;
+    if (!turn->granted || !isCurrent(generation)) co_return Result::overtaken;
+  }
   // Downloaded text, read under the bounds for outside text; unreadable, the connect fails at
   // once. Outside text like a server's: only its outbounds, routing and DNS reach the core.
   std::optional<V2rayCoreConfig> config;
@@ -111,62 +133,43 @@ QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::
     config = reducedServerConfig({parseBounded(configText), std::nullopt});
   } catch (const std::exception&) {
   }
-  if (config && state_ == ConnectionState::stopping) {
-    // The Windows program refuses a connect while its stop still runs: the connect is queued
-    // behind the stop and goes out after its 41, as every connect does.
-    QueuedTurnAwaiter waiting{queueBehindStop(QueuedStep::emergencyConnect)};
-    co_await waiting;
+  bool failed = !config;
+  if (config) {
+    const StillWanted stillWanted = [self, generation] {
+      return self && self->isCurrent(generation);
+    };
+    try {
+      // Coroutine rule: see the README, "Developers".
+      std::string label = "VPN";
+      auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
+          std::move(label), std::move(*config), false, true, std::nullopt, stillWanted);
+      co_await std::move(connect);
+    } catch (const std::exception&) {
+      failed = true;
+    }
     if (!self) co_return Result::overtaken;
   }
-  Result result = Result::overtaken;
-  // Whether the last look before sending found this connect still wanted: then it went out.
-  auto wanted = std::make_shared<bool>(false);
-  if (isCurrent(generation)) {
-    const StillWanted stillWanted = [self, generation, wanted] {
-      *wanted = self && self->isCurrent(generation);
-      return *wanted;
-    };
-    bool failed = !config;
-    if (config) {
-      try {
-        // Coroutine rule: see the README, "Developers".
-        std::string label = "VPN";
-        auto connect = ctx_.get<V2rayChannel>().toggleV2rayVpn(
-            std::move(label), std::move(*config), false, true, std::nullopt, stillWanted);
-        co_await std::move(connect);
-      } catch (const std::exception&) {
-        failed = true;
-      }
-      if (!self) co_return Result::overtaken;
-    }
-    if (isCurrent(generation)) result = failed ? Result::failed : Result::sent;
-  }
-  if (emergencyGeneration_ == generation) {
-    emergencyGeneration_ = 0;
-    // Overtaken before it was sent (a sign-in, a cancel): no emergency tunnel is being made.
-    if (result == Result::overtaken && !*wanted &&
-        ctx_.get<ProcessValues>().isConnectedToForceVpn()) {
-      setIsConnectedToForceVpn(ctx_, false);
+  // Stopped or overtaken meanwhile: whatever stopped it has ended it.
+  if (!isCurrent(generation)) co_return Result::overtaken;
+  if (failed) {
+    // The emergency press tells the user itself.
+    const ConnectionPhase from = phase_;
+    if (!dispatch(ConnectionEvent::connectRefused).effects.ignored) {
+      activeProtocol_.reset();
+      setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
+      forgetFailedConnect(from);
       emit connectionChanged();
     }
+    co_return Result::failed;
   }
-  co_return result;
+  co_return Result::sent;
 }
 
-bool ConnectionController::tunnelMayRun() const {
-  const int code = lastConnectionState_;
-  // A stop already sent whose 41 has not come counts too: the tunnel may still be up.
-  return isLoadingOrConnected(vpnStatus()) || state_ == ConnectionState::stopping ||
-         kind() == ConnectionKind::emergency || code == codes::kConnecting ||
-         code == codes::kConnected || code == codes::kConnectedWithoutCode;
-}
-
-void ConnectionController::stopNow() {
+void ConnectionController::sendStop() {
   setIsConnectedToForceVpn(ctx_, false);
   ctx_.get<ApiSession>().setApiClient(buildHttp(ctx_));
   activeProtocol_.reset();
   setVpnStatus(ReqStatus::INITIAL, codes::kDisconnected);
-  state_ = ConnectionState::stopping;
   storeStartTime("");
   setIsConnectedNormalVpn(ctx_, false);
   emit connectionChanged();
@@ -174,38 +177,41 @@ void ConnectionController::stopNow() {
 }
 
 QCoro::Task<> ConnectionController::waitForStopped(std::chrono::milliseconds bound) {
-  return waitForStateCode(ctx_.get<V2rayChannel>().pressureConnectionStream(),
-                          ctx_.get<Scheduler>(), codes::kDisconnected, bound);
+  return waitForAnnouncement(
+      [this](QObject& guard, std::function<void()> fire) {
+        connect(this, &ConnectionController::stopEnded, &guard, std::move(fire));
+      },
+      ctx_.get<Scheduler>(), bound);
 }
 
 QCoro::Task<> ConnectionController::stopTunnelAndWait(std::chrono::milliseconds bound) {
   beginGeneration();
-  if (!tunnelMayRun()) co_return;
-  // Listening before the stop is sent, so that its 41 cannot pass unseen.
+  if (!tunnelMayRun(phase_)) co_return;
+  // Listening before the stop is sent, so that its report cannot pass unseen.
   auto stopped = waitForStopped(bound);
-  stopNow();
+  dispatch(ConnectionEvent::stop);
   co_await std::move(stopped);
 }
 
 bool ConnectionController::disconnectIfStillActive() {
   if (!isLoadingOrConnected(vpnStatus())) return false;
   beginGeneration();
-  stopNow();
+  dispatch(ConnectionEvent::stop);
   return true;
 }
 
 QCoro::Task<> ConnectionController::stopTunnelAndClearCache(bool keepIdentity) {
   // The stop is decided and sent before anything is cleared: the cleared status would read as
   // "not connected". The clear follows at once, so that nothing of the old account waits for
-  // the 41, and a sign-in made meanwhile is not cleared by it.
+  // the report, and a sign-in made meanwhile is not cleared by it.
   beginGeneration();
-  if (!tunnelMayRun()) {
+  if (!tunnelMayRun(phase_)) {
     ctx_.get<SharedStore>().clearCache(keepIdentity);
     co_return;
   }
-  // Listening before the stop is sent, so that its 41 cannot pass unseen.
+  // Listening before the stop is sent, so that its report cannot pass unseen.
   auto stopped = waitForStopped(kStopBound);
-  stopNow();
+  dispatch(ConnectionEvent::stop);
   ctx_.get<SharedStore>().clearCache(keepIdentity);
   co_await std::move(stopped);
 }
@@ -214,9 +220,10 @@ void ConnectionController::reset() {
   beginGeneration();
   reconnectAfterStop_ = false;
   connectingServiceId_.reset();
+  remakeWhenUp_ = false;
   pendingReconnect_ = false;
-  // A stop still on its way stays one: a later connect waits for its 41.
-  if (state_ != ConnectionState::stopping) state_ = ConnectionState::idle;
+  // A stop still on its way stays one: a later connect waits for its report.
+  dispatch(ConnectionEvent::cleared);
 }
 
 }  // namespace app

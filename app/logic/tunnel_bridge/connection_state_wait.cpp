@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/core/time/scheduler.h"
-#include "app/logic/tunnel_bridge/connection_state_stream.h"
 
 namespace app {
 
@@ -32,18 +31,16 @@ struct OneShotAwaiter {
 
 }  // namespace
 
-QCoro::Task<> waitForStateCode(ConnectionStateStream& stream, Scheduler& scheduler, qint64 code,
-                               std::chrono::milliseconds bound) {
+QCoro::Task<> waitForAnnouncement(
+    std::function<void(QObject& guard, std::function<void()> fire)> listen, Scheduler& scheduler,
+    std::chrono::milliseconds bound) {
   auto shot = std::make_shared<OneShot>();
   QObject guard;
-  QObject::connect(&stream, &ConnectionStateStream::stateReceived, &guard,
-                   [shot, code](qint64 received) {
-                     // Resumed outside the emission, which would otherwise outlive this frame's
-                     // guard.
-                     if (received == code)
-                       QMetaObject::invokeMethod(
-                           qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
-                   });
+  // Resumed outside the emission, which would otherwise outlive this frame's guard.
+  listen(guard, [shot] {
+    QMetaObject::invokeMethod(
+        qApp, [shot] { shot->fire(); }, Qt::QueuedConnection);
+  });
   const ScheduledCall timeout = scheduler.callAfter(bound, [shot] { shot->fire(); });
   // Coroutine rule: see the README, "Developers".
   OneShotAwaiter wait{shot};

@@ -2,18 +2,19 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QObject>
 #include <QtGlobal>
 #include <chrono>
+#include <functional>
 
 namespace app {
 
-class ConnectionStateStream;
 class Scheduler;
 
-// Ends when the stream announces `code` or when `bound` has passed on the scheduler's clock,
-// whichever comes first. It listens from the call on, so a code that arrives before the first
-// await is not missed.
-QCoro::Task<> waitForStateCode(ConnectionStateStream& stream, Scheduler& scheduler, qint64 code,
-                               std::chrono::milliseconds bound);
+// Ends when what `listen` connects (with `guard` as its context) calls `fire`, or when `bound`
+// has passed on the scheduler's clock, whichever comes first. It listens from the call on.
+QCoro::Task<> waitForAnnouncement(
+    std::function<void(QObject& guard, std::function<void()> fire)> listen, Scheduler& scheduler,
+    std::chrono::milliseconds bound);
 
 }  // namespace app

@@ -214,7 +214,10 @@ TEST_F(MainControllerTest, FastConnectRedirect) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // The connect of the case before ends as the Windows program reports it.
+    // The connect of the case before comes up and goes, as the Windows program reports it (up,
+    // the fastest server's connection is remade for the selected one, whose stop is answered).
+    connection().handleConnectionState(31);
+    drain();
     connection().handleConnectionState(41);
     selection().setVpnService(xrayServer("de-1", "de1.example"));
     store().set("isCurrentConfigFastestKey", c.fastest);
@@ -616,13 +619,14 @@ TEST_F(MainControllerTest, TheEmergencyToggleSaysWhatItDid) {
        {"stopVpnTunnel"},
        true,
        false},
+      // A failed emergency connect leaves no emergency tunnel marked as made.
       {"no configuration",
        QString(),
        ReqStatus::INITIAL,
        EmergencyOutcome::connectFailed,
        {},
        false,
-       true},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -672,11 +676,14 @@ TEST_F(MainControllerTest, AnEmergencyToggleWhileOneRunsIsIgnored) {
   drain();
   EXPECT_EQ(first, EmergencyOutcome::connected);
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 1);
-  // Once it has ended a toggle counts again.
+  // Once it has ended a toggle counts again: the emergency connect is under way, so this press
+  // stops it.
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
   startDetached(outcomeInto(emergency().toggleEmergencyVpn(), &third));
   drain();
-  EXPECT_EQ(third, EmergencyOutcome::connected);
-  EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 2);
+  EXPECT_EQ(third, EmergencyOutcome::stopped);
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "amneziaConnect"), 1);
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "stopVpnTunnel"), 1);
 }
 
 }  // namespace

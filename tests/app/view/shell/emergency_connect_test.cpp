@@ -141,8 +141,8 @@ TEST_F(Emergency, StateTable) {
   press();
   EXPECT_EQ(peer.count("amneziaConnect"), 1);
   EXPECT_EQ(peer.count("stopVpnTunnel"), 0);
-  // The press itself sets no status.
-  expectRow({"pressed", true, true, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
+  // The press itself is a connect under way: a second press stops it.
+  expectRow({"pressed", true, true, ReqStatus::LOADING, 0xFF1A9D10, Content::progress});
 
   sendState(3);
   expectRow({"3", true, true, ReqStatus::LOADING, 0xFF1A9D10, Content::progress});
@@ -189,7 +189,9 @@ TEST_F(Emergency, ConfigurationsThatDoNotDecodeDoNothing) {
   EXPECT_EQ(peer.count("amneziaConnect"), 1);
 }
 
-TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
+// A failed emergency connect leaves no emergency tunnel marked as made: the button stays only
+// where there is a configuration to press it with.
+TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndClearsTheFlag) {
   struct Case {
     const char* name;
     QString forceConfig;
@@ -206,12 +208,13 @@ TEST_F(Emergency, AFailedConnectShowsTheFailureToastAndKeepsTheFlag) {
     ASSERT_TRUE(button().isVisible());
     press();
     EXPECT_EQ(peer.count("amneziaConnect"), 0);
-    EXPECT_TRUE(values().isConnectedToForceVpn());
+    EXPECT_FALSE(values().isConnectedToForceVpn());
     // Each failure's toast takes the place of the one before.
     ASSERT_EQ(static_cast<int>(toasts().size()), 1);
     EXPECT_EQ(toasts().back()->objectName(), "errorToast");
     EXPECT_EQ(toasts().back()->text(), "The connection failed");
-    expectRow({"after the failure", true, true, ReqStatus::INITIAL, 0xFFC10101, Content::connect});
+    expectRow({"after the failure", !c.forceConfig.isEmpty(), false, ReqStatus::FAILED, 0xFFC10101,
+               Content::connect});
   }
 }
 
@@ -248,9 +251,11 @@ TEST_F(Emergency, ADoublePressSendsOneConnect) {
   settle();
   EXPECT_EQ(peer.count("amneziaConnect"), 1);
   EXPECT_EQ(peer.count("setNotificationLabels"), 1);
-  // Once the sequence has ended a press counts again: with the status still idle it connects.
+  // Once the sequence has ended a press counts again: with the connect still under way in the
+  // engine, it stops it.
   press();
-  EXPECT_EQ(peer.count("amneziaConnect"), 2);
+  EXPECT_EQ(peer.count("amneziaConnect"), 1);
+  EXPECT_EQ(peer.count("stopVpnTunnel"), 1);
 }
 
 TEST(EmergencyRules, VisibilityAndLookTables) {
