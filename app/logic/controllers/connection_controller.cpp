@@ -105,6 +105,10 @@ ConnectionStep ConnectionController::dispatch(ConnectionEvent event) {
     endQueued(true);
   } else if (step.effects.failQueued) {
     endQueued(false, true);
+    // The emergency press tells its own failure.
+    if (wasQueued == QueuedStep::connect)
+      if (auto* feedback = ctx_.find<Feedback>())
+        feedback->showError(ctx_.get<UtilServices>().translate("connectionFailedMessage"));
   } else if (step.effects.dropQueued ||
              (wasQueued != QueuedStep::none && phase_.queued == QueuedStep::none)) {
     endQueued(false);

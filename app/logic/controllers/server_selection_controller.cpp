@@ -308,7 +308,12 @@ bool ServerSelectionController::refreshSelectedServer(bool reconnectIfPossible) 
       break;
     }
   }
-  if (!found) return false;
+  if (!found) {
+    // The selected server's whole group is gone: a connection to it ends, as one to a server
+    // missing from its group does.
+    ctx_.get<ConnectionController>().selectedServerWithdrawn();
+    return false;
+  }
   bool matched = false;
   if (found->countries) {
     for (const CountryServices& country : *found->countries) {

@@ -712,6 +712,226 @@ TEST_F(Overlap, TheDelayOfAConnectionThatHasGoneIsNotShown) {
   EXPECT_EQ(probeServer.requests(), 6) << "the delay shown was measured for the first connection";
 }
 
+// --- Reports that belong to an earlier request, and stops that outlast their bound -----------
+
+// The Windows program takes its time over a stop: its report waits for the test.
+class SlowStop : public Overlap {
+ protected:
+  SlowStop() {
+    peer.engines.xray.during_stop = [this] { stopping.Pass(); };
+  }
+  ~SlowStop() override {
+    stopping.Open();
+    connecting.Open();
+    settle();
+  }
+  // A tap handled as far as it goes while the Windows program holds its work.
+  void tapNow() {
+    startDetached(connection().toggleVpn());
+    drain();
+  }
+  // Connected, then the user's stop, its report held.
+  void connectThenStop() {
+    connect();
+    tapNow();
+    ASSERT_TRUE(stopping.WaitForArrivals(1));
+  }
+  void pressEmergency(std::optional<EmergencyOutcome>* outcome) {
+    ctx().get<ApiSession>().forceConfig =
+        QString::fromLatin1(QByteArray(kEmergencyOutbounds).toBase64());
+    startDetached(keepOutcome(emergency().toggleEmergencyVpn(), outcome));
+    drain();
+  }
+  test_support::Gate stopping, connecting;
+};
+
+TEST_F(SlowStop, AnEmergencyConnectQueuedPastTheStopsBoundFailsAndIsNotReportedMade) {
+  connectThenStop();
+  std::optional<EmergencyOutcome> outcome;
+  pressEmergency(&outcome);
+  EXPECT_EQ(connection().queuedStep(), QueuedStep::emergencyConnect);
+  // The stop outlasts its bound: the Windows program still holds its lock and would refuse the
+  // connect, so it never goes out.
+  time->advance(6s);
+  drain();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, EmergencyOutcome::connectFailed);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  stopping.Open();
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  EXPECT_FALSE(peer.engines.xray.running);
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+}
+
+TEST_F(SlowStop, AConnectQueuedPastTheStopsBoundFailsAndSaysSo) {
+  connectThenStop();
+  tapNow();
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
+  time->advance(6s);
+  drain();
+  EXPECT_EQ(ui.events, std::vector<std::string>{"error:t:connectionFailedMessage"});
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::INITIAL);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedNormalVpn()) << "the emergency button hides";
+  stopping.Open();
+  settle();
+  advance(6s);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  EXPECT_EQ(
+      peer.countOf("[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring"), 0);
+  expectState(ReqStatus::INITIAL, 41);
+}
+
+TEST_F(SlowStop, ARepeatedDisconnectedReportLeavesTheQueuedConnectShownAndStoppedAtExit) {
+  connectThenStop();
+  tapNow();  // the connect waits behind the stop
+  // The new connect will stay in the engine until the test lets it go.
+  peer.engines.xray.during_connect = [this] { connecting.Pass(); };
+  stopping.Open();
+  peer.channel->WaitForWorkers(10s);
+  drain();
+  ASSERT_TRUE(connecting.WaitForArrivals(1));
+  // The monitor's repeat of its last state, sent before the new connect took the lock.
+  sendState(41);
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
+  bool done = false;
+  auto exit = [](ConnectionController& c, bool* done) -> QCoro::Task<> {
+    auto stopped = c.stopTunnelAndWait(5s);
+    co_await std::move(stopped);
+    *done = true;
+  };
+  startDetached(exit(connection(), &done));
+  drain();
+  EXPECT_EQ(calls("stopVpnTunnel"), 2)
+      << "the exit sent no stop while the connect was in the engine";
+  connecting.Open();
+  settle();
+  EXPECT_TRUE(test::runUntil([&] {
+    settle();
+    return done;
+  }));
+  EXPECT_FALSE(peer.engines.xray.running) << "the tunnel came up after the exit";
+}
+
+TEST_F(SlowStop, AStaleDisconnectedReportDoesNotEndTheStop) {
+  connect();
+  // The user's stop, and a disconnected report that arrives before the Windows program has even
+  // answered it (the monitor's, sent before the stop reached the program): not the stop's end.
+  startDetached(connection().toggleVpn());
+  sendState(41);
+  ASSERT_TRUE(stopping.WaitForArrivals(1));
+  tapNow();  // the connect waits behind the stop
+  EXPECT_EQ(connection().state(), ConnectionState::stopping);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  stopping.Open();
+  settle();
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(calls("amneziaConnect"), 2);
+  EXPECT_EQ(
+      peer.countOf("[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring"), 0);
+}
+
+TEST_F(SlowStop, ASecondEmergencyPressStopsTheEmergencyConnectInTheEngine) {
+  peer.engines.xray.during_connect = [this] { connecting.Pass(); };
+  std::optional<EmergencyOutcome> first, second;
+  pressEmergency(&first);
+  ASSERT_TRUE(connecting.WaitForArrivals(1));
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::LOADING);
+  ASSERT_TRUE(first.has_value());
+  pressEmergency(&second);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, EmergencyOutcome::stopped);
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_EQ(calls("amneziaConnect"), 1);
+  connecting.Open();
+  stopping.Open();
+  settle();
+  advance(6s);
+  EXPECT_FALSE(peer.engines.xray.running) << "the emergency tunnel came up after its stop";
+  expectState(ReqStatus::INITIAL, 41);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedToForceVpn());
+}
+
+TEST_F(SlowStop, TheDeviceLimitStopsAnEmergencyConnectInTheEngine) {
+  peer.engines.xray.during_connect = [this] { connecting.Pass(); };
+  std::optional<EmergencyOutcome> outcome;
+  pressEmergency(&outcome);
+  ASSERT_TRUE(connecting.WaitForArrivals(1));
+  connection().cancelForDeviceLimit();
+  drain();
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  connecting.Open();
+  stopping.Open();
+  settle();
+  advance(6s);
+  EXPECT_FALSE(peer.engines.xray.running);
+  EXPECT_NE(connection().vpnStatus(), ReqStatus::SUCCESS);
+}
+
+// A connect the Windows program refuses (or that fails in the engine) leaves the normal
+// connection unwanted: the emergency button is offered again, and stays offered after a restart.
+TEST_F(Overlap, ARefusedConnectOffersTheEmergencyButtonAgain) {
+  peer.engines.xray.connect_succeeds = false;
+  tap();
+  EXPECT_EQ(connection().vpnStatus(), ReqStatus::FAILED);
+  EXPECT_FALSE(ctx().get<ProcessValues>().isConnectedNormalVpn());
+  // A restart finds neither connection wanted, whatever an older version stored.
+  store().setIsConnectedNormalVpn(true);
+  store().setIsConnectedToForceVpn(true);
+  ConnectionController restarted(ctx());
+  restarted.onInit();
+  EXPECT_FALSE(store().isConnectedNormalVpn());
+  EXPECT_FALSE(store().isConnectedToForceVpn());
+}
+
+// A refresh that changes the selected server's configuration while its connect is in the
+// engine: once that connect is up, the tunnel is remade with the new configuration.
+TEST_F(SlowStop, AConfigurationRefreshedDuringItsConnectIsAppliedOnceUp) {
+  peer.engines.xray.during_connect = [this] { connecting.Pass(); };
+  startDetached(connection().toggleVpn());
+  drain();
+  ASSERT_TRUE(connecting.WaitForArrivals(1));
+  VpnService refreshed = xrayServer("de-1", "de1-new.example");
+  selection().setVpnService(refreshed);
+  connection().reconnectForRefreshedServer(false);
+  connecting.Open();
+  stopping.Open();
+  settle();
+  advance(2s);
+  expectState(ReqStatus::SUCCESS, 31);
+  EXPECT_EQ(envelopeHosts(peer.engines.xray),
+            (std::vector<std::string>{"de1.example", "de1-new.example"}));
+}
+
+// A refresh whose dashboard no longer has the selected server's group stops the connection to
+// it, as one without the server in its group does.
+TEST_F(Overlap, ARefreshWithoutTheSelectedGroupStopsTheTunnel) {
+  const VpnService de = xrayServer("de-1", "de1.example");
+  Protocols xray;
+  xray.id = "g1";
+  xray.icon = "xray.svg";
+  xray.countries.emplace().emplace_back().servers = std::vector<VpnService>{de};
+  LoginRp first;
+  first.data.emplace().services = std::vector<Protocols>{xray};
+  arrange(ctx()).dashboard() = first;
+  selection().setProtocol(account().loginRp()->data->services->front());
+  connect();
+  Protocols other = xray;
+  other.id = "g2";
+  other.icon = "openvpn.svg";
+  LoginRp second;
+  second.data.emplace().services = std::vector<Protocols>{other};
+  arrange(ctx()).dashboard() = second;
+  selection().dashboardApplied(/*refreshServers=*/true, /*reconnectIfPossible=*/false);
+  settle();
+  EXPECT_EQ(calls("stopVpnTunnel"), 1);
+  EXPECT_FALSE(peer.engines.xray.running);
+  expectState(ReqStatus::INITIAL, 41);
+}
+
 // The connection's transitions: from a state, one request or report, the state and the queued
 // step right after it, and where it all ends once the stop has reported. The Windows program holds
 // every stop until the test lets its 41 go.
