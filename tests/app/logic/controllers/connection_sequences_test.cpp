@@ -379,6 +379,68 @@ std::string asTest(std::uint64_t seed, const std::vector<Step>& steps) {
   return out.str();
 }
 
+// Sequences the generator found, each against a fault it once had.
+TEST(ConnectionSequences, FoundSequences) {
+  using S = Step;
+  const struct {
+    const char* fault;
+    std::vector<Step> steps;
+  } found[] = {
+      {"a dropped emergency connect left its tunnel marked as made",
+       {S::tap, S::tap, S::holdStops, S::holdStops, S::deliver, S::deliver, S::emergencyPress,
+        S::releaseHeld, S::holdStops, S::deliver, S::refuseConnects, S::selectOther,
+        S::holdConnects, S::deviceLimit, S::holdStops, S::acceptConnects, S::deliver, S::deliver}},
+      {"a disconnected report sent before the stop was answered ended it",
+       {S::tap,
+        S::stopBound,
+        S::monitorTick,
+        S::emergencyPress,
+        S::selectOther,
+        S::deliver,
+        S::refuseConnects,
+        S::emergencyPress,
+        S::deliver,
+        S::deliver,
+        S::acceptConnects,
+        S::aSecond,
+        S::aSecond,
+        S::aSecond,
+        S::deliver,
+        S::monitorTick,
+        S::acceptConnects,
+        S::emergencyPress,
+        S::deviceLimit,
+        S::tap,
+        S::monitorTick,
+        S::deliver}},
+      {"a queued connect pressed away left the normal connection wanted",
+       {S::emergencyPress,
+        S::deliver,
+        S::signIn,
+        S::holdStops,
+        S::selectOther,
+        S::holdStops,
+        S::tap,
+        S::holdStops,
+        S::tap,
+        S::selectOther,
+        S::deliver,
+        S::monitorTick,
+        S::emergencyPress,
+        S::selectOther,
+        S::emergencyPress,
+        S::monitorTick,
+        S::refuseConnects,
+        S::deliver,
+        S::deliver,
+        S::releaseHeld}},
+  };
+  for (const auto& f : found) {
+    SCOPED_TRACE(f.fault);
+    EXPECT_EQ(runSequence(f.steps), std::vector<std::string>{});
+  }
+}
+
 TEST(ConnectionSequences, WhatAUserReliesOnHoldsInAnyOrder) {
   const std::uint64_t count = fromEnvironment("ORVANTA_CONNECTION_SEQUENCES", 400);
   const std::uint64_t first = fromEnvironment("ORVANTA_CONNECTION_SEED", 1);

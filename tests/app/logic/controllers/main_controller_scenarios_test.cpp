@@ -1162,5 +1162,43 @@ TEST_F(XrayLabelsRefused, ToastAndNoConnect) {
   host.SetMethodCallHandler(nullptr);
 }
 
+// A connect the user stopped while its request was on its way, and which the Windows program
+// then refuses (a missing component, a configuration it cannot use): the refusal reaches
+// nothing.
+TEST_F(XrayLabelsRefused, TheRefusalOfAStoppedConnectsRequestIsNotReported) {
+  for (const char* code : {"missing_component", "bad_config"}) {
+    SCOPED_TRACE(code);
+    std::vector<std::string> methods;
+    std::unique_ptr<messaging::MethodResult> held;
+    messaging::MethodChannel host(bridge.host(), conf::kChannelName);
+    host.SetMethodCallHandler(
+        [&](const messaging::MethodCall& call, std::unique_ptr<messaging::MethodResult> result) {
+          methods.push_back(call.method);
+          if (call.method == "amneziaConnect") {
+            held = std::move(result);
+          } else {
+            result->Success();
+          }
+        });
+    initControllers(ctx());
+    ui.events.clear();
+    selection().setVpnService(xrayServer("de-1", "de1.example"));
+    startDetached(connection().toggleVpn());
+    ASSERT_TRUE(test::runUntil([&] { return held != nullptr; }));
+    startDetached(connection().toggleVpn());  // the user stops
+    drain();
+    held->Error(code, "libxray.dll");
+    held.reset();
+    drain();
+    EXPECT_EQ(methods, (std::vector<std::string>{"setNotificationLabels", "amneziaConnect",
+                                                 "stopVpnTunnel"}));
+    EXPECT_TRUE(ui.events.empty()) << ui.events.front();
+    EXPECT_NE(connection().vpnStatus(), ReqStatus::FAILED);
+    host.SetMethodCallHandler(nullptr);
+    // The stop's report, as the Windows program would send it.
+    sendState(41);
+  }
+}
+
 }  // namespace
 }  // namespace app
