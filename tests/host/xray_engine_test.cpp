@@ -479,21 +479,32 @@ TEST_F(XrayEngineTest, RefusedConfigurationsLeaveNothingBehind) {
   EXPECT_FALSE(windows.Exists(kConfigPath));
   EXPECT_EQ(standin.Count("runs"), 0);
   EXPECT_TRUE(NetshLines().empty());
-  EXPECT_EQ(engine.RealPing(R"({"routing":{"rules":[{"ip":["ext-ip:x.dat:t"]}]}})", "u"), 10000);
-  EXPECT_EQ(engine.RealPing("{cfg}", "u"), 10000);
+  EXPECT_EQ(engine.RealPing(R"({"routing":{"rules":[{"ip":["ext-ip:x.dat:t"]}]}})", "https://cp.example/gen"), 10000);
+  EXPECT_EQ(engine.RealPing("{cfg}", "https://cp.example/gen"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
 }
 
 TEST_F(XrayEngineTest, RealPingWithEmptyConfigTouchesNothing) {
-  EXPECT_EQ(engine.RealPing("", "u"), 10000);
+  EXPECT_EQ(engine.RealPing("", "https://cp.example/gen"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
   EXPECT_FALSE(windows.Entry(u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json"));
+}
+
+// The core fetches the delay test's URL from the elevated process: a URL to this machine or its
+// network, in any spelling, is never fetched.
+TEST_F(XrayEngineTest, RealPingRefusesAUrlToThisMachine) {
+  for (const char* url : {"http://0x7f000001:8000/admin", "http://127.1/", "https://localhost./",
+                          "http://0xa000001/", "file:///C:/x"}) {
+    EXPECT_EQ(engine.RealPing("{}", url), 10000) << url;
+  }
+  EXPECT_EQ(standin.Count("pings"), 0);
+  EXPECT_EQ(engine.RealPing("{}", ""), 123);
 }
 
 TEST_F(XrayEngineTest, RealPingNeverReplacesAnExistingFile) {
   const std::u16string taken = u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json";
   windows.AddFile(taken, "someone else's");
-  EXPECT_EQ(engine.RealPing("{}", "u"), 123);
+  EXPECT_EQ(engine.RealPing("{}", "https://cp.example/gen"), 123);
   EXPECT_EQ(standin.Text("config_path"), "C:\\ProgramData\\Orvanta\\orvanta-ping-4242-1.json");
   EXPECT_EQ(windows.Entry(taken)->content, "someone else's");
 }
@@ -504,7 +515,7 @@ TEST_F(XrayEngineTest, RealPingFileIsProtected) {
   EXPECT_EQ(
       engine.RealPing(R"({"outbounds":[{"protocol":"trojan","secret":"k"}],"api":{"services":)"
                       R"(["HandlerService"]},"reverse":{}})",
-                      "u"),
+                      "https://cp.example/gen"),
       123);
   const auto file = windows.Entry(u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json");
   ASSERT_TRUE(file);
@@ -514,9 +525,9 @@ TEST_F(XrayEngineTest, RealPingFileIsProtected) {
 
 TEST_F(XrayEngineTest, RealPingWithoutTheProtectedFolderFails) {
   windows.InjectFault(host::platform::SimFault::kResolveProgramData, 0);
-  EXPECT_EQ(engine.RealPing("{}", "u"), 10000);
+  EXPECT_EQ(engine.RealPing("{}", "https://cp.example/gen"), 10000);
   windows.InjectFault(host::platform::SimFault::kCreateFolder, 5);
-  EXPECT_EQ(engine.RealPing("{}", "u"), 10000);
+  EXPECT_EQ(engine.RealPing("{}", "https://cp.example/gen"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
 }
 
@@ -528,7 +539,7 @@ TEST_F(XrayEngineTest, ConcurrentDelayTestsUseTheirOwnFilesAndLoadOnce) {
     threads.emplace_back([&] {
       ++ready;
       while (ready < 4) std::this_thread::yield();  // start together
-      good += engine.RealPing("{}", "u") == 123;
+      good += engine.RealPing("{}", "https://cp.example/gen") == 123;
     });
   }
   for (auto& t : threads) t.join();

@@ -41,8 +41,8 @@ Json outsideEndpoint(const Json& value, bool hostNameToo) {
   portValue(std::stoi(port));
   if (host == kLocalDnsPlaceholder && std::stoi(port) != kDnsPort)
     refuseServerConfig("the device's own address is taken only for DNS");
-  if (hostNameToo && !isIpAddressText(host)) {
-    hostValue(host);
+  if (hostNameToo) {
+    judgedServerHost(host);
   } else {
     outsideAddress(host);
   }
@@ -74,7 +74,7 @@ Json user(const std::string& protocol, const Json& value) {
 
 // One server of "vnext" (vless, vmess) or "servers" (trojan, shadowsocks).
 Json server(const std::string& protocol, const Json& value) {
-  std::vector<ModelField> fields = {{"address", hostValue}, {"port", portValue}};
+  std::vector<ModelField> fields = {{"address", judgedServerHost}, {"port", portValue}};
   if (protocol == "vless" || protocol == "vmess") {
     fields.push_back({"users", [&](const Json& v) {
                         return listOf(
