@@ -7,6 +7,7 @@
 #include "app/logic/tunnel_bridge/ip_address_text.h"
 #include "app/logic/tunnel_bridge/xray_model_values.h"
 #include "app/logic/tunnel_bridge/xray_stream_model.h"
+#include "messaging/dialer_chain.h"
 
 namespace app {
 
@@ -222,6 +223,18 @@ Json modelOutbounds(const Json& list) {
   }
   Json out = Json::array();
   for (const Json& each : list) out.push_back(outbound(each, tags));
+  // Dialer chains end: one that comes back to where it began is refused.
+  std::vector<messaging::dialer_chain::Link> links;
+  for (const Json& each : out) {
+    const auto tag = each.find("tag");
+    const auto stream = each.find("streamSettings");
+    if (tag == each.end() || stream == each.end() || !stream->contains("sockopt")) continue;
+    const Json& sockopt = (*stream)["sockopt"];
+    if (sockopt.contains("dialerProxy"))
+      links.emplace_back(tag->get<std::string>(), sockopt["dialerProxy"].get<std::string>());
+  }
+  if (messaging::dialer_chain::FirstLinkOnCycle(links))
+    refuseServerConfig("a dialer proxy chain comes back to where it began");
   return out;
 }
 

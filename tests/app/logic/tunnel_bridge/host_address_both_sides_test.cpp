@@ -105,5 +105,43 @@ TEST_F(HostAddressBothSides, AnOutsideHostPassesBoth) {
   }
 }
 
+// Outbounds tagged and dialing through the given tags ("" dials directly).
+std::string Chain(const std::vector<std::pair<std::string, std::string>>& outbounds) {
+  std::string text = R"({"outbounds":[)";
+  for (std::size_t i = 0; i < outbounds.size(); ++i) {
+    if (i > 0) text += ",";
+    text += R"({"protocol":"trojan","tag":")" + outbounds[i].first +
+            R"(","settings":{"servers":[{"address":"vpn.example.com","port":443,"password":"p"}]})";
+    if (!outbounds[i].second.empty())
+      text += R"(,"streamSettings":{"sockopt":{"dialerProxy":")" + outbounds[i].second + R"("}})";
+    text += "}";
+  }
+  return text + "]}";
+}
+
+// A dialer chain that comes back to where it began would chain each connection without end in
+// the elevated core: refused by both sides, in any length; chains that end pass both.
+TEST_F(HostAddressBothSides, DialerChainsEnd) {
+  const std::vector<std::vector<std::pair<std::string, std::string>>> cycles = {
+      {{"a", "a"}},
+      {{"a", "b"}, {"b", "a"}},
+      {{"proxy", "a"}, {"a", "b"}, {"b", "c"}, {"c", "a"}},
+      // Through the second outbounds of shared tags, the first ones' chains ending.
+      {{"x", "w"}, {"y", "z"}, {"x", "y"}, {"y", "x"}, {"w", ""}, {"z", ""}},
+  };
+  for (const auto& cycle : cycles) ExpectRefusedByBoth(Chain(cycle));
+  const std::vector<std::vector<std::pair<std::string, std::string>>> chains = {
+      {{"a", "b"}, {"b", ""}},
+      {{"a", "b"}, {"b", "c"}, {"c", ""}, {"d", "b"}},
+  };
+  for (const auto& chain : chains) {
+    const std::string text = Chain(chain);
+    SCOPED_TRACE(text);
+    VpnService server = v2rayServer(text);
+    EXPECT_NO_THROW(reducedServerConfig(*server.config.coreConfig));
+    EXPECT_EQ(host::CoreDocumentRefusal(host::XrayJson::parse(text)), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace app
