@@ -18,7 +18,8 @@ std::optional<std::size_t> FirstLinkOnCycle(const std::vector<Link>& links) {
       if (tag == links[i].first) return i;
       if (!seen.insert(tag).second) continue;
       const auto next = through.find(tag);
-      if (next != through.end()) pending.insert(pending.end(), next->second.begin(), next->second.end());
+      if (next != through.end())
+        pending.insert(pending.end(), next->second.begin(), next->second.end());
     }
   }
   return std::nullopt;

@@ -80,7 +80,9 @@ bool IsDecimalDottedQuad(std::string_view text) {
 bool IsThisMachineIpv4(std::uint32_t a) { return (a >> 24) == 127 || (a >> 24) == 0; }
 
 bool IsPrivateOrLocalIpv4(std::uint32_t a) {
-  const auto in = [a](std::uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+  const auto in = [a](std::uint32_t net, int bits) {
+    return (a >> (32 - bits)) == (net >> (32 - bits));
+  };
   return in(0x00000000, 8) || in(0x0a000000, 8) || in(0x64400000, 10) || in(0x7f000000, 8) ||
          in(0xa9fe0000, 16) || in(0xac100000, 12) || in(0xc0000000, 24) || in(0xc0a80000, 16) ||
          in(0xc6120000, 15) || in(0xe0000000, 3);
@@ -208,11 +210,11 @@ bool IsThisMachine(std::string_view text) {
     return v4 && (*v4 <= 1 || IsThisMachineIpv4(*v4));
   }
   std::string folded;
-  for (const char c : text) folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (const char c : text)
+    folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   while (!folded.empty() && folded.back() == '.') folded.pop_back();
   constexpr std::string_view kUnder = ".localhost";
-  return folded == "localhost" ||
-         (folded.size() > kUnder.size() && folded.ends_with(kUnder));
+  return folded == "localhost" || (folded.size() > kUnder.size() && folded.ends_with(kUnder));
 }
 
 bool IsPrivateOrLocal(std::string_view text) {

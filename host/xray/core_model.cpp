@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace host::core_model {
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "host/xray/xray_config.h"
-#include "messaging/host_address.h"
 #include "host/xray/xray_failure.h"
+#include "messaging/host_address.h"
 
 // The checked values of the core's document. Every member the core is given is written afresh
 // from one of these checks; a value that would make the elevated core open a file, a socket
@@ -75,11 +75,11 @@ XrayJson PortList(const XrayJson& value, const std::string& place);
 XrayJson Tag(const XrayJson& value, const std::string& place);
 
 // Hosts are judged as the resolver will read them (messaging/host_address.h).
+using messaging::host_address::Ipv4Readings;
 using messaging::host_address::IsAddress;
 using messaging::host_address::IsDomainName;
 using messaging::host_address::IsPrivateOrLocal;
 using messaging::host_address::IsThisMachine;
-using messaging::host_address::Ipv4Readings;
 
 // An HTTP header name: letters, digits and "-".
 XrayJson HeaderName(const XrayJson& value, const std::string& place);

@@ -194,9 +194,10 @@ XrayJson Outbounds(const XrayJson& value, const std::string& place) {
     const auto tag = outbound.find("tag");
     if (tag != outbound.end() && tag->is_string()) tags.insert(tag->get<std::string>());
   }
-  XrayJson built = List(value, place, [&tags](const XrayJson& v, const std::string& at) -> XrayJson {
-    return Outbound(v, at, tags);
-  });
+  XrayJson built =
+      List(value, place, [&tags](const XrayJson& v, const std::string& at) -> XrayJson {
+        return Outbound(v, at, tags);
+      });
   // Dialer chains end: one that comes back to where it began is refused.
   std::vector<messaging::dialer_chain::Link> links;
   std::vector<std::size_t> linked;

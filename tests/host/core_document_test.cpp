@@ -395,7 +395,8 @@ TEST(BuildCoreDocument, HostsAreJudgedAsTheResolverReadsThem) {
   const Case cases[] = {
       {forwarder, {"0x7f000001", "127.1", "0", "localhost", "a.LocalHost."}, "8.8.8.8"},
       {listen, {"127.1", "0x7f000001", "127.000.0.1", "0177.0.0.1", "localhost"}, "127.0.0.1"},
-      {observatory, {"0x7f000001", "127.0.0.0x1", "0xa.1", "3232235521", "localhost."},
+      {observatory,
+       {"0x7f000001", "127.0.0.0x1", "0xa.1", "3232235521", "localhost."},
        "check.example"},
       {connectivity, {"0x7f.1", "0x0", "a.localhost", "0xc0a80001"}, "1.1.1.1"},
   };

@@ -479,7 +479,9 @@ TEST_F(XrayEngineTest, RefusedConfigurationsLeaveNothingBehind) {
   EXPECT_FALSE(windows.Exists(kConfigPath));
   EXPECT_EQ(standin.Count("runs"), 0);
   EXPECT_TRUE(NetshLines().empty());
-  EXPECT_EQ(engine.RealPing(R"({"routing":{"rules":[{"ip":["ext-ip:x.dat:t"]}]}})", "https://cp.example/gen"), 10000);
+  EXPECT_EQ(engine.RealPing(R"({"routing":{"rules":[{"ip":["ext-ip:x.dat:t"]}]}})",
+                            "https://cp.example/gen"),
+            10000);
   EXPECT_EQ(engine.RealPing("{cfg}", "https://cp.example/gen"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
 }

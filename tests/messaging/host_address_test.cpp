@@ -127,8 +127,8 @@ TEST(HostAddress, EachFormIsJudgedAsTheResolverReadsIt) {
 }
 
 TEST(HostAddress, WhatIsAnAddressAndWhatIsCanonical) {
-  for (const char* address : {"1.2.3.4", "0x01020304", "1.2.3.4.", "01.2.3.4", "1.2.772", "::",
-                              "2001:db8::1", "::ffff:1.2.3.4", "1:2:3:4:5:6:7:8"})
+  for (const char* address : {"1.2.3.4", "0x01020304", "1.2.3.4.", "01.2.3.4", "1.2.772",
+                              "::", "2001:db8::1", "::ffff:1.2.3.4", "1:2:3:4:5:6:7:8"})
     EXPECT_TRUE(IsAddress(address)) << address;
   for (const char* notAddress : {"", "a.example", "1::2::3", "1:2:3:4:5:6:7:8:9", "fe80::1%1",
                                  "12345::", ":1", "1:", "::ffff:0x7f.1", "1.2.3.4.5", "."})

@@ -53,7 +53,8 @@ bool isIpRangeText(std::string_view text) {
 }
 
 bool isLocalAddressText(std::string_view text) {
-  return messaging::host_address::IsAddress(text) && messaging::host_address::IsPrivateOrLocal(text);
+  return messaging::host_address::IsAddress(text) &&
+         messaging::host_address::IsPrivateOrLocal(text);
 }
 
 }  // namespace app

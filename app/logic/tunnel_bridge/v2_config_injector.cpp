@@ -201,7 +201,8 @@ Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
   }
   // Only the fast-connect balancer's own observatory: a server's is never taken.
   if (cfg.observatory) {
-    if (auto kept = balancerObservatory(*cfg.observatory)) doc["burstObservatory"] = std::move(*kept);
+    if (auto kept = balancerObservatory(*cfg.observatory))
+      doc["burstObservatory"] = std::move(*kept);
   }
   doc["api"] = apiMember();
   doc["policy"] = policyMember();

@@ -84,9 +84,7 @@ Json dnsServer(const Json& value) {
 
 // A hosts entry's value: an outside address or a host name to look up instead, or a list of
 // them; never this machine, its network or anything that is not an address.
-Json hostAddresses(const Json& value) {
-  return textOrList(value, judgedPublicHost, 16);
-}
+Json hostAddresses(const Json& value) { return textOrList(value, judgedPublicHost, 16); }
 
 Json hostsMap(const Json& value) {
   if (!value.is_object()) refuseServerConfig("the hosts are not an object");

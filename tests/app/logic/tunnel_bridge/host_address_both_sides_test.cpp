@@ -12,10 +12,9 @@ namespace {
 
 // Spellings a resolver reads as this machine.
 const char* const kThisMachine[] = {
-    "0x7f000001",       "127.0.0.0x1", "0x7f.0x0.0x0.0x1", "0x0",       "2130706433",
-    "127.1",            "0177.0.0.1",  "0127.0.0.1",       "127.0.0.1", "127.0.0.1.",
-    "0x7f000001.",      "0",           "localhost",        "LocalHost", "a.localhost",
-    "A.LOCALHOST.",     "::1",         "::ffff:7f00:1",
+    "0x7f000001", "127.0.0.0x1", "0x7f.0x0.0x0.0x1", "0x0",          "2130706433",  "127.1",
+    "0177.0.0.1", "0127.0.0.1",  "127.0.0.1",        "127.0.0.1.",   "0x7f000001.", "0",
+    "localhost",  "LocalHost",   "a.localhost",      "A.LOCALHOST.", "::1",         "::ffff:7f00:1",
 };
 // Spellings a resolver reads as the user's network.
 const char* const kTheNetwork[] = {"0xa000001", "10.1", "012.0.0.1", "0xc0a80001", "3232235521"};
@@ -57,10 +56,8 @@ std::string DnsServer(const std::string& host) {
 }
 
 const Place kPlaces[] = {
-    {"a trojan server", Trojan, false},
-    {"a WireGuard endpoint", WireguardEndpoint, false},
-    {"a freedom redirect", Redirect, true},
-    {"a DNS hosts target", DnsHosts, true},
+    {"a trojan server", Trojan, false},     {"a WireGuard endpoint", WireguardEndpoint, false},
+    {"a freedom redirect", Redirect, true}, {"a DNS hosts target", DnsHosts, true},
     {"a DNS server", DnsServer, false},
 };
 
@@ -91,9 +88,8 @@ TEST_F(HostAddressBothSides, ThisMachineInEverySpellingIsRefusedInEveryPlace) {
 // The same places take an outside host, so the refusals above are the address rule's.
 TEST_F(HostAddressBothSides, AnOutsideHostPassesBoth) {
   const std::pair<std::string (*)(const std::string&), const char*> passing[] = {
-      {Trojan, "vpn.example.com"},    {Trojan, "203.0.113.7"},
-      {WireguardEndpoint, "wg.example.net"}, {Redirect, "1.1.1.1"},
-      {DnsHosts, "203.0.113.9"},      {DnsHosts, "googleapis.com"},
+      {Trojan, "vpn.example.com"}, {Trojan, "203.0.113.7"},   {WireguardEndpoint, "wg.example.net"},
+      {Redirect, "1.1.1.1"},       {DnsHosts, "203.0.113.9"}, {DnsHosts, "googleapis.com"},
       {DnsServer, "8.8.8.8"},
   };
   for (const auto& [document, name] : passing) {

@@ -185,8 +185,8 @@ TEST_F(Injector, OnlyTheApplicationsObservatoryPasses) {
   for (const char* member : {"burstObservatory", "observatory"}) {
     SCOPED_TRACE(member);
     const std::string document =
-        std::string(R"({"outbounds":[{"protocol":"freedom","tag":"proxy"}],")") + member +
-        R"(":)" + kServers + "}";
+        std::string(R"({"outbounds":[{"protocol":"freedom","tag":"proxy"}],")") + member + R"(":)" +
+        kServers + "}";
     const Json alone = json::parse(build(v2rayServer(document)));
     EXPECT_FALSE(alone.contains("burstObservatory"));
     EXPECT_FALSE(alone.contains("observatory"));
