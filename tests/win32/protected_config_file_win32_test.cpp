@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/executable_path.h"
 #include "host/platform/win32/win32_platform.h"
 #include "host/product_names.h"
 #include "tests/win32/wine_admin_platform.h"
@@ -124,9 +125,9 @@ bool CreateFileWithDescriptor(const std::u16string& path, const wchar_t* sddl,
 class ProtectedConfigFileWin32Test : public testing::Test {
  protected:
   void SetUp() override {
-    const auto program_data = windows_.ProgramDataFolder();
-    ASSERT_TRUE(program_data) << "SHGetKnownFolderPath(FOLDERID_ProgramData) failed";
-    folder_ = *program_data + u"\\Orvanta";
+    const std::u16string program_folder = ExecutableDirectory(windows_);
+    ASSERT_FALSE(program_folder.empty()) << "GetModuleFileNameW gave no path";
+    folder_ = program_folder + kProtectedFolderName;
     path_ = folder_ + u"\\tunnel.conf";
     DeleteFileW(W(path_));
   }
