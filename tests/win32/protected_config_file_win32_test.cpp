@@ -183,6 +183,30 @@ TEST_F(ProtectedConfigFileWin32Test, ReplacesAnExistingFileWholeAndDropsItsOldDe
   EXPECT_EQ(ReadWhole(path_), "");
 }
 
+// A handle held on the Administrators' folder without delete sharing (a command window whose
+// current folder it is) does not keep it from being judged and repaired, nor a file from being
+// written in it: that open asks for no data or delete access.
+TEST_F(ProtectedConfigFileWin32Test, AHandleHeldOnTheFolderWithoutDeleteSharingDeniesNothing) {
+  CreateDirectoryW(W(folder_), nullptr);
+  const HANDLE held = CreateFileW(W(folder_), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+  // The hold is real: an open asking for delete access fails while it stands.
+  const HANDLE deleting = CreateFileW(W(folder_), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD refused = GetLastError();
+  if (deleting != INVALID_HANDLE_VALUE) CloseHandle(deleting);
+  EXPECT_EQ(deleting, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(refused, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+  EXPECT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, "held", &message_), path_)
+      << message_;
+  CloseHandle(held);
+  EXPECT_EQ(ReadWhole(path_), "held");
+  EXPECT_TRUE(Asides(folder_).empty());
+}
+
 // Whether a link made at `path` is a reparse point when opened itself, as the writer opens it.
 // Wine 8 creates no Windows links (CreateSymbolicLinkW reports success and makes nothing) and
 // follows a Unix link even when asked to open the link itself.
