@@ -4,12 +4,16 @@
 // tunnel service and the start-up cleanup find each other's files by them.
 namespace host {
 
-// The program's data folder name, as a path's tail. Under the machine's program data it is the
-// protected folder, which only SYSTEM and the Administrators may write to: every file the
-// elevated side writes for an engine or the tunnel service, reads back or deletes lies there.
-// Under the user's local application data it is the user's own folder, which the elevated side
-// only makes for the user and never puts a file of its own in.
+// The user's own folder under the user's local application data, as a path's tail: the elevated
+// side only makes it for the user and never puts a file of its own in.
 inline constexpr char16_t kDataFolderName[] = u"\\Orvanta";
+
+// The protected folder, as a path's tail under the program's own folder, which only the
+// Administrators may create in (the program is installed so). Only SYSTEM and the Administrators
+// may write to it: every file the elevated side writes for an engine or the tunnel service,
+// reads back or deletes lies there. No user can make, or hold open, anything at its name
+// beforehand, as one could under the machine's program data.
+inline constexpr char16_t kProtectedFolderName[] = u"\\protected";
 
 // Files in the protected folder, as a path's tail.
 // The configuration of whichever engine runs (AmneziaWG, Xray or OpenVPN).

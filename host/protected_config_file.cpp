@@ -1,21 +1,22 @@
 #include "host/protected_config_file.h"
 
+#include "host/executable_path.h"
 #include "host/product_names.h"
 #include "host/win32_error_text.h"
 
 namespace host {
 
 std::optional<std::u16string> ProtectedDataFolderPath(platform::Platform& platform) {
-  const auto program_data = platform.ProgramDataFolder();
-  if (!program_data) return std::nullopt;
-  return *program_data + kDataFolderName;
+  const std::u16string program_folder = ExecutableDirectory(platform);
+  if (program_folder.empty()) return std::nullopt;
+  return program_folder + kProtectedFolderName;
 }
 
 std::u16string PrepareProtectedDataFolder(platform::Platform& platform,
                                           std::string* failure_message) {
   const auto folder = ProtectedDataFolderPath(platform);
   if (!folder) {
-    Win32ErrorText(platform, failure_message, "could not resolve ProgramData", false);
+    Win32ErrorText(platform, failure_message, "could not resolve the program folder", false);
     return {};
   }
   if (!platform.ProtectedFolder(*folder, kProtectedFolderSddl)) {

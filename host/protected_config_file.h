@@ -15,13 +15,14 @@ inline constexpr std::string_view kProtectedConfigSddl = "O:BAD:P(A;;GA;;;SY)(A;
 // The same for the protected folder, inherited by what is made in it.
 inline constexpr std::string_view kProtectedFolderSddl = "O:BAD:P(A;OICI;GA;;;SY)(A;OICI;GA;;;BA)";
 
-// "<ProgramData>\Orvanta", the protected folder's path, or nothing when program data cannot be
-// resolved. Not looked at: a delete in it judges the folder itself.
+// "<program folder>\protected", the protected folder's path, or nothing when the program's
+// own path cannot be read. Not looked at: a delete in it judges the folder itself.
 std::optional<std::u16string> ProtectedDataFolderPath(platform::Platform& platform);
 
 // The protected folder, made, or checked and repaired, just before use (Platform::
 // ProtectedFolder). An empty path when it cannot be had, with `failure_message` set ("could
-// not resolve ProgramData", or "could not prepare the protected folder" with the Win32 error).
+// not resolve the program folder", or "could not prepare the protected folder" with the Win32
+// error).
 std::u16string PrepareProtectedDataFolder(platform::Platform& platform,
                                           std::string* failure_message);
 

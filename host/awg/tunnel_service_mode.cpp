@@ -42,7 +42,7 @@ bool IsOwnTunnelConfigPath(const std::u16string& path) {
       path[1] == u':' && path[2] == u'\\';
   if (!drive_absolute) return false;
   if (path.find_first_of(std::u16string_view(u"/:\0", 3), 2) != std::u16string::npos) return false;
-  if (!EndsWithFolded(path, std::u16string(kDataFolderName) + kTunnelConfigFile)) return false;
+  if (!EndsWithFolded(path, std::u16string(kProtectedFolderName) + kTunnelConfigFile)) return false;
   // No ".." component anywhere.
   std::size_t start = 3;
   while (start <= path.size()) {

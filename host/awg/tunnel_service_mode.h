@@ -17,11 +17,11 @@ std::optional<std::u16string> FindTunnelServiceArgument(
     const std::vector<std::u16string>& arguments);
 
 // Whether `path` has the form the window process gives the service: a drive-absolute path with
-// backslashes only, ending in "\Orvanta\tunnel.conf", without a ".." component.
+// backslashes only, ending in "\protected\tunnel.conf", without a ".." component.
 bool IsOwnTunnelConfigPath(const std::u16string& path);
 
 // Whether `path` names the configuration file of the protected folder,
-// "<ProgramData>\Orvanta\tunnel.conf" (letter case aside).
+// "<program folder>\protected\tunnel.conf" (letter case aside).
 bool IsProtectedTunnelConfigPath(platform::Platform& platform, const std::u16string& path);
 
 enum class ConsumedConfig {

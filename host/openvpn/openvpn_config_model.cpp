@@ -111,7 +111,8 @@ OpenVpnOutcome CloseBlock(OpenBlock& block, std::size_t number, OpenVpnConfig* c
   }
   if (block.tag == kCredentials) {
     // openvpn takes the user name from the first line and the password from the second, each
-    // as it stands, blanks and all, and reads no further: lines after them may only be blank.
+    // as it stands, blanks, UTF-8 and all, and reads no further: lines after them may only be
+    // blank.
     OpenVpnCredentialsBlock credentials;
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
       const auto& line = block.lines[i];
@@ -120,9 +121,13 @@ OpenVpnOutcome CloseBlock(OpenBlock& block, std::size_t number, OpenVpnConfig* c
           return LineRefused(number, "ends <auth-user-pass> without a user name and password");
         continue;
       }
+      // Any bytes openvpn carries as they are, UTF-8 included. It drops control characters,
+      // the tab too, from a user name and password (a NUL is refused for every line), so the
+      // server would get other credentials than these.
       for (const char c : line.text) {
-        if (c != '\t' && (c < 0x20 || c > 0x7E))
-          return LineRefused(line.number, "is not printable ASCII");
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+          return LineRefused(line.number, "has a control character openvpn would drop");
       }
       credentials.lines.emplace_back(std::string(line.text));
     }

@@ -61,7 +61,8 @@ class Platform {
   virtual std::optional<std::u16string> ProgramDataFolder() = 0;
   // A folder only SYSTEM and the Administrators may write to, had just before each use: made
   // with the security descriptor given as SDDL text; or, when something is there, opened
-  // itself and judged on its handle: a folder, no reparse point, owned by SYSTEM or the
+  // itself, asking for no data or delete access (so no handle held on it can deny the open),
+  // and judged on its handle: a folder, no reparse point, owned by SYSTEM or the
   // Administrators; its access list is then set to the descriptor's. Anything else there (a
   // user's folder, a link, a file) is renamed aside through its handle, to the path followed by
   // ".untrusted-" and a number, and the folder is made anew. False (last error set) when no

@@ -1,6 +1,5 @@
 #include "host/xray/core_inbounds.h"
 
-#include "host/ipv4_text.h"
 #include "host/xray/core_model.h"
 #include "host/xray/json_text_member.h"
 
@@ -14,8 +13,12 @@ XrayJson Listen(const XrayJson& value, const std::string& place) {
   bool expected = false;
   if (value.is_string()) {
     const std::string& text = value.get_ref<const std::string&>();
-    const auto address = ParseDottedIpv4(text);
-    expected = text == "0.0.0.0" || text == "::1" || (address && (*address >> 24) == 127);
+    // Only the form every reader takes for the address: 127.1 or 0x7f.0.0.1 would be read as
+    // loopback by some and as a name by others.
+    const auto readings = Ipv4Readings(text);
+    const bool loopback = messaging::host_address::IsCanonicalAddress(text) && !readings.empty() &&
+                          (readings.front() >> 24) == 127;
+    expected = text == "0.0.0.0" || text == "::1" || loopback;
   }
   if (!expected) throw Refused(XrayFailure::kInboundBeyondLoopback, place);
   return value;

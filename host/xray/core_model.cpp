@@ -7,19 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/ipv4_text.h"
-
 namespace host::core_model {
 namespace {
-
-// A dotted IPv4 address as the core reads one: no part with a leading zero (the core takes
-// such a text for a name, and a resolver may read it as octal).
-std::optional<std::uint32_t> Ipv4(std::string_view text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '0' && (i == 0 || text[i - 1] == '.') && text[i + 1] != '.') return std::nullopt;
-  }
-  return ParseDottedIpv4(text);
-}
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -40,78 +29,6 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
 const std::string& TextOf(const XrayJson& value, const std::string& place) {
   if (!value.is_string()) Refuse(place);
   return value.get_ref<const std::string&>();
-}
-
-std::optional<std::array<std::uint8_t, 16>> ParseIpv6(std::string_view text) {
-  std::array<std::uint16_t, 8> groups{};
-  int count = 0;
-  int gap = -1;
-  std::size_t i = 0;
-  if (text.substr(0, 2) == "::") {
-    gap = 0;
-    i = 2;
-    if (text.size() == 2) return std::array<std::uint8_t, 16>{};
-  }
-  while (i < text.size()) {
-    if (count == 8) return std::nullopt;
-    std::size_t end = i;
-    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-    if (end < text.size() && text[end] == '.') {
-      // A trailing dotted IPv4 address fills the last two groups.
-      const auto v4 = Ipv4(text.substr(i));
-      if (!v4 || count > 6) return std::nullopt;
-      groups[count++] = static_cast<std::uint16_t>(*v4 >> 16);
-      groups[count++] = static_cast<std::uint16_t>(*v4 & 0xffff);
-      i = text.size();
-      break;
-    }
-    if (end == i || end - i > 4) return std::nullopt;
-    groups[count++] =
-        static_cast<std::uint16_t>(std::stoul(std::string(text.substr(i, end - i)), nullptr, 16));
-    i = end;
-    if (i == text.size()) break;
-    if (text[i] != ':') return std::nullopt;
-    ++i;
-    if (i < text.size() && text[i] == ':') {
-      if (gap >= 0) return std::nullopt;
-      gap = count;
-      ++i;
-    } else if (i == text.size()) {
-      return std::nullopt;
-    }
-  }
-  if (gap < 0 && count != 8) return std::nullopt;
-  if (gap >= 0 && count == 8) return std::nullopt;
-  std::array<std::uint16_t, 8> full{};
-  const int tail = gap < 0 ? 0 : count - gap;
-  for (int g = 0; g < (gap < 0 ? count : gap); ++g) full[g] = groups[g];
-  for (int g = 0; g < tail; ++g) full[8 - tail + g] = groups[gap + g];
-  std::array<std::uint8_t, 16> bytes{};
-  for (int g = 0; g < 8; ++g) {
-    bytes[2 * g] = static_cast<std::uint8_t>(full[g] >> 8);
-    bytes[2 * g + 1] = static_cast<std::uint8_t>(full[g] & 0xff);
-  }
-  return bytes;
-}
-
-bool IsPrivateOrLocalIpv4(std::uint32_t a) {
-  const auto in = [a](std::uint32_t net, int bits) {
-    return bits == 0 || (a >> (32 - bits)) == (net >> (32 - bits));
-  };
-  return in(0x00000000, 8) || in(0x0a000000, 8) || in(0x64400000, 10) || in(0x7f000000, 8) ||
-         in(0xa9fe0000, 16) || in(0xac100000, 12) || in(0xc0000000, 24) || in(0xc0a80000, 16) ||
-         in(0xc6120000, 15) || in(0xe0000000, 3);
-}
-
-bool IsLoopbackOrUnspecifiedIpv4(std::uint32_t a) { return (a >> 24) == 127 || (a >> 24) == 0; }
-
-// The IPv4 address an IPv6 literal carries (mapped or compatible form), if any.
-std::optional<std::uint32_t> EmbeddedIpv4(const std::array<std::uint8_t, 16>& b) {
-  for (int i = 0; i < 10; ++i)
-    if (b[i] != 0) return std::nullopt;
-  if (!((b[10] == 0xff && b[11] == 0xff) || (b[10] == 0 && b[11] == 0))) return std::nullopt;
-  return (std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) | (std::uint32_t{b[14]} << 8) |
-         b[15];
 }
 
 bool IsGeoName(std::string_view name) {
@@ -300,63 +217,9 @@ XrayJson Tag(const XrayJson& value, const std::string& place) {
   return Text(value, place, 256);
 }
 
-bool IsIpLiteral(std::string_view text) {
-  return Ipv4(text).has_value() ||
-         (text.find(':') != std::string_view::npos && ParseIpv6(text).has_value());
-}
-
-bool IsLocalHost(std::string_view text) {
-  if (const auto v4 = Ipv4(text)) return IsLoopbackOrUnspecifiedIpv4(*v4);
-  if (text.find(':') != std::string_view::npos) {
-    const auto v6 = ParseIpv6(text);
-    if (!v6) return false;
-    if (const auto v4 = EmbeddedIpv4(*v6)) return *v4 <= 1 || IsLoopbackOrUnspecifiedIpv4(*v4);
-    return false;
-  }
-  std::string folded;
-  for (const char c : text) folded.push_back(static_cast<char>(std::tolower(c)));
-  while (!folded.empty() && folded.back() == '.') folded.pop_back();
-  return folded == "localhost" ||
-         (folded.size() > 10 && folded.compare(folded.size() - 10, 10, ".localhost") == 0);
-}
-
-bool IsPrivateOrLocal(std::string_view text) {
-  if (IsLocalHost(text)) return true;
-  if (const auto v4 = Ipv4(text)) return IsPrivateOrLocalIpv4(*v4);
-  if (text.find(':') == std::string_view::npos) return false;
-  const auto v6 = ParseIpv6(text);
-  if (!v6) return false;
-  if (const auto v4 = EmbeddedIpv4(*v6)) return IsPrivateOrLocalIpv4(*v4);
-  const std::uint8_t first = (*v6)[0];
-  return (first & 0xfe) == 0xfc || (first == 0xfe && ((*v6)[1] & 0xc0) == 0x80) || first == 0xff;
-}
-
-bool IsDomainName(std::string_view text) {
-  if (text.empty() || text.size() > 253) return false;
-  bool letter_in_last = false;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = text.find('.', start);
-    const std::string_view label =
-        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
-      return false;
-    letter_in_last = false;
-    for (const char c : label) {
-      const auto u = static_cast<unsigned char>(c);
-      if (!std::isalnum(u) && c != '-' && c != '_') return false;
-      letter_in_last = letter_in_last || std::isalpha(u);
-    }
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  // A numeric last label is an address form, not a name.
-  return letter_in_last;
-}
-
 XrayJson ServerAddress(const XrayJson& value, const std::string& place) {
   const std::string& text = TextOf(value, place);
-  if (!(IsIpLiteral(text) || IsDomainName(text)) || IsLocalHost(text)) Refuse(place);
+  if (!(IsAddress(text) || IsDomainName(text)) || IsThisMachine(text)) Refuse(place);
   return text;
 }
 
@@ -371,7 +234,7 @@ XrayJson ServerHostPort(const XrayJson& value, const std::string& place) {
   } else if (name.find(':') != std::string_view::npos) {
     Refuse(place);
   }
-  if (!(IsIpLiteral(name) || IsDomainName(name)) || IsLocalHost(name)) Refuse(place);
+  if (!(IsAddress(name) || IsDomainName(name)) || IsThisMachine(name)) Refuse(place);
   return text;
 }
 
@@ -379,7 +242,7 @@ XrayJson PublicHostPort(const XrayJson& value, const std::string& place) {
   const std::string& text = TextOf(value, place);
   const auto host = HostOfHostPort(text);
   if (!host) Refuse(place);
-  const bool ipv4 = Ipv4(*host).has_value();
+  const bool ipv4 = !Ipv4Readings(*host).empty();
   if (!(ipv4 || IsDomainName(*host)) || IsPrivateOrLocal(*host)) Refuse(place);
   return text;
 }
@@ -398,7 +261,8 @@ XrayJson ProbeUrl(const XrayJson& value, const std::string& place) {
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   if (authority.find('@') != std::string_view::npos) Refuse(place);
   if (const auto host = HostOfHostPort(authority)) authority = *host;
-  if (!(Ipv4(authority) || IsDomainName(authority)) || IsPrivateOrLocal(authority)) Refuse(place);
+  const bool ipv4 = !Ipv4Readings(authority).empty();
+  if (!(ipv4 || IsDomainName(authority)) || IsPrivateOrLocal(authority)) Refuse(place);
   return text;
 }
 

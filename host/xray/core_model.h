@@ -8,6 +8,7 @@
 
 #include "host/xray/xray_config.h"
 #include "host/xray/xray_failure.h"
+#include "messaging/host_address.h"
 
 // The checked values of the core's document. Every member the core is given is written afresh
 // from one of these checks; a value that would make the elevated core open a file, a socket
@@ -73,13 +74,12 @@ XrayJson PortList(const XrayJson& value, const std::string& place);
 // The name of an outbound, inbound, balancer or rule.
 XrayJson Tag(const XrayJson& value, const std::string& place);
 
-// Address classes.
-bool IsIpLiteral(std::string_view text);
-// Loopback, unspecified, "localhost" and names under it.
-bool IsLocalHost(std::string_view text);
-// Loopback, unspecified, private, shared, link-local, multicast or reserved IPv4/IPv6.
-bool IsPrivateOrLocal(std::string_view text);
-bool IsDomainName(std::string_view text);
+// Hosts are judged as the resolver will read them (messaging/host_address.h).
+using messaging::host_address::Ipv4Readings;
+using messaging::host_address::IsAddress;
+using messaging::host_address::IsDomainName;
+using messaging::host_address::IsPrivateOrLocal;
+using messaging::host_address::IsThisMachine;
 
 // An HTTP header name: letters, digits and "-".
 XrayJson HeaderName(const XrayJson& value, const std::string& place);

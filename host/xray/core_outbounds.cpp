@@ -1,9 +1,11 @@
 #include "host/xray/core_outbounds.h"
 
 #include <set>
+#include <vector>
 
 #include "host/xray/core_model.h"
 #include "host/xray/core_stream_settings.h"
+#include "messaging/dialer_chain.h"
 
 namespace host::core_model {
 namespace {
@@ -192,9 +194,26 @@ XrayJson Outbounds(const XrayJson& value, const std::string& place) {
     const auto tag = outbound.find("tag");
     if (tag != outbound.end() && tag->is_string()) tags.insert(tag->get<std::string>());
   }
-  return List(value, place, [&tags](const XrayJson& v, const std::string& at) -> XrayJson {
-    return Outbound(v, at, tags);
-  });
+  XrayJson built =
+      List(value, place, [&tags](const XrayJson& v, const std::string& at) -> XrayJson {
+        return Outbound(v, at, tags);
+      });
+  // Dialer chains end: one that comes back to where it began is refused.
+  std::vector<messaging::dialer_chain::Link> links;
+  std::vector<std::size_t> linked;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    const XrayJson& outbound = built[i];
+    const auto tag = outbound.find("tag");
+    const auto stream = outbound.find("streamSettings");
+    if (tag == outbound.end() || stream == outbound.end()) continue;
+    const auto sockopt = stream->find("sockopt");
+    if (sockopt == stream->end() || !sockopt->contains("dialerProxy")) continue;
+    links.emplace_back(tag->get<std::string>(), sockopt->at("dialerProxy").get<std::string>());
+    linked.push_back(i);
+  }
+  if (const auto cycle = messaging::dialer_chain::FirstLinkOnCycle(links))
+    Refuse(Item(place, linked[*cycle]) + ".streamSettings.sockopt.dialerProxy");
+  return built;
 }
 
 }  // namespace host::core_model

@@ -41,7 +41,7 @@ XrayJson Balancer(const XrayJson& value, const std::string& place) {
 XrayJson DnsAddress(const XrayJson& value, const std::string& place) {
   if (!value.is_string()) Refuse(place);
   const std::string& text = value.get_ref<const std::string&>();
-  if (!IsIpLiteral(text) || IsLocalHost(text)) Refuse(place);
+  if (!IsAddress(text) || IsThisMachine(text)) Refuse(place);
   return text;
 }
 
@@ -64,7 +64,7 @@ XrayJson DnsServer(const XrayJson& value, const std::string& place) {
 XrayJson HostTarget(const XrayJson& value, const std::string& place) {
   if (!value.is_string()) Refuse(place);
   const std::string& text = value.get_ref<const std::string&>();
-  if (!(IsIpLiteral(text) || IsDomainName(text)) || IsPrivateOrLocal(text)) Refuse(place);
+  if (!(IsAddress(text) || IsDomainName(text)) || IsPrivateOrLocal(text)) Refuse(place);
   return text;
 }
 

@@ -11,6 +11,7 @@
 #include "host/text.h"
 #include "host/xray/bounded_json.h"
 #include "host/xray/core_document.h"
+#include "host/xray/core_model.h"
 #include "host/xray/json_text_member.h"
 #include "host/xray/xray_config.h"
 
@@ -188,6 +189,13 @@ void XrayEngine::AdapterCounters(int64_t* received, int64_t* sent) {
 
 int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) {
   if (config.empty()) return kPingFailed;
+  // The core fetches the URL from this process: judged as the observatory's are ("" is the
+  // core's own).
+  try {
+    if (!url.empty()) core_model::ProbeUrl(XrayJson(url), "url");
+  } catch (const core_model::Refused&) {
+    return kPingFailed;
+  }
   const std::optional<std::string> document = PingCoreDocument(config);
   if (!document) return kPingFailed;
   if (!libxray_.LoadLibXray(nullptr)) return kPingFailed;

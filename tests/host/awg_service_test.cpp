@@ -60,7 +60,7 @@ TEST_F(AwgServiceTest, InstallsStartsAndWaitsForTheAdapter) {
   EXPECT_EQ(d.desired_access, 0xF01FFu);
   EXPECT_EQ(d.command_line,
             u"\"C:\\Program Files\\Orvanta\\Orvanta.exe\" --tunnel-service "
-            u"\"C:\\ProgramData\\Orvanta\\tunnel.conf\"");
+            u"\"C:\\Program Files\\Orvanta\\protected\\tunnel.conf\"");
   EXPECT_EQ(d.dependencies, (std::vector<std::u16string>{u"Nsi", u"TcpIp"}));
   EXPECT_EQ(service->description, u"Manages the Orvanta VPN tunnel.");
   EXPECT_EQ(service->sid_type, 1u);
@@ -179,7 +179,8 @@ TEST_F(AwgServiceTest, FailuresCarryTheErrorOfTheFailingCall) {
   EXPECT_EQ(failure, "could not start the tunnel service (win32 error 1058)");
   EXPECT_FALSE(ServiceExists());
 
-  windows.InjectFault(host::platform::SimFault::kModulePath, 8);
+  // The configuration's write reads the program's path first, for the protected folder.
+  windows.InjectFaultAfter(host::platform::SimFault::kModulePath, 8, 1);
   EXPECT_FALSE(Install(&failure));
   EXPECT_EQ(failure, "could not resolve executable path (win32 error 8)");
   EXPECT_EQ(windows.OpenServiceHandles(), 0);

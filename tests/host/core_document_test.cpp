@@ -371,31 +371,43 @@ TEST(BuildCoreDocument, DropsUnknownMembers) {
   }
 }
 
-TEST(BuildCoreDocument, AddressClasses) {
-  using namespace host::core_model;
-  for (const char* local : {"127.0.0.1", "127.255.0.9", "0.0.0.0", "::1", "::", "localhost",
-                            "A.LOCALHOST", "::ffff:127.0.0.1", "0:0:0:0:0:0:0:1"})
-    EXPECT_TRUE(IsLocalHost(local)) << local;
-  for (const char* other :
-       {"10.0.0.1", "vpn.example.com", "fe80::1", "localhost.example", "1.2.3.4"})
-    EXPECT_FALSE(IsLocalHost(other)) << other;
-  for (const char* inside :
-       {"10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.0.1", "169.254.1.1", "100.64.0.1",
-        "198.18.0.1", "224.0.0.1", "255.255.255.255", "fc00::1", "fd12::1", "fe80::1", "ff02::1",
-        "::ffff:10.0.0.1"})
-    EXPECT_TRUE(IsPrivateOrLocal(inside)) << inside;
-  for (const char* outside :
-       {"1.1.1.1", "172.32.0.1", "100.128.0.1", "2606:4700::1111", "vpn.example.com"})
-    EXPECT_FALSE(IsPrivateOrLocal(outside)) << outside;
-  for (const char* name : {"a.example", "xn--80ak6aa92e.com", "x_y.example", "cn"})
-    EXPECT_TRUE(IsDomainName(name)) << name;
-  for (const char* notName : {"", "127.1", "a..b", "-a.example", "a.example/x", "a b", "1.2.3.4"})
-    EXPECT_FALSE(IsDomainName(notName)) << notName;
-  for (const char* literal : {"1.2.3.4", "::", "2001:db8::1", "::ffff:1.2.3.4", "1:2:3:4:5:6:7:8"})
-    EXPECT_TRUE(IsIpLiteral(literal)) << literal;
-  for (const char* notLiteral :
-       {"1.2.3", "01.2.3.4", "1::2::3", "1:2:3:4:5:6:7:8:9", "fe80::1%1", "12345::", ":1", "1:"})
-    EXPECT_FALSE(IsIpLiteral(notLiteral)) << notLiteral;
+// Hosts only the Windows program judges (the application writes these members itself), each in
+// a numeric spelling a resolver reads as this machine or its network.
+TEST(BuildCoreDocument, HostsAreJudgedAsTheResolverReadsThem) {
+  const std::string forwarder =
+      R"({"inbounds":[{"listen":"127.0.0.1","port":1,"protocol":"dokodemo-door","settings":)"
+      R"({"address":"HOST","port":22}}]})";
+  const std::string listen = R"({"inbounds":[{"listen":"HOST","port":1,"protocol":"socks"}]})";
+  const std::string observatory =
+      R"({"burstObservatory":{"subjectSelector":["proxy"],"pingConfig":)"
+      R"({"destination":"http://HOST:8000/admin"}}})";
+  const std::string connectivity =
+      R"({"burstObservatory":{"pingConfig":{"connectivity":"https://HOST/"}}})";
+  const auto with = [](std::string text, const std::string& name) {
+    text.replace(text.find("HOST"), 4, name);
+    return text;
+  };
+  struct Case {
+    const std::string& document;
+    std::vector<const char*> refused;
+    const char* passing;
+  };
+  const Case cases[] = {
+      {forwarder, {"0x7f000001", "127.1", "0", "localhost", "a.LocalHost."}, "8.8.8.8"},
+      {listen, {"127.1", "0x7f000001", "127.000.0.1", "0177.0.0.1", "localhost"}, "127.0.0.1"},
+      {observatory,
+       {"0x7f000001", "127.0.0.0x1", "0xa.1", "3232235521", "localhost."},
+       "check.example"},
+      {connectivity, {"0x7f.1", "0x0", "a.localhost", "0xc0a80001"}, "1.1.1.1"},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : c.refused) {
+      const std::string text = with(c.document, name);
+      EXPECT_NE(host::CoreDocumentRefusal(Parse(text)), std::nullopt) << text;
+    }
+    const std::string text = with(c.document, c.passing);
+    EXPECT_EQ(host::CoreDocumentRefusal(Parse(text)), std::nullopt) << text;
+  }
 }
 
 TEST(CompleteForTun, BuildsTheCoresDocumentFromTheModelOnly) {

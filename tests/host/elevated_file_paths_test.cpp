@@ -28,7 +28,7 @@ namespace {
 using host::platform::SimWindows;
 using namespace std::chrono_literals;
 
-const std::u16string kProtectedFolder = u"C:\\ProgramData\\Orvanta";
+const std::u16string kProtectedFolder = u"C:\\Program Files\\Orvanta\\protected";
 const std::u16string kProgramFolder = u"C:\\Program Files\\Orvanta";
 
 std::u16string Folded(std::u16string text) {

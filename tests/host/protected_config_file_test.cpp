@@ -16,8 +16,8 @@ namespace {
 using platform::SimFault;
 using platform::SimWindows;
 
-constexpr char16_t kFolder[] = u"C:\\ProgramData\\Orvanta";
-constexpr char16_t kPath[] = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
+constexpr char16_t kFolder[] = u"C:\\Program Files\\Orvanta\\protected";
+constexpr char16_t kPath[] = u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf";
 constexpr char kSecret[] = "[Interface]\nPrivateKey = c2VjcmV0\n";
 const std::u16string kAsidePrefix = std::u16string(kFolder) + u".untrusted-";
 
@@ -170,6 +170,54 @@ TEST_F(ProtectedConfigFileTest, TheAdministratorsFolderIsKeptWithItsAccessListRe
   EXPECT_TRUE(windows_.PathsStartingWith(kAsidePrefix).empty());
 }
 
+// A folder held open without delete sharing (a command window whose current folder it is)
+// cannot be renamed aside: the open for the rename fails with a sharing violation until the
+// handle goes. Only a folder where users may create (which the program's folder is not) could be
+// taken and held so.
+TEST_F(ProtectedConfigFileTest, AUsersFolderHeldWithoutDeleteSharingCannotBeMovedAside) {
+  windows_.AddFolders(kFolder, std::string("O:") + SimWindows::kUserSid + "D:(A;OICI;GA;;;WD)");
+  windows_.HoldWithoutDeleteSharing(kFolder);
+  EXPECT_EQ(Write(kSecret), u"");
+  EXPECT_EQ(message_, "could not prepare the protected folder (win32 error 32)");
+  EXPECT_EQ(windows_.Entry(kFolder)->owner, SimWindows::kUserSid);
+  windows_.ReleaseHold(kFolder);
+  EXPECT_EQ(Write(kSecret), kPath) << message_;
+  EXPECT_EQ(windows_.Entry(kFolder)->owner, "BA");
+}
+
+// The protected folder lies in the program's folder, where only the Administrators may create:
+// a folder a user makes and holds open wherever users may create denies nothing.
+TEST_F(ProtectedConfigFileTest, NoFolderAUserHoldsWhereUsersMayCreateDeniesTheFolder) {
+  const std::string user = std::string("O:") + SimWindows::kUserSid + "D:(A;OICI;GA;;;WD)";
+  const std::u16string squats[] = {
+      u"C:\\ProgramData\\Orvanta",
+      u"C:\\ProgramData\\protected",
+      u"C:\\Users\\sim\\AppData\\Local\\Orvanta",
+      u"C:\\Users\\sim\\AppData\\Local\\protected",
+      u"C:\\protected",
+  };
+  for (const auto& squat : squats) {
+    windows_.AddFolders(squat, user);
+    windows_.HoldWithoutDeleteSharing(squat);
+  }
+  ASSERT_EQ(Write(kSecret), kPath) << message_;
+  EXPECT_EQ(windows_.Entry(kPath)->content, kSecret);
+  EXPECT_EQ(windows_.Entry(kFolder)->owner, "BA");
+  for (const auto& squat : squats) EXPECT_EQ(windows_.Entry(squat)->owner, SimWindows::kUserSid);
+}
+
+// The Administrators' folder, made with an access list that let users read it (by hand, or by an
+// installer), may be held open by a user: it is still kept, its access list repaired, since that
+// open asks for no delete access.
+TEST_F(ProtectedConfigFileTest, AHandleHeldOnTheAdministratorsFolderDeniesNothing) {
+  windows_.AddFolders(kFolder, "O:BAD:(A;OICI;GA;;;BA)(A;OICI;GR;;;BU)");
+  windows_.HoldWithoutDeleteSharing(kFolder);
+  ASSERT_EQ(Write(kSecret), kPath) << message_;
+  EXPECT_EQ(windows_.Entry(kFolder)->security, kProtectedFolderSddl);
+  EXPECT_EQ(windows_.Entry(kPath)->content, kSecret);
+  EXPECT_TRUE(windows_.PathsStartingWith(kAsidePrefix).empty());
+}
+
 TEST_F(ProtectedConfigFileTest, ReplacesAnExistingFileWholeWithoutItsOldDescriptor) {
   windows_.AddFile(kPath, std::string(500, 'x') + "old tail", "D:(A;;GA;;;WD)");
   EXPECT_EQ(Write("short"), kPath);
@@ -191,11 +239,11 @@ TEST_F(ProtectedConfigFileTest, RefusesAReparsePointAtTheFile) {
   EXPECT_FALSE(windows_.Exists(u"C:\\Windows\\System32\\drivers.conf"));
 }
 
-TEST_F(ProtectedConfigFileTest, UnresolvedProgramDataHasNoWin32Suffix) {
+TEST_F(ProtectedConfigFileTest, UnresolvedProgramFolderHasNoWin32Suffix) {
   windows_.SetLastError(87);
-  windows_.InjectFault(SimFault::kResolveProgramData, 0);
+  windows_.InjectFault(SimFault::kModulePath, 0);
   EXPECT_EQ(Write(kSecret), u"");
-  EXPECT_EQ(message_, "could not resolve ProgramData");
+  EXPECT_EQ(message_, "could not resolve the program folder");
 }
 
 TEST_F(ProtectedConfigFileTest, AFolderThatCannotBeMadeFails) {

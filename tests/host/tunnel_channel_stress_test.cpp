@@ -401,7 +401,7 @@ void RunStress(bool real_xray, bool real_awg = false) {
   if (real_xray) {
     EXPECT_FALSE(xray->IsRunning());
     EXPECT_TRUE(xray->WaitForHotspotThreads(30s));
-    EXPECT_FALSE(real->windows.Exists(u"C:\\ProgramData\\Orvanta\\tunnel.conf"));
+    EXPECT_FALSE(real->windows.Exists(u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf"));
     EXPECT_FALSE(real->firewall.RulesInstalled());
     EXPECT_EQ(real->standin.Count("outstanding"), 0);
     EXPECT_GT(real->standin.Count("runs"), 0) << "the core was started at least once";

@@ -58,28 +58,30 @@ TEST(TunnelServiceArgument, OwnConfigPathForm) {
     std::u16string path;
     bool own;
   } cases[] = {
-      {u"C:\\ProgramData\\Orvanta\\tunnel.conf", true},
-      {u"C:\\Users\\u\\AppData\\Local\\Orvanta\\tunnel.conf", true},
-      {u"d:\\x\\orvanta\\TUNNEL.CONF", true},
-      {u"C:\\Orvanta\\tunnel.conf", true},
-      {u"C:\\Users\\u\\AppData\\Local\\Orvanta\\other.conf", false},
-      {u"C:\\Users\\u\\..\\Orvanta\\tunnel.conf", false},
-      {u"C:\\..\\Orvanta\\tunnel.conf", false},
-      {u"C:\\Users\\u..\\Orvanta\\tunnel.conf", true},
-      {u"Orvanta\\tunnel.conf", false},
-      {u"\\Orvanta\\tunnel.conf", false},
-      {u"\\\\server\\share\\Orvanta\\tunnel.conf", false},
-      {u"\\\\?\\C:\\Orvanta\\tunnel.conf", false},
-      {u"C:Orvanta\\tunnel.conf", false},
-      {u"C:/Users/Orvanta/tunnel.conf", false},
-      {u"C:\\Users\\Orvanta/tunnel.conf", false},
+      {u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf", true},
+      {u"d:\\x\\PROTECTED\\TUNNEL.CONF", true},
+      {u"C:\\protected\\tunnel.conf", true},
+      // The user's own folder, or the program data a user may create in, is never the form.
+      {u"C:\\Users\\u\\AppData\\Local\\Orvanta\\tunnel.conf", false},
+      {u"C:\\ProgramData\\Orvanta\\tunnel.conf", false},
+      {u"C:\\Program Files\\Orvanta\\protected\\other.conf", false},
+      {u"C:\\Users\\u\\..\\protected\\tunnel.conf", false},
+      {u"C:\\..\\protected\\tunnel.conf", false},
+      {u"C:\\Users\\u..\\protected\\tunnel.conf", true},
+      {u"protected\\tunnel.conf", false},
+      {u"\\protected\\tunnel.conf", false},
+      {u"\\\\server\\share\\protected\\tunnel.conf", false},
+      {u"\\\\?\\C:\\protected\\tunnel.conf", false},
+      {u"C:protected\\tunnel.conf", false},
+      {u"C:/Users/protected/tunnel.conf", false},
+      {u"C:\\Users\\protected/tunnel.conf", false},
       // Windows reads "/" as a separator too: this is the user's own folder, its ".." hidden
       // from a check that splits at backslashes only.
-      {u"C:\\ProgramData/../Users/sim/AppData/Local\\Orvanta\\tunnel.conf", false},
-      {u"C:\\ProgramData\\x/..\\Orvanta\\tunnel.conf", false},
-      {u"C:\\x\\Orvanta\\tunnel.conf:stream", false},
-      {u"C:\\x\\Orvanta\\tunnel.conf\\..\\Orvanta\\tunnel.conf", false},
-      {u"C:\\x\\MyOrvanta\\tunnel.conf", false},
+      {u"C:\\Program Files/../Users/sim/AppData/Local\\protected\\tunnel.conf", false},
+      {u"C:\\Program Files\\x/..\\protected\\tunnel.conf", false},
+      {u"C:\\x\\protected\\tunnel.conf:stream", false},
+      {u"C:\\x\\protected\\tunnel.conf\\..\\protected\\tunnel.conf", false},
+      {u"C:\\x\\Myprotected\\tunnel.conf", false},
       {u"", false},
   };
   for (const auto& c : cases) {
@@ -190,14 +192,15 @@ TEST_F(TunnelServiceMode, Failures) {
        false},
       {"no executable folder",
        "[Interface]",
-       [](SimWindows& w, host_test::TunnelStandIn&) { w.SetModulePath(u"Orvanta.exe"); },
+       // The protected folder's check reads the program's path first.
+       [](SimWindows& w, host_test::TunnelStandIn&) {
+         w.InjectFaultAfter(host::platform::SimFault::kModulePath, 8, 1);
+       },
        {"config read, 11 bytes", "FATAL: could not resolve the executable directory"},
        false},
       {"no library",
        "[Interface]\n",
-       [](SimWindows& w, host_test::TunnelStandIn&) {
-         w.SetModulePath(u"C:\\Elsewhere\\Orvanta.exe");
-       },
+       [](SimWindows& w, host_test::TunnelStandIn&) { w.RemoveEntry(host_test::kSimTunnelDll); },
        {"config read, 12 bytes", "FATAL: could not load tunnel.dll, error 126"},
        false},
       {"library refuses",
@@ -211,6 +214,7 @@ TEST_F(TunnelServiceMode, Failures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     windows.SetModulePath(SimWindows::kDefaultModulePath);
+    if (!windows.Exists(host_test::kSimTunnelDll)) windows.AddFile(host_test::kSimTunnelDll, "");
     windows.AddFolders(host_test::kSimProtectedFolder);
     standin.Script("reset", "");
     windows.RemoveEntry(kSimAwgLog);
@@ -247,11 +251,11 @@ TEST_F(TunnelServiceMode, PathsNotOfTheProgramsFormAreNotTouched) {
   EXPECT_FALSE(windows.Exists(u"C:\\Windows\\System32\\config\\awg.log"));
 
   // The program's own form, but in the user's folder: the user may have put anything there.
-  const std::u16string users = u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\tunnel.conf";
+  const std::u16string users = u"C:\\Users\\sim\\AppData\\Local\\protected\\tunnel.conf";
   windows.AddFile(users, "[Interface]\n", std::string(host::kProtectedConfigSddl));
   EXPECT_EQ(host::RunTunnelServiceMode(windows, users), 1);
   EXPECT_EQ(windows.Entry(users)->content, "[Interface]\n");
-  EXPECT_FALSE(windows.Exists(u"C:\\Users\\sim\\AppData\\Local\\Orvanta\\awg.log"));
+  EXPECT_FALSE(windows.Exists(u"C:\\Users\\sim\\AppData\\Local\\protected\\awg.log"));
 
   // A configuration folder that is a reparse point is refused at the open.
   windows.AddReparsePoint(host_test::kSimProtectedFolder, u"C:\\Windows\\System32\\config");

@@ -14,9 +14,9 @@ namespace host_test {
 
 inline const std::u16string kSimProgram = u"C:\\Program Files\\Orvanta\\Orvanta.exe";
 inline const std::u16string kSimTunnelDll = u"C:\\Program Files\\Orvanta\\tunnel.dll";
-inline const std::u16string kSimProtectedFolder = u"C:\\ProgramData\\Orvanta";
-inline const std::u16string kSimConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
-inline const std::u16string kSimAwgLog = u"C:\\ProgramData\\Orvanta\\awg.log";
+inline const std::u16string kSimProtectedFolder = u"C:\\Program Files\\Orvanta\\protected";
+inline const std::u16string kSimConfigPath = u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf";
+inline const std::u16string kSimAwgLog = u"C:\\Program Files\\Orvanta\\protected\\awg.log";
 inline constexpr std::uint64_t kSimTunnelLuid = 0x7700;
 
 // The configuration file as the window process leaves it: in the protected folder, owned by

@@ -17,7 +17,7 @@ using host::platform::SimWindows;
 using messaging::EncodableList;
 using messaging::EncodableValue;
 
-const std::u16string kConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
+const std::u16string kConfigPath = u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf";
 const std::u16string kNetsh = u"C:\\Windows\\system32\\netsh.exe";
 const std::u16string kDeleteRule =
     u"netsh advfirewall firewall delete rule name=\"Orvanta LAN Share\"";

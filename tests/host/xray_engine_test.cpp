@@ -26,7 +26,7 @@ using host::platform::SimWindows;
 using namespace std::chrono_literals;
 
 const std::u16string kLibraryPath = u"C:\\Program Files\\Orvanta\\libxray.dll";
-const std::u16string kConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
+const std::u16string kConfigPath = u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf";
 const std::u16string kNetsh = u"C:\\Windows\\system32\\netsh.exe";
 constexpr std::uint64_t kTunnelLuid = 0x900;
 
@@ -124,7 +124,7 @@ TEST_F(XrayEngineTest, ConnectReportsConnectingThenConnected) {
   EXPECT_EQ(written["inbounds"].back()["settings"]["dns"].dump(), R"(["9.9.9.9","8.8.8.8"])");
   EXPECT_EQ(file->content.find('\n'), std::string::npos) << "compact JSON";
 
-  EXPECT_EQ(standin.Text("config_path"), "C:\\ProgramData\\Orvanta\\tunnel.conf");
+  EXPECT_EQ(standin.Text("config_path"), "C:\\Program Files\\Orvanta\\protected\\tunnel.conf");
   EXPECT_EQ(standin.Text("data_dir"), "C:\\Program Files\\Orvanta");
   EXPECT_EQ(standin.Count("max_memory_is_max"), 1);
   EXPECT_EQ(standin.Count("outstanding"), 0) << "every returned string is freed";
@@ -439,7 +439,8 @@ TEST_F(XrayEngineTest, RealPingAnswers) {
     EXPECT_EQ(engine.RealPing(R"({"outbounds":[]})", "https://cp.example/gen"), c.delay)
         << c.answer;
     const std::string path = standin.Text("config_path");
-    EXPECT_EQ(path.rfind("C:\\ProgramData\\Orvanta\\orvanta-ping-4242-", 0), 0u) << path;
+    EXPECT_EQ(path.rfind("C:\\Program Files\\Orvanta\\protected\\orvanta-ping-4242-", 0), 0u)
+        << path;
     EXPECT_FALSE(windows.Exists(host::Utf8ToUtf16(path))) << "the delay-test file is deleted";
   }
   EXPECT_EQ(standin.Count("timeout"), 12);
@@ -479,22 +480,36 @@ TEST_F(XrayEngineTest, RefusedConfigurationsLeaveNothingBehind) {
   EXPECT_FALSE(windows.Exists(kConfigPath));
   EXPECT_EQ(standin.Count("runs"), 0);
   EXPECT_TRUE(NetshLines().empty());
-  EXPECT_EQ(engine.RealPing(R"({"routing":{"rules":[{"ip":["ext-ip:x.dat:t"]}]}})", "u"), 10000);
-  EXPECT_EQ(engine.RealPing("{cfg}", "u"), 10000);
+  EXPECT_EQ(engine.RealPing(R"({"routing":{"rules":[{"ip":["ext-ip:x.dat:t"]}]}})",
+                            "https://cp.example/gen"),
+            10000);
+  EXPECT_EQ(engine.RealPing("{cfg}", "https://cp.example/gen"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
 }
 
 TEST_F(XrayEngineTest, RealPingWithEmptyConfigTouchesNothing) {
-  EXPECT_EQ(engine.RealPing("", "u"), 10000);
+  EXPECT_EQ(engine.RealPing("", "https://cp.example/gen"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
-  EXPECT_FALSE(windows.Entry(u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json"));
+  EXPECT_FALSE(windows.Entry(u"C:\\Program Files\\Orvanta\\protected\\orvanta-ping-4242-0.json"));
+}
+
+// The core fetches the delay test's URL from the elevated process: a URL to this machine or its
+// network, in any spelling, is never fetched.
+TEST_F(XrayEngineTest, RealPingRefusesAUrlToThisMachine) {
+  for (const char* url : {"http://0x7f000001:8000/admin", "http://127.1/", "https://localhost./",
+                          "http://0xa000001/", "file:///C:/x"}) {
+    EXPECT_EQ(engine.RealPing("{}", url), 10000) << url;
+  }
+  EXPECT_EQ(standin.Count("pings"), 0);
+  EXPECT_EQ(engine.RealPing("{}", ""), 123);
 }
 
 TEST_F(XrayEngineTest, RealPingNeverReplacesAnExistingFile) {
-  const std::u16string taken = u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json";
+  const std::u16string taken = u"C:\\Program Files\\Orvanta\\protected\\orvanta-ping-4242-0.json";
   windows.AddFile(taken, "someone else's");
-  EXPECT_EQ(engine.RealPing("{}", "u"), 123);
-  EXPECT_EQ(standin.Text("config_path"), "C:\\ProgramData\\Orvanta\\orvanta-ping-4242-1.json");
+  EXPECT_EQ(engine.RealPing("{}", "https://cp.example/gen"), 123);
+  EXPECT_EQ(standin.Text("config_path"),
+            "C:\\Program Files\\Orvanta\\protected\\orvanta-ping-4242-1.json");
   EXPECT_EQ(windows.Entry(taken)->content, "someone else's");
 }
 
@@ -504,19 +519,20 @@ TEST_F(XrayEngineTest, RealPingFileIsProtected) {
   EXPECT_EQ(
       engine.RealPing(R"({"outbounds":[{"protocol":"trojan","secret":"k"}],"api":{"services":)"
                       R"(["HandlerService"]},"reverse":{}})",
-                      "u"),
+                      "https://cp.example/gen"),
       123);
-  const auto file = windows.Entry(u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-0.json");
+  const auto file =
+      windows.Entry(u"C:\\Program Files\\Orvanta\\protected\\orvanta-ping-4242-0.json");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->security, "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)");
   EXPECT_EQ(file->content, R"({"outbounds":[{"protocol":"trojan"}]})") << "only the outbound side";
 }
 
 TEST_F(XrayEngineTest, RealPingWithoutTheProtectedFolderFails) {
-  windows.InjectFault(host::platform::SimFault::kResolveProgramData, 0);
-  EXPECT_EQ(engine.RealPing("{}", "u"), 10000);
+  windows.InjectFault(host::platform::SimFault::kModulePath, 0);
+  EXPECT_EQ(engine.RealPing("{}", "https://cp.example/gen"), 10000);
   windows.InjectFault(host::platform::SimFault::kCreateFolder, 5);
-  EXPECT_EQ(engine.RealPing("{}", "u"), 10000);
+  EXPECT_EQ(engine.RealPing("{}", "https://cp.example/gen"), 10000);
   EXPECT_EQ(standin.Count("pings"), 0);
 }
 
@@ -528,7 +544,7 @@ TEST_F(XrayEngineTest, ConcurrentDelayTestsUseTheirOwnFilesAndLoadOnce) {
     threads.emplace_back([&] {
       ++ready;
       while (ready < 4) std::this_thread::yield();  // start together
-      good += engine.RealPing("{}", "u") == 123;
+      good += engine.RealPing("{}", "https://cp.example/gen") == 123;
     });
   }
   for (auto& t : threads) t.join();
@@ -536,7 +552,7 @@ TEST_F(XrayEngineTest, ConcurrentDelayTestsUseTheirOwnFilesAndLoadOnce) {
   EXPECT_EQ(standin.Count("pings"), 4);
   EXPECT_EQ(windows.LibraryLoads(), 1) << "concurrent first uses share one load";
   for (int i = 0; i < 4; ++i) {
-    EXPECT_FALSE(windows.Exists(u"C:\\ProgramData\\Orvanta\\orvanta-ping-4242-" +
+    EXPECT_FALSE(windows.Exists(u"C:\\Program Files\\Orvanta\\protected\\orvanta-ping-4242-" +
                                 host::Utf8ToUtf16(std::to_string(i)) + u".json"));
   }
 }

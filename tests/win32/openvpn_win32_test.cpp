@@ -19,6 +19,7 @@
 #include "host/executable_path.h"
 #include "host/openvpn/launch_hidden_in_job.h"
 #include "host/platform/win32/win32_platform.h"
+#include "host/product_names.h"
 #include "host/production_engines.h"
 #include "host/text.h"
 #include "tests/host/capturing_log.h"
@@ -74,7 +75,7 @@ class MovedProgramPlatform : public host_test::WineAdminPlatform<> {
 class OpenVpnWin32Test : public ::testing::Test {
  protected:
   OpenVpnWin32Test() {
-    data_folder = *windows.ProgramDataFolder() + u"\\Orvanta";
+    data_folder = host::ExecutableDirectory(windows) + host::kProtectedFolderName;
     for (const auto* name : {u"\\tunnel.conf", u"\\tunnel.conf.management",
                              u"\\tunnel.conf.cloak.json", u"\\ck-client.args"}) {
       DeleteFileW(reinterpret_cast<const wchar_t*>((data_folder + name).c_str()));

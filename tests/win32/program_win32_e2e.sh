@@ -162,7 +162,7 @@ refused_for() {
   grep -qE "connect refused: $1 (is|are) missing from the program folder" "$work/program.log" ||
     fail "the log does not say $1 is missing"
   [ "$(states_sent)" = "$before" ] || fail "the connect that lacks $1 started (state 3)"
-  [ -z "$(find "$work" -path '*/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
+  [ -z "$(find "$work" -name tunnel.conf 2>/dev/null | head -n1)" ] ||
     fail "the connect that lacks $1 wrote tunnel.conf"
   shot "$2"
   echo "refused for the missing $1: '$expected'"
@@ -213,9 +213,9 @@ first=$(text_of connectedTimeText)
 wait_until "the connected time does not tick (stays $first)" time_moved_on
 shot 4_connected
 echo "connected through the Xray protocol: states 3 and 31, time $first then $(text_of connectedTimeText)"
-# The core's configuration lies in the administrators' folder, none in the user's.
-[ -n "$(find "$work" -path '*/ProgramData/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
-  fail "no tunnel.conf in ProgramData\\Orvanta while connected"
+# The core's configuration lies in the protected folder of the program's own, none in the user's.
+[ -n "$(find "$work" -path '*/program/protected/tunnel.conf' 2>/dev/null | head -n1)" ] ||
+  fail "no tunnel.conf in the program's protected folder while connected"
 [ -z "$(find "$work" -path '*/AppData/Local/Orvanta/tunnel.conf' 2>/dev/null | head -n1)" ] ||
   fail "a tunnel.conf in the user's AppData\\Local\\Orvanta"
 
@@ -223,6 +223,6 @@ click connectButton
 wait_until "no state 41 after the disconnect" reported 41
 wait_until "the connected time is still shown" time_gone
 shot 5_disconnected
-config=$(find "$work" -path '*/Orvanta/tunnel.conf' 2>/dev/null | head -n1)
+config=$(find "$work" -name tunnel.conf 2>/dev/null | head -n1)
 [ -z "$config" ] || fail "the disconnect left $config"
 echo "disconnected: state 41, no tunnel.conf left"

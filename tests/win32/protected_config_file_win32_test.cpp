@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/executable_path.h"
 #include "host/platform/win32/win32_platform.h"
 #include "host/product_names.h"
 #include "tests/win32/wine_admin_platform.h"
@@ -124,9 +125,9 @@ bool CreateFileWithDescriptor(const std::u16string& path, const wchar_t* sddl,
 class ProtectedConfigFileWin32Test : public testing::Test {
  protected:
   void SetUp() override {
-    const auto program_data = windows_.ProgramDataFolder();
-    ASSERT_TRUE(program_data) << "SHGetKnownFolderPath(FOLDERID_ProgramData) failed";
-    folder_ = *program_data + u"\\Orvanta";
+    const std::u16string program_folder = ExecutableDirectory(windows_);
+    ASSERT_FALSE(program_folder.empty()) << "GetModuleFileNameW gave no path";
+    folder_ = program_folder + kProtectedFolderName;
     path_ = folder_ + u"\\tunnel.conf";
     DeleteFileW(W(path_));
   }
@@ -180,6 +181,30 @@ TEST_F(ProtectedConfigFileWin32Test, ReplacesAnExistingFileWholeAndDropsItsOldDe
   ASSERT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, "", &message_), path_)
       << message_;
   EXPECT_EQ(ReadWhole(path_), "");
+}
+
+// A handle held on the Administrators' folder without delete sharing (a command window whose
+// current folder it is) does not keep it from being judged and repaired, nor a file from being
+// written in it: that open asks for no data or delete access.
+TEST_F(ProtectedConfigFileWin32Test, AHandleHeldOnTheFolderWithoutDeleteSharingDeniesNothing) {
+  CreateDirectoryW(W(folder_), nullptr);
+  const HANDLE held = CreateFileW(W(folder_), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+  // The hold is real: an open asking for delete access fails while it stands.
+  const HANDLE deleting = CreateFileW(W(folder_), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD refused = GetLastError();
+  if (deleting != INVALID_HANDLE_VALUE) CloseHandle(deleting);
+  EXPECT_EQ(deleting, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(refused, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+  EXPECT_EQ(WriteProtectedConfigFile(windows_, kTunnelConfigFile, "held", &message_), path_)
+      << message_;
+  CloseHandle(held);
+  EXPECT_EQ(ReadWhole(path_), "held");
+  EXPECT_TRUE(Asides(folder_).empty());
 }
 
 // Whether a link made at `path` is a reparse point when opened itself, as the writer opens it.

@@ -16,6 +16,10 @@ struct V2rayCoreConfig {
   RawJson customOutbounds;
   // A "routing" object to use when the configuration has none.
   std::optional<RawJson> customRouting;
+  // The fast-connect balancer's "burstObservatory", written by the application from its own
+  // settings. The core fetches its URLs from the elevated process, so an observatory is never
+  // taken from a server's configuration; never read from or written to JSON.
+  std::optional<Json> observatory;
 
   // forRunning false: {"customOutbounds", "customRouting" (only when set)}, each as JSON text.
   // forRunning true: the decoded configuration when it is an object, else {"outbounds": list}.

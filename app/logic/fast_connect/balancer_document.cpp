@@ -83,16 +83,18 @@ std::optional<VpnService> buildBalancerService(std::vector<VpnService> candidate
     return given ? *given : fallback;
   };
   const PingConfig ping = pingConfig.value_or(PingConfig{});
-  document["burstObservatory"] = {
-      {"subjectSelector", tags},
-      {"pingConfig",
-       {{"destination", value(ping.destination, connectivityCheckUrl)},
-        {"interval", value(ping.interval, "30s")},
-        {"connectivity", value(ping.connectivity, connectivityCheckUrl)},
-        {"timeout", value(ping.timeout, "10s")},
-        {"samplingCount", ping.sampling.value_or(3)}}}};
+  Json observatory = {{"subjectSelector", tags},
+                      {"pingConfig",
+                       {{"destination", value(ping.destination, connectivityCheckUrl)},
+                        {"interval", value(ping.interval, "30s")},
+                        {"connectivity", value(ping.connectivity, connectivityCheckUrl)},
+                        {"timeout", value(ping.timeout, "10s")},
+                        {"samplingCount", ping.sampling.value_or(3)}}}};
 
-  if (base.config.coreConfig) base.config.coreConfig->customOutbounds = std::move(document);
+  if (base.config.coreConfig) {
+    base.config.coreConfig->customOutbounds = std::move(document);
+    base.config.coreConfig->observatory = std::move(observatory);
+  }
   return base;
 }
 

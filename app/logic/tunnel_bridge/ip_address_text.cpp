@@ -2,7 +2,8 @@
 
 #include <QHostAddress>
 #include <QString>
-#include <utility>
+
+#include "messaging/host_address.h"
 
 namespace app {
 
@@ -52,22 +53,8 @@ bool isIpRangeText(std::string_view text) {
 }
 
 bool isLocalAddressText(std::string_view text) {
-  if (!isIpAddressText(text)) return false;
-  QHostAddress address(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  bool mapped = false;
-  const quint32 v4 = address.toIPv4Address(&mapped);
-  if (mapped) {
-    // 0/8, 10/8, 100.64/10, 127/8, 169.254/16, 172.16/12, 192.168/16.
-    const std::pair<quint32, int> ranges[] = {{0x00000000, 8}, {0x0a000000, 8},  {0x64400000, 10},
-                                              {0x7f000000, 8}, {0xa9fe0000, 16}, {0xac100000, 12},
-                                              {0xc0a80000, 16}};
-    for (const auto& [base, bits] : ranges) {
-      if ((v4 >> (32 - bits)) == (base >> (32 - bits))) return true;
-    }
-    return false;
-  }
-  return address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() ||
-         address.isUniqueLocalUnicast() || address == QHostAddress(QHostAddress::AnyIPv6);
+  return messaging::host_address::IsAddress(text) &&
+         messaging::host_address::IsPrivateOrLocal(text);
 }
 
 }  // namespace app

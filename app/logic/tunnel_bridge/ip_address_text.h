@@ -11,8 +11,9 @@ bool isIpAddressText(std::string_view text);
 // core matches such a range in an "ip" rule, never in a "domain" one.
 bool isIpRangeText(std::string_view text);
 
-// True for an address of this machine or its local network: loopback, unspecified, private,
-// shared, link-local and unique-local ranges, also as IPv4 inside IPv6.
+// True for a text a resolver reads as an address of this machine or its local network
+// (messaging/host_address.h): loopback, unspecified, private, shared, link-local, unique-local,
+// multicast and reserved ranges, in every numeric spelling, also as IPv4 inside IPv6.
 bool isLocalAddressText(std::string_view text);
 
 }  // namespace app

@@ -199,12 +199,10 @@ Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
     doc["dns"] = std::move(dns);
     doc["inbounds"].push_back(dnsInbound(address));
   }
-  // The fast-connect balancer's own observatory, as the balancer writes it.
-  if (whole) {
-    const auto observatory = decoded.find("burstObservatory");
-    if (observatory != decoded.end()) {
-      if (auto kept = balancerObservatory(*observatory)) doc["burstObservatory"] = std::move(*kept);
-    }
+  // Only the fast-connect balancer's own observatory: a server's is never taken.
+  if (cfg.observatory) {
+    if (auto kept = balancerObservatory(*cfg.observatory))
+      doc["burstObservatory"] = std::move(*kept);
   }
   doc["api"] = apiMember();
   doc["policy"] = policyMember();

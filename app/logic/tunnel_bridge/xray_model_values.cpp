@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "app/logic/tunnel_bridge/ip_address_text.h"
+#include "messaging/host_address.h"
 
 namespace app {
 
@@ -87,6 +88,22 @@ Json hostValue(const Json& value) {
                     std::all_of(text.begin(), text.end(), isHostCharacter) && text.front() != '.' &&
                     text.front() != '-';
   if (!name) refuseServerConfig("a host is neither a name nor an address");
+  return text;
+}
+
+Json judgedServerHost(const Json& value) {
+  const std::string& text = textOf(value, "a host");
+  using namespace messaging::host_address;
+  if (!(IsAddress(text) || IsDomainName(text)) || IsThisMachine(text))
+    refuseServerConfig("a server's host is this machine or not a host");
+  return text;
+}
+
+Json judgedPublicHost(const Json& value) {
+  const std::string& text = textOf(value, "a host");
+  using namespace messaging::host_address;
+  if (!(IsAddress(text) || IsDomainName(text)) || IsPrivateOrLocal(text))
+    refuseServerConfig("a host is this machine, its network or not a host");
   return text;
 }
 

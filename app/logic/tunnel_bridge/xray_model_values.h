@@ -39,6 +39,11 @@ Json oneOf(const Json& value, std::initializer_list<std::string_view> allowed);
 Json tagValue(const Json& value);
 // A host name or an IP address: no scheme, path, port, blank or control character.
 Json hostValue(const Json& value);
+// A server's host as the resolver will read it (messaging/host_address.h): a domain name or an
+// address in any spelling, never this machine.
+Json judgedServerHost(const Json& value);
+// A host name or address as the resolver will read it, never this machine or its network.
+Json judgedPublicHost(const Json& value);
 // A port as a number, 1 to 65535.
 Json portValue(const Json& value);
 // A user id, password, key or short id: printable without blanks, at most 128.

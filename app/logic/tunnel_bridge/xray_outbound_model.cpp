@@ -7,6 +7,7 @@
 #include "app/logic/tunnel_bridge/ip_address_text.h"
 #include "app/logic/tunnel_bridge/xray_model_values.h"
 #include "app/logic/tunnel_bridge/xray_stream_model.h"
+#include "messaging/dialer_chain.h"
 
 namespace app {
 
@@ -41,8 +42,8 @@ Json outsideEndpoint(const Json& value, bool hostNameToo) {
   portValue(std::stoi(port));
   if (host == kLocalDnsPlaceholder && std::stoi(port) != kDnsPort)
     refuseServerConfig("the device's own address is taken only for DNS");
-  if (hostNameToo && !isIpAddressText(host)) {
-    hostValue(host);
+  if (hostNameToo) {
+    judgedServerHost(host);
   } else {
     outsideAddress(host);
   }
@@ -74,7 +75,7 @@ Json user(const std::string& protocol, const Json& value) {
 
 // One server of "vnext" (vless, vmess) or "servers" (trojan, shadowsocks).
 Json server(const std::string& protocol, const Json& value) {
-  std::vector<ModelField> fields = {{"address", hostValue}, {"port", portValue}};
+  std::vector<ModelField> fields = {{"address", judgedServerHost}, {"port", portValue}};
   if (protocol == "vless" || protocol == "vmess") {
     fields.push_back({"users", [&](const Json& v) {
                         return listOf(
@@ -222,6 +223,18 @@ Json modelOutbounds(const Json& list) {
   }
   Json out = Json::array();
   for (const Json& each : list) out.push_back(outbound(each, tags));
+  // Dialer chains end: one that comes back to where it began is refused.
+  std::vector<messaging::dialer_chain::Link> links;
+  for (const Json& each : out) {
+    const auto tag = each.find("tag");
+    const auto stream = each.find("streamSettings");
+    if (tag == each.end() || stream == each.end() || !stream->contains("sockopt")) continue;
+    const Json& sockopt = (*stream)["sockopt"];
+    if (sockopt.contains("dialerProxy"))
+      links.emplace_back(tag->get<std::string>(), sockopt["dialerProxy"].get<std::string>());
+  }
+  if (messaging::dialer_chain::FirstLinkOnCycle(links))
+    refuseServerConfig("a dialer proxy chain comes back to where it began");
   return out;
 }
 

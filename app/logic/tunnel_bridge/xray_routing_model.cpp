@@ -1,7 +1,5 @@
 #include "app/logic/tunnel_bridge/xray_routing_model.h"
 
-#include <cctype>
-
 #include "app/logic/tunnel_bridge/ip_address_text.h"
 #include "app/logic/tunnel_bridge/xray_model_values.h"
 
@@ -63,9 +61,14 @@ Json balancer(const Json& value) {
       {{"tag", tagValue}, {"selector", tags}, {"strategy", strategy}, {"fallbackTag", tagValue}});
 }
 
-// A DNS server's address: an address, a host name, "localhost" or the local-address
-// placeholder; never a URL, a path or a port of its own (the object form has "port").
-Json dnsAddress(const Json& value) { return hostValue(value); }
+// A DNS server's address: an address or a host name that is not this machine, the core's
+// "localhost" (the system's resolver) or the local-address placeholder; never a URL, a path or
+// a port of its own (the object form has "port").
+Json dnsAddress(const Json& value) {
+  const std::string text = hostValue(value).get<std::string>();
+  if (text == "localhost" || text == kLocalDnsPlaceholder) return text;
+  return judgedServerHost(text);
+}
 
 Json dnsServer(const Json& value) {
   if (value.is_string()) return dnsAddress(value);
@@ -81,21 +84,7 @@ Json dnsServer(const Json& value) {
 
 // A hosts entry's value: an outside address or a host name to look up instead, or a list of
 // them; never this machine, its network or anything that is not an address.
-Json hostAddresses(const Json& value) {
-  return textOrList(
-      value,
-      [](const Json& v) {
-        const std::string text = hostValue(v).get<std::string>();
-        std::string lower;
-        for (const char c : text) lower.push_back(static_cast<char>(std::tolower(c)));
-        const bool local = isIpAddressText(text)
-                               ? isLocalAddressText(text)
-                               : lower == "localhost" || lower.ends_with(".localhost");
-        if (local) refuseServerConfig("a hosts entry maps to this machine or its network");
-        return Json(text);
-      },
-      16);
-}
+Json hostAddresses(const Json& value) { return textOrList(value, judgedPublicHost, 16); }
 
 Json hostsMap(const Json& value) {
   if (!value.is_object()) refuseServerConfig("the hosts are not an object");

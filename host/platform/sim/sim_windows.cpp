@@ -4,6 +4,7 @@
 
 #include "host/platform/aside_name.h"
 #include "host/platform/module_path.h"
+#include "host/platform/sim/folded_name.h"
 #include "host/platform/sim/sim_errors.h"
 #include "host/platform/sim/sim_security.h"
 
@@ -106,9 +107,16 @@ bool SimWindows::ProtectedFolder(const std::u16string& path, std::string_view sd
   std::lock_guard lock(mutex_);
   RecordFileOpLocked("ProtectedFolder", path);
   std::uint32_t error = 0;
+  // The Administrators' folder is kept through an open that asks for no delete access, which no
+  // held handle denies.
   if (files_.Find(path) && !IsTrustedFolderLocked(path)) {
     // Not the Administrators' (a user's folder, a link, a file): renamed aside, whatever it
-    // holds, to a name nobody could have taken beforehand, and made anew below.
+    // holds, to a name nobody could have taken beforehand, and made anew below. The rename's
+    // open asks for delete access.
+    if (held_without_delete_sharing_.count(FoldedName(path))) {
+      SetErrorLocked(sim_error::kSharingViolation);
+      return false;
+    }
     for (int attempt = 0; attempt < kAsideTries; ++attempt) {
       unsigned char random[kAsideRandomBytes] = {};
       if (!RandomLocked(random, sizeof(random))) return false;
@@ -353,6 +361,17 @@ void SimWindows::AddFolders(const std::u16string& path, std::string security) {
 void SimWindows::SetOwner(const std::u16string& path, std::string owner_sid) {
   std::lock_guard lock(mutex_);
   files_.SetOwner(path, std::move(owner_sid));
+}
+
+void SimWindows::HoldWithoutDeleteSharing(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  held_without_delete_sharing_.insert(FoldedName(path));
+}
+
+void SimWindows::ReleaseHold(const std::u16string& path) {
+  std::lock_guard lock(mutex_);
+  const auto it = held_without_delete_sharing_.find(FoldedName(path));
+  if (it != held_without_delete_sharing_.end()) held_without_delete_sharing_.erase(it);
 }
 
 void SimWindows::AddHardLink(const std::u16string& path, const std::u16string& existing) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,12 @@ class SimWindows final : public Platform {
   // Another name (a hard link) at `path` for the file at `existing`.
   void AddHardLink(const std::u16string& path, const std::u16string& existing);
   void SetOwner(const std::u16string& path, std::string owner_sid);
+  // Another process's handle on the entry at `path` that has data access and no delete sharing
+  // (a command window whose current folder it is): while it is held, an open asking for delete
+  // access, and so a rename aside, fails with a sharing violation. Opens that ask for neither
+  // data nor delete access are not judged against it. Several holds count apart.
+  void HoldWithoutDeleteSharing(const std::u16string& path);
+  void ReleaseHold(const std::u16string& path);
 
   // --- Inspection
   // Every file call by path so far, in order.
@@ -235,6 +242,7 @@ class SimWindows final : public Platform {
 
   mutable std::mutex mutex_;
   SimFileSystem files_;
+  std::multiset<std::u16string> held_without_delete_sharing_;  // by folded path
   std::optional<std::u16string> local_app_data_;
   std::u16string module_path_;
   std::u16string windows_folder_ = kWindowsFolder;

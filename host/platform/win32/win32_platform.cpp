@@ -183,37 +183,38 @@ bool Win32Platform::ProtectedFolder(const std::u16string& path, std::string_view
   if (CreateDirectoryW(Wide(path), &attributes)) return true;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
 
-  // Anyone may have made it first (users may create folders in program data). It is kept only
-  // as itself, from the Administrators, and its access list is then replaced; anything else is
-  // renamed aside through its handle (a user's own access list may leave the Administrators no
-  // more than the delete right the parent gives them) and made anew.
+  // Only the Administrators may create in the program's folder, so what stands there is
+  // normally the folder made here before. It is kept only as itself, from the Administrators,
+  // and its access list is then replaced. That open asks for no data or delete access, so no
+  // handle anyone holds on the folder, shared or not, can make it fail.
   {
-    const Handle folder(OpenItself(path, READ_CONTROL | WRITE_DAC | DELETE | FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
-    if (folder.valid()) {
-      if (JudgeAdminFolder(*this, folder.get()) == 0) {
-        BOOL present = FALSE;
-        BOOL defaulted = FALSE;
-        PACL access_list = nullptr;
-        if (!GetSecurityDescriptorDacl(descriptor, &present, &access_list, &defaulted))
-          return false;
-        const DWORD error =
-            SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
-                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                            nullptr, nullptr, access_list, nullptr);
-        if (error != ERROR_SUCCESS) {
-          SetLastError(error);
-          return false;
-        }
-        return true;
+    const Handle folder(OpenItself(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_FLAG_BACKUP_SEMANTICS));
+    if (folder.valid() && JudgeAdminFolder(*this, folder.get()) == 0) {
+      BOOL present = FALSE;
+      BOOL defaulted = FALSE;
+      PACL access_list = nullptr;
+      if (!GetSecurityDescriptorDacl(descriptor, &present, &access_list, &defaulted)) return false;
+      const DWORD error =
+          SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, access_list, nullptr);
+      if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return false;
       }
-      if (!RenameAside(folder.get(), path)) return false;
-    } else {
-      const Handle untrusted(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        FILE_FLAG_BACKUP_SEMANTICS));
-      if (!untrusted.valid() || !RenameAside(untrusted.get(), path)) return false;
+      return true;
     }
+  }
+  // Anything else there (a link, a file, a folder of another owner) is renamed aside through its
+  // handle, opened itself (its own access list may leave the Administrators no more than the
+  // delete right the parent gives them), and the folder is made anew.
+  {
+    const Handle untrusted(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      FILE_FLAG_BACKUP_SEMANTICS));
+    if (!untrusted.valid() || !RenameAside(untrusted.get(), path)) return false;
   }
   // Whatever has appeared there meanwhile makes this fail: nothing is taken over unjudged.
   return CreateDirectoryW(Wide(path), &attributes) != FALSE;

@@ -235,13 +235,25 @@ TEST(OpenVpnConfigModelTest, KeyBlocksHoldOnlyTheirPemObjects) {
        ModelLine("4 ends <auth-user-pass> without a user name and password")},
       {"<auth-user-pass>\n\n</auth-user-pass>\n",
        ModelLine("3 ends <auth-user-pass> without a user name and password")},
+      // Any bytes openvpn carries as they are (UTF-8 too), byte for byte; not the control
+      // characters it drops.
       {"<auth-user-pass>\nuser\npass\x7F\n</auth-user-pass>\n",
-       ModelLine("3 is not printable ASCII")},
+       ModelLine("3 has a control character openvpn would drop")},
       {"<auth-user-pass>\nuser\n pass\v\n</auth-user-pass>\n",
-       ModelLine("3 is not printable ASCII")},
-      {"<auth-user-pass>\n user\n\tpass \n</auth-user-pass>\n", std::nullopt},
-      {"<auth-user-pass>\nus\xC3\xA9r\npass\n</auth-user-pass>\n",
-       ModelLine("2 is not printable ASCII")},
+       ModelLine("3 has a control character openvpn would drop")},
+      {"<auth-user-pass>\nus\x01er\npass\n</auth-user-pass>\n",
+       ModelLine("2 has a control character openvpn would drop")},
+      {"<auth-user-pass>\n user\n pass \n</auth-user-pass>\n", std::nullopt},
+      {"<auth-user-pass>\n user\n\tpass \n</auth-user-pass>\n",
+       ModelLine("3 has a control character openvpn would drop")},
+      {"<auth-user-pass>\nus\xC3\xA9r\np\xC3\xA4ss \xE5\xAF\x86\xE7\xA0\x81\n</auth-user-pass>\n",
+       std::nullopt},
+      {"<auth-user-pass>\nuser\npa\rss\n</auth-user-pass>\n",
+       ModelLine("3 has a control character openvpn would drop")},
+      {"<auth-user-pass>\nuser\npass\r\r\n</auth-user-pass>\n",
+       ModelLine("3 has a control character openvpn would drop")},
+      {std::string("<auth-user-pass>\nuser\npa\0ss\n</auth-user-pass>\n", 46),
+       ModelLine("3 holds a NUL byte")},
   });
 }
 

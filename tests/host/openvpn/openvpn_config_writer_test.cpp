@@ -50,8 +50,8 @@ TEST(OpenVpnConfigWriterTest, WritesTheModelAfreshAndReadsItBackUnchanged) {
        "</connection>\n"},
       // Credentials byte for byte: blanks at either end and inside stay, blank lines keep their
       // place, only the line's end goes; openvpn reads nothing after the second line.
-      {"<auth-user-pass>\n user \r\n  p@ss\t word  \n</auth-user-pass>\n",
-       "<auth-user-pass>\n user \n  p@ss\t word  \n</auth-user-pass>\n"},
+      {"<auth-user-pass>\n us\xC3\xA9r \r\n  p@ss \xE5\xAF\x86 word  \n</auth-user-pass>\n",
+       "<auth-user-pass>\n us\xC3\xA9r \n  p@ss \xE5\xAF\x86 word  \n</auth-user-pass>\n"},
       {"<auth-user-pass>\r\nuser\r\n \r\n  </auth-user-pass>\r\n",
        "<auth-user-pass>\nuser\n \n</auth-user-pass>\n"},
       {"<auth-user-pass>\nuser\n\n</auth-user-pass>\n",

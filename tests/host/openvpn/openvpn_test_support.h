@@ -22,11 +22,13 @@ inline const std::u16string kProgramFolder = u"C:\\Program Files\\Orvanta";
 inline const std::u16string kOpenVpnExe = u"C:\\Program Files\\Orvanta\\openvpn.exe";
 inline const std::u16string kCloakExe = u"C:\\Program Files\\Orvanta\\ck-client.exe";
 // The protected folder: every file openvpn.exe and ck-client.exe are given, and openvpn.exe's log.
-inline const std::u16string kDataFolder = u"C:\\ProgramData\\Orvanta";
+inline const std::u16string kDataFolder = u"C:\\Program Files\\Orvanta\\protected";
 inline const std::u16string kLogFolder = kDataFolder;
-inline const std::u16string kConfigPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf";
-inline const std::u16string kCloakPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf.cloak.json";
-inline const std::u16string kPasswordPath = u"C:\\ProgramData\\Orvanta\\tunnel.conf.management";
+inline const std::u16string kConfigPath = u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf";
+inline const std::u16string kCloakPath =
+    u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf.cloak.json";
+inline const std::u16string kPasswordPath =
+    u"C:\\Program Files\\Orvanta\\protected\\tunnel.conf.management";
 // The whole environment openvpn.exe and ck-client.exe start with on the simulated Windows.
 inline const host::platform::Platform::Environment kChildEnvironment = {
     {u"PATH", u"C:\\Windows\\system32"},

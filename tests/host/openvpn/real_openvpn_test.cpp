@@ -463,15 +463,15 @@ TEST_F(RealOpenVpnTest, TheClientNeverBindsThePortItConnectsTo) {
 }
 
 // The user name and password of an inline <auth-user-pass> reach the server as the server's text
-// holds them, blanks at either end and inside included: the server's check gets them from
-// openvpn in a file, which it keeps for the test.
+// holds them, blanks at either end and inside, UTF-8 included: the server's
+// check gets them from openvpn in a file, which it keeps for the test.
 TEST_F(RealOpenVpnTest, InlineCredentialsArriveByteForByte) {
   const std::string received = mirror + "/received";
   const std::string script = mirror + "/verify.sh";
   std::ofstream(script) << "#!/bin/sh\ncp \"$1\" '" << received << "'\nexit 0\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  const std::string user = " user name ";
-  const std::string password = "  pass  word  ";
+  const std::string user = " us\xC3\xA9r name ";
+  const std::string password = "  p\xC3\xA4ss \xE5\xAF\x86\xE7\xA0\x81 word  ";
   const std::string config = ClientConfig() + "<auth-user-pass>\r\n" + user + "\r\n" + password +
                              "\r\n\r\n</auth-user-pass>\r\n";
   std::string error;

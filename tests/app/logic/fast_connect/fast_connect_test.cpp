@@ -111,11 +111,14 @@ TEST(BalancerDocument, OneCandidateWithTheDefaults) {
       base->config.coreConfig->customOutbounds.dump(),
       R"({"outbounds":[{"tag":"proxy-s1","protocol":"vless","settings":{"id":"s1"}}],)"
       R"("routing":{"domainStrategy":"AsIs","rules":[],"balancers":[{"tag":"balancer",)"
-      R"("selector":["proxy-s1"],"strategy":{"type":"leastPing"},"fallbackTag":"proxy-s1"}]},)"
-      R"("burstObservatory":{"subjectSelector":["proxy-s1"],"pingConfig":{)"
-      R"("destination":"https://check.example/generate_204","interval":"30s",)"
-      R"("connectivity":"https://check.example/generate_204","timeout":"10s",)"
-      R"("samplingCount":3}}})");
+      R"("selector":["proxy-s1"],"strategy":{"type":"leastPing"},"fallbackTag":"proxy-s1"}]}})");
+  // The observatory is the application's own, beside the document.
+  ASSERT_TRUE(base->config.coreConfig->observatory);
+  EXPECT_EQ(json::dump(*base->config.coreConfig->observatory),
+            R"({"subjectSelector":["proxy-s1"],"pingConfig":{)"
+            R"("destination":"https://check.example/generate_204","interval":"30s",)"
+            R"("connectivity":"https://check.example/generate_204","timeout":"10s",)"
+            R"("samplingCount":3}})");
   // The base's own list keeps its direct outbound and gains the renamed proxy.
   EXPECT_EQ(json::dump(base->authorizationString->value()),
             R"([{"tag":"direct","protocol":"freedom"},)"
@@ -154,7 +157,8 @@ TEST(BalancerDocument, ThreeCandidatesOnTheBaseWithARule) {
     const auto& balancer = document["routing"]["balancers"][0];
     EXPECT_EQ(balancer["selector"], OJson({"proxy-s1", "proxy-s2", "proxy-s3"}));
     EXPECT_EQ(balancer["strategy"]["type"], "random");
-    EXPECT_EQ(document["burstObservatory"]["pingConfig"],
+    EXPECT_FALSE(document.contains("burstObservatory"));
+    EXPECT_EQ((*base->config.coreConfig->observatory)["pingConfig"],
               OJson({{"destination", "https://d.example/"},
                      {"interval", "1m"},
                      {"connectivity", kCheckUrl},

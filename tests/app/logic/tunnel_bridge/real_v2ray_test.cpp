@@ -528,6 +528,52 @@ TEST_P(RealV2ray, ALoopbackRedirectOrCertificateFileNeverReachesTheCore) {
   EXPECT_EQ(service.visits(), 0);
 }
 
+// A server's trojan outbound to 0x7f000001, a name to the model that reads only letters, a number
+// to the system's resolver (on Windows, and here through the C library: GODEBUG=netdns=cgo). Given
+// to the core whole, the core reaches a service on the client's loopback through it (the first
+// half shows it, so the second means something); the application and the Windows program's
+// side each refuse it, so no core runs it and the service has no other visit.
+TEST_P(RealV2ray, AHexLoopbackOutboundReachesNothing) {
+  const std::string protocol = GetParam();
+  constexpr std::uint16_t kServicePort = 7102;
+  constexpr std::uint16_t kSocksPort = 10851;
+  LoopbackService service(kServicePort);
+  ASSERT_TRUE(service.listening());
+  ASSERT_EQ(setenv("GODEBUG", "netdns=cgo", 1), 0);
+
+  XrayJson config = XrayJson::object();
+  config["outbounds"] = XrayJson::parse(Outbounds(protocol));
+  config["outbounds"].push_back(XrayJson::parse(R"({"protocol":"trojan","tag":"local",
+      "settings":{"servers":[{"address":"0x7f000001","port":7102,"password":"p"}]}})"));
+  config["routing"] =
+      XrayJson::parse(R"({"rules":[{"type":"field","port":"0-65535","outboundTag":"local"}]})");
+  {
+    XrayJson whole = config;
+    whole["inbounds"] = XrayJson::parse(R"([{"tag":"socks","protocol":"socks",
+        "listen":"127.0.0.1","port":10851,"settings":{"auth":"noauth"}}])");
+    ASSERT_NO_FATAL_FAILURE(RunCore(whole, "hex-" + protocol, kSocksPort));
+    Connection proxy(kSocksPort);
+    ASSERT_TRUE(proxy.ok());
+    SocksConnect(proxy, kEchoPort);
+    EXPECT_TRUE(WaitUntil([&] { return service.visits() > 0; }, 5s))
+        << "the core given the text whole reaches the loopback service:\n"
+        << test_support::fileContents(coreLog);
+    core.reset();
+  }
+  const int visits = service.visits();
+  ASSERT_GT(visits, 0);
+
+  EXPECT_THROW(EnvelopeFor(config.dump()), UnsafeServerConfigError);
+  EXPECT_THROW(EnvelopeFor(config["outbounds"].dump()), UnsafeServerConfigError);
+  const auto refusal = host::CoreDocumentRefusal(config);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(host::XrayFailureText(*refusal),
+            "xray config has a value the core may not be given at "
+            "outbounds[1].settings.servers[0].address");
+  EXPECT_FALSE(Connection(kSocksPort).ok()) << "no core runs";
+  EXPECT_EQ(service.visits(), visits) << "the service had no other visit";
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, RealV2ray, ::testing::Values("vless", "vmess"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -174,13 +174,28 @@ TEST_F(Injector, ServerMembersBeyondTheClientsNeverPass) {
   }
 }
 
-// The fast-connect balancer's observatory is the application's own and passes as it wrote it.
-TEST_F(Injector, TheBalancersObservatoryPasses) {
-  constexpr auto kObservatory =
+// The fast-connect balancer's observatory is the application's own and passes as it wrote it; a
+// server's own, whose URLs the core would fetch from the elevated process, never passes, even
+// beside the application's.
+TEST_F(Injector, OnlyTheApplicationsObservatoryPasses) {
+  constexpr auto kOwn =
       R"({"subjectSelector":["proxy-a","proxy-b"],"pingConfig":{"destination":"https://d.example/","interval":"30s","connectivity":"https://c.example/","timeout":"10s","samplingCount":3}})";
-  const Json built = json::parse(build(
-      v2rayServer(std::string(R"({"outbounds":[],"burstObservatory":)") + kObservatory + "}")));
-  EXPECT_EQ(json::dump(built["burstObservatory"]), kObservatory);
+  constexpr auto kServers =
+      R"({"subjectSelector":["proxy"],"pingConfig":{"destination":"http://127.0.0.1:8000/admin","interval":"1s","connectivity":"http://0x7f000001:8000/","timeout":"1s","samplingCount":1}})";
+  for (const char* member : {"burstObservatory", "observatory"}) {
+    SCOPED_TRACE(member);
+    const std::string document =
+        std::string(R"({"outbounds":[{"protocol":"freedom","tag":"proxy"}],")") + member + R"(":)" +
+        kServers + "}";
+    const Json alone = json::parse(build(v2rayServer(document)));
+    EXPECT_FALSE(alone.contains("burstObservatory"));
+    EXPECT_FALSE(alone.contains("observatory"));
+    VpnService balancer = v2rayServer(document);
+    balancer.config.coreConfig->observatory = json::parse(kOwn);
+    const Json built = json::parse(build(balancer));
+    EXPECT_EQ(json::dump(built["burstObservatory"]), kOwn);
+    EXPECT_FALSE(built.contains("observatory"));
+  }
 }
 
 // A routing rule or DNS entry that names an asset file of its own makes the core read a file
