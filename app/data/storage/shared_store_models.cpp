@@ -6,6 +6,7 @@
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
+#include "app/data/models/json_access_fast.h"
 #include "app/data/storage/dashboard_bound.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
@@ -187,6 +188,42 @@ std::optional<Protocols> getSelectedProtocol(Context& context) {
     return readStored(store(context).getEncryptedJson(storage_keys::kSelectedProtocol),
                       [&reading](const Json& j) { return Protocols::fromJson(j, reading); });
   });
+}
+
+StoredProtocolRead readStoredProtocolText(std::string_view hex, bool usernameEmpty,
+                                          const std::string& key, const std::string& iv) {
+  StoredProtocolRead out;
+  if (hex.empty()) return out;
+  std::string text = stored_value_cipher::decrypt(hex, key, iv).value_or("");
+  ModelReading reading{.usernameEmpty = usernameEmpty};
+  json::FastDocument document;
+  const bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+  if (!document.parse(text, padded)) return out;
+  text = std::string();
+  try {
+    out.group = document.root() ? Protocols::fromFast(json::FastValue::root(document), reading)
+                                : Protocols::fromJson(document.ordered(), reading);
+  } catch (const std::exception&) {
+    out.group.reset();
+  }
+  out.effects = std::move(reading.effects);
+  return out;
+}
+
+void readSelectedProtocol(Context& context, QObject& owner,
+                          std::function<void(StoredProtocolRead)> done) {
+  std::optional<PreferencesStore::SharedText> hex =
+      store(context).getShared(storage_keys::kSelectedProtocol);
+  const KeyProvider keys;
+  std::function<StoredProtocolRead()> work =
+      [hex = std::move(hex), usernameEmpty = modelReading(context).usernameEmpty,
+       key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()]() mutable {
+        StoredProtocolRead read;
+        if (hex) read = readStoredProtocolText(hex->text, usernameEmpty, key, iv);
+        hex.reset();  // let go of here, on the worker
+        return read;
+      };
+  context.get<Worker>().post<StoredProtocolRead>(owner, std::move(work), std::move(done));
 }
 
 bool setSelectedProtocol(Context& context, const Protocols& protocol) {

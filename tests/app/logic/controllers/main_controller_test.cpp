@@ -441,12 +441,14 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
 
   initControllers(ctx());
   EXPECT_EQ(selection().selectedVpnService()->id, "de-1");
-  EXPECT_EQ(selection().selectedProtocol()->id, "g1");
-  // The cached dashboard is read on the worker.
+  // The stored group and the cached dashboard are read on the worker.
+  EXPECT_TRUE(selection().readingStoredGroup());
   EXPECT_TRUE(account().readingCachedDashboard());
   EXPECT_FALSE(account().loginRp());
   ASSERT_TRUE(test::runUntil([&] { return !account().readingCachedDashboard(); }));
   ASSERT_TRUE(account().loginRp());
+  ASSERT_TRUE(selection().selectedProtocol());
+  EXPECT_EQ(selection().selectedProtocol()->id, "g1");
   // Applied as the account's own, with no route and no refresh of the servers.
   EXPECT_TRUE(account().isDashboardLoaded());
   EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
