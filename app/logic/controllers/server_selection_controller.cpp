@@ -40,16 +40,6 @@ bool configChanged(const std::optional<RawJson>& a, const std::optional<RawJson>
   return first.dump() != second.dump();
 }
 
-// Whether the group is one of the applied dashboard's own (not a copy).
-bool isGroupOfDashboard(Context& ctx, const Protocols& group) {
-  const auto& dashboard = ctx.get<AccountController>().loginRp();
-  if (!dashboard || !dashboard->data || !dashboard->data->services) return false;
-  const std::vector<Protocols>& services = *dashboard->data->services;
-  const std::less<const Protocols*> before;
-  return !services.empty() && !before(&group, services.data()) &&
-         before(&group, services.data() + services.size());
-}
-
 const VpnService* firstServer(const Protocols& protocol) {
   if (!protocol.countries || protocol.countries->empty()) return nullptr;
   const auto& servers = protocol.countries->front().servers;
@@ -67,10 +57,6 @@ void ServerSelectionController::selectGroupOfDashboard(const Protocols& group) {
   // Shares the dashboard that holds the group (the aliasing constructor): no copy.
   replaceGroup(dashboard ? std::shared_ptr<const Protocols>(dashboard, &group)
                          : std::make_shared<const Protocols>(group));
-}
-
-void ServerSelectionController::selectOwnGroup(Protocols group) {
-  replaceGroup(std::make_shared<const Protocols>(std::move(group)));
 }
 
 void ServerSelectionController::replaceGroup(std::shared_ptr<const Protocols> group) {
@@ -237,21 +223,16 @@ void ServerSelectionController::selectServer(const VpnService& server) {
   setVpnService(server);
 }
 
-void ServerSelectionController::selectProtocol(const Protocols& protocol) {
+void ServerSelectionController::selectProtocol(std::shared_ptr<const Protocols> protocol) {
   clearFastConnectMarks(ctx_.get<SharedStore>());
-  setProtocol(protocol);
+  setProtocol(std::move(protocol));
 }
 
-void ServerSelectionController::setProtocol(const Protocols& protocol) {
-  if (isGroupOfDashboard(ctx_, protocol))
-    selectGroupOfDashboard(protocol);
-  else
-    selectOwnGroup(protocol);
+void ServerSelectionController::setProtocol(std::shared_ptr<const Protocols> protocol) {
+  if (!protocol) return;
+  replaceGroup(std::move(protocol));
   storeSelectedGroup();
-  if (protocol.countries && !protocol.countries->empty()) {
-    const auto& servers = protocol.countries->front().servers;
-    if (servers && !servers->empty()) setVpnService(servers->front());
-  }
+  if (const VpnService* first = firstServer(*selectedProtocol_)) setVpnService(*first);
   emit selectionChanged();
 }
 

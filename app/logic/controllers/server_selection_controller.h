@@ -32,14 +32,16 @@ class ServerSelectionController : public QObject {
   const Protocols* selectedProtocol() const { return selectedProtocol_.get(); }
 
   void setVpnService(const VpnService& server);
-  void setProtocol(const Protocols& protocol);
+  // Selects a group with its first server and stores it. The group is shared, never copied (an
+  // aliasing pointer into the dashboard that holds it); it must not change while shared.
+  void setProtocol(std::shared_ptr<const Protocols> protocol);
   // A server picked in the list: clears the fast-connect marks, and when it is another server
   // than the selected one, selects it and remakes a running tunnel for it (a connect under way
   // is remade once it succeeds).
   void selectServer(const VpnService& server);
   // A protocol picked in the list: clears the fast-connect marks and selects it with its first
   // server.
-  void selectProtocol(const Protocols& protocol);
+  void selectProtocol(std::shared_ptr<const Protocols> protocol);
   // The protocol tile: while idle the protocol list opens at once; while connecting or connected
   // the user first confirms that the tunnel stops, and the list opens after the confirm.
   void requestProtocolChange();
@@ -80,8 +82,6 @@ class ServerSelectionController : public QObject {
 
   // Selects a group of the applied dashboard, shared with it.
   void selectGroupOfDashboard(const Protocols& group);
-  // Selects a group of its own (a copy of `group`).
-  void selectOwnGroup(Protocols group);
   // Replaces the selected group; what it held is let go of on the Worker, as the last holder of
   // an earlier dashboard frees all of it.
   void replaceGroup(std::shared_ptr<const Protocols> group);

@@ -84,7 +84,7 @@ TEST_F(SelectionStore, AChosenGroupReadsBackByteIdenticalAfterARestart) {
     // cannot be stored before it.
     std::promise<void> gate;
     holdWorker(gate.get_future().share());
-    selection().selectProtocol(group);
+    selection().selectProtocol(std::make_shared<const Protocols>(group));
     EXPECT_EQ(store().get(storage_keys::kSelectedProtocol), std::nullopt);
     if (c.clearedMeanwhile) store().clearCache(true);
     gate.set_value();
@@ -113,7 +113,7 @@ TEST_F(SelectionStore, AGroupOnItsWayIsTheStoredOneForARestore) {
   chosen.id = "g8";
   std::promise<void> gate;
   holdWorker(gate.get_future().share());
-  selection().selectProtocol(chosen);
+  selection().selectProtocol(std::make_shared<const Protocols>(chosen));
   selection().restoreSelection();
   gate.set_value();
   ASSERT_TRUE(selection().selectedProtocol());
