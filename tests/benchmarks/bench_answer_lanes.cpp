@@ -1,12 +1,14 @@
 // The real client and store against a loopback HTTPS server on a thread of its own, with a
-// 10 ms timer on the UI thread: the largest gap between its ticks while a 35 MB dashboard is
-// read and stored; how long a 17.8 MB notification list holds up a dashboard read; and a
-// sign-in while the configuration host answers 71.5 MB. Run by hand; it prints its figures.
+// 10 ms timer on the UI thread: the largest gap between its ticks while the transport takes in
+// the dashboard's answer alone, and while a 35 MB dashboard is read and stored; how long a 17.8 MB
+// notification list holds up a dashboard read; and a sign-in while the configuration host
+// answers 71.5 MB. Run by hand; it prints its figures.
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
+#include "app/data/network/http_transport.h"
 #include "app/data/network/remote_config.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
@@ -154,12 +157,16 @@ int main(int argc, char** argv) {
       R"({"data":")" + app::test::sealPayload(dashboard, kKey.key.toUtf8(), kKey.iv.toUtf8()) +
       R"("})";
   const QByteArray notifications = notificationsOf(17'800'000);
+  QByteArray random(45'000'000, Qt::Uninitialized);
+  QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+  const QByteArray randomBody = R"({"data":")" + random.toBase64() + R"("})";
   const QByteArray config(71'500'000, 'A');
   QMetaObject::invokeMethod(
       backend,
       [&] {
         backend->answer("/api/client/dashboard", CannedAnswer::json(200, dashboardBody));
         backend->answer("/api/client/login", CannedAnswer::json(200, dashboardBody));
+        backend->answer("/api/client/random", CannedAnswer::json(200, randomBody));
         backend->answer("/api/client/notifications", CannedAnswer::json(200, notifications));
         backend->answer("/api/client/app-updates", CannedAnswer::json(200, "{}"));
         backend->answer(TestBackend::kForceConfigPath, CannedAnswer::text(200, config));
@@ -194,6 +201,30 @@ int main(int argc, char** argv) {
   gaps.start();
   await(ctx.get<app::AppService>().appUpdate({"WINDOWS", app::Json("2.7.3")}));
   std::printf("  first request (TLS set up): largest UI gap %.1f ms\n", gaps.stopMs());
+  // 0. The transport alone: a 60 MB answer that does not compress (a dashboard of random ids
+  // sealed) taken in and handed over whole.
+  {
+    auto transport =
+        std::make_shared<app::HttpTransport>(app::TlsTrust{{backend->authority().caCertificate()}});
+    std::vector<bench::GapMeter::Gap> taken;
+    bool whole = true;
+    for (int run = 0; run < 3; ++run) {
+      app::HttpRequest request;
+      request.url = QUrl("https://" + host + "/api/client/random");
+      gaps.start();
+      const app::HttpResponse response = await(app::sendHttp(transport, std::move(request)));
+      taken.push_back(gaps.stop());
+      whole &= response.status == 200 && response.body == randomBody;
+    }
+    const bench::GapMeter::Gap gap = *std::max_element(
+        taken.begin(), taken.end(),
+        [](const bench::GapMeter::Gap& a, const bench::GapMeter::Gap& b) { return a.ms < b.ms; });
+    std::printf(
+        "  the transport takes in the %.1f MB answer (%s): largest UI gap %.1f ms; the UI "
+        "thread's own work %.1f ms (goal 50 ms)%s, waited %.1f ms for a CPU (load %s)\n",
+        randomBody.size() / 1e6, whole ? "whole" : "NOT WHOLE", gap.ms, gap.runningMs,
+        gap.runningMs <= 50 ? "" : "  NOT MET", gap.waitingMs, bench::loadAverage().c_str());
+  }
   std::vector<bench::GapMeter::Gap> largest;
   double storeMs = 0;
   auto& prefs = ctx.get<app::LocalStorageProvider>().prefs();
