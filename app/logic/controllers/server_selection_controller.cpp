@@ -141,7 +141,11 @@ ServerSelectionController::~ServerSelectionController() {
 }
 
 void ServerSelectionController::onInit() {
-  readStoredGroup();
+  auto& store = ctx_.get<SharedStore>();
+  if (store.holds(storage_keys::kSelectedProtocol))
+    readStoredGroup();
+  else
+    seenStored_ = SeenStoredGroup{false, std::nullopt, store.selectedProtocolChanges()};
   // A stored value of the wrong kind reads as nothing stored.
   try {
     if (auto server = getSelectedVpnService(ctx_)) setVpnService(*server);

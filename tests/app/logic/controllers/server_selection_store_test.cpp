@@ -124,7 +124,7 @@ TEST_F(SelectionStore, AGroupOnItsWayIsTheStoredOneForARestore) {
 
 // The stored group is read on the Worker at start, never on this thread: while the Worker is
 // held, onInit and a restore return at once, and the restore is made once the read comes back,
-// from what the store holds then.
+// from what the store holds then. With nothing stored, nothing is read.
 TEST_F(SelectionStore, TheStoredGroupIsReadOnTheWorkerAndARestoreWaitsForIt) {
   auto groupWith = [](const char* id, const char* icon, int servers) {
     Protocols group = groupOf(servers);
@@ -163,11 +163,12 @@ TEST_F(SelectionStore, TheStoredGroupIsReadOnTheWorkerAndARestoreWaitsForIt) {
     std::promise<void> gate;
     holdWorker(gate.get_future().share());
     selection().onInit();
-    EXPECT_TRUE(selection().readingStoredGroup());
+    // With nothing stored there is nothing to read, and the restore is made at once.
+    EXPECT_EQ(selection().readingStoredGroup(), c.stored);
     EXPECT_FALSE(selection().selectedProtocol());
     ctx().get<ConnectionValues>().dashboard = std::move(dashboard);
     selection().restoreSelection();
-    EXPECT_FALSE(selection().selectedProtocol());
+    EXPECT_EQ(selection().selectedProtocol() != nullptr, !c.stored);
     if (c.clearedMeanwhile) selection().clear();
     gate.set_value();
     ASSERT_TRUE(test_support::runUntil([&] { return workerIdle(); }));
