@@ -276,6 +276,27 @@ int main(int argc, char** argv) {
         bytes.size() / 1e6, written ? "file changed" : "NOT STORED", storeMs,
         floorWritten ? "written" : "NOT WRITTEN", floorMs, storeMs / floorMs);
   }
+  // The same dashboard again, as the server list's refresh brings it: nothing changed, nothing
+  // is written.
+  {
+    std::vector<bench::GapMeter::Gap> again;
+    for (int run = 0; run < 3; ++run) {
+      const QByteArray before = fileBytes(file);
+      gaps.start();
+      await(readAndStore(ctx));
+      again.push_back(gaps.stop());
+      prefs.flush();
+      everyRoundStored &= fileBytes(file) == before;
+    }
+    const bench::GapMeter::Gap gap = *std::max_element(
+        again.begin(), again.end(),
+        [](const bench::GapMeter::Gap& a, const bench::GapMeter::Gap& b) { return a.ms < b.ms; });
+    std::printf(
+        "the same dashboard fetched and stored again: largest UI gap %.1f ms; the UI thread's own "
+        "work %.1f ms (goal 50 ms)%s, waited %.1f ms for a CPU (load %s)\n",
+        gap.ms, gap.runningMs, gap.runningMs <= 50 ? "" : "  NOT MET", gap.waitingMs,
+        bench::loadAverage().c_str());
+  }
   if (!everyRoundStored) std::printf("a round did not store the dashboard: figures not valid\n");
   const bench::GapMeter::Gap gap = *std::max_element(
       largest.begin(), largest.end(),

@@ -65,6 +65,8 @@ struct PreparedDashboard {
   std::optional<PreferencesStore::PreparedText> stored;  // none: no usable key pair
   // Larger than the store can read back (dashboard_bound.h), so it is not stored.
   bool tooLarge = false;
+  // The very bytes the store held when the work began: nothing to store.
+  bool unchanged = false;
 };
 
 PreparedDashboard prepareDashboard(const LoginRp& dashboard, const std::string& key,
@@ -83,6 +85,7 @@ PreparedDashboard prepareDashboard(const LoginRp& dashboard, const std::string& 
 }
 
 bool storePrepared(SharedStore& store, PreparedDashboard prepared) {
+  if (prepared.unchanged) return true;
   if (prepared.tooLarge) {
     // The one stored before stays: an older dashboard still starts the next run.
     store.noteRefused(StorageFailure::kTooLarge);
@@ -138,14 +141,23 @@ namespace {
 
 QCoro::Task<bool> storeSharedDashboard(Context& context, std::shared_ptr<const LoginRp> dashboard) {
   const std::uint64_t changesBefore = store(context).dashboardChanges();
+  // What the store holds now, shared with it, never copied: a dashboard that brings the same
+  // bytes again (a refresh with nothing new) is told on the worker and not stored again.
+  std::optional<PreferencesStore::SharedText> held =
+      store(context).getShared(storage_keys::kLoginRp);
   const KeyProvider keys;
   // The work holds the dashboard; once written out it lets go of it there, on the worker, and
   // frees it when no one else holds it.
   std::function<PreparedDashboard()> work = [dashboard = std::move(dashboard),
-                                             key = keys.ENCRYPT_KEY(),
+                                             held = std::move(held), key = keys.ENCRYPT_KEY(),
                                              iv = keys.ENCRYPT_KEY_IV()]() mutable {
     PreparedDashboard prepared = prepareDashboard(*dashboard, key, iv);
     dashboard.reset();
+    if (prepared.stored && held && prepared.stored->text == held->text) {
+      prepared.stored.reset();
+      prepared.unchanged = true;
+    }
+    held.reset();
     return prepared;
   };
   // Coroutine rule: see the README, "Developers".
