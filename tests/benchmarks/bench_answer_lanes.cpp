@@ -128,6 +128,12 @@ bool writeFloor(const app::LoginRp& dashboard, const QString& path) {
          floor.write("\"}", 2) == 2 && floor.commit();  // flush, fsync and rename
 }
 
+bench::GapMeter::Gap largestOf(const std::vector<bench::GapMeter::Gap>& gaps) {
+  return *std::max_element(
+      gaps.begin(), gaps.end(),
+      [](const bench::GapMeter::Gap& a, const bench::GapMeter::Gap& b) { return a.ms < b.ms; });
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -216,9 +222,7 @@ int main(int argc, char** argv) {
       taken.push_back(gaps.stop());
       whole &= response.status == 200 && response.body == randomBody;
     }
-    const bench::GapMeter::Gap gap = *std::max_element(
-        taken.begin(), taken.end(),
-        [](const bench::GapMeter::Gap& a, const bench::GapMeter::Gap& b) { return a.ms < b.ms; });
+    const bench::GapMeter::Gap gap = largestOf(taken);
     std::printf(
         "  the transport takes in the %.1f MB answer (%s): largest UI gap %.1f ms; the UI "
         "thread's own work %.1f ms (goal 50 ms)%s, waited %.1f ms for a CPU (load %s)\n",
@@ -288,9 +292,7 @@ int main(int argc, char** argv) {
       prefs.flush();
       everyRoundStored &= fileBytes(file) == before;
     }
-    const bench::GapMeter::Gap gap = *std::max_element(
-        again.begin(), again.end(),
-        [](const bench::GapMeter::Gap& a, const bench::GapMeter::Gap& b) { return a.ms < b.ms; });
+    const bench::GapMeter::Gap gap = largestOf(again);
     std::printf(
         "the same dashboard fetched and stored again: largest UI gap %.1f ms; the UI thread's own "
         "work %.1f ms (goal 50 ms)%s, waited %.1f ms for a CPU (load %s)\n",

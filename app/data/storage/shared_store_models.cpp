@@ -46,15 +46,38 @@ auto readApplying(Context& context, Read read) {
   }
 }
 
-std::optional<LoginRp> readDashboardText(std::string text, ModelReading& reading) {
+// The model of a JSON text, read by `fromDocument` off the fast document; none when the text is
+// not JSON or the model cannot be read. A value of the wrong kind reaches the caller.
+template <class Model, class FromDocument>
+std::optional<Model> readModelText(std::string text, ModelReading& reading,
+                                   FromDocument fromDocument) {
   json::FastDocument document;
   // Read in place when the buffer has room for the parser's padding after the text.
   const bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
   if (!document.parse(text, padded)) return std::nullopt;
   text = std::string();  // the document holds what it needs
   try {
-    return LoginRp::fromDocument(document, reading);
+    return fromDocument(document, reading);
   } catch (const JsonFormatError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<LoginRp> readDashboardText(std::string text, ModelReading& reading) {
+  return readModelText<LoginRp>(std::move(text), reading, &LoginRp::fromDocument);
+}
+
+// The model of a stored value: `hex` decrypted with the general key pair and read; none when
+// nothing usable is stored, a value of the wrong kind included.
+template <class Model, class FromDocument>
+std::optional<Model> readStoredModel(std::string_view hex, const std::string& key,
+                                     const std::string& iv, ModelReading& reading,
+                                     FromDocument fromDocument) {
+  if (hex.empty()) return std::nullopt;
+  try {
+    return readModelText<Model>(stored_value_cipher::decrypt(hex, key, iv).value_or(""), reading,
+                                fromDocument);
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }
@@ -99,15 +122,9 @@ bool storePrepared(SharedStore& store, PreparedDashboard prepared) {
 
 StoredDashboardRead readStoredDashboardText(std::string_view hex, bool usernameEmpty,
                                             const std::string& key, const std::string& iv) {
-  StoredDashboardRead out;
-  if (hex.empty()) return out;
-  std::string text = stored_value_cipher::decrypt(hex, key, iv).value_or("");
   ModelReading reading{.usernameEmpty = usernameEmpty};
-  try {
-    out.dashboard = readDashboardText(std::move(text), reading);
-  } catch (const std::exception&) {
-    out.dashboard.reset();
-  }
+  StoredDashboardRead out;
+  out.dashboard = readStoredModel<LoginRp>(hex, key, iv, reading, &LoginRp::fromDocument);
   out.effects = std::move(reading.effects);
   return out;
 }
@@ -204,20 +221,13 @@ std::optional<Protocols> getSelectedProtocol(Context& context) {
 
 StoredProtocolRead readStoredProtocolText(std::string_view hex, bool usernameEmpty,
                                           const std::string& key, const std::string& iv) {
-  StoredProtocolRead out;
-  if (hex.empty()) return out;
-  std::string text = stored_value_cipher::decrypt(hex, key, iv).value_or("");
   ModelReading reading{.usernameEmpty = usernameEmpty};
-  json::FastDocument document;
-  const bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
-  if (!document.parse(text, padded)) return out;
-  text = std::string();
-  try {
-    out.group = document.root() ? Protocols::fromFast(json::FastValue::root(document), reading)
-                                : Protocols::fromJson(document.ordered(), reading);
-  } catch (const std::exception&) {
-    out.group.reset();
-  }
+  StoredProtocolRead out;
+  out.group = readStoredModel<Protocols>(
+      hex, key, iv, reading, [](const json::FastDocument& document, ModelReading& read) {
+        return document.root() ? Protocols::fromFast(json::FastValue::root(document), read)
+                               : Protocols::fromJson(document.ordered(), read);
+      });
   out.effects = std::move(reading.effects);
   return out;
 }
