@@ -1,12 +1,14 @@
 // The real client and store against a loopback HTTPS server on a thread of its own, with a
-// 10 ms timer on the UI thread: the largest gap between its ticks while a 35 MB dashboard is
-// read and stored; how long a 17.8 MB notification list holds up a dashboard read; and a
-// sign-in while the configuration host answers 71.5 MB. Run by hand; it prints its figures.
+// 10 ms timer on the UI thread: the largest gap between its ticks while the transport takes in
+// the dashboard's answer alone, and while a 35 MB dashboard is read and stored; how long a 17.8 MB
+// notification list holds up a dashboard read; and a sign-in while the configuration host
+// answers 71.5 MB. Run by hand; it prints its figures.
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
 #include "app/data/network/app_service.h"
+#include "app/data/network/http_transport.h"
 #include "app/data/network/remote_config.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
@@ -125,6 +128,12 @@ bool writeFloor(const app::LoginRp& dashboard, const QString& path) {
          floor.write("\"}", 2) == 2 && floor.commit();  // flush, fsync and rename
 }
 
+bench::GapMeter::Gap largestOf(const std::vector<bench::GapMeter::Gap>& gaps) {
+  return *std::max_element(
+      gaps.begin(), gaps.end(),
+      [](const bench::GapMeter::Gap& a, const bench::GapMeter::Gap& b) { return a.ms < b.ms; });
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -154,12 +163,16 @@ int main(int argc, char** argv) {
       R"({"data":")" + app::test::sealPayload(dashboard, kKey.key.toUtf8(), kKey.iv.toUtf8()) +
       R"("})";
   const QByteArray notifications = notificationsOf(17'800'000);
+  QByteArray random(45'000'000, Qt::Uninitialized);
+  QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+  const QByteArray randomBody = R"({"data":")" + random.toBase64() + R"("})";
   const QByteArray config(71'500'000, 'A');
   QMetaObject::invokeMethod(
       backend,
       [&] {
         backend->answer("/api/client/dashboard", CannedAnswer::json(200, dashboardBody));
         backend->answer("/api/client/login", CannedAnswer::json(200, dashboardBody));
+        backend->answer("/api/client/random", CannedAnswer::json(200, randomBody));
         backend->answer("/api/client/notifications", CannedAnswer::json(200, notifications));
         backend->answer("/api/client/app-updates", CannedAnswer::json(200, "{}"));
         backend->answer(TestBackend::kForceConfigPath, CannedAnswer::text(200, config));
@@ -194,6 +207,28 @@ int main(int argc, char** argv) {
   gaps.start();
   await(ctx.get<app::AppService>().appUpdate({"WINDOWS", app::Json("2.7.3")}));
   std::printf("  first request (TLS set up): largest UI gap %.1f ms\n", gaps.stopMs());
+  // 0. The transport alone: a 60 MB answer that does not compress (a dashboard of random ids
+  // sealed) taken in and handed over whole.
+  {
+    auto transport =
+        std::make_shared<app::HttpTransport>(app::TlsTrust{{backend->authority().caCertificate()}});
+    std::vector<bench::GapMeter::Gap> taken;
+    bool whole = true;
+    for (int run = 0; run < 3; ++run) {
+      app::HttpRequest request;
+      request.url = QUrl("https://" + host + "/api/client/random");
+      gaps.start();
+      const app::HttpResponse response = await(app::sendHttp(transport, std::move(request)));
+      taken.push_back(gaps.stop());
+      whole &= response.status == 200 && response.body == randomBody;
+    }
+    const bench::GapMeter::Gap gap = largestOf(taken);
+    std::printf(
+        "  the transport takes in the %.1f MB answer (%s): largest UI gap %.1f ms; the UI "
+        "thread's own work %.1f ms (goal 50 ms)%s, waited %.1f ms for a CPU (load %s)\n",
+        randomBody.size() / 1e6, whole ? "whole" : "NOT WHOLE", gap.ms, gap.runningMs,
+        gap.runningMs <= 50 ? "" : "  NOT MET", gap.waitingMs, bench::loadAverage().c_str());
+  }
   std::vector<bench::GapMeter::Gap> largest;
   double storeMs = 0;
   auto& prefs = ctx.get<app::LocalStorageProvider>().prefs();
@@ -244,6 +279,25 @@ int main(int argc, char** argv) {
         "fsync + rename, %s): %.0f ms; ratio %.2fx\n",
         bytes.size() / 1e6, written ? "file changed" : "NOT STORED", storeMs,
         floorWritten ? "written" : "NOT WRITTEN", floorMs, storeMs / floorMs);
+  }
+  // The same dashboard again, as the server list's refresh brings it: nothing changed, nothing
+  // is written.
+  {
+    std::vector<bench::GapMeter::Gap> again;
+    for (int run = 0; run < 3; ++run) {
+      const QByteArray before = fileBytes(file);
+      gaps.start();
+      await(readAndStore(ctx));
+      again.push_back(gaps.stop());
+      prefs.flush();
+      everyRoundStored &= fileBytes(file) == before;
+    }
+    const bench::GapMeter::Gap gap = largestOf(again);
+    std::printf(
+        "the same dashboard fetched and stored again: largest UI gap %.1f ms; the UI thread's own "
+        "work %.1f ms (goal 50 ms)%s, waited %.1f ms for a CPU (load %s)\n",
+        gap.ms, gap.runningMs, gap.runningMs <= 50 ? "" : "  NOT MET", gap.waitingMs,
+        bench::loadAverage().c_str());
   }
   if (!everyRoundStored) std::printf("a round did not store the dashboard: figures not valid\n");
   const bench::GapMeter::Gap gap = *std::max_element(

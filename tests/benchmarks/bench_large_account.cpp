@@ -1,7 +1,9 @@
 // The UI thread's share of storage work with a large account (a 35 MB dashboard, some 70 MB of
-// stored text): storage start, the first setting change after a restart, new keys, and sign-out
-// after a restart; and storing a chosen group of 12,000 servers. Each step's UI gap is the time
-// the calling thread spends in it. Run by hand; it prints its figures.
+// stored text): storing the chosen group (the account's one group, every server in it), then,
+// with that group stored as a user has it, storage start, the selection's start and the cached
+// dashboard applied, the first setting change after a restart, new keys, and sign-out after a
+// restart. Each step's UI gap is the time the calling thread spends in it. Run by hand; it
+// prints its figures.
 #include <malloc.h>
 #include <qcoro/qcorotask.h>
 
@@ -16,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "app/core/utils/worker.h"
 #include "app/data/models/json_access.h"
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
+#include "app/logic/controllers/account_controller.h"
+#include "app/logic/controllers/controller_registration.h"
+#include "app/logic/controllers/server_selection_controller.h"
 #include "tests/app/data/storage/storage_fixture.h"
 #include "tests/benchmarks/gap_meter.h"
 #include "tests/benchmarks/large_account.h"
@@ -66,21 +72,21 @@ void report(const char* step, const std::vector<bench::GapMeter::Gap>& gaps) {
       bench::loadAverage().c_str());
 }
 
-// A chosen group of 12,000 servers stored, the earlier way (written out and encrypted on this
-// thread) and as the selection stores it (on the Worker, only the store's change here).
-void chooseGroup(app::Context& ctx) {
-  int servers = 0;
-  const QByteArray text = bench::dashboardOf(0, &servers, 12'000);
+// The account's one group chosen and stored, the earlier way (written out and encrypted on this
+// thread) and as the selection stores it (on the Worker, only the store's change here). It stays
+// stored, as it does for a user who chose it. Returns its stored JSON text.
+std::string chooseGroup(app::Context& ctx, const QByteArray& dashboard) {
   app::ModelReading reading;
-  const app::Data data = app::Data::fromJson(app::json::parse(text.toStdString()), reading);
-  if (!data.services || data.services->empty()) {
+  const app::Data read = app::Data::fromJson(app::json::parse(dashboard.toStdString()), reading);
+  if (!read.services || read.services->empty()) {
     std::printf("the account holds no group\n");
-    return;
+    return {};
   }
-  const auto group = std::make_shared<const app::Protocols>(data.services->front());
+  const auto group = std::make_shared<const app::Protocols>(read.services->front());
   std::vector<double> here;
   std::vector<bench::GapMeter::Gap> onWorker;
   for (int run = 0; run < 3; ++run) {
+    ctx.get<app::SharedStore>().remove(app::storage_keys::kSelectedProtocol);
     QElapsedTimer t;
     t.start();
     app::setSelectedProtocol(ctx, *group);
@@ -94,11 +100,31 @@ void chooseGroup(app::Context& ctx) {
         },
         [&] { return stored.has_value(); }));
     if (!*stored) std::printf("the chosen group was not stored: figures not valid\n");
-    ctx.get<app::SharedStore>().remove(app::storage_keys::kSelectedProtocol);
   }
-  std::printf("a chosen group of %d servers:\n", servers);
+  std::printf(
+      "the chosen group, %.1f MB stored:\n",
+      ctx.get<app::SharedStore>().get(app::storage_keys::kSelectedProtocol, "").size() / 1e6);
   report("  stored on the UI thread (before)", here);
   report("  stored through the Worker", onWorker);
+  return app::json::dump(group->toJson());
+}
+
+// A start of the selection and the account as the program makes it: the stored group, then the
+// cached dashboard read and applied, the selection restored from it. Returns the largest UI gap
+// until the cached dashboard is applied and the Worker has let go of what it freed.
+bench::GapMeter::Gap startSelection(app::Context& ctx) {
+  auto& account = ctx.get<app::AccountController>();
+  app::followAccount(ctx, account);
+  auto& selection = ctx.get<app::ServerSelectionController>();
+  const bench::GapMeter::Gap gap = largestGapOf(
+      [&] {
+        selection.onInit();
+        account.onInit();
+      },
+      [&] { return !account.readingCachedDashboard() && ctx.get<app::Worker>().idle(); });
+  if (!account.loginRp() || !selection.selectedProtocol())
+    std::printf("the cached dashboard or the stored group was not restored: figures not valid\n");
+  return gap;
 }
 
 }  // namespace
@@ -107,9 +133,11 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   int servers = 0;
   const QByteArray dashboard = bench::dashboardOf(35'000'000, &servers);
+  // Stored as the program stores a dashboard.
+  const std::string stored = "{\"data\":" + dashboard.toStdString() + "}";
   app::test::StorageFixture storage;
   storage.start();
-  storage.store().setEncrypted(app::storage_keys::kLoginRp, dashboard.toStdString());
+  storage.store().setEncrypted(app::storage_keys::kLoginRp, stored);
   storage.store().setEncryptedToken("token");
   storage.store().setLanguage("en");
   if (!storage.storage().prefs().flush()) {
@@ -120,10 +148,11 @@ int main(int argc, char** argv) {
   std::printf("dashboard: %.1f MB of JSON, %d servers, %.1f MB stored\n", dashboard.size() / 1e6,
               servers, storedMb);
 
-  chooseGroup(*storage.ctx);
+  const std::string group = chooseGroup(*storage.ctx, dashboard);
+  if (group.empty() || !storage.storage().prefs().flush()) return 1;
 
   constexpr int kRuns = 3;
-  std::vector<bench::GapMeter::Gap> start;
+  std::vector<bench::GapMeter::Gap> start, selectionStart;
   std::vector<double> firstChange, newKeys, signOut;
   for (int run = 0; run < kRuns; ++run) {
     // Storage start on the file the last run left, which holds the dashboard: the time this
@@ -136,10 +165,12 @@ int main(int argc, char** argv) {
                      [&] { return storage.storage().initialized(); }));
     QCoro::waitFor(std::move(opening));
     QElapsedTimer t;
-    if (storage.store().get(app::storage_keys::kLoginRp, "").empty()) {
-      std::printf("the dashboard was not read back\n");
+    if (!storage.store().getShared(app::storage_keys::kLoginRp) ||
+        !storage.store().getShared(app::storage_keys::kSelectedProtocol)) {
+      std::printf("the dashboard or the chosen group was not read back\n");
       return 1;
     }
+    selectionStart.push_back(startSelection(*storage.ctx));
     // The first setting change of the session.
     t.restart();
     storage.store().setLanguage(run % 2 ? "en" : "fa");
@@ -159,8 +190,9 @@ int main(int argc, char** argv) {
     storage.store().clearCache();
     signOut.push_back(msSince(t));
     storage.storage().prefs().flush();
-    // The dashboard again for the next run.
-    storage.store().setEncrypted(app::storage_keys::kLoginRp, dashboard.toStdString());
+    // The dashboard and the chosen group again for the next run.
+    storage.store().setEncrypted(app::storage_keys::kLoginRp, stored);
+    storage.store().setEncrypted(app::storage_keys::kSelectedProtocol, group);
     storage.storage().prefs().flush();
   }
   // Memory: the heap in use with the dashboard stored, and once a sign-out removed it and the
@@ -176,6 +208,8 @@ int main(int argc, char** argv) {
       "(%.1f MB of stored text)\n",
       withDashboard, afterSignOut, storedMb);
   report("storage start", start);
+  report("the selection's start with the chosen group stored, the cached dashboard applied",
+         selectionStart);
   report("first setting change after a restart", firstChange);
   report("a new key", newKeys);
   report("sign-out after a restart", signOut);

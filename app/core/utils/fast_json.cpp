@@ -296,77 +296,6 @@ FastDocument::FastDocument(FastDocument&&) noexcept = default;
 FastDocument& FastDocument::operator=(FastDocument&&) noexcept = default;
 FastDocument::~FastDocument() = default;
 
-namespace {
-
-// The text with each integer that 64 bits cannot hold, where a value stands, put in quotes, so
-// that it is read as the text of its digits (as parseBounded keeps it); none when the text has
-// no such integer. Whether the rest is JSON is left to the parse of the result.
-std::optional<std::string> quoteWideIntegers(std::string_view text) {
-  std::string out;
-  std::size_t copied = 0;
-  // For each open container, whether it is an object; a bound on them as on the parse.
-  std::vector<bool> objects;
-  bool keyNext = false;
-  const auto numberChar = [](char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == '"') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-          ++i;
-        } else if (text[i] == '"') {
-          break;
-        }
-      }
-      ++i;
-      continue;
-    }
-    if (numberChar(c)) {
-      std::size_t end = i;
-      while (end < text.size() && numberChar(text[end])) ++end;
-      const std::string_view token = text.substr(i, end - i);
-      if (!keyNext && isWideInteger(token)) {
-        out.append(text.data() + copied, i - copied);
-        out.push_back('"');
-        out.append(token);
-        out.push_back('"');
-        copied = end;
-      }
-      i = end;
-      continue;
-    }
-    switch (c) {
-      case '{':
-      case '[':
-        if (objects.size() >= static_cast<std::size_t>(json_limits::kMaxDepth)) return std::nullopt;
-        objects.push_back(c == '{');
-        keyNext = c == '{';
-        break;
-      case '}':
-      case ']':
-        if (!objects.empty()) objects.pop_back();
-        keyNext = false;
-        break;
-      case ',':
-        keyNext = !objects.empty() && objects.back();
-        break;
-      case ':':
-        keyNext = false;
-        break;
-      default:
-        break;
-    }
-    ++i;
-  }
-  if (copied == 0) return std::nullopt;
-  out.append(text.data() + copied, text.size() - copied);
-  return out;
-}
-
-}  // namespace
-
 bool FastDocument::parse(std::string_view text, bool padded) {
   root_.reset();
   document_.reset();
@@ -383,10 +312,10 @@ bool FastDocument::parse(std::string_view text, bool padded) {
     return parser_.parse_into_document(*document, json.data(), json.size(), !inPlace).get(element);
   };
   auto error = parseInto(text, padded);
-  // simdjson holds no integer beyond 64 bits; such a number is kept as its text instead. Any
-  // other refusal is final.
+  // simdjson holds no integer beyond 64 bits nor a real beyond the largest double; such a
+  // number is kept as its text instead. Any other refusal is final.
   if (error == simdjson::NUMBER_ERROR) {
-    if (const auto quoted = quoteWideIntegers(text)) error = parseInto(*quoted, false);
+    if (const auto quoted = quoteNumbersTooLargeToHold(text)) error = parseInto(*quoted, false);
   }
   if (error || objectTooLarge(*document)) return false;
   document_ = std::move(document);

@@ -39,10 +39,18 @@ namespace json {
 // Whether `token` is a JSON integer that 64 bits cannot hold (below the least signed or above
 // the greatest unsigned one). Such a number is read as the text of its digits.
 bool isWideInteger(std::string_view token);
+// Whether the JSON number `token` is too large to hold: a wide integer, or a real number beyond
+// the largest double either way. Every read keeps such a number as its text (a string value),
+// so that a model wanting a number there finds a value of the wrong kind, and nothing else of
+// the document is lost. A real too small to tell from zero is zero.
+bool isTooLargeToHold(std::string_view token);
+// The text with each number too large to hold, where a value stands, put in quotes; none when
+// the text has no such number. Whether the rest is JSON is left to the parse of the result.
+std::optional<std::string> quoteNumbersTooLargeToHold(std::string_view text);
 
 // The document of the text, keeping member order; none when the text is not one JSON document
-// or exceeds a bound of json_limits. An integer wider than 64 bits is kept as its text (a
-// string value). Never throws.
+// or exceeds a bound of json_limits. A number too large to hold is kept as its text (a string
+// value). Never throws.
 std::optional<nlohmann::ordered_json> parseBounded(std::string_view text);
 
 }  // namespace json

@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
+
+#include "app/core/config/net_timing.h"
 
 namespace app {
 
@@ -66,6 +70,9 @@ void HttpTransport::close() {
 }
 
 namespace {
+
+// The most of an answer's body taken from the reply in one step of the event loop.
+constexpr qint64 kBodyStepBytes = 1 << 20;
 
 // Deletes the reply once the exchange ends, unless closing the transport deleted it already.
 class ReplyHolder {
@@ -231,6 +238,47 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
                        r->abort();
                      }
                    });
+  // The body is taken in as it arrives, a bounded piece at a time with the event loop running
+  // between pieces, and handed over whole at the end: reading it all at once copied a large
+  // answer in one long step. Never more than the limit is held.
+  QByteArray body;
+  bool stepQueued = false;
+  // Lives as long as this exchange: a step queued for the reply runs only while it does.
+  const auto exchange = std::make_shared<int>(0);
+  std::function<void()> takeStep = [&body, &tooLarge, &stepQueued, &takeStep, r = reply.get(),
+                                    limit = request.maxResponseBytes,
+                                    alive = std::weak_ptr<int>(exchange)] {
+    stepQueued = false;
+    const qint64 available = r->isOpen() ? r->bytesAvailable() : 0;
+    if (tooLarge || available <= 0) return;
+    if (body.size() + available > limit) {
+      tooLarge = true;
+      r->abort();
+      return;
+    }
+    if (body.isEmpty()) {
+      // Room for the whole answer when its length is known and allowed.
+      const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (length > available && length <= limit) body.reserve(length);
+    }
+    const qint64 step = std::min(available, kBodyStepBytes);
+    const qsizetype at = body.size();
+    body.resize(at + step);
+    body.resize(at + std::max<qint64>(r->read(body.data() + at, step), 0));
+    if (r->bytesAvailable() > 0) {
+      stepQueued = true;
+      QMetaObject::invokeMethod(
+          r,
+          [&takeStep, alive] {
+            if (alive.lock()) takeStep();
+          },
+          Qt::QueuedConnection);
+    }
+  };
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                   [&takeStep, &stepQueued, alive = std::weak_ptr<int>(exchange)] {
+                     if (alive.lock() && !stepQueued) takeStep();
+                   });
   if (request.connectTimeout.count() > 0)
     connectTimer.start(static_cast<int>(request.connectTimeout.count()));
   // The whole exchange, however steadily its bytes come (the transfer time-out above only
@@ -260,7 +308,19 @@ QCoro::Task<HttpResponse> sendHttp(std::shared_ptr<HttpTransport> transport, Htt
   }
 
   out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->isOpen()) out.body = reply->readAll();
+  // What is left of the body, a piece at a time as well.
+  while (reply && reply->isOpen() && !tooLarge && reply->bytesAvailable() > 0) {
+    takeStep();
+    // Coroutine rule: see the README, "Developers".
+    QCoro::Task<> pause = eventLoopSleep(std::chrono::milliseconds(0));
+    co_await std::move(pause);
+  }
+  if (!reply) {
+    cancelled(out, QStringLiteral("transport closed"));
+    co_return out;
+  }
+  // An aborted exchange (closed) keeps nothing of what came.
+  if (reply->isOpen() && !tooLarge) out.body = std::move(body);
   out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
   const auto error = reply->error();
   if (tooLarge) {

@@ -64,6 +64,11 @@ std::optional<PreferencesStore::SharedText> SharedStore::getShared(std::string_v
   return prefs().sharedString(key);
 }
 
+bool SharedStore::holds(std::string_view key) const {
+  const nlohmann::ordered_json* raw = prefs().value(key);
+  return raw && raw->is_string() && !raw->get_ref<const std::string&>().empty();
+}
+
 void SharedStore::countChange(std::string_view key) {
   if (key == keys::kLoginRp) ++dashboardChanges_;
   if (key == keys::kSelectedProtocol) ++selectedProtocolChanges_;

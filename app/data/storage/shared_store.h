@@ -43,6 +43,8 @@ class SharedStore {
   // The text under the key for a reader on another thread, without a copy of a large text
   // (PreferencesStore::sharedString).
   std::optional<PreferencesStore::SharedText> getShared(std::string_view key) const;
+  // Whether a text other than "" is stored under the key, without copying it.
+  bool holds(std::string_view key) const;
   bool set(std::string_view key, std::string value);
   // A large text whose written form was made off this thread (PreferencesStore::prepare).
   bool setPrepared(std::string_view key, PreferencesStore::PreparedText value);

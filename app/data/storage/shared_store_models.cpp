@@ -6,6 +6,7 @@
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
+#include "app/data/models/json_access_fast.h"
 #include "app/data/storage/dashboard_bound.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
@@ -45,15 +46,38 @@ auto readApplying(Context& context, Read read) {
   }
 }
 
-std::optional<LoginRp> readDashboardText(std::string text, ModelReading& reading) {
+// The model of a JSON text, read by `fromDocument` off the fast document; none when the text is
+// not JSON or the model cannot be read. A value of the wrong kind reaches the caller.
+template <class Model, class FromDocument>
+std::optional<Model> readModelText(std::string text, ModelReading& reading,
+                                   FromDocument fromDocument) {
   json::FastDocument document;
   // Read in place when the buffer has room for the parser's padding after the text.
   const bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
   if (!document.parse(text, padded)) return std::nullopt;
   text = std::string();  // the document holds what it needs
   try {
-    return LoginRp::fromDocument(document, reading);
+    return fromDocument(document, reading);
   } catch (const JsonFormatError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<LoginRp> readDashboardText(std::string text, ModelReading& reading) {
+  return readModelText<LoginRp>(std::move(text), reading, &LoginRp::fromDocument);
+}
+
+// The model of a stored value: `hex` decrypted with the general key pair and read; none when
+// nothing usable is stored, a value of the wrong kind included.
+template <class Model, class FromDocument>
+std::optional<Model> readStoredModel(std::string_view hex, const std::string& key,
+                                     const std::string& iv, ModelReading& reading,
+                                     FromDocument fromDocument) {
+  if (hex.empty()) return std::nullopt;
+  try {
+    return readModelText<Model>(stored_value_cipher::decrypt(hex, key, iv).value_or(""), reading,
+                                fromDocument);
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }
@@ -64,6 +88,8 @@ struct PreparedDashboard {
   std::optional<PreferencesStore::PreparedText> stored;  // none: no usable key pair
   // Larger than the store can read back (dashboard_bound.h), so it is not stored.
   bool tooLarge = false;
+  // The very bytes the store held when the work began: nothing to store.
+  bool unchanged = false;
 };
 
 PreparedDashboard prepareDashboard(const LoginRp& dashboard, const std::string& key,
@@ -82,6 +108,7 @@ PreparedDashboard prepareDashboard(const LoginRp& dashboard, const std::string& 
 }
 
 bool storePrepared(SharedStore& store, PreparedDashboard prepared) {
+  if (prepared.unchanged) return true;
   if (prepared.tooLarge) {
     // The one stored before stays: an older dashboard still starts the next run.
     store.noteRefused(StorageFailure::kTooLarge);
@@ -95,15 +122,9 @@ bool storePrepared(SharedStore& store, PreparedDashboard prepared) {
 
 StoredDashboardRead readStoredDashboardText(std::string_view hex, bool usernameEmpty,
                                             const std::string& key, const std::string& iv) {
-  StoredDashboardRead out;
-  if (hex.empty()) return out;
-  std::string text = stored_value_cipher::decrypt(hex, key, iv).value_or("");
   ModelReading reading{.usernameEmpty = usernameEmpty};
-  try {
-    out.dashboard = readDashboardText(std::move(text), reading);
-  } catch (const std::exception&) {
-    out.dashboard.reset();
-  }
+  StoredDashboardRead out;
+  out.dashboard = readStoredModel<LoginRp>(hex, key, iv, reading, &LoginRp::fromDocument);
   out.effects = std::move(reading.effects);
   return out;
 }
@@ -137,14 +158,23 @@ namespace {
 
 QCoro::Task<bool> storeSharedDashboard(Context& context, std::shared_ptr<const LoginRp> dashboard) {
   const std::uint64_t changesBefore = store(context).dashboardChanges();
+  // What the store holds now, shared with it, never copied: a dashboard that brings the same
+  // bytes again (a refresh with nothing new) is told on the worker and not stored again.
+  std::optional<PreferencesStore::SharedText> held =
+      store(context).getShared(storage_keys::kLoginRp);
   const KeyProvider keys;
   // The work holds the dashboard; once written out it lets go of it there, on the worker, and
   // frees it when no one else holds it.
   std::function<PreparedDashboard()> work = [dashboard = std::move(dashboard),
-                                             key = keys.ENCRYPT_KEY(),
+                                             held = std::move(held), key = keys.ENCRYPT_KEY(),
                                              iv = keys.ENCRYPT_KEY_IV()]() mutable {
     PreparedDashboard prepared = prepareDashboard(*dashboard, key, iv);
     dashboard.reset();
+    if (prepared.stored && held && prepared.stored->text == held->text) {
+      prepared.stored.reset();
+      prepared.unchanged = true;
+    }
+    held.reset();
     return prepared;
   };
   // Coroutine rule: see the README, "Developers".
@@ -187,6 +217,35 @@ std::optional<Protocols> getSelectedProtocol(Context& context) {
     return readStored(store(context).getEncryptedJson(storage_keys::kSelectedProtocol),
                       [&reading](const Json& j) { return Protocols::fromJson(j, reading); });
   });
+}
+
+StoredProtocolRead readStoredProtocolText(std::string_view hex, bool usernameEmpty,
+                                          const std::string& key, const std::string& iv) {
+  ModelReading reading{.usernameEmpty = usernameEmpty};
+  StoredProtocolRead out;
+  out.group = readStoredModel<Protocols>(
+      hex, key, iv, reading, [](const json::FastDocument& document, ModelReading& read) {
+        return document.root() ? Protocols::fromFast(json::FastValue::root(document), read)
+                               : Protocols::fromJson(document.ordered(), read);
+      });
+  out.effects = std::move(reading.effects);
+  return out;
+}
+
+void readSelectedProtocol(Context& context, QObject& owner,
+                          std::function<void(StoredProtocolRead)> done) {
+  std::optional<PreferencesStore::SharedText> hex =
+      store(context).getShared(storage_keys::kSelectedProtocol);
+  const KeyProvider keys;
+  std::function<StoredProtocolRead()> work =
+      [hex = std::move(hex), usernameEmpty = modelReading(context).usernameEmpty,
+       key = keys.ENCRYPT_KEY(), iv = keys.ENCRYPT_KEY_IV()]() mutable {
+        StoredProtocolRead read;
+        if (hex) read = readStoredProtocolText(hex->text, usernameEmpty, key, iv);
+        hex.reset();  // let go of here, on the worker
+        return read;
+      };
+  context.get<Worker>().post<StoredProtocolRead>(owner, std::move(work), std::move(done));
 }
 
 bool setSelectedProtocol(Context& context, const Protocols& protocol) {

@@ -56,6 +56,20 @@ std::optional<VpnService> getSelectedVpnService(Context& context);
 bool setSelectedVpnService(Context& context, const VpnService& server);
 
 std::optional<Protocols> getSelectedProtocol(Context& context);
+// A stored group read without touching anything: the group (none when nothing usable is stored
+// or the value is of the wrong kind) and what the read noted, for the caller to make.
+struct StoredProtocolRead {
+  std::optional<Protocols> group;
+  ReadEffects effects;
+};
+// Decrypts and reads the stored group text `hex` with the general key pair. Pure; any thread.
+StoredProtocolRead readStoredProtocolText(std::string_view hex, bool usernameEmpty,
+                                          const std::string& key, const std::string& iv);
+// The stored group read on the Context's Worker (a group can hold every server of the account):
+// `done` hears the read on the calling thread, while `owner` and the Worker live. The stored
+// text is shared with the store, never copied. The caller makes the effects.
+void readSelectedProtocol(Context& context, QObject& owner,
+                          std::function<void(StoredProtocolRead)> done);
 bool setSelectedProtocol(Context& context, const Protocols& protocol);
 // The same bytes as setSelectedProtocol, with the writing out and the encryption on the
 // Context's Worker (a group can hold every server of the account): only the store's change

@@ -109,7 +109,7 @@ void AccountController::onDashboardFailure(const FetchDataArgs& args, const Base
   const bool deviceLimit = result.message == "overFlowDevicesState";
   if (!deviceLimit) {
     if (args.navigate) {
-      if (store.get(storage_keys::kSelectedProtocol) &&
+      if (store.holds(storage_keys::kSelectedProtocol) &&
           ctx_.get<ConnectionController>().vpnStatus() == ReqStatus::SUCCESS) {
         if (auto* navigator = ctx_.find<Navigator>()) navigator->offAllNamed(kHomeRoute);
       } else if (retryAllowed) {

@@ -9,8 +9,10 @@
 #include "app/core/utils/request_status.h"
 #include "app/core/utils/util_services.h"
 #include "app/core/utils/worker.h"
+#include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/shared_store_models.h"
+#include "app/data/storage/storage_keys.h"
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/connection_controller.h"
@@ -38,16 +40,6 @@ bool configChanged(const std::optional<RawJson>& a, const std::optional<RawJson>
   return first.dump() != second.dump();
 }
 
-// Whether the group is one of the applied dashboard's own (not a copy).
-bool isGroupOfDashboard(Context& ctx, const Protocols& group) {
-  const auto& dashboard = ctx.get<AccountController>().loginRp();
-  if (!dashboard || !dashboard->data || !dashboard->data->services) return false;
-  const std::vector<Protocols>& services = *dashboard->data->services;
-  const std::less<const Protocols*> before;
-  return !services.empty() && !before(&group, services.data()) &&
-         before(&group, services.data() + services.size());
-}
-
 const VpnService* firstServer(const Protocols& protocol) {
   if (!protocol.countries || protocol.countries->empty()) return nullptr;
   const auto& servers = protocol.countries->front().servers;
@@ -67,10 +59,6 @@ void ServerSelectionController::selectGroupOfDashboard(const Protocols& group) {
                          : std::make_shared<const Protocols>(group));
 }
 
-void ServerSelectionController::selectOwnGroup(Protocols group) {
-  replaceGroup(std::make_shared<const Protocols>(std::move(group)));
-}
-
 void ServerSelectionController::replaceGroup(std::shared_ptr<const Protocols> group) {
   letGo(std::exchange(selectedProtocol_, std::move(group)));
 }
@@ -87,15 +75,58 @@ void ServerSelectionController::storeSelectedGroup() {
       PendingGroup{selectedProtocol_, ctx_.get<SharedStore>().selectedProtocolChanges(), round});
   if (before) letGo(std::move(before->group));
   storeSelectedProtocol(ctx_, *this, selectedProtocol_,
-                        [this, round](bool) { groupStored(round); });
+                        [this, round](bool stored) { groupStored(round, stored); });
 }
 
-void ServerSelectionController::groupStored(std::uint64_t round) {
+void ServerSelectionController::groupStored(std::uint64_t round, bool stored) {
   // A later store or a clear took its place meanwhile.
   if (!pendingGroup_ || pendingGroup_->round != round) return;
-  std::shared_ptr<const Protocols> stored = std::move(pendingGroup_->group);
+  std::shared_ptr<const Protocols> group = std::move(pendingGroup_->group);
   pendingGroup_.reset();
-  letGo(std::move(stored));
+  if (stored)
+    seenStored_ =
+        SeenStoredGroup{true, group->icon, ctx_.get<SharedStore>().selectedProtocolChanges()};
+  letGo(std::move(group));
+}
+
+void ServerSelectionController::readStoredGroup() {
+  readingStoredGroup_ = true;
+  const std::uint64_t round = ++readRounds_;
+  const std::uint64_t changes = ctx_.get<SharedStore>().selectedProtocolChanges();
+  readSelectedProtocol(ctx_, *this, [this, round, changes](StoredProtocolRead read) {
+    storedGroupRead(round, changes, std::move(read));
+  });
+}
+
+void ServerSelectionController::storedGroupRead(std::uint64_t round, std::uint64_t changes,
+                                                StoredProtocolRead read) {
+  std::shared_ptr<const Protocols> group =
+      read.group ? std::make_shared<const Protocols>(std::move(*read.group)) : nullptr;
+  read.group.reset();
+  // Cleared meanwhile (a sign-out): nothing of it is wanted.
+  if (round != readRounds_) {
+    letGo(std::move(group));
+    return;
+  }
+  readingStoredGroup_ = false;
+  // Stored anew or removed meanwhile, the read is out of date: a waiting restore looks again.
+  const bool current = ctx_.get<SharedStore>().selectedProtocolChanges() == changes;
+  if (current) {
+    applyReadEffects(ctx_, read.effects);
+    seenStored_ = SeenStoredGroup{group != nullptr, group ? group->icon : std::nullopt, changes};
+    // The stored selection until a dashboard is applied, unless a group was chosen meanwhile.
+    if (group && !selectedProtocol_) replaceGroup(group);
+  }
+  if (std::exchange(restoreWaiting_, false)) {
+    if (current)
+      restoreSelectionWith(
+          StoredGroup{group != nullptr, group ? group->icon : std::nullopt, group});
+    else
+      restoreSelection();
+  } else if (current && group && selectedProtocol_ == group) {
+    emit selectionChanged();
+  }
+  letGo(std::move(group));
 }
 
 ServerSelectionController::~ServerSelectionController() {
@@ -110,11 +141,12 @@ ServerSelectionController::~ServerSelectionController() {
 }
 
 void ServerSelectionController::onInit() {
+  auto& store = ctx_.get<SharedStore>();
+  if (store.holds(storage_keys::kSelectedProtocol))
+    readStoredGroup();
+  else
+    seenStored_ = SeenStoredGroup{false, std::nullopt, store.selectedProtocolChanges()};
   // A stored value of the wrong kind reads as nothing stored.
-  try {
-    if (auto protocol = getSelectedProtocol(ctx_)) selectOwnGroup(std::move(*protocol));
-  } catch (const std::exception&) {
-  }
   try {
     if (auto server = getSelectedVpnService(ctx_)) setVpnService(*server);
   } catch (const std::exception&) {
@@ -122,6 +154,11 @@ void ServerSelectionController::onInit() {
 }
 
 void ServerSelectionController::clear() {
+  // A read under way belongs to the account that went.
+  ++readRounds_;
+  readingStoredGroup_ = false;
+  restoreWaiting_ = false;
+  seenStored_.reset();
   replaceGroup(nullptr);
   if (pendingGroup_) letGo(std::move(pendingGroup_->group));
   pendingGroup_.reset();
@@ -190,21 +227,16 @@ void ServerSelectionController::selectServer(const VpnService& server) {
   setVpnService(server);
 }
 
-void ServerSelectionController::selectProtocol(const Protocols& protocol) {
+void ServerSelectionController::selectProtocol(std::shared_ptr<const Protocols> protocol) {
   clearFastConnectMarks(ctx_.get<SharedStore>());
-  setProtocol(protocol);
+  setProtocol(std::move(protocol));
 }
 
-void ServerSelectionController::setProtocol(const Protocols& protocol) {
-  if (isGroupOfDashboard(ctx_, protocol))
-    selectGroupOfDashboard(protocol);
-  else
-    selectOwnGroup(protocol);
+void ServerSelectionController::setProtocol(std::shared_ptr<const Protocols> protocol) {
+  if (!protocol) return;
+  replaceGroup(std::move(protocol));
   storeSelectedGroup();
-  if (protocol.countries && !protocol.countries->empty()) {
-    const auto& servers = protocol.countries->front().servers;
-    if (servers && !servers->empty()) setVpnService(servers->front());
-  }
+  if (const VpnService* first = firstServer(*selectedProtocol_)) setVpnService(*first);
   emit selectionChanged();
 }
 
@@ -240,23 +272,48 @@ std::string ServerSelectionController::getCountryName(const CountryServices* vpn
   return "Other";
 }
 
+std::optional<ServerSelectionController::StoredGroup> ServerSelectionController::knownStoredGroup()
+    const {
+  // A group still on its way to the store is the stored one.
+  if (pendingGroup_) return StoredGroup{true, pendingGroup_->group->icon, pendingGroup_->group};
+  const SharedStore& store = ctx_.get<SharedStore>();
+  if (seenStored_ && seenStored_->changes == store.selectedProtocolChanges())
+    return StoredGroup{seenStored_->present, seenStored_->icon, nullptr};
+  // Removed (a clear) since.
+  if (!store.holds(storage_keys::kSelectedProtocol)) return StoredGroup{};
+  return std::nullopt;
+}
+
 void ServerSelectionController::restoreSelection() {
+  if (readingStoredGroup_) {
+    restoreWaiting_ = true;
+    return;
+  }
+  const std::optional<StoredGroup> stored = knownStoredGroup();
+  const auto& dashboard = ctx_.get<AccountController>().loginRp();
+  const bool noGroups = !dashboard || !dashboard->data || !dashboard->data->services ||
+                        dashboard->data->services->empty();
+  // Not known here, or needed whole (a dashboard without groups keeps the stored one): read on
+  // the Worker first.
+  if (!stored || (stored->present && !stored->group && noGroups)) {
+    restoreWaiting_ = true;
+    readStoredGroup();
+    return;
+  }
+  restoreSelectionWith(*stored);
+}
+
+void ServerSelectionController::restoreSelectionWith(const StoredGroup& stored) {
   const auto& dashboard = ctx_.get<AccountController>().loginRp();
   const Data* data = dashboard && dashboard->data ? &*dashboard->data : nullptr;
   const std::vector<Protocols> none;
   const std::vector<Protocols>& services = data && data->services ? *data->services : none;
-  // A group still on its way to the store is the stored one.
-  std::shared_ptr<const Protocols> storedProtocol = pendingGroup_ ? pendingGroup_->group : nullptr;
   std::optional<VpnService> storedServer;
   try {
-    if (!storedProtocol) {
-      if (std::optional<Protocols> read = getSelectedProtocol(ctx_))
-        storedProtocol = std::make_shared<const Protocols>(std::move(*read));
-    }
     storedServer = getSelectedVpnService(ctx_);
   } catch (const std::exception&) {
   }
-  if (!storedProtocol) {
+  if (!stored.present) {
     if (!services.empty()) selectGroupOfDashboard(services.front());
     bool found = false;
     for (const Protocols& protocol : services) {
@@ -277,7 +334,7 @@ void ServerSelectionController::restoreSelection() {
   } else {
     const Protocols* chosen = nullptr;
     for (const Protocols& protocol : services) {
-      if (protocol.icon == storedProtocol->icon) {
+      if (protocol.icon == stored.icon) {
         chosen = &protocol;
         break;
       }
@@ -286,10 +343,11 @@ void ServerSelectionController::restoreSelection() {
     if (chosen)
       selectGroupOfDashboard(*chosen);
     else
-      replaceGroup(std::move(storedProtocol));
+      replaceGroup(stored.group);
     if (storedServer) {
       setVpnService(*storedServer);
-    } else if (const VpnService* first = firstServer(*selectedProtocol_)) {
+    } else if (const VpnService* first =
+                   selectedProtocol_ ? firstServer(*selectedProtocol_) : nullptr) {
       setVpnService(*first);
     }
   }

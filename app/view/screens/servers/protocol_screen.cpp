@@ -22,8 +22,11 @@ namespace app {
 
 namespace {
 
-// One protocol tile: the group's icon, its name and the forward picture.
-QWidget* protocolWidget(Context& context, const Protocols& group, QWidget* parent) {
+// One protocol tile: the group's icon, its name and the forward picture. The tile shares the
+// group with its dashboard: a group can hold every server of the account.
+QWidget* protocolWidget(Context& context, std::shared_ptr<const Protocols> shared,
+                        QWidget* parent) {
+  const Protocols& group = *shared;
   auto& units = kit::units(context);
   auto& fonts = kit::fonts(context);
   auto* content = new QWidget;
@@ -41,8 +44,9 @@ QWidget* protocolWidget(Context& context, const Protocols& group, QWidget* paren
       new GlyphPicture(QStringLiteral("assets/images/ic_move.svg"),
                        QSize(visiblePixels(units.r(15)), visiblePixels(units.r(15))), content);
   row->addWidget(move);
-  auto* ripple = new AppCardRipple(
-      context, {.child = content, .onTap = [&context, group] { selectProtocol(context, group); }});
+  auto* ripple = new AppCardRipple(context, {.child = content, .onTap = [&context, shared] {
+                                               selectProtocol(context, shared);
+                                             }});
   auto* card = new AppCard(context, {.child = ripple}, parent);
   card->setObjectName(QStringLiteral("ProtocolWidget"));
   card->setLayoutDirection(Qt::LeftToRight);
@@ -52,10 +56,13 @@ QWidget* protocolWidget(Context& context, const Protocols& group, QWidget* paren
 }  // namespace
 
 std::vector<QWidget*> ProtocolScreen::protocolss(Context& context,
-                                                 const std::vector<Protocols>& groups,
+                                                 const std::shared_ptr<const LoginRp>& dashboard,
                                                  QWidget* parent) {
   std::vector<QWidget*> tiles;
-  for (const Protocols& group : groups) tiles.push_back(protocolWidget(context, group, parent));
+  if (!dashboard || !dashboard->data || !dashboard->data->services) return tiles;
+  for (const Protocols& group : *dashboard->data->services)
+    tiles.push_back(
+        protocolWidget(context, std::shared_ptr<const Protocols>(dashboard, &group), parent));
   return tiles;
 }
 
@@ -69,10 +76,9 @@ ProtocolScreen::ProtocolScreen(Context& context, QWidget* parent) : QWidget(pare
   tiles->setObjectName(QStringLiteral("protocolTiles"));
   // Left to right whatever the language.
   tiles->setLayoutDirection(Qt::LeftToRight);
-  const auto& dashboard = context.get<AccountController>().loginRp();
-  if (dashboard && dashboard->data && dashboard->data->services)
-    for (QWidget* tile : protocolss(context, *dashboard->data->services, tiles))
-      tiles->addItem(tile);
+  for (QWidget* tile :
+       protocolss(context, context.get<AccountController>().loginRp().share(), tiles))
+    tiles->addItem(tile);
   column->addWidget(tiles);
   column->addStretch(1);
   auto* scaffold = new AppScaffold(

@@ -61,8 +61,8 @@ void selectServer(Context& ctx, const VpnService& server) {
   goBack(ctx);
 }
 
-void selectProtocol(Context& ctx, const Protocols& protocol) {
-  ctx.get<ServerSelectionController>().selectProtocol(protocol);
+void selectProtocol(Context& ctx, std::shared_ptr<const Protocols> protocol) {
+  ctx.get<ServerSelectionController>().selectProtocol(std::move(protocol));
   goBack(ctx);
 }
 

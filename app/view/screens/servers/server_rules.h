@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,7 +45,8 @@ std::optional<std::string> tagLabel(const Json& tag, const std::string& language
 // connect is being made, the controller remakes it once that connect succeeds); then back.
 void selectServer(Context& ctx, const VpnService& server);
 
-// A tap on a protocol tile: clears both fast-connect flags, selects the group, goes back.
-void selectProtocol(Context& ctx, const Protocols& protocol);
+// A tap on a protocol tile: clears both fast-connect flags, selects the group (shared with the
+// dashboard that holds it), goes back.
+void selectProtocol(Context& ctx, std::shared_ptr<const Protocols> protocol);
 
 }  // namespace app

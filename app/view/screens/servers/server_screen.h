@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
+#include "app/data/models/login_rp.h"
 #include "app/data/models/protocols.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 
@@ -79,8 +81,9 @@ class ServerScreen : public QWidget {
 class ProtocolScreen : public QWidget {
  public:
   explicit ProtocolScreen(Context& context, QWidget* parent = nullptr);
-  // The tiles, one per protocol group.
-  static std::vector<QWidget*> protocolss(Context& context, const std::vector<Protocols>& groups,
+  // The tiles, one per protocol group of `dashboard`, each sharing its group with it.
+  static std::vector<QWidget*> protocolss(Context& context,
+                                          const std::shared_ptr<const LoginRp>& dashboard,
                                           QWidget* parent);
 };
 

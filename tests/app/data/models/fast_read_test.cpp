@@ -134,6 +134,53 @@ TEST(FastDashboardRead, EveryRuleAndFailureIsTheSameBothWays) {
   for (const std::string& text : cases) expectSameRead(text);
 }
 
+// One rule for a number too large to hold (an integer beyond 64 bits, a real beyond the
+// largest double), wherever it stands and whichever read meets it: it is kept as its text, so a
+// member that wants a number finds a text and its server is left out like any other of the wrong
+// kind, while the rest of the dashboard is read. A number too small to tell from zero is zero.
+TEST(FastDashboardRead, ANumberTooLargeToHoldCostsItsServerNotTheDashboard) {
+  const std::string digits(100'000, '7');
+  struct Case {
+    std::string member;
+    std::size_t servers;  // the servers read, of two
+  };
+  const Case cases[] = {
+      {R"("index":)" + digits, 1},
+      {R"("index":-)" + digits, 1},
+      {R"("index":1e400)", 1},
+      {R"("index":-1.5E+400)", 1},
+      {R"("index":)" + digits + ".5", 1},
+      {R"("ping":)" + digits + "e3", 1},
+      {R"("index":1e-400)", 1},  // zero, but a real where an integer is wanted
+      {R"("config":{"tiny":1e-400})", 2},
+      {R"("index":)" + std::string(400, '0') + "", 1},  // not JSON: a leading zero
+      // Where any value may stand it stays, as its text.
+      {R"("config":{"big":1e400,"wide":)" + digits + "}", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string text = withServer(R"({"id":"s","protocol_type":"v2ray_protocol",)"
+                                        R"("authorization_string":[{"a":1}],)" +
+                                        c.member + "}");
+    SCOPED_TRACE(c.member.substr(0, 40));
+    const bool json = c.member.find(std::string(400, '0')) == std::string::npos;
+    const auto ordered = json::parseBounded(text);
+    json::FastDocument document;
+    ASSERT_EQ(ordered.has_value(), json);
+    ASSERT_EQ(document.parse(text), json);
+    if (!json) continue;
+    RecordingEnv slowEnv;
+    RecordingEnv fastEnv;
+    for (const Data& data :
+         {Data::fromJson(*ordered, slowEnv.env), Data::fromDocument(document, fastEnv.env)}) {
+      ASSERT_EQ(data.services->size(), 1u);
+      const auto& servers = *data.services->at(0).countries->at(0).servers;
+      EXPECT_EQ(servers.size(), c.servers);
+      EXPECT_EQ(servers.back().id, "ok");
+    }
+    expectSameRead(text);
+  }
+}
+
 // A country whose own values its servers take over, with one server.
 std::string inCountry(const std::string& members) {
   return R"({"Services":[{"id":"g","countries":[{"id":"c","icon_path":"i","code":"DE",)"

@@ -267,6 +267,28 @@ TEST_F(HttpTransportTest, AnswerLargerThanTheLimitFails) {
   EXPECT_TRUE(sendGuarded(request).isSuccess());
 }
 
+// An answer is handed over byte for byte whole when it is as long as the limit, in however many
+// pieces it arrives, and refused with nothing kept when it is a byte longer.
+TEST_F(HttpTransportTest, AnswerAtTheLimitIsWholeAndOneByteMoreFails) {
+  for (const int size : {1, 1000, 70'000, 3'000'000}) {
+    SCOPED_TRACE(size);
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7919 + size) % 251);
+    backend.answer("/sized", CannedAnswer::json(200, body));
+    HttpRequest request;
+    request.url = QUrl(backend.origin() + "/sized");
+    request.timeout = kAnswered;
+    request.maxResponseBytes = size;
+    const HttpResponse whole = sendGuarded(request);
+    EXPECT_TRUE(whole.isSuccess()) << whole.errorText.toStdString();
+    EXPECT_TRUE(whole.body == body) << whole.body.size() << " bytes of " << size;
+    request.maxResponseBytes = size - 1;
+    const HttpResponse over = sendGuarded(request);
+    EXPECT_TRUE(over.tooLarge);
+    EXPECT_TRUE(over.body.isEmpty());
+  }
+}
+
 // An answer that drips one byte a second never lets the time-out for the next bytes pass: the
 // whole-answer deadline ends it, as a time-out with no answer (the usual network-error text),
 // within its bound. The next request is served.

@@ -104,6 +104,41 @@ TEST_F(StoredModels, StoringOnTheWorkerWritesTheSameBytes) {
   EXPECT_EQ(json::dump(back->toJson()), json::dump(read.toJson()));
 }
 
+// A dashboard that brings the bytes the store holds is told on the worker and not stored again
+// (the store's count of changes stays); one that differs is stored, and so is one after a clear.
+TEST_F(StoredModels, OnlyAChangedDashboardIsStoredAgain) {
+  testing::RecordingEnv r;
+  LoginRp read;
+  read.data = Data::fromJson(json::parse(testing::readDataFile("dashboard.json")), r.env);
+  LoginRp renamed = read;
+  renamed.data->v2rayPingTestLink = "https://other.example/ping";
+  struct Case {
+    const char* name;
+    const LoginRp* next;
+    bool clearedFirst;
+    bool stored;  // whether it counts as a change of the store
+  };
+  const Case cases[] = {
+      {"the same again", &read, false, false},
+      {"another ping link", &renamed, false, true},
+      {"the same after a clear", &read, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(setDashboard(context(), read));
+    if (c.clearedFirst) {
+      ASSERT_TRUE(store().remove(storage_keys::kLoginRp));
+    }
+    const std::uint64_t changes = store().dashboardChanges();
+    EXPECT_TRUE(QCoro::waitFor(storeDashboard(context(), LoginRp(*c.next))));
+    EXPECT_EQ(store().dashboardChanges() != changes, c.stored);
+    fixture.restart();
+    auto back = getDashboard(context());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(json::dump(back->toJson()), json::dump(c.next->toJson()));
+  }
+}
+
 // The store is prepared on the worker; a clear or another store that lands meanwhile wins, as
 // it would have had the store been written at once.
 TEST_F(StoredModels, AStoreOvertakenByAClearOrAnotherStoreWritesNothing) {

@@ -405,7 +405,8 @@ TEST_F(MainControllerTest, TheSelectedGroupIsTheAppliedDashboardsOwnNotACopy) {
   EXPECT_EQ(selection().selectedProtocol(), &groups()->at(0));
   selection().setSortedVpnService(b);
   EXPECT_EQ(selection().selectedProtocol(), &groups()->at(1));
-  selection().setProtocol(groups()->at(0));
+  selection().setProtocol(
+      std::shared_ptr<const Protocols>(account().loginRp().share(), &groups()->at(0)));
   EXPECT_EQ(selection().selectedProtocol(), &groups()->at(0));
   // A new dashboard: the refresh selects its group, and the earlier dashboard is freed.
   const std::weak_ptr<const LoginRp> earlier = account().loginRp().share();
@@ -414,22 +415,22 @@ TEST_F(MainControllerTest, TheSelectedGroupIsTheAppliedDashboardsOwnNotACopy) {
   EXPECT_EQ(selection().selectedProtocol(), &groups()->at(0));
   EXPECT_EQ(selection().selectedVpnService()->id, "1");
   EXPECT_TRUE(test::runUntil([&] { return earlier.expired(); }));
-  // A group that is not the dashboard's is kept as a copy of its own.
-  const Protocols own = group("g3", {{b}});
+  // A group that is not the dashboard's is shared as it is handed over.
+  const auto own = std::make_shared<const Protocols>(group("g3", {{b}}));
   selection().setProtocol(own);
-  EXPECT_NE(selection().selectedProtocol(), &own);
-  EXPECT_EQ(selection().selectedProtocol()->id, "g3");
+  EXPECT_EQ(selection().selectedProtocol(), own.get());
 }
 
 TEST_F(MainControllerTest, ProtocolSelectsItsFirstServer) {
-  selection().setProtocol(group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}}));
+  selection().setProtocol(std::make_shared<const Protocols>(
+      group("g1", {{xrayServer("1", "one.example"), xrayServer("2", "x")}})));
   EXPECT_EQ(selection().selectedVpnService()->id, "1");
   // The group is written out on the Worker.
   ASSERT_TRUE(test::runUntil([&] { return ctx().get<Worker>().idle(); }));
   EXPECT_EQ(getSelectedProtocol(ctx())->id, "g1");
   EXPECT_EQ(getSelectedVpnService(ctx())->id, "1");
 
-  selection().setProtocol(group("g2", {{}}));
+  selection().setProtocol(std::make_shared<const Protocols>(group("g2", {{}})));
   EXPECT_EQ(selection().selectedProtocol()->id, "g2");
   EXPECT_EQ(selection().selectedVpnService()->id, "1");
 }
@@ -444,12 +445,14 @@ TEST_F(MainControllerTest, InitRestoresTheSelectionAndAppliesTheCachedDashboard)
 
   initControllers(ctx());
   EXPECT_EQ(selection().selectedVpnService()->id, "de-1");
-  EXPECT_EQ(selection().selectedProtocol()->id, "g1");
-  // The cached dashboard is read on the worker.
+  // The stored group and the cached dashboard are read on the worker.
+  EXPECT_TRUE(selection().readingStoredGroup());
   EXPECT_TRUE(account().readingCachedDashboard());
   EXPECT_FALSE(account().loginRp());
   ASSERT_TRUE(test::runUntil([&] { return !account().readingCachedDashboard(); }));
   ASSERT_TRUE(account().loginRp());
+  ASSERT_TRUE(selection().selectedProtocol());
+  EXPECT_EQ(selection().selectedProtocol()->id, "g1");
   // Applied as the account's own, with no route and no refresh of the servers.
   EXPECT_TRUE(account().isDashboardLoaded());
   EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);

@@ -12,6 +12,7 @@
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
 #include "app/logic/controllers/server_selection_controller.h"
+#include "app/logic/tunnel_bridge/connection_values.h"
 #include "tests/app/logic/logic_fixture.h"
 #include "tests/support/event_loop.h"
 
@@ -83,7 +84,7 @@ TEST_F(SelectionStore, AChosenGroupReadsBackByteIdenticalAfterARestart) {
     // cannot be stored before it.
     std::promise<void> gate;
     holdWorker(gate.get_future().share());
-    selection().selectProtocol(group);
+    selection().selectProtocol(std::make_shared<const Protocols>(group));
     EXPECT_EQ(store().get(storage_keys::kSelectedProtocol), std::nullopt);
     if (c.clearedMeanwhile) store().clearCache(true);
     gate.set_value();
@@ -112,13 +113,76 @@ TEST_F(SelectionStore, AGroupOnItsWayIsTheStoredOneForARestore) {
   chosen.id = "g8";
   std::promise<void> gate;
   holdWorker(gate.get_future().share());
-  selection().selectProtocol(chosen);
+  selection().selectProtocol(std::make_shared<const Protocols>(chosen));
   selection().restoreSelection();
   gate.set_value();
   ASSERT_TRUE(selection().selectedProtocol());
   EXPECT_EQ(selection().selectedProtocol()->id, "g8");
   ASSERT_TRUE(test_support::runUntil([&] { return workerIdle(); }));
   EXPECT_EQ(getSelectedProtocol(ctx())->id, "g8");
+}
+
+// The stored group is read on the Worker at start, never on this thread: while the Worker is
+// held, onInit and a restore return at once, and the restore is made once the read comes back,
+// from what the store holds then. With nothing stored, nothing is read.
+TEST_F(SelectionStore, TheStoredGroupIsReadOnTheWorkerAndARestoreWaitsForIt) {
+  auto groupWith = [](const char* id, const char* icon, int servers) {
+    Protocols group = groupOf(servers);
+    group.id = id;
+    group.icon = icon;
+    return group;
+  };
+  struct Case {
+    const char* name;
+    bool stored;                    // the group "g7" with the icon "vless" is stored
+    std::vector<Protocols> groups;  // the dashboard's groups
+    bool clearedMeanwhile;          // the selection is cleared (a sign-out) while the read is out
+    const char* selected;           // the group selected at the end ("" for none)
+  };
+  const std::vector<Case> cases = {
+      {"the dashboard's group of the stored icon",
+       true,
+       {groupWith("a", "wg", 1), groupWith("b", "vless", 1)},
+       false,
+       "b"},
+      {"no group of that icon: the first", true, {groupWith("a", "wg", 1)}, false, "a"},
+      {"a dashboard without groups keeps the stored one", true, {}, false, "g7"},
+      {"nothing stored: the first", false, {groupWith("a", "wg", 1)}, false, "a"},
+      {"signed out meanwhile", true, {groupWith("b", "vless", 1)}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().clearCache(true);
+    if (c.stored) {
+      ASSERT_TRUE(setSelectedProtocol(ctx(), groupOf(2)));
+    }
+    storage.restart();
+    LoginRp dashboard;
+    dashboard.data.emplace();
+    dashboard.data->services = c.groups;
+    std::promise<void> gate;
+    holdWorker(gate.get_future().share());
+    selection().onInit();
+    // With nothing stored there is nothing to read, and the restore is made at once.
+    EXPECT_EQ(selection().readingStoredGroup(), c.stored);
+    EXPECT_FALSE(selection().selectedProtocol());
+    ctx().get<ConnectionValues>().dashboard = std::move(dashboard);
+    selection().restoreSelection();
+    EXPECT_EQ(selection().selectedProtocol() != nullptr, !c.stored);
+    if (c.clearedMeanwhile) selection().clear();
+    gate.set_value();
+    ASSERT_TRUE(test_support::runUntil([&] { return workerIdle(); }));
+    EXPECT_FALSE(selection().readingStoredGroup());
+    const Protocols* selected = selection().selectedProtocol();
+    EXPECT_EQ(selected ? selected->id.value_or("?") : "", c.selected);
+    // A restore with nothing new to read chooses the same at once.
+    if (!c.clearedMeanwhile && !c.groups.empty()) {
+      selection().restoreSelection();
+      EXPECT_FALSE(selection().readingStoredGroup());
+      ASSERT_TRUE(selection().selectedProtocol());
+      EXPECT_EQ(selection().selectedProtocol()->id, c.selected);
+    }
+  }
 }
 
 }  // namespace

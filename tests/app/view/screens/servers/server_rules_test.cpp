@@ -243,7 +243,7 @@ TEST_F(SelectionRule, ProtocolTileClearsTheFlagsSelectsAndGoesBack) {
   CountryServices noServers;
   empty.countries = std::vector<CountryServices>{noServers};
   setFlags();
-  selectProtocol(ctx(), empty);
+  selectProtocol(ctx(), std::make_shared<const Protocols>(empty));
   EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
   EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "0");
   EXPECT_EQ(selection().selectedProtocol()->id, "g2");

@@ -567,6 +567,8 @@ TEST_F(ServerList, ProtocolTilesRunLeftToRight) {
     ui.events.clear();
     store().setIsCurrentConfigFastest(true);
     click(tiles[1]->findChild<QLabel*>("protocolName"));
+    // The dashboard's own group, shared with it, not a copy.
+    EXPECT_EQ(selection().selectedProtocol(), &account().loginRp()->data->services->at(1));
     EXPECT_EQ(selection().selectedProtocol()->id, "g2");
     EXPECT_EQ(selection().selectedVpnService()->id, "awg-1");
     EXPECT_EQ(store().getIsCurrentConfigFastest(), "0");
