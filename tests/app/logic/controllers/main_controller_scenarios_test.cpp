@@ -917,7 +917,9 @@ TEST_F(Overlap, ARefreshWithoutTheSelectedGroupStopsTheTunnel) {
   LoginRp first;
   first.data.emplace().services = std::vector<Protocols>{xray};
   arrange(ctx()).dashboard() = first;
-  selection().setProtocol(account().loginRp()->data->services->front());
+  const std::shared_ptr<const LoginRp> applied = account().loginRp().share();
+  selection().setProtocol(
+      std::shared_ptr<const Protocols>(applied, &applied->data->services->front()));
   connect();
   Protocols other = xray;
   other.id = "g2";
