@@ -162,15 +162,7 @@ void ConnectionController::showReport(const ConnectionPhase& from, const Connect
                                       int code) {
   const ConnectionPhase& to = step.next;
   if (step.effects.ignored) {
-    if (code != codes::kDisconnected || to.state != ConnectionState::idle) return;
-    if (lastConnectionState_ != codes::kDisconnected) {
-      // The first disconnected report since start is handled as such; a repeat changes nothing.
-      showDisconnected();
-    } else if (reconnectAfterStop_) {
-      // A repeated disconnected report still brings the reconnect a stop asked for.
-      reconnectAfterStop_ = false;
-      scheduleReconnect();
-    }
+    if (code == codes::kDisconnected && to.state == ConnectionState::idle) showNothingRuns();
     return;
   }
   if (!activeProtocol_ && (code == codes::kConnecting || code == codes::kConnected ||
@@ -185,13 +177,7 @@ void ConnectionController::showReport(const ConnectionPhase& from, const Connect
       emit connectionChanged();
       return;
     }
-    // A stop whose queued step was dropped still shows what that step showed.
-    if (lastConnectionState_ != codes::kDisconnected) {
-      showDisconnected();
-    } else if (reconnectAfterStop_) {
-      reconnectAfterStop_ = false;
-      scheduleReconnect();
-    }
+    showNothingRuns();
     return;
   }
   switch (to.state) {
@@ -217,6 +203,18 @@ void ConnectionController::showReport(const ConnectionPhase& from, const Connect
       break;
     case ConnectionState::stopping:
       break;
+  }
+}
+
+void ConnectionController::showNothingRuns() {
+  if (lastConnectionState_ != codes::kDisconnected) {
+    // Not shown as disconnected yet: the first report since start, or a stop whose queued
+    // connect had shown as connecting.
+    showDisconnected();
+  } else if (reconnectAfterStop_) {
+    // Shown already: the report still brings the reconnect a stop asked for.
+    reconnectAfterStop_ = false;
+    scheduleReconnect();
   }
 }
 

@@ -169,6 +169,8 @@ class ConnectionController : public QObject {
   void showReport(const ConnectionPhase& from, const ConnectionStep& step, int code);
   void showConnected(int code);
   void showDisconnected();
+  // A disconnected report that found nothing running, or ended a stop.
+  void showNothingRuns();
   void showFailed(const ConnectionPhase& from, std::optional<std::string> errorText, int code);
 
   // Begins a new generation: what is scheduled or under way stops at its next step, and no
