@@ -10,7 +10,10 @@ about, log out, an expired account's home with its renewal, after a new start th
 and the device limit, and after another the required update. Clicks and keys go in through xdotool; the
 program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
 probe takes a picture and measures every text seen, those the views draw themselves too, against
-what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen's own texts,
+what the picture shows behind it: a text under 4.5:1 fails the walk. A text is judged where
+enough of it shows to be read (the window probe's bound: three quarters of its height, half of
+its width), and a picture waits for the screen's network pictures to load; one still loading or
+failed then is named in the findings of that picture. Each screen's own texts,
 read from the program's translation tables in the walk's language, must be seen there, and its
 title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
 box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
@@ -447,24 +450,21 @@ def check_language(name):
                 break
 
 
-def dump_in_display_pixels():
-    """The dump as the window probe reads it: where the views lie and are seen on the display,
-    in its pixels. At a scale of one that is the dump itself."""
-    if scale == 1:
-        return dump_path
-    lines = []
-    with open(dump_path, encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            fields = line.split("\t")
-            for i in (1, 4):
-                place = area(fields[i]) if len(fields) > 4 else None
-                if place:
-                    fields[i] = ",".join(str(round(v * scale)) for v in place)
-            lines.append("\t".join(fields))
-    path = dump_path + ".display"
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
-    return path
+def pictures_shown(name):
+    """Waits, as long as the picture cache's own fetch may take, until no network picture of the
+    screen is still loading; returns the note a finding of this picture carries when one is
+    still loading then or has failed ("" when all are shown): such a picture shows its progress
+    circle or its missing-picture disc, and what the walk found there may follow from that."""
+    def loading():
+        return [v for v in views() if v.shown and v.name.endswith(":loading")]
+    try:
+        wait_until(lambda: not loading(), "", seconds=25)
+    except Failed:
+        pass
+    left = {"still loading": len(loading()),
+            "failed": len([v for v in views() if v.shown and v.name.endswith(":failed")])}
+    left = [f"{count} {state}" for state, count in left.items() if count]
+    return f" (pictures {', '.join(left)})" if left else ""
 
 
 def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
@@ -475,12 +475,12 @@ def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
     `steady` true waits for a steady, painted picture even where the launcher does not need it
     (a program held still)."""
     if still:
+        name += pictures_shown(name)
         settle()
     steady_ms = launcher.steady_ms if still else 0
     if steady:
         steady_ms = max(steady_ms, 100)
-    path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
-    labels = dump_in_display_pixels()
+    path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name.split()[0]}.png")
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     # A still screen waits until the picture shows every text of the dump: wine may rest a
@@ -488,8 +488,8 @@ def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
     painted_ms = 5000 * launcher.slowness if steady_ms else 0
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
                              "--steady-ms", str(steady_ms),
-                             "--painted-ms", str(painted_ms),
-                             "--labels", labels, "--out", path],
+                             "--painted-ms", str(painted_ms), "--scale", str(scale),
+                             "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
         raise Failed(f"no picture of {name}: {result.stderr.strip()}")
