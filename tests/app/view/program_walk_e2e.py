@@ -17,8 +17,9 @@ failed then is named in the findings of that picture. Each screen's own texts,
 read from the program's translation tables in the walk's language, must be seen there, and its
 title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
 box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
-clear of, no text may be a raw translation key, and a Persian, Arabic or Chinese screen shows no
-text of the English table. At most one toast shows at a time, and none of a moment that has
+clear of, no text may be a raw translation key or smaller than 10 px, and a screen in another
+language than English shows no English text of a key its own table writes otherwise. At most one
+toast shows at a time, and none of a moment that has
 passed; home's parts stand clear of each other and its title whole in its bar. Escape closes the
 scanner, the drawer and a retry sheet, and Return confirms the hotspot dialog. Pictures go to
 ORVANTA_SCREENSHOT_DIR when it is set.
@@ -132,6 +133,9 @@ class View:
         # not fit), for a text whose layout the dump knows.
         self.box = area(self.geometry)
         self.extent = area(fields[5]) if len(fields) > 5 else None
+        # The font's pixel size, where the dump knows it.
+        font = fields[6].split(",") if len(fields) > 6 else []
+        self.pixels = int(font[0]) if len(font) == 2 and font[0].isdigit() else None
 
 
 def views():
@@ -313,11 +317,20 @@ def clipped(view):
     return ex < x - 1 or ey < y - 1 or ex + ew > x + w + 1 or ey + eh > y + h + 1
 
 
+# The smallest text a reader reads at a glance, in the program's units (a pixel at a scale of
+# one): the design's own smallest text is 10 sp; below it the capitals of the program's fonts are
+# under 7 px high.
+TEXT_FLOOR_PX = 10
+
+
 def check_clipped(name):
     for v in views():
         if v.shown and clipped(v):
             clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} needs {v.extent}, its box is"
                                  f" {v.box}")
+        if v.shown and v.color != "-" and v.text.strip() and v.pixels and v.pixels < TEXT_FLOOR_PX:
+            clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} is {v.pixels} px high, under"
+                                 f" the floor of {TEXT_FLOOR_PX} px")
 
 
 def overlap(a, b):
@@ -427,13 +440,13 @@ def template(text):
 
 
 def check_language(name):
-    """No text seen is a raw translation key; on a Persian, Arabic or Chinese screen none is
-    the English table's text where the language has its own."""
+    """No text seen is a raw translation key; on a screen in another language than English none
+    is the English table's text of a key where that language's table has another."""
     english, own = load_table("en"), load_table(shown_language)
     own_texts = {normalized(v) for v in own.values()}
-    english_patterns = [] if shown_language not in ("fa", "ar", "zh") else [
+    english_patterns = [] if shown_language == "en" else [
         (key, pattern) for key, pattern in ((k, template(v)) for k, v in english.items())
-        if pattern]
+        if pattern and normalized(own.get(key, "")) != normalized(english[key])]
     for v in views():
         if not v.shown or not v.text.strip():
             continue
@@ -1232,7 +1245,7 @@ def main():
         for line in low_contrast:
             print("  " + line)
         code = 1
-    for found, what in ((clipped_texts, "texts that do not fit their box"),
+    for found, what in ((clipped_texts, "texts that do not fit their box or are too small"),
                         (covered_controls, "toasts over a control they must keep clear of"),
                         (menu_gaps, "menu texts beside an empty column"),
                         (foreign_texts, "raw keys or English texts"),
