@@ -161,7 +161,8 @@ TEST_F(MessageBridgeTest, DecodingThatRunsOutOfMemoryIsAnsweredAsUndecodable) {
     for (size_t run = 0; run < 3; ++run) {
       // The run that decodes the big text plays an allocator that cannot give 32 KiB at once.
       std::optional<messaging_test::AllocationMeter> starve;
-      if (run == c.starved_run) starve.emplace(messaging_test::AllocationMeter::kUnlimited, 32 * 1024);
+      if (run == c.starved_run)
+        starve.emplace(messaging_test::AllocationMeter::kUnlimited, 32 * 1024);
       EXPECT_NO_THROW(loop.RunPending());
       if (starve) {
         EXPECT_TRUE(starve->refused()) << "run " << run;
