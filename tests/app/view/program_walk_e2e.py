@@ -17,7 +17,8 @@ failed then is named in the findings of that picture. Each screen's own texts,
 read from the program's translation tables in the walk's language, must be seen there, and its
 title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
 box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
-clear of, no text may be a raw translation key or smaller than 10 px, and a screen in another
+clear of, no text may be cut short with an ellipsis, be a raw translation key or be smaller
+than 10 px, and a screen in another
 language than English shows no English text of a key its own table writes otherwise. At most one
 toast shows at a time, and none of a moment that has
 passed; home's parts stand clear of each other and its title whole in its bar. Escape closes the
@@ -328,6 +329,9 @@ def check_clipped(name):
         if v.shown and clipped(v):
             clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} needs {v.extent}, its box is"
                                  f" {v.box}")
+        # A view cuts a text that does not fit with an ellipsis; no table's text has one.
+        if v.shown and "\u2026" in v.text:
+            clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} is cut short")
         if v.shown and v.color != "-" and v.text.strip() and v.pixels and v.pixels < TEXT_FLOOR_PX:
             clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} is {v.pixels} px high, under"
                                  f" the floor of {TEXT_FLOOR_PX} px")
