@@ -18,8 +18,8 @@ read from the program's translation tables in the walk's language, must be seen 
 title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
 box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
 clear of, no text may be cut short with an ellipsis, be a raw translation key or be smaller
-than 10 px, and a screen in another
-language than English shows no English text of a key its own table writes otherwise. At most one
+than 10 px, and no screen shows another language's text of a key its own table writes
+otherwise. At most one
 toast shows at a time, and none of a moment that has
 passed; home's parts stand clear of each other and its title whole in its bar. Escape closes the
 scanner, the drawer and a retry sheet, and Return confirms the hotspot dialog. Pictures go to
@@ -436,21 +436,38 @@ LATIN_ALLOWED = {
 
 def template(text):
     """A table's text as a pattern its filled-in form matches, or None for one with fewer than
-    three Latin letters outside its placeholders (a unit, a lone number)."""
+    three letters outside its placeholders (a unit, a lone number)."""
     parts = re.split(r"\{[^}]*\}", normalized(text))
-    if sum(len(re.findall(r"[a-z]", part)) for part in parts) < 3:
+    if sum(1 for part in parts for c in part if c.isalpha()) < 3:
         return None
     return re.compile("^" + ".+".join(re.escape(part) for part in parts) + "$")
 
 
+LANGUAGES = ("en", "fa", "ar", "tr", "zh", "es")
+# The language list names each language in its own tongue, whatever the shown one.
+OWN_TONGUE_KEYS = {"settingsLanguageName"}
+_foreign = {}
+
+
+def foreign_patterns(shown):
+    """(language, key, pattern) of every other language's texts of the keys the shown language's
+    table writes otherwise."""
+    if shown not in _foreign:
+        own = load_table(shown)
+        _foreign[shown] = [
+            (code, key, pattern) for code in LANGUAGES if code != shown
+            for key, text in load_table(code).items()
+            if key not in OWN_TONGUE_KEYS and normalized(own.get(key, "")) != normalized(text)
+            for pattern in (template(text),) if pattern]
+    return _foreign[shown]
+
+
 def check_language(name):
-    """No text seen is a raw translation key; on a screen in another language than English none
-    is the English table's text of a key where that language's table has another."""
+    """No text seen is a raw translation key, nor the text another language's table gives a key
+    where the shown language's table has another (English left in Turkish, Persian in Arabic)."""
     english, own = load_table("en"), load_table(shown_language)
     own_texts = {normalized(v) for v in own.values()}
-    english_patterns = [] if shown_language == "en" else [
-        (key, pattern) for key, pattern in ((k, template(v)) for k, v in english.items())
-        if pattern and normalized(own.get(key, "")) != normalized(english[key])]
+    patterns = foreign_patterns(shown_language)
     for v in views():
         if not v.shown or not v.text.strip():
             continue
@@ -460,9 +477,9 @@ def check_language(name):
             continue
         if bare in own_texts or v.text.strip() in LATIN_ALLOWED:
             continue
-        for key, pattern in english_patterns:
+        for code, key, pattern in patterns:
             if pattern.match(bare):
-                foreign_texts.append(f"{name}: {v.name} shows {v.text[:60]!r}, the English"
+                foreign_texts.append(f"{name}: {v.name} shows {v.text[:60]!r}, the {code}"
                                      f" text of {key}")
                 break
 
