@@ -3,7 +3,7 @@
 # and its peer "orvanta-peer" lives in a second network namespace, joined by a veth pair, with a
 # UDP echo behind it. The peer is keyed here; the test keys this side from the engine's built
 # configuration, sends through the tunnel and asks.
-#   run_wireguard_go_pair.sh <test-binary>
+#   run_wireguard_go_pair.sh <test-binary> <GoogleTest filter of the tests it runs>
 set -eu
 if [ "${1:-}" != "--inside" ]; then
   for tool in wireguard-go ip unshare nsenter timeout; do
@@ -17,6 +17,7 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 shift
 test_binary=$1
+test_filter=$2
 # Debian's interpreter first: a wrapper earlier in PATH may take seconds to start.
 python=$(command -v /usr/bin/python3 || command -v python3 || true)
 "${python:-false}" -c 'import cryptography' 2>/dev/null ||
@@ -127,4 +128,4 @@ set -- $keys
 ORVANTA_WG_SOCKET=/var/run/wireguard/Orvanta.sock \
 ORVANTA_WG_PEER_SOCKET=/var/run/wireguard/orvanta-peer.sock \
 ORVANTA_WG_CLIENT_KEY=$1 ORVANTA_WG_PEER_PUBLIC_KEY=$2 \
-  timeout -k 5 60 "$test_binary" --gtest_filter='AwgWireguardGo.*'
+  timeout -k 5 60 "$test_binary" --gtest_filter="$test_filter"

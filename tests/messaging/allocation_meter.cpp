@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace engine_test {
+namespace messaging_test {
 namespace {
 
 thread_local AllocationMeter* t_meter = nullptr;
@@ -28,20 +28,20 @@ bool AllocationMeter::Admit(size_t size) {
   return true;
 }
 
-}  // namespace engine_test
+}  // namespace messaging_test
 
 // The replaceable global allocation functions of this test program, routed through the meter.
 // Every form is replaced, so that allocation and release always pair malloc with free.
 namespace {
 
 void* Allocate(std::size_t size) {
-  if (!engine_test::AllocationMeter::Admit(size)) throw std::bad_alloc();
+  if (!messaging_test::AllocationMeter::Admit(size)) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 
 void* AllocateNoThrow(std::size_t size) noexcept {
-  if (!engine_test::AllocationMeter::Admit(size)) return nullptr;
+  if (!messaging_test::AllocationMeter::Admit(size)) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <limits>
 
-namespace engine_test {
+namespace messaging_test {
 
 // Watches what operator new is asked for on the calling thread while it lives, and plays an
 // allocator that runs out: a request larger than `largest`, or one that would take the total
@@ -31,4 +31,4 @@ class AllocationMeter {
   AllocationMeter* outer_;
 };
 
-}  // namespace engine_test
+}  // namespace messaging_test

@@ -160,8 +160,9 @@ TEST_F(MessageBridgeTest, DecodingThatRunsOutOfMemoryIsAnsweredAsUndecodable) {
     app_side.InvokeMethod(c.method, c.args, [&](MethodReply r) { reply = std::move(r); });
     for (size_t run = 0; run < 3; ++run) {
       // The run that decodes the big text plays an allocator that cannot give 32 KiB at once.
-      std::optional<engine_test::AllocationMeter> starve;
-      if (run == c.starved_run) starve.emplace(engine_test::AllocationMeter::kUnlimited, 32 * 1024);
+      std::optional<messaging_test::AllocationMeter> starve;
+      if (run == c.starved_run)
+        starve.emplace(messaging_test::AllocationMeter::kUnlimited, 32 * 1024);
       EXPECT_NO_THROW(loop.RunPending());
       if (starve) {
         EXPECT_TRUE(starve->refused()) << "run " << run;

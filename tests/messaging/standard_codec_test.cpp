@@ -21,7 +21,7 @@ using messaging::NotImplementedReply;
 using messaging::StandardMessageCodec;
 using messaging::StandardMethodCodec;
 using Bytes = std::vector<uint8_t>;
-using engine_test::AllocationMeter;
+using messaging_test::AllocationMeter;
 
 struct GoldenCase {
   const char* name;

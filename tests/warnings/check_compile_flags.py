@@ -1,6 +1,7 @@
 """Every file of ours, in the compile database of a build, compiles with the tree's warnings (and
 as errors when the build asks for that), and no option of a target or a source turns any of them
-off again, other than those cmake/OrvantaWarnings.cmake leaves out on purpose.
+off again, other than those cmake/OrvantaWarnings.cmake leaves out on purpose. A unity file lies
+in the build folder; each source of ours it includes is judged by the unity file's command.
   check_compile_flags.py <compile_commands.json> <source folder> <build folder>
                          <OrvantaWarnings.cmake> <ORVANTA_WERROR: ON or OFF>
 """
@@ -17,6 +18,45 @@ def inside(path, folder):
     return path == folder or path.startswith(folder + os.sep)
 
 
+def is_unity_file(path):
+    """CMake's name for a unity file: <target>.dir/Unity/unity_<n>_<language>.<extension>."""
+    return (os.path.basename(os.path.dirname(path)) == "Unity"
+            and re.fullmatch(r"unity_[0-9]+_(c|cxx)\.(c|cxx)", os.path.basename(path)) is not None)
+
+
+def unity_members(path):
+    """The real paths of the sources a unity file includes ('#include "<path>"' lines, as CMake
+    writes them)."""
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+        text = f.read(1 << 20)
+    members = []
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith('#include "') and line.endswith('"'):
+            included = os.path.join(os.path.dirname(path), line[len('#include "'):-1])
+            members.append(os.path.realpath(included))
+    return members
+
+
+def compiled_sources(entry, source, build):
+    """The C and C++ files of ours an entry compiles: its own file, or a unity file's members
+    (other generated files of the build folder are not ours)."""
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    # Resource scripts and the like go to other tools.
+    if not path.endswith(C_AND_CXX):
+        return []
+    if not inside(path, build):
+        return [path] if inside(path, source) else []
+    if not is_unity_file(path):
+        return []
+    try:
+        members = unity_members(path)
+    except OSError as error:
+        sys.exit(f"cannot read the unity file {path}, so its sources go unjudged: {error}")
+    return [m for m in members
+            if m.endswith(C_AND_CXX) and inside(m, source) and not inside(m, build)]
+
+
 def main():
     database, source, build, warnings_file, werror = sys.argv[1:6]
     source, build = os.path.realpath(source), os.path.realpath(build)
@@ -31,19 +71,19 @@ def main():
 
     faults, ours = [], 0
     for entry in entries:
-        path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        # Resource scripts and the like go to other tools.
-        if not path.endswith(C_AND_CXX) or not inside(path, source) or inside(path, build):
+        paths = compiled_sources(entry, source, build)
+        if not paths:
             continue
-        ours += 1
         words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
         missing = [flag for flag in required if flag not in words]
         silencing = [w for w in words
                      if w == "-w" or (w.startswith("-Wno-") and w not in allowed)]
-        if missing or silencing:
-            faults.append(f"  {os.path.relpath(path, source)}:"
-                          + (f" without {' '.join(missing)}" if missing else "")
-                          + (f" with {' '.join(silencing)}" if silencing else ""))
+        for path in paths:
+            ours += 1
+            if missing or silencing:
+                faults.append(f"  {os.path.relpath(path, source)}:"
+                              + (f" without {' '.join(missing)}" if missing else "")
+                              + (f" with {' '.join(silencing)}" if silencing else ""))
     if not ours:
         sys.exit(f"no file of {source} in {database}: nothing was checked")
     if faults:

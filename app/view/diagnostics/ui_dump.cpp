@@ -20,6 +20,8 @@
 #include "app/core/context.h"
 #include "app/logic/controllers/connection_controller.h"
 #include "app/view/diagnostics/painted_texts.h"
+#include "app/view/widgets/cached_network_image.h"
+#include "app/view/widgets/cached_network_svg_image.h"
 #include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/linear_gradient_text.h"
 #include "app/view/widgets/loading_overlay.h"
@@ -220,6 +222,19 @@ void addLine(const QWidget* widget, const QString& name, const QRect& area, cons
       QLatin1Char('\n');
 }
 
+// ":loading" or ":failed" for a network picture that does not show yet or will not; none for
+// any other view. The cache does not tell a raster picture's failure: it stays loading.
+std::optional<QString> pictureState(const QWidget* widget) {
+  if (auto* svg = qobject_cast<const CachedNetworkSVGImage*>(widget)) {
+    if (svg->state() == CachedNetworkSVGImage::State::loading) return QStringLiteral(":loading");
+    if (svg->state() == CachedNetworkSVGImage::State::failed) return QStringLiteral(":failed");
+  }
+  if (auto* raster = qobject_cast<const CachedNetworkImage*>(widget);
+      raster && !raster->hasPicture())
+    return QStringLiteral(":loading");
+  return std::nullopt;
+}
+
 void collect(const QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
   const QString text = textOf(widget);
@@ -229,6 +244,8 @@ void collect(const QWidget* widget, QString& out) {
   if (!widget->objectName().isEmpty() || !text.isEmpty())
     addLine(widget, widget->objectName(), widget->rect(), text, color, out,
             painted.empty() ? layoutOf(widget, text) : std::nullopt);
+  if (const auto state = pictureState(widget))
+    addLine(widget, widget->objectName() + *state, widget->rect(), {}, std::nullopt, out);
   if (keepsClearOfToasts(*widget))
     addLine(widget, widget->objectName() + QStringLiteral(":keepClear"), widget->rect(), {},
             std::nullopt, out, std::nullopt, Toasts::lookedThrough);

@@ -22,7 +22,9 @@ class Context;
 // when the text does not fit), and <font>, "<pixel size>,<weight>"; "-" where not known (a rich
 // text, a field; the height is the ink's). A view that toasts must keep clear of has a line of
 // its own, "<objectName>:keepClear", with its geometry and no text, whose <shown> looks through
-// toasts (what a toast covers there would be seen without it). A view that draws its texts itself
+// toasts (what a toast covers there would be seen without it). A network picture that does not
+// show yet has a line "<objectName>:loading", one whose load failed "<objectName>:failed" (its
+// geometry, no text). A view that draws its texts itself
 // names each in a line "<objectName>:painted" (its area, text, colour, extent and font); its own
 // line then has no colour. Rewritten whole when it changes, a few times a second.
 class UiDump : public QObject {

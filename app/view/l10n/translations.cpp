@@ -111,7 +111,7 @@ std::string Translations::plural(std::string_view key, std::int64_t count,
     else
       form = base;
   }
-  return tr(form, args, {{"count", toSpecificLanguage(std::to_string(count), language_)}});
+  return tr(form, args, {{"count", localNumber(std::to_string(count), language_)}});
 }
 
 }  // namespace app

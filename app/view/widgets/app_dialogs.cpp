@@ -45,9 +45,10 @@ ModalRoute* showConfirmationDialog(Context& context, OverlayHost& host, const QS
   row->setSpacing(8);
   row->setContentsMargins(0, 8, 0, 0);
   row->addStretch(1);
-  row->addWidget(makeDialogPositiveButton(context, confirmText, [handle, onConfirm] {
+  const auto confirm = [handle, onConfirm] {
     if (onConfirm) onConfirm(*handle);
-  }));
+  };
+  row->addWidget(makeDialogPositiveButton(context, confirmText, confirm));
   row->addWidget(makeDialogNegativeButton(context, context.get<Translations>().qtr("cancel"),
                                           [handle] { handle->close(); }));
   row->addStretch(1);
@@ -57,6 +58,7 @@ ModalRoute* showConfirmationDialog(Context& context, OverlayHost& host, const QS
   args.panel = panel;
   args.placement = ModalRouteArgs::Placement::centre;
   args.inset = 40;
+  args.onReturn = confirm;
   ModalRoute* route = host.push(std::move(args));
   *handle = ModalHandle(route);
   return route;

@@ -16,8 +16,8 @@ class OverlayHost;
 class ModalRoute;
 
 // The confirmation dialog: the message, a positive button that calls onConfirm with a handle to
-// exactly this dialog and leaves it open, and "cancel", which closes it; a tap outside closes it
-// too.
+// exactly this dialog and leaves it open, and "cancel", which closes it; a tap outside and
+// Escape close it too, and Return is the positive button.
 ModalRoute* showConfirmationDialog(Context& context, OverlayHost& host, const QString& message,
                                    const QString& confirmText,
                                    std::function<void(DialogHandle&)> onConfirm,

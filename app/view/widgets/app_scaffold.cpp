@@ -152,10 +152,7 @@ void AppScaffold::buildTopBar() {
   if (args_.hasBackButton) {
     leading_ = new BarIconButton(std::nullopt, topBar_);
     leading_->setObjectName(QStringLiteral("appScaffoldBack"));
-    connect(leading_, &QAbstractButton::clicked, this, [this] {
-      if (args_.onBack) args_.onBack();
-      context_.get<Navigator>().back();
-    });
+    connect(leading_, &QAbstractButton::clicked, this, [this] { goBack(); });
     bar->addWidget(leading_, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
   } else if (args_.drawer && args_.drawerIcon) {
     auto* holder = new QWidget(topBar_);
@@ -242,13 +239,28 @@ void AppScaffold::openDrawer() {
     drawerPanel_->setFocus(Qt::PopupFocusReason);
 }
 
+void AppScaffold::goBack() {
+  if (args_.onBack) args_.onBack();
+  context_.get<Navigator>().back();
+}
+
 void AppScaffold::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && isDrawerOpen()) {
     event->accept();
     closeDrawer();
     return;
   }
+  if (event->key() == Qt::Key_Escape && args_.hasBackButton) {
+    event->accept();
+    goBack();
+    return;
+  }
   QWidget::keyPressEvent(event);
+}
+
+void AppScaffold::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (args_.hasBackButton && !isAncestorOf(window()->focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 void AppScaffold::closeDrawer() {

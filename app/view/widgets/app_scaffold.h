@@ -66,11 +66,15 @@ class AppScaffold : public QWidget {
   // The root's rebuild (theme, language) reaches the frame as a palette, font or direction
   // change.
   void changeEvent(QEvent* event) override;
-  // Escape closes the open drawer.
+  // Escape closes the open drawer, or else goes back as the back button does.
   void keyPressEvent(QKeyEvent* event) override;
+  // A frame with a back button takes the keys unless a view inside it holds them, so that
+  // Escape reaches it.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void buildTopBar();
+  void goBack();
   void placeOverlays();
 
   Context& context_;

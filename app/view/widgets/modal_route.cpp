@@ -37,6 +37,13 @@ void ModalRoute::keyPressEvent(QKeyEvent* event) {
     dismiss();
     return;
   }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && args_.onReturn) {
+    event->accept();
+    // The answer may close this route; it stays until the event loop deletes it.
+    const auto answer = args_.onReturn;
+    answer();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 

@@ -23,6 +23,8 @@ struct ModalRouteArgs {
   // What lies behind is shown blurred (sigma 1.5).
   bool blur = false;
   Argb barrierColor = 0x8A000000;
+  // A question's answer: what Return and Enter do (nothing when empty).
+  std::function<void()> onReturn;
 };
 
 // A dialog or bottom sheet on the root's route-overlay layer: a barrier over everything below
@@ -46,7 +48,7 @@ class ModalRoute : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
-  // Escape closes the route: it is going back.
+  // Escape closes the route: it is going back. Return answers a question (onReturn).
   void keyPressEvent(QKeyEvent*) override;
   void showEvent(QShowEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;

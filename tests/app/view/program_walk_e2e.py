@@ -10,12 +10,17 @@ about, log out, an expired account's home with its renewal, after a new start th
 and the device limit, and after another the required update. Clicks and keys go in through xdotool; the
 program's view dump (ORVANTA_UI_DUMP_FILE) says where each view is. At each screen the window
 probe takes a picture and measures every text seen, those the views draw themselves too, against
-what the picture shows behind it: a text under 4.5:1 fails the walk. Each screen's own texts,
+what the picture shows behind it: a text under 4.5:1 fails the walk. A text is judged where
+enough of it shows to be read (the window probe's bound: three quarters of its height, half of
+its width), and a picture waits for the screen's network pictures to load; one still loading or
+failed then is named in the findings of that picture. Each screen's own texts,
 read from the program's translation tables in the walk's language, must be seen there, and its
 title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
 box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
-clear of, no text may be a raw translation key, and a Persian, Arabic or Chinese screen shows no
-text of the English table. At most one toast shows at a time, and none of a moment that has
+clear of, no text may be cut short with an ellipsis, be a raw translation key or be smaller
+than 10 px, and no screen shows another language's text of a key its own table writes
+otherwise. At most one
+toast shows at a time, and none of a moment that has
 passed; home's parts stand clear of each other and its title whole in its bar. Escape closes the
 scanner, the drawer and a retry sheet, and Return confirms the hotspot dialog. Pictures go to
 ORVANTA_SCREENSHOT_DIR when it is set.
@@ -129,6 +134,9 @@ class View:
         # not fit), for a text whose layout the dump knows.
         self.box = area(self.geometry)
         self.extent = area(fields[5]) if len(fields) > 5 else None
+        # The font's pixel size, where the dump knows it.
+        font = fields[6].split(",") if len(fields) > 6 else []
+        self.pixels = int(font[0]) if len(font) == 2 and font[0].isdigit() else None
 
 
 def views():
@@ -310,11 +318,23 @@ def clipped(view):
     return ex < x - 1 or ey < y - 1 or ex + ew > x + w + 1 or ey + eh > y + h + 1
 
 
+# The smallest text a reader reads at a glance, in the program's units (a pixel at a scale of
+# one): the design's own smallest text is 10 sp; below it the capitals of the program's fonts are
+# under 7 px high.
+TEXT_FLOOR_PX = 10
+
+
 def check_clipped(name):
     for v in views():
         if v.shown and clipped(v):
             clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} needs {v.extent}, its box is"
                                  f" {v.box}")
+        # A view cuts a text that does not fit with an ellipsis; no table's text has one.
+        if v.shown and "\u2026" in v.text:
+            clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} is cut short")
+        if v.shown and v.color != "-" and v.text.strip() and v.pixels and v.pixels < TEXT_FLOOR_PX:
+            clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} is {v.pixels} px high, under"
+                                 f" the floor of {TEXT_FLOOR_PX} px")
 
 
 def overlap(a, b):
@@ -416,21 +436,38 @@ LATIN_ALLOWED = {
 
 def template(text):
     """A table's text as a pattern its filled-in form matches, or None for one with fewer than
-    three Latin letters outside its placeholders (a unit, a lone number)."""
+    three letters outside its placeholders (a unit, a lone number)."""
     parts = re.split(r"\{[^}]*\}", normalized(text))
-    if sum(len(re.findall(r"[a-z]", part)) for part in parts) < 3:
+    if sum(1 for part in parts for c in part if c.isalpha()) < 3:
         return None
     return re.compile("^" + ".+".join(re.escape(part) for part in parts) + "$")
 
 
+LANGUAGES = ("en", "fa", "ar", "tr", "zh", "es")
+# The language list names each language in its own tongue, whatever the shown one.
+OWN_TONGUE_KEYS = {"settingsLanguageName"}
+_foreign = {}
+
+
+def foreign_patterns(shown):
+    """(language, key, pattern) of every other language's texts of the keys the shown language's
+    table writes otherwise."""
+    if shown not in _foreign:
+        own = load_table(shown)
+        _foreign[shown] = [
+            (code, key, pattern) for code in LANGUAGES if code != shown
+            for key, text in load_table(code).items()
+            if key not in OWN_TONGUE_KEYS and normalized(own.get(key, "")) != normalized(text)
+            for pattern in (template(text),) if pattern]
+    return _foreign[shown]
+
+
 def check_language(name):
-    """No text seen is a raw translation key; on a Persian, Arabic or Chinese screen none is
-    the English table's text where the language has its own."""
+    """No text seen is a raw translation key, nor the text another language's table gives a key
+    where the shown language's table has another (English left in Turkish, Persian in Arabic)."""
     english, own = load_table("en"), load_table(shown_language)
     own_texts = {normalized(v) for v in own.values()}
-    english_patterns = [] if shown_language not in ("fa", "ar", "zh") else [
-        (key, pattern) for key, pattern in ((k, template(v)) for k, v in english.items())
-        if pattern]
+    patterns = foreign_patterns(shown_language)
     for v in views():
         if not v.shown or not v.text.strip():
             continue
@@ -440,31 +477,28 @@ def check_language(name):
             continue
         if bare in own_texts or v.text.strip() in LATIN_ALLOWED:
             continue
-        for key, pattern in english_patterns:
+        for code, key, pattern in patterns:
             if pattern.match(bare):
-                foreign_texts.append(f"{name}: {v.name} shows {v.text[:60]!r}, the English"
+                foreign_texts.append(f"{name}: {v.name} shows {v.text[:60]!r}, the {code}"
                                      f" text of {key}")
                 break
 
 
-def dump_in_display_pixels():
-    """The dump as the window probe reads it: where the views lie and are seen on the display,
-    in its pixels. At a scale of one that is the dump itself."""
-    if scale == 1:
-        return dump_path
-    lines = []
-    with open(dump_path, encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            fields = line.split("\t")
-            for i in (1, 4):
-                place = area(fields[i]) if len(fields) > 4 else None
-                if place:
-                    fields[i] = ",".join(str(round(v * scale)) for v in place)
-            lines.append("\t".join(fields))
-    path = dump_path + ".display"
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
-    return path
+def pictures_shown(name):
+    """Waits, as long as the picture cache's own fetch may take, until no network picture of the
+    screen is still loading; returns the note a finding of this picture carries when one is
+    still loading then or has failed ("" when all are shown): such a picture shows its progress
+    circle or its missing-picture disc, and what the walk found there may follow from that."""
+    def loading():
+        return [v for v in views() if v.shown and v.name.endswith(":loading")]
+    try:
+        wait_until(lambda: not loading(), "", seconds=25)
+    except Failed:
+        pass
+    left = {"still loading": len(loading()),
+            "failed": len([v for v in views() if v.shown and v.name.endswith(":failed")])}
+    left = [f"{count} {state}" for state, count in left.items() if count]
+    return f" (pictures {', '.join(left)})" if left else ""
 
 
 def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
@@ -475,12 +509,12 @@ def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
     `steady` true waits for a steady, painted picture even where the launcher does not need it
     (a program held still)."""
     if still:
+        name += pictures_shown(name)
         settle()
     steady_ms = launcher.steady_ms if still else 0
     if steady:
         steady_ms = max(steady_ms, 100)
-    path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name}.png")
-    labels = dump_in_display_pixels()
+    path = os.path.join(shots, f"walk_{language}_{len(pictures) + 1:02d}_{name.split()[0]}.png")
     probe_env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "")
                      + ":detect_leaks=0:strict_string_checks=0")
     # A still screen waits until the picture shows every text of the dump: wine may rest a
@@ -488,8 +522,8 @@ def shot(name, expect=(), filled=(), still=True, steady=None, gone=()):
     painted_ms = 5000 * launcher.slowness if steady_ms else 0
     result = subprocess.run([probe, "--title", "Orvanta", "--wait-ms", "5000", "--settle-ms", "0",
                              "--steady-ms", str(steady_ms),
-                             "--painted-ms", str(painted_ms),
-                             "--labels", labels, "--out", path],
+                             "--painted-ms", str(painted_ms), "--scale", str(scale),
+                             "--labels", dump_path, "--out", path],
                             capture_output=True, text=True, env=probe_env)
     if result.returncode not in (0, 3):
         raise Failed(f"no picture of {name}: {result.stderr.strip()}")
@@ -1232,7 +1266,7 @@ def main():
         for line in low_contrast:
             print("  " + line)
         code = 1
-    for found, what in ((clipped_texts, "texts that do not fit their box"),
+    for found, what in ((clipped_texts, "texts that do not fit their box or are too small"),
                         (covered_controls, "toasts over a control they must keep clear of"),
                         (menu_gaps, "menu texts beside an empty column"),
                         (foreign_texts, "raw keys or English texts"),

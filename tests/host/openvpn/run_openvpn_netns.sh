@@ -3,9 +3,10 @@
 # certificate, two network namespaces joined by a veth pair (server 10.99.0.1, client
 # 10.99.0.2), and runs the test program in the client's namespace; the test starts the server
 # in the other one. Skips, saying why, where this cannot be done.
-#   run_openvpn_netns.sh <test-program>
+#   run_openvpn_netns.sh <test-program> <GoogleTest filter of the tests it runs>
 set -eu
 test_program=$1
+test_filter=$2
 if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null || ! command -v openvpn >/dev/null ||
   ! command -v openssl >/dev/null || [ ! -c /dev/net/tun ]; then
   echo "SKIPPED: the real-openvpn tests need root, ip(8), openvpn, openssl and /dev/net/tun"
@@ -56,4 +57,4 @@ cd - >/dev/null
 
 # Bounded below ctest's own limit, so that the clean-up always runs.
 ORVANTA_OPENVPN_PKI="$pki" ORVANTA_OPENVPN_SERVER_NETNS="$server_ns" \
-  timeout -k 5 220 ip netns exec "$client_ns" "$test_program" --gtest_filter='RealOpenVpn*'
+  timeout -k 5 220 ip netns exec "$client_ns" "$test_program" --gtest_filter="$test_filter"

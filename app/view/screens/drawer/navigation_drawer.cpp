@@ -402,9 +402,12 @@ void NotificationButton::paintEvent(QPaintEvent*) {
     notePaintedTexts(*this, {});
     return;
   }
-  const double side = units.r(15);
+  // The count is never drawn under 10 px, the smallest text read at a glance (a short window at
+  // a scale of two shrank it to 6): the badge grows around it.
+  const int pixels = std::max(10, int(units.r(15) * 0.65));
+  const double side = std::max(units.r(15), pixels / 0.65);
   QFont f = p.font();
-  f.setPixelSize(std::max(6, int(side * 0.65)));
+  f.setPixelSize(pixels);
   f.setBold(true);
   p.setFont(f);
   const double w =

@@ -32,7 +32,7 @@ ProgressLine progressLine(double progress, const UtilServices& services,
   const double percent = std::isfinite(progress) ? std::round(progress * 100) : 0;
   const long long whole = static_cast<long long>(percent);
   return {connectionTestingDes(progress, services),
-          toSpecificLanguage(std::to_string(whole), language) + "%"};
+          localNumber(std::to_string(whole) + "%", language)};
 }
 
 std::string providerName(const SharedStore& store, const ISP& provider) {

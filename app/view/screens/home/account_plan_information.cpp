@@ -111,7 +111,7 @@ QString textSpanDetail(const std::string& sentence, const std::string& value,
                           .arg(secondary.blue())
                           .arg(secondary.alphaF(), 0, 'f', 2);
   const auto run = [&](std::string_view text) {
-    return QString::fromStdString(toSpecificLanguage(text, language)).toHtmlEscaped();
+    return QString::fromStdString(localNumber(text, language)).toHtmlEscaped();
   };
   const size_t hole = sentence.find("{}");
   const std::string_view all(sentence);

@@ -238,7 +238,7 @@ void ConnectVpnButton::refresh() {
 void ConnectVpnButton::refreshTime() {
   const std::string language = context_.get<SharedStore>().getLanguage();
   timeText_->setAppText(
-      showsConnectedTexts_ ? QString::fromStdString(toSpecificLanguage(
+      showsConnectedTexts_ ? QString::fromStdString(localNumber(
                                  context_.get<ConnectedInfoController>().connectedTime(), language))
                            : QString());
 }

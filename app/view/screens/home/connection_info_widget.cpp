@@ -7,6 +7,7 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
+#include "app/core/utils/number_text.h"
 #include "app/logic/controllers/connected_info_controller.h"
 #include "app/logic/controllers/connection_controller.h"
 #include "app/view/l10n/translations.h"
@@ -167,7 +168,7 @@ void PingLine::setPing(int ping) {
       break;
     case PingLineKind::value:
       color = delayBandColor(ping);
-      text = tr.qtr("pingMs", {std::to_string(ping)});
+      text = tr.qtr("pingMs", {localNumber(std::to_string(ping), tr.language())});
       font = kit::font(family, su.sp(14), 900);
       break;
   }

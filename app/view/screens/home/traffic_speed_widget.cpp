@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/core/context.h"
+#include "app/core/utils/number_text.h"
 #include "app/logic/traffic/traffic_format.h"
 #include "app/logic/traffic/traffic_sender.h"
 #include "app/view/l10n/translations.h"
@@ -122,12 +123,12 @@ TrafficSpeedWidget::Texts TrafficSpeedWidget::makeTexts(QWidget* row, const char
   const bool unitWords = context_.get<Translations>().isRightToLeft();
   const std::string unitFamily =
       unitWords ? kit::fonts(context_).appFont() : fonts.appFont_nunito_extra;
-  const double unitSize = unitWords ? su.sp(11) : su.sp(9);
+  // The Latin units as large as the words: at 8 and 9 sp their capitals were 6 px high on a
+  // Windows screen, too small to read at a glance.
   t.speedValue = styledLabel(row, p + "SpeedValue", fonts.appFont_nunito_bold, su.sp(11), 700, 1);
-  t.speedUnit = styledLabel(row, p + "SpeedUnit", unitFamily, unitSize, 600, 1);
-  t.totalValue = styledLabel(row, p + "TotalValue", fonts.appFont_nunito_extra, su.sp(9), 500, 1);
-  t.totalUnit =
-      styledLabel(row, p + "TotalUnit", unitFamily, unitWords ? su.sp(10) : su.sp(8), 500, 1);
+  t.speedUnit = styledLabel(row, p + "SpeedUnit", unitFamily, su.sp(11), 600, 1);
+  t.totalValue = styledLabel(row, p + "TotalValue", fonts.appFont_nunito_extra, su.sp(10), 500, 1);
+  t.totalUnit = styledLabel(row, p + "TotalUnit", unitFamily, su.sp(10), 500, 1);
   auto* column = new QVBoxLayout(row);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(static_cast<int>(std::lround(su.h(1))));
@@ -155,12 +156,13 @@ void TrafficSpeedWidget::refreshTexts() {
     const auto it = keys.find(symbol);
     return it == keys.end() ? QString::fromStdString(symbol) : tr.qtr(it->second);
   };
-  auto show = [&unit](const Texts& t, std::int64_t speed, double total) {
+  const std::string& language = tr.language();
+  auto show = [&unit, &language](const Texts& t, std::int64_t speed, double total) {
     const auto [sv, su] = formatSpeed(speed);
     const auto [tv, tu] = formatBytes(total);
-    t.speedValue->setText(QString::fromStdString(sv));
+    t.speedValue->setText(QString::fromStdString(localNumber(sv, language)));
     t.speedUnit->setText(unit(su));
-    t.totalValue->setText(QString::fromStdString(tv));
+    t.totalValue->setText(QString::fromStdString(localNumber(tv, language)));
     t.totalUnit->setText(unit(tu));
   };
   show(up_, ts_.uploadSpeed, ts_.uploadTotal);

@@ -8,17 +8,17 @@ namespace app {
 std::string planTrafficText(const Plans& plan, std::string_view ultimate,
                             std::string_view language) {
   if (!plan.trafficAmount) return std::string(ultimate);
-  return toSpecificLanguage(showDouble(SharedStore::formatDouble(*plan.trafficAmount)), language);
+  return localNumber(showDouble(SharedStore::formatDouble(*plan.trafficAmount)), language);
 }
 
 std::string planTimeText(const Plans& plan, std::string_view periodUnit,
                          std::string_view language) {
   const std::string period = plan.period ? std::to_string(*plan.period) : std::string();
-  return toSpecificLanguage(period + " " + std::string(periodUnit), language);
+  return localNumber(period + " " + std::string(periodUnit), language);
 }
 
 std::string planPriceText(const Plans& plan, std::string_view language) {
-  return toSpecificLanguage(showDouble(plan.price.value_or("")), language);
+  return localNumber(showDouble(plan.price.value_or("")), language);
 }
 
 std::string planHeaderText(std::string_view title, std::string_view unit) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "app/core/context.h"
+#include "app/core/utils/number_text.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
@@ -16,6 +17,7 @@
 #include "app/logic/ui/ui_services.h"
 #include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/tr_key.h"
+#include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/servers/server_group_list.h"
 #include "app/view/screens/servers/server_rules.h"
@@ -151,7 +153,8 @@ void DelayBadgeView::refresh() {
       picture_->setFixedSize(15, 15);
       picture_->setAsset(QString::fromStdString(delayClassPicture(delay_)));
       picture_->setTint(std::nullopt);
-      figure_->setText(QString::number(delay_));
+      figure_->setText(QString::fromStdString(
+          localNumber(std::to_string(delay_), context_.get<Translations>().language())));
       break;
   }
 }

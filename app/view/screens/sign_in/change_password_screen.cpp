@@ -104,6 +104,11 @@ ChangePasswordScreen::ChangePasswordScreen(Context& ctx, QWidget* parent)
   rebuild();
 }
 
+void ChangePasswordScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  entry::focusFirstField(*this, *current_);
+}
+
 void ChangePasswordScreen::rebuild() {
   button_->setEnabledLook(changePasswordButtonLit(
       ctx_.get<SessionController>().currentPassword(), ctx_.get<SessionController>().newPassword(),

@@ -19,6 +19,10 @@ class ChangePasswordScreen : public QWidget {
   AppTextField* repeat() const { return repeat_; }
   InverseElevatedButton* button() const { return button_; }
 
+ protected:
+  // Opens with the current password field holding the keys.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void rebuild();
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 
 #include "app/core/context.h"
 #include "app/view/l10n/translations.h"
@@ -16,6 +17,12 @@
 #include "app/view/widgets/svg_picture.h"
 
 namespace app::entry {
+
+void focusFirstField(QWidget& screen, QWidget& first) {
+  QWidget* focus = screen.window()->focusWidget();
+  if (qobject_cast<QLineEdit*>(focus) && screen.isAncestorOf(focus)) return;
+  first.setFocus(Qt::OtherFocusReason);
+}
 
 QVBoxLayout* plainColumn(QWidget* owner) {
   auto* layout = new QVBoxLayout(owner);

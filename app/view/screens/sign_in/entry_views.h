@@ -15,6 +15,10 @@ class AppCardRipple;
 // The pieces the sign-in, QR and password screens share.
 namespace entry {
 
+// Gives `first` the keys unless a text field of `screen` holds them already (the window shown
+// again): a form opens ready for typing.
+void focusFirstField(QWidget& screen, QWidget& first);
+
 // A column on `owner` with no margins and no spacing.
 QVBoxLayout* plainColumn(QWidget* owner);
 

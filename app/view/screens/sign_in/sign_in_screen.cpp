@@ -81,6 +81,11 @@ SignInScreen::SignInScreen(Context& ctx, QWidget* parent) : QWidget(parent), ctx
   rebuild();
 }
 
+void SignInScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  entry::focusFirstField(*this, *username_);
+}
+
 void SignInScreen::rebuild() {
   button_->setEnabledLook(signInButtonLit(ctx_.get<SessionController>().usernameInput(),
                                           ctx_.get<SessionController>().passwordInput()));

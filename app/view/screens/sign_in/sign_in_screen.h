@@ -20,6 +20,10 @@ class SignInScreen : public QWidget {
   InverseElevatedButton* button() const { return button_; }
   AppCardRipple* qrCard() const { return qrCard_; }
 
+ protected:
+  // Opens with the user name field holding the keys.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void rebuild();
 

@@ -1,6 +1,7 @@
 #include "app/view/screens/update/update_screen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -184,6 +185,20 @@ UpdateScreen::UpdateScreen(Context& context, QWidget* parent) : QWidget(parent),
     buttons->setContentsMargins(rtl ? clearance : 0, int(u.h(30)), rtl ? 0 : clearance,
                                 int(u.h(30)));
   }
+}
+
+void UpdateScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && skip_) {
+    event->accept();
+    skip_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void UpdateScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (skip_ && !isAncestorOf(window()->focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 UpdateScreen::~UpdateScreen() {

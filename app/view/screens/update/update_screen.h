@@ -31,6 +31,12 @@ class UpdateScreen : public QWidget {
   const std::vector<ReleaseNoteText*>& notes() const { return notes_; }
   int topSpace() const { return topSpace_; }
 
+ protected:
+  // Escape skips an optional update, as its skip button does; a forced one has no way out.
+  void keyPressEvent(QKeyEvent* event) override;
+  // An optional update takes the keys unless one of its buttons holds them.
+  void showEvent(QShowEvent* event) override;
+
  private:
   Context& context_;
   bool optional_ = false;

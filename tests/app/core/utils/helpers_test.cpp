@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "app/core/constant/enums.h"
 #include "app/core/constant/hex_color.h"
 #include "app/core/utils/color_text.h"
@@ -82,6 +84,49 @@ TEST(DisplayTexts, ShowDoubleAndDigits) {
   EXPECT_EQ(toSpecificLanguage("v2.7 (10 GB)", "fa"), "v\xDB\xB2.\xDB\xB7 (\xDB\xB1\xDB\xB0 GB)");
   EXPECT_EQ(toSpecificLanguage("\xDB\xB1\xDB\xB2\xDB\xB3 abc", "en"), "123 abc");
   EXPECT_EQ(toSpecificLanguage("123", "ar"), "123");
+}
+
+TEST(DisplayTexts, NumbersAsTheLanguageWritesThem) {
+  const struct {
+    const char* in;
+    const char* language;
+    const char* out;
+  } cases[] = {
+      {"36.25", "fa", "۳۶٫۲۵"},
+      {"36.25", "ar", "٣٦٫٢٥"},
+      {"36.25", "en", "36.25"},
+      {"0%", "fa", "۰٪"},
+      {"0%", "ar", "٠٪"},
+      {"0%", "tr", "0%"},
+      {"12:00:41", "fa", "۱۲:۰۰:۴۱"},
+      // A point that is no decimal separator stays: a sentence's full stop, a lone point.
+      {"left 5. Of 50.", "fa", "left ۵. Of ۵۰."},
+      {".5", "fa", ".۵"},
+      // Back to Latin in the other languages, whichever digits came in.
+      {"۳۶٫۲۵٪", "es", "36.25%"},
+      {"٣٦٫٢٥", "zh", "36.25"},
+      {"٣٦٫٢٥", "fa", "۳۶٫۲۵"},
+      {"", "fa", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(localNumber(c.in, c.language), c.out) << c.in << " " << c.language;
+}
+
+// Any decimal figure or percentage, written in Persian or Arabic, holds no Latin digit, point or
+// percent sign, and comes back as it was when written in English.
+TEST(DisplayTexts, LocalNumbersComeBackWhole) {
+  std::mt19937 random(20251218);
+  for (int i = 0; i < 2000; ++i) {
+    std::string figure = std::to_string(random() % 100000);
+    if (random() % 2) figure += "." + std::to_string(random() % 1000);
+    if (random() % 3 == 0) figure += "%";
+    for (const char* language : {"fa", "ar"}) {
+      const std::string local = localNumber(figure, language);
+      EXPECT_EQ(local.find_first_of("0123456789.%"), std::string::npos)
+          << figure << " " << language;
+      EXPECT_EQ(localNumber(local, "en"), figure) << language;
+    }
+  }
 }
 
 TEST(DisplayTexts, DateTexts) {

@@ -123,7 +123,7 @@ TEST(PayloadCodecTest, HostileDashboardsAreRefusedNotFollowed) {
 }
 
 // The byte path (no UTF-16 step) gives the text the QString path gives, and fails where it fails.
-TEST(PayloadCodecTest, TheByteRoadDecodesWhatTheTextRoadDecodes) {
+TEST(PayloadCodecTest, TheBytePathDecodesWhatTheTextPathDecodes) {
   using test::sealPayload;
   const QByteArray key = kKey.key.toUtf8();
   const QByteArray iv = kKey.iv.toUtf8();

@@ -3,9 +3,10 @@
 # client 10.98.0.2). The server's namespace runs Debian's v2ray with a VLESS and a VMess inbound
 # and a TCP echo on its own loopback; the test program runs in the client's namespace and starts
 # the client core itself. Skips, saying why, where this cannot be done.
-#   run_v2ray_netns.sh <test-program>
+#   run_v2ray_netns.sh <test-program> <GoogleTest filter of the tests it runs>
 set -eu
 test_program=$1
+test_filter=$2
 # Debian's interpreter first: a wrapper earlier in PATH may take seconds to start.
 python=$(command -v /usr/bin/python3 || command -v python3 || true)
 [ -n "$python" ] || { echo "SKIPPED: the real-v2ray tests need python3"; exit 0; }
@@ -120,4 +121,4 @@ done
 # Bounded below ctest's own limit, so that the clean-up always runs.
 ORVANTA_V2RAY_UUID="$uuid" ORVANTA_V2RAY_SERVER=10.98.0.1 ORVANTA_V2RAY_CLIENT=10.98.0.2 \
   ORVANTA_V2RAY_FOLDER="$run" \
-  timeout -k 5 100 ip netns exec "$client_ns" "$test_program" --gtest_filter='*RealV2ray.*'
+  timeout -k 5 100 ip netns exec "$client_ns" "$test_program" --gtest_filter="$test_filter"

@@ -10,6 +10,7 @@
 #include "app/data/network/api_session.h"
 #include "app/data/network/http_transport.h"
 #include "app/data/storage/read_effects.h"
+#include "app/view/diagnostics/ui_dump.h"
 #include "app/view/widgets/cached_network_image.h"
 #include "app/view/widgets/cached_network_svg_image.h"
 #include "app/view/widgets/show_image_by_type.h"
@@ -307,6 +308,37 @@ TEST_F(NetworkImageCacheTest, AFailedPictureShowsAPlaceholderUnlikeTheProgressCi
   // A view of a key the cache is backing off from fails at once.
   CachedNetworkSVGImage again(ctx(), url("/gone.svg?v=2"));
   EXPECT_EQ(again.state(), CachedNetworkSVGImage::State::failed);
+}
+
+// The view dump names each picture on its way and each that failed, so that a walk waits for the
+// first and says so of the second; a picture shown has no such line.
+TEST_F(NetworkImageCacheTest, TheDumpNamesPicturesLoadingAndFailed) {
+  backend.answer("/shown.svg", svgAnswer(kSvg));
+  backend.answer("/gone.svg", testing::CannedAnswer::json(404, "{}"));
+  const auto lines = [](const QString& name) {
+    QStringList found;
+    for (const QString& line : UiDump::snapshot().split(QLatin1Char('\n')))
+      if (line.section(QLatin1Char('\t'), 0, 0) == name) found << line;
+    return found.size();
+  };
+  CachedNetworkSVGImage shown(ctx(), url("/shown.svg"));
+  shown.setObjectName("flag");
+  shown.show();
+  EXPECT_EQ(lines("flag:loading"), 1);
+  ASSERT_TRUE(waitFor([&] { return shown.hasPicture(); }));
+  EXPECT_EQ(lines("flag:loading") + lines("flag:failed"), 0);
+
+  CachedNetworkSVGImage gone(ctx(), url("/gone.svg"));
+  gone.setObjectName("protocol");
+  gone.show();
+  ASSERT_TRUE(waitFor([&] { return gone.state() == CachedNetworkSVGImage::State::failed; }));
+  EXPECT_EQ(lines("protocol:failed"), 1);
+  EXPECT_EQ(lines("protocol:loading"), 0);
+
+  CachedNetworkImage raster(ctx(), url("/raster.png"));
+  raster.setObjectName("server");
+  raster.show();
+  EXPECT_EQ(lines("server:loading"), 1);
 }
 
 TEST_F(NetworkImageCacheTest, ThePreCacheHookLoadsOnTheUiThreadWhateverThreadCallsIt) {

@@ -180,20 +180,26 @@ TEST_F(FastConnectScreens, ProgressTextAndShare) {
     auto* text = find<QLabel>("progressText");
     auto* percent = find<QLabel>("progressPercent");
     EXPECT_EQ(text->text().toStdString(), tr("connectionTestingDes1"));
-    EXPECT_EQ(percent->text(), language == std::string("fa") ? "۰%" : "0%");
+    // Persian and Arabic write their own digits and percent sign.
+    const auto written = [&language](const char* en, const char* fa, const char* ar) {
+      const std::string code = language;
+      return QString::fromUtf8(code == "fa" ? fa : code == "ar" ? ar : en);
+    };
+    EXPECT_EQ(percent->text(), written("0%", "۰٪", "٠٪"));
     const struct {
       double p;
       const char* key;
       const char* en;
       const char* fa;
-    } cases[] = {{0.25, "connectionTestingDes2", "25%", "۲۵%"},
-                 {0.125, "connectionTestingDes2", "13%", "۱۳%"},
-                 {1, "connectionTestingDes5", "100%", "۱۰۰%"}};
+      const char* ar;
+    } cases[] = {{0.25, "connectionTestingDes2", "25%", "۲۵٪", "٢٥٪"},
+                 {0.125, "connectionTestingDes2", "13%", "۱۳٪", "١٣٪"},
+                 {1, "connectionTestingDes5", "100%", "۱۰۰٪", "١٠٠٪"}};
     for (const auto& c : cases) {
       arrange(ctx()).pingProgress() = c.p;
       arrange(ctx()).announce();
       EXPECT_EQ(text->text().toStdString(), tr(c.key));
-      EXPECT_EQ(percent->text(), language == std::string("fa") ? c.fa : c.en);
+      EXPECT_EQ(percent->text(), written(c.en, c.fa, c.ar));
     }
     EXPECT_EQ(find<QLabel>("providerName")->text(),
               language == std::string("fa") ? "همراه اول" : "MCI");

@@ -18,16 +18,16 @@ TEST_F(FastConnectTexts, ProgressLineByShare) {
     const char* en;
     const char* fa;
   } cases[] = {
-      {0, "t:connectionTestingDes1", "0%", "۰%"},
-      {0.1, "t:connectionTestingDes1", "10%", "۱۰%"},
-      {0.1000001, "t:connectionTestingDes2", "10%", "۱۰%"},
-      {0.125, "t:connectionTestingDes2", "13%", "۱۳%"},
-      {0.25, "t:connectionTestingDes2", "25%", "۲۵%"},
-      {0.5, "t:connectionTestingDes3", "50%", "۵۰%"},
-      {0.8, "t:connectionTestingDes4", "80%", "۸۰%"},
-      {1, "t:connectionTestingDes5", "100%", "۱۰۰%"},
-      {1.2, "t:connectionTestingDes1", "120%", "۱۲۰%"},
-      {-0.1, "t:connectionTestingDes1", "-10%", "-۱۰%"},
+      {0, "t:connectionTestingDes1", "0%", "۰٪"},
+      {0.1, "t:connectionTestingDes1", "10%", "۱۰٪"},
+      {0.1000001, "t:connectionTestingDes2", "10%", "۱۰٪"},
+      {0.125, "t:connectionTestingDes2", "13%", "۱۳٪"},
+      {0.25, "t:connectionTestingDes2", "25%", "۲۵٪"},
+      {0.5, "t:connectionTestingDes3", "50%", "۵۰٪"},
+      {0.8, "t:connectionTestingDes4", "80%", "۸۰٪"},
+      {1, "t:connectionTestingDes5", "100%", "۱۰۰٪"},
+      {1.2, "t:connectionTestingDes1", "120%", "۱۲۰٪"},
+      {-0.1, "t:connectionTestingDes1", "-10%", "-۱۰٪"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.progress);
@@ -38,6 +38,8 @@ TEST_F(FastConnectTexts, ProgressLineByShare) {
     EXPECT_EQ(fa.text, c.key);
     EXPECT_EQ(fa.percent, c.fa);
   }
+  // Arabic writes its own digits and percent sign too.
+  EXPECT_EQ(progressLine(0.25, services, "ar").percent, "\u0662\u0665\u066A");
   EXPECT_EQ(progressLine(std::nan(""), services, "en").percent, "0%");
 }
 

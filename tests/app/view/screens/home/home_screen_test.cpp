@@ -267,14 +267,46 @@ TEST_F(HomePanelsTest, ConnectionTextOfTheSelectedServer) {
 }
 
 // The speed card's units and the delay are written as the language writes them.
+// Units and numbers as the language writes them: Persian and Arabic with their own digits,
+// decimal separator and percent sign, the measured figures too.
 TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
   loadDashboard();
+  ActivePlan plan;
+  plan.planTrafficAmount = Json(50);
+  plan.totalRemainingTraffic = Json(36.25);
+  arrange(ctx()).dashboard()->data->activePlan = plan;
   double persianTimeHeight = 0;
-  for (const char* language : {"fa", "ar", "zh", "en"}) {
+  struct Numbers {
+    const char* language;
+    const char* total;  // 5000 bytes
+    const char* ping;   // 120 ms
+    const char* left;   // the plan's 36.25 left
+  };
+  for (const Numbers& numbers : {
+           Numbers{"fa", "\u06F4\u066B\u06F9", "\u06F1\u06F2\u06F0",
+                   "\u06F3\u06F6\u066B\u06F2\u06F5"},
+           Numbers{"ar", "\u0664\u066B\u0669", "\u0661\u0662\u0660",
+                   "\u0663\u0666\u066B\u0662\u0665"},
+           Numbers{"zh", "4.9", "120", "36.25"},
+           Numbers{"en", "4.9", "120", "36.25"},
+       }) {
+    const std::string language = numbers.language;
     SCOPED_TRACE(language);
-    useLanguage(language);
+    useLanguage(language.c_str());
     build();
+    // The plan panel, shown while not connected.
+    sendState(41);
+    settleView();
+    auto* left = find<QLabel>("trafficCreditDetail");
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->text().contains(QString::fromUtf8(numbers.left)))
+        << left->text().toStdString();
     sendState(31);
+    counters = {{1000, 1000}, {6000, 1700}};
+    auto* chart = find<TrafficSpeedWidget>("TrafficSpeedWidget");
+    ASSERT_NE(chart, nullptr);
+    for (int i = 0; i < 5 && chart->downSamples().back() == 0; ++i) second();
+    EXPECT_EQ(find<QLabel>("downTotalValue")->text(), QString::fromUtf8(numbers.total));
     // The connect starts a real delay probe of the loopback server: its result must not land
     // over the delay set here.
     ASSERT_TRUE(
@@ -284,16 +316,20 @@ TEST_F(HomePanelsTest, UnitsAreWrittenInTheLanguage) {
     settleView();
     const auto& tr = ctx().get<Translations>();
     EXPECT_EQ(find<QLabel>("upSpeedUnit")->text(), tr.qtr("unitBps"));
-    EXPECT_EQ(find<QLabel>("downTotalUnit")->text(), tr.qtr("unitB"));
-    EXPECT_EQ(find<QLabel>("pingText")->text(), tr.qtr("pingMs", {"120"}));
+    EXPECT_EQ(find<QLabel>("downTotalUnit")->text(), tr.qtr("unitKB"));
+    EXPECT_EQ(find<QLabel>("pingText")->text(), tr.qtr("pingMs", {numbers.ping}));
     // The connected time's digits stand as tall in every language.
     auto* time = find<QLabel>("connectedTimeText");
     const double inkHeight = QFontMetricsF(time->font()).tightBoundingRect(time->text()).height();
-    if (language == std::string("en")) {
+    if (language == "en") {
+      EXPECT_EQ(time->text().left(2), "0:");
       EXPECT_GE(inkHeight, 0.9 * persianTimeHeight) << "Persian " << persianTimeHeight;
       EXPECT_LE(inkHeight, 1.2 * persianTimeHeight) << "Persian " << persianTimeHeight;
     }
-    if (language == std::string("fa")) persianTimeHeight = inkHeight;
+    if (language == "ar") {
+      EXPECT_EQ(time->text().left(2), QString::fromUtf8("\u0660:"));
+    }
+    if (language == "fa") persianTimeHeight = inkHeight;
     screen.reset();
     drain();
   }

@@ -108,7 +108,7 @@ TEST_F(PlanScreenTest, PersianDigits) {
   setLanguage("fa");
   setDashboard(true);
   auto* screen = open();
-  EXPECT_EQ(screen->tables()[0]->items()[0]->cellTexts(), (QStringList{"۲.۵", "۳۰ روز", "۹.۹۰"}));
+  EXPECT_EQ(screen->tables()[0]->items()[0]->cellTexts(), (QStringList{"۲٫۵", "۳۰ روز", "۹٫۹۰"}));
   EXPECT_EQ(screen->tabBar()->tabText(1).toStdString(),
             ctx().get<Translations>().plural("planTabBarTitle", 2));
   EXPECT_NE(screen->tabBar()->tabText(1).indexOf(QChar(0x06F2)), -1);  // "۲"

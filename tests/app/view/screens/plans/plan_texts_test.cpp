@@ -21,7 +21,8 @@ TEST(PlanTexts, Cells) {
   EXPECT_EQ(planTrafficText(plan(50, 30, "10"), "u", "en"), "50");
   EXPECT_EQ(planTrafficText(plan(2.5, 30, "10"), "u", "en"), "2.5");
   EXPECT_EQ(planTrafficText(plan(50, 30, "10"), "u", "fa"), "۵۰");
-  EXPECT_EQ(planTrafficText(plan(2.5, 30, "10"), "u", "fa"), "۲.۵");
+  EXPECT_EQ(planTrafficText(plan(2.5, 30, "10"), "u", "fa"), "۲٫۵");
+  EXPECT_EQ(planTrafficText(plan(2.5, 30, "10"), "u", "ar"), "٢٫٥");
   EXPECT_EQ(planTrafficText(plan(0.1, 30, "10"), "u", "en"), "0.1");
 
   EXPECT_EQ(planTimeText(plan(1, 30, "1"), "days", "en"), "30 days");
@@ -32,6 +33,7 @@ TEST(PlanTexts, Cells) {
   for (const auto& [price, shown] : prices)
     EXPECT_EQ(planPriceText(plan(1, 1, price), "en"), shown) << price;
   EXPECT_EQ(planPriceText(plan(1, 1, "150000.0"), "fa"), "۱۵۰۰۰۰");
+  EXPECT_EQ(planPriceText(plan(1, 1, "9.90"), "fa"), "۹٫۹۰");
 
   EXPECT_EQ(planHeaderText("Traffic", "GB"), "Traffic (GB)");
 }

@@ -215,8 +215,8 @@ TEST_F(ServerList, GroupsInFarsi) {
   ASSERT_EQ(chips.size(), 2);
   EXPECT_EQ(chips[0]->text(), "بازی");
   EXPECT_EQ(chips[1]->text(), "Streaming");
-  // Measured delays stay in Latin digits.
-  EXPECT_EQ(badgeOf("de-4")->findChild<QLabel*>("delayFigure")->text(), "700");
+  // Measured delays are written in the language's digits too.
+  EXPECT_EQ(badgeOf("de-4")->findChild<QLabel*>("delayFigure")->text(), "۷۰۰");
   shot("server_groups");
 }
 

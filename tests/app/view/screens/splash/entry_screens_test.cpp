@@ -127,7 +127,7 @@ TEST_F(EntryScreens, SplashShowsWhatIsStored) {
   }
 }
 
-TEST_F(EntryScreens, SignInQrAndScannerRoad) {
+TEST_F(EntryScreens, SignInOpensTheQrPageAndItsScannerAndComesBack) {
   for (const char* code : {"fa", "en", "ar", "tr", "zh", "es"}) {
     SCOPED_TRACE(code);
     useLanguage(code);
