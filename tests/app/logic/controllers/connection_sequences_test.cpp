@@ -215,8 +215,10 @@ std::vector<std::string> runSequence(const std::vector<Step>& steps) {
         if (w.connection().disconnectIfStillActive()) stoppedLast = true;
         break;
       case Step::signIn:
+        // The sign-in's start; its dashboard restores the selection, which a sign-out cleared.
         w.connection().cancelPending();
-        w.selection().setVpnService(World::xrayServer("de-1", "de1.example"));
+        if (!w.selection().selectedVpnService())
+          w.selection().setVpnService(World::xrayServer("de-1", "de1.example"));
         break;
       case Step::signOut:
         startDetached(w.connection().stopTunnelAndClearCache());
