@@ -176,6 +176,33 @@ class World : public test_support::WithTunnelPeer<test::ControllerFixture> {
                "the engine makes or runs a tunnel no stop will end, while the status shows ") +
            (connection().vpnStatus() == ReqStatus::FAILED ? "failed" : "not connected");
   }
+  // A connect the Windows program refused as busy while a connect of ours was still in the
+  // engine or a stop we sent had not ended there. (One granted on a stop's report may also reach
+  // the program in the moment between that report and the disconnect letting its lock go: the
+  // program refuses it, and it is told as failed, never as made. That is not counted here.)
+  bool connectMetAnotherOperation() {
+    peer.flushLog();
+    int stops = 0, stopsEnded = 0, connects = 0, connectsEnded = 0, refusedAsBusy = 0;
+    for (const std::string& line : peer.logs.Lines()) {
+      if (line == "[orvanta/chan] >> stopVpnTunnel") {
+        ++stops;
+      } else if (line == "[orvanta/chan] disconnect complete") {
+        ++stopsEnded;
+      } else if (line == "[orvanta/chan] >> amneziaConnect") {
+        ++connects;
+      } else if (line == "[orvanta/chan] emit state 32" && refusedAsBusy > 0) {
+        --refusedAsBusy;  // the busy connect's own report, counted already
+      } else if (line == "[orvanta/chan] emit state 31" || line == "[orvanta/chan] emit state 32" ||
+                 line == "[orvanta/chan] emit state 33") {
+        ++connectsEnded;
+      } else if (line.starts_with("[orvanta/chan] BUSY")) {
+        if (stopsEnded < stops || connectsEnded < connects - 1) return true;
+        ++connectsEnded;
+        ++refusedAsBusy;
+      }
+    }
+    return false;
+  }
   std::string runningHost() {
     const std::string key = R"("hostName":")";
     std::lock_guard lock(peer.engines.xray.mutex);
@@ -282,9 +309,7 @@ std::vector<std::string> runSequence(const std::vector<Step>& steps) {
         return faults;
       }
     }
-    if (const int busy = w.peer.countOf(
-            "[orvanta/chan] BUSY: another connect/disconnect still in flight; ignoring");
-        busy > 0) {
+    if (w.connectMetAnotherOperation()) {
       faults.push_back("a connect went out while another connect or a stop ran");
       return faults;
     }
