@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cstdint>
 
 #include "tests/fixtures/test_backend/test_backend.h"
 #include "tests/support/network_threads.h"
@@ -273,7 +274,8 @@ TEST_F(HttpTransportTest, AnswerAtTheLimitIsWholeAndOneByteMoreFails) {
   for (const int size : {1, 1000, 70'000, 3'000'000}) {
     SCOPED_TRACE(size);
     QByteArray body(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7919 + size) % 251);
+    for (int i = 0; i < size; ++i)
+      body[i] = static_cast<char>((static_cast<std::int64_t>(i) * 7919 + size) % 251);
     backend.answer("/sized", CannedAnswer::json(200, body));
     HttpRequest request;
     request.url = QUrl(backend.origin() + "/sized");
