@@ -104,8 +104,12 @@ ConnectionStep ConnectionController::dispatch(ConnectionEvent event) {
   if (step.effects.grantQueued) {
     endQueued(true);
   } else if (step.effects.failQueued) {
+    // The stop never reported: the Windows program would refuse the step now. A connect is told
+    // as failed here; the emergency press tells its own failure.
     endQueued(false, true);
-    // The emergency press tells its own failure.
+    lastConnectionState_ = codes::kDisconnected;
+    connectingServiceId_.reset();
+    emit connectionChanged();
     if (wasQueued == QueuedStep::connect)
       if (auto* feedback = ctx_.find<Feedback>())
         feedback->showError(ctx_.get<UtilServices>().translate("connectionFailedMessage"));

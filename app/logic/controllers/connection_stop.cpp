@@ -61,15 +61,6 @@ void ConnectionController::endQueued(bool granted, bool failed) {
   turn->given = true;
   turn->granted = granted;
   turn->failed = failed;
-  if (failed) {
-    // The stop never reported: the Windows program would refuse the step now. A connect is told
-    // as failed here; the emergency press tells its own failure.
-    lastConnectionState_ = codes::kDisconnected;
-    connectingServiceId_.reset();
-    setIsConnectedNormalVpn(ctx_, isFastConnectMode_);
-    setIsConnectedToForceVpn(ctx_, false);
-    emit connectionChanged();
-  }
   // Resumed outside the caller (a state code's delivery, a press): the step runs on its own.
   QMetaObject::invokeMethod(
       this,
@@ -153,13 +144,7 @@ QCoro::Task<EmergencyConnectResult> ConnectionController::connectEmergency(std::
   if (!isCurrent(generation)) co_return Result::overtaken;
   if (failed) {
     // The emergency press tells the user itself.
-    const ConnectionPhase from = phase_;
-    if (!dispatch(ConnectionEvent::connectRefused).effects.ignored) {
-      activeProtocol_.reset();
-      setVpnStatus(ReqStatus::FAILED, codes::kDisconnected);
-      forgetFailedConnect(from);
-      emit connectionChanged();
-    }
+    failConnect(std::nullopt);
     co_return Result::failed;
   }
   co_return Result::sent;
