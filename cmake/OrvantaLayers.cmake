@@ -37,13 +37,15 @@ endfunction()
 
 # The table, from the bottom up.
 orvanta_define_layer(messaging FOLDER messaging)
+# The one model of the Xray client document, below both sides.
+orvanta_define_layer(messaging/xray_client FOLDER messaging/xray_client USES messaging)
 orvanta_define_layer(host/platform FOLDER host/platform)
-orvanta_define_layer(host FOLDER host USES host/platform messaging)
+orvanta_define_layer(host FOLDER host USES host/platform messaging messaging/xray_client)
 orvanta_define_layer(app/core FOLDER app/core)
 orvanta_define_layer(app/data/models FOLDER app/data/models USES app/core)
 orvanta_define_layer(app/data/storage FOLDER app/data/storage USES app/data/models)
 orvanta_define_layer(app/data/network FOLDER app/data/network USES app/data/storage)
-orvanta_define_layer(app/logic FOLDER app/logic USES app/data/network messaging)
+orvanta_define_layer(app/logic FOLDER app/logic USES app/data/network messaging messaging/xray_client)
 orvanta_define_layer(app/view FOLDER app/view USES app/logic)
 # The rest of app/: the library's entry (app/main.cpp) and any folder no layer above names.
 orvanta_define_layer(app FOLDER app USES app/view)

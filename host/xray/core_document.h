@@ -11,10 +11,10 @@ namespace host {
 // What the core is given of a configuration that came over the channel. The application sends
 // its own inbounds with a server's outbounds, routing and DNS (and the fast-connect balancer's
 // observatory); its statistics API and policy are read by nothing in this program. The core's
-// document is written afresh from a model of those members (host/xray/core_*.h), field by
-// field: unknown members are dropped, and a value that would have the elevated core open a
-// file, a socket path, a URL, a listener, a reverse bridge or an outside asset refuses the
-// whole configuration.
+// document is written afresh, field by field, from the Xray client model the application built
+// it with (messaging/xray_client/), checked here again on this side's own copy: unknown members
+// are dropped, and a value that would have the elevated core open a file, a socket path, a URL,
+// a listener, a reverse bridge or an outside asset refuses the whole configuration.
 struct CoreDocument {
   // The members, in this order, those the configuration has: "inbounds" (only when asked for),
   // "outbounds", "routing", "dns", "burstObservatory". Empty when refused.

@@ -11,9 +11,9 @@
 #include "host/text.h"
 #include "host/xray/bounded_json.h"
 #include "host/xray/core_document.h"
-#include "host/xray/core_model.h"
 #include "host/xray/json_text_member.h"
 #include "host/xray/xray_config.h"
+#include "messaging/xray_client/observatory.h"
 
 namespace host {
 namespace {
@@ -192,8 +192,8 @@ int32_t XrayEngine::RealPing(const std::string& config, const std::string& url) 
   // The core fetches the URL from this process: judged as the observatory's are ("" is the
   // core's own).
   try {
-    if (!url.empty()) core_model::ProbeUrl(XrayJson(url), "url");
-  } catch (const core_model::Refused&) {
+    if (!url.empty()) messaging::xray_client::ProbeUrl()(XrayJson(url), "url");
+  } catch (const messaging::xray_client::Refused&) {
     return kPingFailed;
   }
   const std::optional<std::string> document = PingCoreDocument(config);

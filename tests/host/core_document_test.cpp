@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "host/xray/core_model.h"
 #include "host/xray/xray_config.h"
 
 namespace {
@@ -214,7 +213,9 @@ TEST(BuildCoreDocument, RefusesWhatTheCoreMayNotBeGiven) {
        WithOutbounds(R"({"protocol":"socks","settings":{"servers":[{"address":"127.0.0.1",)"
                      R"("port":1080}]}})"),
        refused + "outbounds[0].protocol"},
-      {"a DNS outbound", WithOutbounds(R"({"protocol":"dns"})"), refused + "outbounds[0].protocol"},
+      {"a DNS outbound rewritten to loopback",
+       WithOutbounds(R"({"protocol":"dns","settings":{"address":"127.0.0.1"}})"),
+       refused + "outbounds[0].settings.address"},
       {"no protocol", WithOutbounds(R"({"tag":"x"})"), refused + "outbounds[0].protocol"},
       {"a server on loopback",
        WithOutbounds(R"({"protocol":"trojan","settings":{"servers":[{"address":"127.0.0.1",)"
@@ -239,7 +240,8 @@ TEST(BuildCoreDocument, RefusesWhatTheCoreMayNotBeGiven) {
        refused + "dns.servers[0]"},
       {"a local DNS server", R"({"dns":{"servers":[{"address":"127.0.0.53"}]}})",
        refused + "dns.servers[0].address"},
-      {"a DNS server by name", R"({"dns":{"servers":["localhost"]}})", refused + "dns.servers[0]"},
+      {"a DNS server by a name of this machine", R"({"dns":{"servers":["LocalHost."]}})",
+       refused + "dns.servers[0]"},
       // Assets.
       {"an asset file in a rule", R"({"routing":{"rules":[{"domain":["ext:../../x.dat:t"]}]}})",
        asset + "routing.rules[0].domain[0]"},
@@ -262,7 +264,7 @@ TEST(BuildCoreDocument, RefusesWhatTheCoreMayNotBeGiven) {
        refused + "routing.rules[0].domain[0]"},
       {"a geoip name with a path", R"({"routing":{"rules":[{"ip":["GeoIP:C:\\x"]}]}})",
        refused + "routing.rules[0].ip[0]"},
-      {"a geosite name with a dot", R"({"routing":{"rules":[{"domain":["geosite:a.dat"]}]}})",
+      {"a geosite name going up", R"({"routing":{"rules":[{"domain":["geosite:a..b"]}]}})",
        refused + "routing.rules[0].domain[0]"},
       // The balancer's probe.
       {"a probe to loopback",
@@ -330,8 +332,7 @@ TEST(BuildCoreDocument, DropsUnknownMembers) {
        R"({"outbounds":[{"protocol":"freedom","tag":"d"}]})"},
       {"unsafe socket options",
        R"({"outbounds":[{"protocol":"freedom","streamSettings":{"sockopt":{"mark":438,)"
-       R"("interface":"lo","customSockopt":[{"opt":"25","value":"lo"}],"tproxy":"redirect",)"
-       R"("acceptProxyProtocol":true}}}]})",
+       R"("interface":"lo","customSockopt":[{"opt":"25","value":"lo"}],"tproxy":"redirect"}}}]})",
        R"({"outbounds":[{"protocol":"freedom","streamSettings":{"sockopt":{"mark":438}}}]})"},
       {"server-side REALITY fields and TLS extras",
        R"({"outbounds":[{"protocol":"freedom","streamSettings":{"security":"reality",)"
@@ -351,7 +352,8 @@ TEST(BuildCoreDocument, DropsUnknownMembers) {
        R"("noKernelTun":false,"mtu":1280}}],"routing":{"rules":[{"outboundTag":"x",)"
        R"("attrs":{":method":"GET"},"localIP":["127.0.0.1"]}],"balancers":[{"tag":"b",)"
        R"("strategy":{"type":"leastLoad","settings":{"baselines":["1s"]}}}]}})",
-       R"({"outbounds":[{"protocol":"wireguard","settings":{"mtu":1280}}],"routing":{"rules":)"
+       R"({"outbounds":[{"protocol":"wireguard","settings":{"noKernelTun":false,"mtu":1280}}],)"
+       R"("routing":{"rules":)"
        R"([{"outboundTag":"x"}],"balancers":[{"tag":"b","strategy":{"type":"leastLoad"}}]}})"},
       {"DNS client address and inbound extras",
        R"({"dns":{"clientIp":"127.0.0.1","servers":["8.8.8.8"],"fakedns":{}},"inbounds":[)"

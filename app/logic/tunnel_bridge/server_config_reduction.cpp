@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/logic/tunnel_bridge/xray_outbound_model.h"
-#include "app/logic/tunnel_bridge/xray_routing_model.h"
+#include "app/logic/tunnel_bridge/xray_client_model.h"
 
 namespace app {
 

@@ -11,17 +11,10 @@
 namespace app {
 
 // A server's Xray configuration is taken only for what a client needs from it: its outbounds,
-// its routing and its DNS, each rebuilt from the client model (xray_outbound_model.h,
-// xray_routing_model.h), never kept whole. Inbounds, the API, statistics, policy, reverse
+// its routing and its DNS, each rebuilt from the client model (xray_client_model.h), never
+// kept whole. Inbounds, the API, statistics, policy, reverse
 // proxies and the log are the program's own: the core runs elevated, and a server's inbound,
 // reverse bridge, file or socket would open the user's machine and local network to others.
-
-// A routing rule or DNS entry that names an outside asset file ("ext:file.dat:tag" and its
-// "ext-ip:"/"ext-domain:" forms): the core would read a file of the server's choosing.
-class AssetFileError : public UnsafeServerConfigError {
- public:
-  using UnsafeServerConfigError::UnsafeServerConfigError;
-};
 
 // Whether any text or member name within `value` names an outside asset file.
 bool namesAssetFile(const Json& value);

@@ -14,6 +14,7 @@
 #include "app/logic/tunnel_bridge/dns_presets.h"
 #include "app/logic/tunnel_bridge/server_config_reduction.h"
 #include "app/logic/tunnel_bridge/v2ray_templates.h"
+#include "app/logic/tunnel_bridge/xray_client_model.h"
 
 namespace app {
 
@@ -202,7 +203,7 @@ Json V2ConfigInjector::complete(const V2rayCoreConfig& cfg) {
   // Only the fast-connect balancer's own observatory: a server's is never taken.
   if (cfg.observatory) {
     if (auto kept = balancerObservatory(*cfg.observatory))
-      doc["burstObservatory"] = std::move(*kept);
+      doc["burstObservatory"] = modelObservatory(*kept);
   }
   doc["api"] = apiMember();
   doc["policy"] = policyMember();

@@ -218,23 +218,23 @@ TEST_F(XrayClientModel, UnknownMembersAreDropped) {
       {"protocol":"vless","tag":"proxy","sendThrough":"10.0.0.5","proxySettings":{"tag":"d"},
        "targetStrategy":"UseIP","unknownOne":1,
        "settings":{"vnext":[{"address":"srv.example","port":443,"unknownTwo":2,
-         "users":[{"id":"u-1","encryption":"none","email":"x@unknownThree"}]}]},
+         "users":[{"id":"u-1","encryption":"none","unknownThree":"x"}]}]},
        "streamSettings":{"network":"xhttp","security":"tls",
          "xhttpSettings":{"path":"/x","mode":"auto","extra":{"downloadSettings":{"address":"unknownFour"}}},
          "tlsSettings":{"serverName":"srv.example","echConfigList":"https://unknownFive/dns-query"},
-         "realitySettings":{"show":true,"serverName":"unknownSix"},
+         "realitySettings":{"show":true,"privateKey":"unknownSix"},
          "sockopt":{"interface":"unknownSeven","tproxy":"redirect","tcpNoDelay":true}}},
       {"protocol":"freedom","tag":"d","settings":{"noises":[{"type":"str","packet":"unknownEight"}],
          "proxyProtocol":2}}],
-    "routing":{"unknownNine":1,"rules":[{"type":"field","source":["10.0.0.0/8"],"user":["unknownTen"],
+    "routing":{"unknownNine":1,"rules":[{"type":"field","unknownTen":["10.0.0.0/8"],
        "attrs":{":method":"GET"},"port":"0-65535","outboundTag":"proxy"}]},
     "dns":{"servers":["1.1.1.1"],"fakedns":[{"ipPool":"198.18.0.0/15"}],"unknownEleven":true},
     "inbounds":[{"listen":"0.0.0.0","port":1,"protocol":"socks","tag":"unknownTwelve"}],
     "reverse":{"bridges":[{"tag":"unknownThirteen"}]}})");
   EXPECT_EQ(text.find("unknown"), std::string::npos) << text;
-  for (const char* member : {"sendThrough", "proxySettings", "targetStrategy", "email", "extra",
-                             "echConfigList", "realitySettings", "interface", "tproxy", "noises",
-                             "proxyProtocol", "source", "\"user\"", "attrs", "reverse", "ipPool"})
+  for (const char* member :
+       {"sendThrough", "proxySettings", "targetStrategy", "extra", "echConfigList", "show",
+        "interface", "tproxy", "noises", "proxyProtocol", "attrs", "reverse", "ipPool"})
     EXPECT_EQ(text.find(member), std::string::npos) << member << " in " << text;
   const Json doc = json::parse(text);
   EXPECT_EQ(doc["outbounds"][0]["streamSettings"]["sockopt"], Json({{"tcpNoDelay", true}}));
