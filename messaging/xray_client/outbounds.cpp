@@ -67,53 +67,31 @@ Check DnsRewrite() {
       {"1.1.1.1", "LOCAL_DNS_IP", "192.168.1.1", "2001:4860:4860::8888"});
 }
 
-Check VlessUser() {
-  return Object({{"id", Secret(128)},
-                 // An ML-KEM client key alone is about 1,580 characters.
-                 {"encryption", Text(2048)},
-                 {"flow", OneOf(kFlows)},
-                 {"level", Level()},
-                 {"email", Text(256)}},
-                {"reverse"});
+std::vector<Field> VlessUserFields() {
+  return {{"id", Secret(128)},
+          // An ML-KEM client key alone is about 1,580 characters.
+          {"encryption", Text(2048)},
+          {"flow", OneOf(kFlows)},
+          {"level", Level()},
+          {"email", Text(256)}};
 }
 
-Check VmessUser() {
-  return Object({{"id", Secret(128)},
-                 {"alterId", Integer(0, 65535)},
-                 {"security", OneOf(kVmessSecurities)},
-                 {"level", Level()},
-                 {"experiments", Text(256)},
-                 {"email", Text(256)}});
+std::vector<Field> VmessUserFields() {
+  return {
+      {"id", Secret(128)}, {"alterId", Integer(0, 65535)}, {"security", OneOf(kVmessSecurities)},
+      {"level", Level()},  {"experiments", Text(256)},     {"email", Text(256)}};
 }
 
-Check Vnext(Check user) {
-  return ListOf(
-      Object(
-          {{"address", ServerAddress()}, {"port", Port()}, {"users", ListOf(std::move(user), 64)}},
-          {"reverse"}),
-      64);
-}
-
-Check VlessSettings() {
-  return Object({{"vnext", Vnext(VlessUser())},
-                 {"address", ServerAddress()},
-                 {"port", Port()},
-                 {"id", Secret(128)},
-                 {"encryption", Text(2048)},
-                 {"flow", OneOf(kFlows)},
-                 {"level", Level()},
-                 {"email", Text(256)}},
-                {"reverse"});
-}
-
-Check VmessSettings() {
-  return Object({{"vnext", Vnext(VmessUser())},
-                 {"address", ServerAddress()},
-                 {"port", Port()},
-                 {"id", Secret(128)},
-                 {"security", OneOf(kVmessSecurities)},
-                 {"level", Level()},
-                 {"email", Text(256)}});
+// The servers of "vnext" with their users, or one server and user flat in the settings.
+Check VnextSettings(const std::vector<Field>& user) {
+  const Check vnext = ListOf(Object({{"address", ServerAddress()},
+                                     {"port", Port()},
+                                     {"users", ListOf(Object(user, {"reverse"}), 64)}},
+                                    {"reverse"}),
+                             64);
+  std::vector<Field> fields = {{"vnext", vnext}, {"address", ServerAddress()}, {"port", Port()}};
+  fields.insert(fields.end(), user.begin(), user.end());
+  return Object(std::move(fields), {"reverse"});
 }
 
 std::vector<Field> TrojanServerFields() {
@@ -217,10 +195,14 @@ Json Outbound(const Json& value, const std::string& place) {
 
 const std::vector<OutboundProtocol>& OutboundProtocols() {
   static const std::vector<OutboundProtocol> protocols = {
-      {"vless", VlessSettings()},         {"vmess", VmessSettings()},
-      {"trojan", TrojanSettings()},       {"shadowsocks", ShadowsocksSettings()},
-      {"wireguard", WireguardSettings()}, {"freedom", FreedomSettings()},
-      {"blackhole", BlackholeSettings()}, {"dns", DnsSettings()},
+      {"vless", VnextSettings(VlessUserFields())},
+      {"vmess", VnextSettings(VmessUserFields())},
+      {"trojan", TrojanSettings()},
+      {"shadowsocks", ShadowsocksSettings()},
+      {"wireguard", WireguardSettings()},
+      {"freedom", FreedomSettings()},
+      {"blackhole", BlackholeSettings()},
+      {"dns", DnsSettings()},
   };
   return protocols;
 }

@@ -71,6 +71,13 @@ TEST(XrayClientTables, LoneTextsWhereTheCoreTakesThem) {
   EXPECT_EQ(Routing()(routing, "routing"), routing);
   const Json tls = Json::parse(R"({"alpn":"h2"})");
   EXPECT_EQ(Securities()[1].settings(tls, "tls"), tls);
+  // A list names each network alone; one text may join them (found by the generator: a list
+  // of the joined forms).
+  const Check& rule = RoutingRule();
+  for (const char* network : {R"("tcp, udp")", R"(["udp","tcp"])", R"("udp")"})
+    EXPECT_NO_THROW(rule(Json::parse(std::string(R"({"network":)") + network + "}"), "r"));
+  for (const char* network : {R"(["tcp,udp"])", R"(["tcp","udp","tcp"])", R"("tcp;udp")"})
+    EXPECT_THROW(rule(Json::parse(std::string(R"({"network":)") + network + "}"), "r"), Refused);
   // The core reads no lone text as a DNS server's domains.
   EXPECT_THROW(
       Dns()(Json::parse(R"({"servers":[{"address":"1.1.1.1","domains":"geosite:cn"}]})"), "dns"),
