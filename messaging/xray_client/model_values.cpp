@@ -20,6 +20,13 @@ constexpr std::size_t kEntryMost = 1024;
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+bool EqualsFolded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 std::string_view TrimmedFront(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
@@ -89,8 +96,11 @@ Check Object(std::vector<Field> fields, std::vector<std::string> refused) {
   check.run = [fields = check.fields, refused = std::move(refused)](
                   const Json& value, const std::string& place) -> Json {
     if (!value.is_object()) Refuse(place);
-    for (const std::string& name : refused) {
-      if (value.contains(name)) Refuse(Member(place, name));
+    // The core's JSON reader matches member names in any letter case.
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      for (const std::string& name : refused) {
+        if (EqualsFolded(it.key(), name)) Refuse(Member(place, name));
+      }
     }
     Json out = Json::object();
     for (auto it = value.begin(); it != value.end(); ++it) {

@@ -238,11 +238,19 @@ TEST_F(XrayDocumentBothSides, RefusedClassesAreRefusedByBoth) {
        value + "outbounds[0].streamSettings.network"},
       {"domain socket settings", streamed(R"({"dsSettings":{"path":"\\\\.\\pipe\\x"}})"),
        value + "outbounds[0].streamSettings.dsSettings"},
-      // Members in another letter case are not the core's: dropped, never a way around a refusal.
-      {"a certificate file in capitals beside one in its own case",
-       streamed(
-           R"({"tlsSettings":{"certificates":[{"CertificateFile":"x","certificateFile":"y"}]}})"),
+      // The core's reader matches member names in any letter case.
+      {"a certificate file in capitals",
+       streamed(R"({"tlsSettings":{"certificates":[{"usage":"verify","CertificateFile":"x"}]}})"),
        value + "outbounds[0].streamSettings.tlsSettings.certificates[0].certificateFile"},
+      {"a key log in capitals", streamed(R"({"tlsSettings":{"MASTERKEYLOG":"k.log"}})"),
+       value + "outbounds[0].streamSettings.tlsSettings.masterKeyLog"},
+      {"a reverse bridge in another case",
+       R"({"outbounds":[{"protocol":"vless","settings":{"vnext":[],"Reverse":{}}}]})",
+       value + "outbounds[0].settings.reverse"},
+      {"a webhook in another case",
+       member("routing",
+              R"({"rules":[{"outboundTag":"proxy","WebHook":{"url":"http://1.2.3.4/"}}]})"),
+       value + "routing.rules[0].webhook"},
       // This machine, in every place a host stands.
       {"a server on loopback",
        R"({"outbounds":[{"protocol":"trojan","settings":{"servers":[{"address":"127.0.0.1","port":1,"password":"p"}]}}]})",
