@@ -64,6 +64,12 @@ const Check& RoutingRule() {
               {"user", TextOrListOf(Text(256), 256)},
               {"inboundTag", TextOrListOf(Tag(), 64)},
               {"protocol", TextOrListOf(OneOf({"http", "tls", "quic", "bittorrent"}), 4)},
+              // Conditions of newer cores: kept, since a rule without them would match more.
+              {"localIP", Ips()},
+              {"localPort", PortList()},
+              {"vlessRoute", PortList()},
+              {"attrs", MapOf(Text(128), Text(1024), 64)},
+              {"process", TextOrListOf(Text(256), 256)},
               {"domainMatcher", OneOf({"hybrid", "linear"})},
               {"outboundTag", Tag()},
               {"balancerTag", Tag()},

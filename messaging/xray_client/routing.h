@@ -7,7 +7,9 @@
 namespace messaging::xray_client {
 
 // A routing rule: its matching members (domains, addresses, ports, networks, sources, users,
-// inbound tags, protocols) and its target (an outbound or a balancer); a webhook is refused.
+// inbound tags, protocols, local addresses and ports, request attributes, processes) and its
+// target (an outbound or a balancer); a webhook is refused. No condition is dropped: a rule
+// without one would match more than it says.
 const Check& RoutingRule();
 
 // "routing": its domain strategy and matcher, rules and balancers of a selector, a known

@@ -347,14 +347,14 @@ TEST(BuildCoreDocument, DropsUnknownMembers) {
        R"({"downloadSettings":{"address":"127.0.0.1"}},"path":"/"}}}]})",
        R"({"outbounds":[{"protocol":"freedom","streamSettings":{"network":"ws",)"
        R"("xhttpSettings":{"path":"/"}}}]})"},
-      {"WireGuard's kernel mode and routing extras",
+      {"WireGuard's kernel mode and a balancer's strategy settings",
        R"({"outbounds":[{"protocol":"wireguard","settings":{"kernelMode":true,)"
        R"("noKernelTun":false,"mtu":1280}}],"routing":{"rules":[{"outboundTag":"x",)"
        R"("attrs":{":method":"GET"},"localIP":["127.0.0.1"]}],"balancers":[{"tag":"b",)"
        R"("strategy":{"type":"leastLoad","settings":{"baselines":["1s"]}}}]}})",
        R"({"outbounds":[{"protocol":"wireguard","settings":{"noKernelTun":false,"mtu":1280}}],)"
-       R"("routing":{"rules":)"
-       R"([{"outboundTag":"x"}],"balancers":[{"tag":"b","strategy":{"type":"leastLoad"}}]}})"},
+       R"("routing":{"rules":[{"outboundTag":"x","attrs":{":method":"GET"},)"
+       R"("localIP":["127.0.0.1"]}],"balancers":[{"tag":"b","strategy":{"type":"leastLoad"}}]}})"},
       {"DNS client address and inbound extras",
        R"({"dns":{"clientIp":"127.0.0.1","servers":["8.8.8.8"],"fakedns":{}},"inbounds":[)"
        R"({"listen":"127.0.0.1","port":1,"protocol":"dokodemo-door","settings":{"address":)"

@@ -86,3 +86,22 @@ TEST(XrayClientTables, LoneTextsWhereTheCoreTakesThem) {
 
 }  // namespace
 }  // namespace messaging::xray_client
+
+namespace messaging::xray_client {
+namespace {
+
+// A rule keeps every condition it has: without one it would send more traffic where it says.
+TEST(XrayClientTables, RulesKeepEveryCondition) {
+  for (const char* condition :
+       {R"("domain":"a.example")", R"("ip":["1.2.3.4"])", R"("port":"443")", R"("sourcePort":53)",
+        R"("network":"udp")", R"("source":"10.0.0.0/8")", R"("sourceIP":["10.0.0.1"])",
+        R"("user":"a@b")", R"("inboundTag":"socks")", R"("protocol":["bittorrent"])",
+        R"("localIP":"192.168.1.7")", R"("localPort":"10808")", R"("vlessRoute":"1-2")",
+        R"("attrs":{":method":"GET"})", R"("process":["game.exe"])"}) {
+    const Json rule = Json::parse(std::string("{") + condition + R"(,"outboundTag":"block"})");
+    EXPECT_EQ(RoutingRule()(rule, "rule"), rule) << condition;
+  }
+}
+
+}  // namespace
+}  // namespace messaging::xray_client

@@ -227,14 +227,14 @@ TEST_F(XrayClientModel, UnknownMembersAreDropped) {
       {"protocol":"freedom","tag":"d","settings":{"noises":[{"type":"str","packet":"unknownEight"}],
          "proxyProtocol":2}}],
     "routing":{"unknownNine":1,"rules":[{"type":"field","unknownTen":["10.0.0.0/8"],
-       "attrs":{":method":"GET"},"port":"0-65535","outboundTag":"proxy"}]},
+       "port":"0-65535","outboundTag":"proxy"}]},
     "dns":{"servers":["1.1.1.1"],"fakedns":[{"ipPool":"198.18.0.0/15"}],"unknownEleven":true},
     "inbounds":[{"listen":"0.0.0.0","port":1,"protocol":"socks","tag":"unknownTwelve"}],
     "reverse":{"bridges":[{"tag":"unknownThirteen"}]}})");
   EXPECT_EQ(text.find("unknown"), std::string::npos) << text;
   for (const char* member :
        {"sendThrough", "proxySettings", "targetStrategy", "extra", "echConfigList", "show",
-        "interface", "tproxy", "noises", "proxyProtocol", "attrs", "reverse", "ipPool"})
+        "interface", "tproxy", "noises", "proxyProtocol", "reverse", "ipPool"})
     EXPECT_EQ(text.find(member), std::string::npos) << member << " in " << text;
   const Json doc = json::parse(text);
   EXPECT_EQ(doc["outbounds"][0]["streamSettings"]["sockopt"], Json({{"tcpNoDelay", true}}));
