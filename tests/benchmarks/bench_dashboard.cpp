@@ -231,6 +231,25 @@ BENCHMARK(BM_ReadStoredDashboard)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
+// The floor's steps after the hex: OpenSSL's AES-CTR over the decoded bytes in place, the padding
+// cut, simdjson's UTF-8 check and its parse in place (the buffer has room for its padding).
+void decryptAndParseFloor(benchmark::State& state, unsigned char* bytes, std::size_t size) {
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  int written = 0;
+  EVP_EncryptInit_ex(cipher, EVP_aes_256_ctr(), nullptr,
+                     reinterpret_cast<const unsigned char*>(kStoredKey.data()),
+                     reinterpret_cast<const unsigned char*>(kStoredIv.data()));
+  EVP_EncryptUpdate(cipher, bytes, &written, bytes, static_cast<int>(size));
+  EVP_CIPHER_CTX_free(cipher);
+  const std::size_t text = size - bytes[size - 1];
+  if (!simdjson::validate_utf8(reinterpret_cast<const char*>(bytes), text))
+    state.SkipWithError("not UTF-8");
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(bytes, text, false).get(root)) state.SkipWithError("not JSON");
+  benchmark::DoNotOptimize(root);
+}
+
 // Its floor, with no code of the project: the hex decoded by a plain table into one buffer with
 // room for simdjson's padding, OpenSSL's AES-CTR over it in place, the padding cut, simdjson's
 // UTF-8 check and its parse in place. It does less than the read: it checks neither the digits
@@ -249,20 +268,7 @@ void BM_StoredReadFloor(benchmark::State& state) {
     const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
     for (std::size_t i = 0; i < size; ++i)
       bytes[i] = static_cast<unsigned char>(nibbles[in[2 * i]] << 4 | nibbles[in[2 * i + 1]]);
-    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-    int written = 0;
-    EVP_EncryptInit_ex(cipher, EVP_aes_256_ctr(), nullptr,
-                       reinterpret_cast<const unsigned char*>(kStoredKey.data()),
-                       reinterpret_cast<const unsigned char*>(kStoredIv.data()));
-    EVP_EncryptUpdate(cipher, bytes.get(), &written, bytes.get(), static_cast<int>(size));
-    EVP_CIPHER_CTX_free(cipher);
-    const std::size_t text = size - bytes[size - 1];
-    if (!simdjson::validate_utf8(reinterpret_cast<const char*>(bytes.get()), text))
-      state.SkipWithError("not UTF-8");
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(bytes.get(), text, false).get(root)) state.SkipWithError("not JSON");
-    benchmark::DoNotOptimize(root);
+    decryptAndParseFloor(state, bytes.get(), size);
   }
 }
 BENCHMARK(BM_StoredReadFloor)
@@ -301,20 +307,7 @@ void BM_StoredReadFloorSse2(benchmark::State& state) {
       };
       bytes[i] = static_cast<unsigned char>(nibble(in[2 * i]) << 4 | nibble(in[2 * i + 1]));
     }
-    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-    int written = 0;
-    EVP_EncryptInit_ex(cipher, EVP_aes_256_ctr(), nullptr,
-                       reinterpret_cast<const unsigned char*>(kStoredKey.data()),
-                       reinterpret_cast<const unsigned char*>(kStoredIv.data()));
-    EVP_EncryptUpdate(cipher, bytes.get(), &written, bytes.get(), static_cast<int>(size));
-    EVP_CIPHER_CTX_free(cipher);
-    const std::size_t text = size - bytes[size - 1];
-    if (!simdjson::validate_utf8(reinterpret_cast<const char*>(bytes.get()), text))
-      state.SkipWithError("not UTF-8");
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(bytes.get(), text, false).get(root)) state.SkipWithError("not JSON");
-    benchmark::DoNotOptimize(root);
+    decryptAndParseFloor(state, bytes.get(), size);
   }
 }
 BENCHMARK(BM_StoredReadFloorSse2)
