@@ -1,6 +1,7 @@
 // Reading a large dashboard, as a sign-in or refresh does: from the answer's body as received
 // (Base64, AES, gunzip, parse, models), beside its floor: the same decode made with OpenSSL and
 // zlib directly and simdjson's parse alone.
+#include <emmintrin.h>
 #include <malloc.h>
 #include <openssl/evp.h>
 #include <simdjson.h>
@@ -230,9 +231,29 @@ BENCHMARK(BM_ReadStoredDashboard)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
+// The floor's steps after the hex: OpenSSL's AES-CTR over the decoded bytes in place, the padding
+// cut, simdjson's UTF-8 check and its parse in place (the buffer has room for its padding).
+void decryptAndParseFloor(benchmark::State& state, unsigned char* bytes, std::size_t size) {
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  int written = 0;
+  EVP_EncryptInit_ex(cipher, EVP_aes_256_ctr(), nullptr,
+                     reinterpret_cast<const unsigned char*>(kStoredKey.data()),
+                     reinterpret_cast<const unsigned char*>(kStoredIv.data()));
+  EVP_EncryptUpdate(cipher, bytes, &written, bytes, static_cast<int>(size));
+  EVP_CIPHER_CTX_free(cipher);
+  const std::size_t text = size - bytes[size - 1];
+  if (!simdjson::validate_utf8(reinterpret_cast<const char*>(bytes), text))
+    state.SkipWithError("not UTF-8");
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(bytes, text, false).get(root)) state.SkipWithError("not JSON");
+  benchmark::DoNotOptimize(root);
+}
+
 // Its floor, with no code of the project: the hex decoded by a plain table into one buffer with
 // room for simdjson's padding, OpenSSL's AES-CTR over it in place, the padding cut, simdjson's
-// UTF-8 check and its parse in place.
+// UTF-8 check and its parse in place. It does less than the read: it checks neither the digits
+// nor the padding, looks for no NUL byte, bounds no object and makes no models.
 void BM_StoredReadFloor(benchmark::State& state) {
   const std::string& hex = storedHex();
   static const auto nibbles = [] {
@@ -247,23 +268,49 @@ void BM_StoredReadFloor(benchmark::State& state) {
     const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
     for (std::size_t i = 0; i < size; ++i)
       bytes[i] = static_cast<unsigned char>(nibbles[in[2 * i]] << 4 | nibbles[in[2 * i + 1]]);
-    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-    int written = 0;
-    EVP_EncryptInit_ex(cipher, EVP_aes_256_ctr(), nullptr,
-                       reinterpret_cast<const unsigned char*>(kStoredKey.data()),
-                       reinterpret_cast<const unsigned char*>(kStoredIv.data()));
-    EVP_EncryptUpdate(cipher, bytes.get(), &written, bytes.get(), static_cast<int>(size));
-    EVP_CIPHER_CTX_free(cipher);
-    const std::size_t text = size - bytes[size - 1];
-    if (!simdjson::validate_utf8(reinterpret_cast<const char*>(bytes.get()), text))
-      state.SkipWithError("not UTF-8");
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(bytes.get(), text, false).get(root)) state.SkipWithError("not JSON");
-    benchmark::DoNotOptimize(root);
+    decryptAndParseFloor(state, bytes.get(), size);
   }
 }
 BENCHMARK(BM_StoredReadFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// The same floor with the hex decoded 32 digits at a time with SSE2, as the read decodes it (and,
+// like the table above, without looking for bytes that are no digits): for comparison.
+void BM_StoredReadFloorSse2(benchmark::State& state) {
+  const std::string& hex = storedHex();
+  for (auto _ : state) {
+    const std::size_t size = hex.size() / 2;
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + simdjson::SIMDJSON_PADDING]);
+    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
+    const auto values = [](__m128i digits) {
+      const __m128i digit = _mm_sub_epi8(digits, _mm_set1_epi8('0'));
+      const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+      const __m128i letter =
+          _mm_sub_epi8(_mm_or_si128(digits, _mm_set1_epi8(0x20)), _mm_set1_epi8('a' - 10));
+      const __m128i v =
+          _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_andnot_si128(isDigit, letter));
+      return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00ff)), 4),
+                          _mm_srli_epi16(v, 8));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+      const auto* digits = reinterpret_cast<const __m128i*>(in + 2 * i);
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(bytes.get() + i),
+          _mm_packus_epi16(values(_mm_loadu_si128(digits)), values(_mm_loadu_si128(digits + 1))));
+    }
+    for (; i < size; ++i) {
+      const auto nibble = [](unsigned char c) {
+        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+      };
+      bytes[i] = static_cast<unsigned char>(nibble(in[2 * i]) << 4 | nibble(in[2 * i + 1]));
+    }
+    decryptAndParseFloor(state, bytes.get(), size);
+  }
+}
+BENCHMARK(BM_StoredReadFloorSse2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
@@ -418,6 +465,7 @@ int main(int argc, char** argv) {
   return bench::runSideBySide(argc, argv,
                               {{"BM_ReadDashboardAnswer", "BM_RawDecodeAndParseFloor", 2.0},
                                {"BM_ReadStoredDashboard", "BM_StoredReadFloor", 2.0},
+                               {"BM_ReadStoredDashboard", "BM_StoredReadFloorSse2"},
                                {"BM_DecodeAndParse", "BM_RawDecodeAndParseFloor"},
                                {"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
                                {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor"}});

@@ -3,6 +3,7 @@
 // (about 1 MB of JSON, encrypted to 2 MB of hexadecimal text). Its floor is writing the same
 // bytes to a temporary file, syncing it and renaming it over the file.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include "app/core/context.h"
 #include "app/data/storage/local_storage_provider.h"
+#include "app/data/storage/preferences_store.h"
 #include "app/data/storage/shared_store.h"
 #include "tests/benchmarks/side_by_side.h"
 
@@ -79,9 +81,50 @@ void BM_WriteSyncRenameFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSyncRenameFloor)->Unit(benchmark::kMillisecond);
 
+// The heap's bytes in use, in every arena and in mapped blocks.
+double heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// How much the preferences store holds for one large text (the stored dashboard), measured on the
+// heap around it: once read back from the file at a restart, and once stored in a session as the
+// dashboard is. Its floor is the text itself, held once.
+void reportHeldMemory() {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/preferences.json";
+  std::string value(4u << 20, '\0');
+  for (std::size_t i = 0; i < value.size(); ++i) value[i] = "0123456789abcdef"[(i * 7) % 16];
+  {
+    app::PreferencesStore store(path);
+    store.open();
+    if (!store.setString("loginRp", value) || !store.flush()) std::printf("not written\n");
+  }
+  malloc_trim(0);
+  const double beforeOpen = heapInUse();
+  app::PreferencesStore store(path);
+  store.open();
+  const double afterRestart = heapInUse() - beforeOpen;
+  const double beforeSet = heapInUse();
+  // As the dashboard is stored: its written form made beforehand (off the UI thread in the app).
+  if (!store.setPrepared("other", app::PreferencesStore::prepare("other", std::string(value))) ||
+      !store.flush())
+    std::printf("not written\n");
+  const double afterSet = heapInUse() - beforeSet;
+  const double size = static_cast<double>(value.size());
+  constexpr double kGoal = 1.2;
+  for (const auto& [what, held] : {std::pair{"read back at a restart", afterRestart},
+                                   std::pair{"stored in a session", afterSet}}) {
+    std::printf(
+        "memory held for a text of %.1f MB %s: %.1f MB, %.2fx the text (goal within %.1fx)%s\n",
+        size / 1e6, what, held / 1e6, held / size, kGoal, held / size <= kGoal ? "" : "  NOT MET");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  reportHeldMemory();
   return bench::runSideBySide(
       argc, argv, {{"BM_PreferencesRewriteWithDashboard", "BM_WriteSyncRenameFloor", 1.5}});
 }

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string written = "{";
   for (const auto& [name, value] : read.document.items()) {
     if (written.size() > 1) written += ',';
-    written += *app::preferences_file::memberText(name, value);
+    written += *app::preferences_file::memberText(name, value).text;
   }
   written += '}';
   same(written == whole);

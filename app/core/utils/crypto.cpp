@@ -5,6 +5,14 @@
 #include <simdjson.h>
 #include <zlib.h>
 
+// SSE2 is part of every 64-bit x86 processor.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define HEX_WITH_SSE2 1
+#else
+#define HEX_WITH_SSE2 0
+#endif
+
 #include <QByteArray>
 #include <algorithm>
 #include <array>
@@ -224,6 +232,41 @@ constexpr std::array<std::uint8_t, 256> kNibbles = [] {
   return table;
 }();
 
+// Decodes `size` bytes from twice as many digits; false when a pair is not hexadecimal. Every
+// pair is decoded and the bad digits gathered and looked at once: no branch per byte.
+bool decodeHexTable(const unsigned char* in, std::size_t size, unsigned char* out) {
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned hi = kNibbles[in[2 * i]];
+    const unsigned lo = kNibbles[in[2 * i + 1]];
+    bad |= hi | lo;
+    out[i] = static_cast<unsigned char>(hi << 4 | lo);
+  }
+  return bad <= 0x0f;
+}
+
+#if HEX_WITH_SSE2
+// The values of 16 digits; `bad` gathers all ones in each lane that holds no digit. A byte minus
+// '0' is a digit's value when it is at most 9 (as an unsigned byte); a byte with bit 5 set (the
+// lower case of a letter) minus 'a' is a letter's value less 10 when it is at most 5.
+__m128i hexValues(__m128i digits, __m128i& bad) {
+  const __m128i digit = _mm_sub_epi8(digits, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  const __m128i letter =
+      _mm_sub_epi8(_mm_or_si128(digits, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+  bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(isDigit, isLetter), _mm_set1_epi8(-1)));
+  return _mm_or_si128(_mm_and_si128(isDigit, digit),
+                      _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// Each pair of values (high digit first) as one byte in the low half of its 16-bit lane.
+__m128i hexPairs(__m128i values) {
+  const __m128i high = _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00ff)), 4);
+  return _mm_or_si128(high, _mm_srli_epi16(values, 8));
+}
+#endif
+
 }  // namespace
 
 std::optional<std::string> fromHex(std::string_view text) {
@@ -234,15 +277,19 @@ std::optional<std::string> fromHex(std::string_view text) {
   out.resize(size);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-  // Every pair decoded, the bad digits gathered and looked at once: no branch per byte.
-  unsigned bad = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const unsigned hi = kNibbles[in[2 * i]];
-    const unsigned lo = kNibbles[in[2 * i + 1]];
-    bad |= hi | lo;
-    bytes[i] = static_cast<unsigned char>(hi << 4 | lo);
+  std::size_t done = 0;
+#if HEX_WITH_SSE2
+  // 32 digits at a time: the stored dashboard is megabytes of them.
+  __m128i bad = _mm_setzero_si128();
+  for (; done + 16 <= size; done += 16) {
+    const auto* digits = reinterpret_cast<const __m128i*>(in + 2 * done);
+    const __m128i first = hexPairs(hexValues(_mm_loadu_si128(digits), bad));
+    const __m128i second = hexPairs(hexValues(_mm_loadu_si128(digits + 1), bad));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + done), _mm_packus_epi16(first, second));
   }
-  if (bad > 0x0f) return std::nullopt;
+  if (_mm_movemask_epi8(bad) != 0) return std::nullopt;
+#endif
+  if (!decodeHexTable(in + 2 * done, size - done, bytes + done)) return std::nullopt;
   return out;
 }
 

@@ -86,28 +86,39 @@ Content read(std::string_view bytes, bool padded) {
   return out;
 }
 
-std::shared_ptr<const std::string> memberText(const std::string& name,
-                                              const nlohmann::ordered_json& value) {
+WrittenMember memberText(const std::string& name, const nlohmann::ordered_json& value) {
   constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
   std::string text;
+  bool holdsText = false;
   if (value.is_string() && writtenAsIs(name) && writtenAsIs(value.get_ref<const std::string&>())) {
     const std::string& v = value.get_ref<const std::string&>();
     text.reserve(name.size() + v.size() + 5);
     text.append(1, '"').append(name).append("\":\"").append(v).append(1, '"');
+    holdsText = true;
   } else {
     text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
     text += ':';
     text += value.dump(-1, ' ', false, kReplace);
   }
-  return std::make_shared<const std::string>(std::move(text));
+  return {std::make_shared<const std::string>(std::move(text)), holdsText};
 }
 
-WrittenMembers writtenMembers(const nlohmann::ordered_json& document) {
+std::string_view textWithin(const std::string& member) {
+  // The name holds no quote: the first `":"` ends it.
+  const std::size_t at = member.find("\":\"") + 3;
+  return std::string_view(member).substr(at, member.size() - at - 1);
+}
+
+WrittenMembers takeWrittenMembers(nlohmann::ordered_json& document) {
   WrittenMembers out;
   if (!document.is_object()) return out;
-  const auto& members = document.get_ref<const nlohmann::ordered_json::object_t&>();
+  auto& members = document.get_ref<nlohmann::ordered_json::object_t&>();
   out.reserve(members.size());
-  for (const auto& [name, value] : members) out.emplace(name, memberText(name, value));
+  for (auto& [name, value] : members) {
+    WrittenMember written = memberText(name, value);
+    if (written.holdsText) value = nullptr;
+    out.insert_or_assign(name, std::move(written));
+  }
   return out;
 }
 

@@ -36,13 +36,21 @@ struct Content {
 Content read(std::string_view bytes, bool padded);
 
 // The compact text `"name":value` of a member, as dumping the whole object writes it (invalid
-// UTF-8 replaced).
-std::shared_ptr<const std::string> memberText(const std::string& name,
-                                              const nlohmann::ordered_json& value);
+// UTF-8 replaced). `holdsText`: the value is a text that stands in it as it is, between the
+// quotes after the name (nothing in it or the name needed an escape); textWithin gives it.
+struct WrittenMember {
+  std::shared_ptr<const std::string> text;
+  bool holdsText = false;
+};
+WrittenMember memberText(const std::string& name, const nlohmann::ordered_json& value);
+// The value's text within a written member that holds it (WrittenMember::holdsText).
+std::string_view textWithin(const std::string& member);
 
-// The written text of each member of an object, by member name (memberText). Pure: any thread.
-using WrittenMembers = std::unordered_map<std::string, std::shared_ptr<const std::string>>;
-WrittenMembers writtenMembers(const nlohmann::ordered_json& document);
+// The written text of each member of an object, by member name (memberText). A text that its
+// written member holds is taken out of the document, null in its place, so that it is kept once.
+// Pure: any thread.
+using WrittenMembers = std::unordered_map<std::string, WrittenMember>;
+WrittenMembers takeWrittenMembers(nlohmann::ordered_json& document);
 
 // Sets the member `name` of an object. A new member grows the object by moving its values: the
 // vector under nlohmann's ordered map copies every member when it grows (its keys are const), a

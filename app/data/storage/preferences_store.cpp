@@ -101,7 +101,7 @@ PreferencesStore::Loaded PreferencesStore::load(const QString& path) {
       case preferences_file::Kind::kObject:
         out.document = std::move(content.document);
         // Kept as the file holds them, so that the first write does not make them again.
-        out.written = preferences_file::writtenMembers(out.document);
+        out.written = preferences_file::takeWrittenMembers(out.document);
         break;
       case preferences_file::Kind::kTooLarge:
         out.keepUnusableFile = true;  // it grew past the limit while it was read
@@ -129,20 +129,34 @@ void PreferencesStore::adopt(Loaded loaded) {
   writable_ = loaded.writable;
 }
 
-bool PreferencesStore::contains(std::string_view key) const { return value(key) != nullptr; }
+bool PreferencesStore::contains(std::string_view key) const {
+  return doc_.find(member(key)) != doc_.end();
+}
 
 const nlohmann::ordered_json* PreferencesStore::value(std::string_view key) const {
-  const auto it = doc_.find(member(key));
-  return it == doc_.end() ? nullptr : &*it;
+  const std::string name = member(key);
+  const auto it = doc_.find(name);
+  if (it == doc_.end() || textOf(name, *it)) return nullptr;
+  return &*it;
+}
+
+std::optional<std::string_view> PreferencesStore::textOf(
+    const std::string& name, const nlohmann::ordered_json& value) const {
+  if (value.is_string()) return std::string_view(value.get_ref<const std::string&>());
+  if (!value.is_null()) return std::nullopt;
+  const auto written = serialised_.find(name);
+  if (written == serialised_.end() || !written->second.holdsText) return std::nullopt;
+  return preferences_file::textWithin(*written->second.text);
 }
 
 std::optional<std::string> PreferencesStore::getString(std::string_view key) const {
-  const auto* v = value(key);
-  if (!v) return std::nullopt;
-  if (v->is_string()) return v->get<std::string>();
+  const std::string name = member(key);
+  const auto it = doc_.find(name);
+  if (it == doc_.end()) return std::nullopt;
+  if (const auto text = textOf(name, *it)) return std::string(*text);
   // The import of the older settings file keeps integers and booleans as they were.
-  if (v->is_boolean()) return v->get<bool>() ? "true" : "false";
-  if (v->is_number()) return v->dump();
+  if (it->is_boolean()) return it->get<bool>() ? "true" : "false";
+  if (it->is_number()) return it->dump();
   return std::nullopt;
 }
 
@@ -150,17 +164,13 @@ std::optional<PreferencesStore::SharedText> PreferencesStore::sharedString(
     std::string_view key) const {
   const std::string name = member(key);
   const auto it = doc_.find(name);
-  if (it == doc_.end() || !it->is_string()) return std::nullopt;
-  const std::string& text = it->get_ref<const std::string&>();
-  // The written member `"name":"text"` holds the text as it is when it is that long exactly.
-  if (const auto written = serialised_.find(name); written != serialised_.end()) {
-    const std::string& whole = *written->second;
-    const std::size_t at = name.size() + 4;
-    if (whole.size() == at + text.size() + 1 &&
-        std::string_view(whole).substr(at, text.size()) == text)
-      return SharedText{written->second, std::string_view(whole).substr(at, text.size())};
-  }
-  auto copy = std::make_shared<const std::string>(text);
+  if (it == doc_.end()) return std::nullopt;
+  // A text its written member holds is shared with it; a text with escapes is copied.
+  if (const auto written = serialised_.find(name);
+      it->is_null() && written != serialised_.end() && written->second.holdsText)
+    return SharedText{written->second.text, preferences_file::textWithin(*written->second.text)};
+  if (!it->is_string()) return std::nullopt;
+  auto copy = std::make_shared<const std::string>(it->get_ref<const std::string&>());
   const std::string_view view(*copy);
   return SharedText{std::move(copy), view};
 }
@@ -195,27 +205,32 @@ bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) 
   // What the key held is moved aside, never copied, and goes to the writer thread to be freed:
   // it can be nearly the whole file.
   bool held = false;
+  bool same = false;
   std::optional<nlohmann::ordered_json> before;
-  std::shared_ptr<const std::string> writtenBefore;
+  std::optional<preferences_file::WrittenMember> writtenBefore;
   if (const auto it = doc_.find(name); it != doc_.end()) {
     held = true;
     // The same text again, with the file up to date: nothing to do (compared once, here).
-    if (it->is_string() && it->get_ref<const std::string&>() == prepared.text) {
-      if (!behind()) return true;
-    } else {
-      before = std::move(*it);
-    }
+    same = textOf(name, *it) == prepared.text();
+    if (same && !behind()) return true;
+    if (!same) before = std::move(*it);
   }
-  if (const auto it = serialised_.find(name); it != serialised_.end()) writtenBefore = it->second;
-  std::shared_ptr<const std::string> text = std::move(prepared.member);
-  if (!change(key, std::move(prepared.text)) && !behind()) return true;
-  serialised_[name] = std::move(text);
+  if (const auto it = serialised_.find(name); it != serialised_.end())
+    writtenBefore = std::move(it->second);
+  const bool holdsText = !prepared.escaped;
+  if (!same) {
+    nlohmann::ordered_json value;  // null where the member holds the text
+    if (prepared.escaped) value = std::move(*prepared.escaped);
+    preferences_file::setMember(doc_, name, std::move(value));
+    if (observer_) observer_(key);
+  }
+  serialised_[name] = {std::move(prepared.member), holdsText};
   if (write()) {
     FileWriter::Parts retired;
     if (before && before->is_string())
       retired.push_back(
           std::make_shared<const std::string>(std::move(before->get_ref<std::string&>())));
-    if (writtenBefore) retired.push_back(std::move(writtenBefore));
+    if (writtenBefore) retired.push_back(std::move(writtenBefore->text));
     writer_->retire(std::move(retired));
     return true;
   }
@@ -224,7 +239,7 @@ bool PreferencesStore::setPrepared(std::string_view key, PreparedText prepared) 
     if (held) {
       if (before) preferences_file::setMember(doc_, name, std::move(*before));
       if (writtenBefore)
-        serialised_[name] = std::move(writtenBefore);
+        serialised_[name] = std::move(*writtenBefore);
       else
         serialised_.erase(name);
     } else {
@@ -242,12 +257,17 @@ StorageFailure PreferencesStore::lastFailure() const {
 }
 
 PreferencesStore::PreparedText PreferencesStore::prepare(std::string_view key, std::string text) {
-  // The text moves into a JSON value and back: it is never copied.
+  // The text moves into a JSON value and, where the member does not hold it, back.
   nlohmann::ordered_json value(std::move(text));
+  preferences_file::WrittenMember written = preferences_file::memberText(member(key), value);
   PreparedText out;
-  out.member = preferences_file::memberText(member(key), value);
-  out.text = std::move(value.get_ref<std::string&>());
+  out.member = std::move(written.text);
+  if (!written.holdsText) out.escaped = std::move(value.get_ref<std::string&>());
   return out;
+}
+
+std::string_view PreferencesStore::PreparedText::text() const {
+  return escaped ? std::string_view(*escaped) : preferences_file::textWithin(*member);
 }
 
 bool PreferencesStore::remove(std::string_view key) {
@@ -264,7 +284,7 @@ bool PreferencesStore::remove(std::string_view key) {
     doc_.erase(it);
   }
   if (const auto written = serialised_.find(name); written != serialised_.end()) {
-    retired.push_back(std::move(written->second));
+    retired.push_back(std::move(written->second.text));
     serialised_.erase(written);
   }
   if (observer_) observer_(key);
@@ -275,8 +295,12 @@ bool PreferencesStore::remove(std::string_view key) {
 
 bool PreferencesStore::change(std::string_view key, nlohmann::ordered_json value) {
   std::string name = member(key);
-  const auto it = doc_.find(name);
-  if (it != doc_.end() && sameStoredForm(*it, value)) return false;
+  if (const auto it = doc_.find(name); it != doc_.end()) {
+    const std::optional<std::string_view> text = textOf(name, *it);
+    if (text ? value.is_string() && *text == value.get_ref<const std::string&>()
+             : sameStoredForm(*it, value))
+      return false;
+  }
   serialised_.erase(name);
   preferences_file::setMember(doc_, std::move(name), std::move(value));
   if (observer_) observer_(key);
@@ -307,18 +331,26 @@ bool PreferencesStore::write() {
     qDebug() << "preferences: no folder for the preferences file";
     return refuse(StorageFailure::kNoAccess);
   }
-  const auto& members = doc_.get_ref<const nlohmann::ordered_json::object_t&>();
+  auto& members = doc_.get_ref<nlohmann::ordered_json::object_t&>();
   FileWriter::Parts parts;
   parts.reserve(2 * members.size() + 1);
   parts.push_back(punctuation('{'));
   std::size_t size = 2;
-  for (const auto& [name, value] : members) {
+  // Texts that their new written members hold from now on: freed on the writer's thread.
+  FileWriter::Parts taken;
+  for (auto& [name, value] : members) {
     auto it = serialised_.find(name);
-    if (it == serialised_.end())
+    if (it == serialised_.end()) {
       it = serialised_.emplace(name, preferences_file::memberText(name, value)).first;
+      if (it->second.holdsText) {
+        taken.push_back(
+            std::make_shared<const std::string>(std::move(value.get_ref<std::string&>())));
+        value = nullptr;
+      }
+    }
     if (parts.size() > 1) parts.push_back(punctuation(','));
-    parts.push_back(it->second);
-    size += it->second->size() + 1;
+    parts.push_back(it->second.text);
+    size += it->second.text->size() + 1;
   }
   parts.push_back(punctuation('}'));
   // What would not be read back is not written.
@@ -333,6 +365,7 @@ bool PreferencesStore::write() {
     writer_->setListener(failureListener_);
   }
   writer_->write(std::move(parts));
+  writer_->retire(std::move(taken));
   return true;
 }
 

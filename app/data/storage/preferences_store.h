@@ -25,7 +25,9 @@ namespace app {
 // the store waits for the last one when it goes. A set to the value already held, or the
 // removal of an absent key, changes nothing and writes nothing (unless an earlier write failed).
 // Each member keeps its written text until it changes, also across open(), so a rewrite
-// serialises only what changed; a new member grows the document by moving the others.
+// serialises only what changed; a new member grows the document by moving the others. A text
+// that its written member holds as it is (the stored dashboard's hex, for one) is kept there
+// alone, not a second time as a value.
 //
 // The store never writes a file it would refuse to read back: kMaxFileBytes bounds both.
 class PreferencesStore {
@@ -33,10 +35,12 @@ class PreferencesStore {
   static constexpr std::string_view kPrefix = "prefs.";
   static constexpr std::size_t kMaxFileBytes = preferences_file::kMaxFileBytes;
 
-  // A text and its written member, made on any thread (see prepare).
+  // A text as its written member, made on any thread (see prepare).
   struct PreparedText {
-    std::string text;
     std::shared_ptr<const std::string> member;
+    // The text itself only where the member does not hold it as it is (it needed escapes).
+    std::optional<std::string> escaped;
+    std::string_view text() const;
   };
 
   // `filePath` empty means the folder could not be determined: writes then fail.
@@ -70,7 +74,8 @@ class PreferencesStore {
   bool writable() const { return writable_; }
 
   bool contains(std::string_view key) const;
-  // The raw JSON value under the key, or null.
+  // The raw JSON value under the key, or nullptr; nullptr for a text too (getString and
+  // sharedString read it).
   const nlohmann::ordered_json* value(std::string_view key) const;
   // The text under the key; an integer, real or boolean gives its text form, other kinds none.
   std::optional<std::string> getString(std::string_view key) const;
@@ -119,6 +124,9 @@ class PreferencesStore {
 
  private:
   bool put(std::string_view key, nlohmann::ordered_json value);
+  // The text of the member `name` holding `value` (null where its written member holds it).
+  std::optional<std::string_view> textOf(const std::string& name,
+                                         const nlohmann::ordered_json& value) const;
   // Sets the member in memory; false when it already held that value in that form. Every change
   // of a member goes through here or remove(), which drop its written text.
   bool change(std::string_view key, nlohmann::ordered_json value);
@@ -134,9 +142,11 @@ class PreferencesStore {
   bool writable_ = false;
   bool refused_ = false;
   StorageFailure refusal_ = StorageFailure::kNone;  // why refused_ is set
+  // The members in file order. A text that its written member holds is not kept here: null
+  // stands in its place.
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
   // The compact text `"name":value` of each member as last written, by member name.
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> serialised_;
+  preferences_file::WrittenMembers serialised_;
   std::function<void(std::string_view)> observer_;
   std::function<void(StorageFailure)> failureListener_;
   std::unique_ptr<FileWriter> writer_;

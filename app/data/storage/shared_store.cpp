@@ -65,8 +65,8 @@ std::optional<PreferencesStore::SharedText> SharedStore::getShared(std::string_v
 }
 
 bool SharedStore::holds(std::string_view key) const {
-  const nlohmann::ordered_json* raw = prefs().value(key);
-  return raw && raw->is_string() && !raw->get_ref<const std::string&>().empty();
+  const std::optional<PreferencesStore::SharedText> text = prefs().sharedString(key);
+  return text && !text->text.empty();
 }
 
 void SharedStore::countChange(std::string_view key) {

@@ -170,7 +170,7 @@ QCoro::Task<bool> storeSharedDashboard(Context& context, std::shared_ptr<const L
                                              iv = keys.ENCRYPT_KEY_IV()]() mutable {
     PreparedDashboard prepared = prepareDashboard(*dashboard, key, iv);
     dashboard.reset();
-    if (prepared.stored && held && prepared.stored->text == held->text) {
+    if (prepared.stored && held && prepared.stored->text() == held->text) {
       prepared.stored.reset();
       prepared.unchanged = true;
     }

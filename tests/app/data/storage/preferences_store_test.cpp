@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <random>
 
 #include "app/data/storage/move_aside.h"
 
@@ -219,6 +221,107 @@ TEST_F(PreferencesStoreTest, ASharedTextIsTheWrittenOneWhereItHoldsTheTextAsItIs
   ASSERT_TRUE(s.setString("large", "small"));
   EXPECT_EQ(s.sharedString("large")->text, "small");
   EXPECT_EQ(first->text, large);
+}
+
+// A text held by its written member alone reads and writes as the value it is. Any run of sets
+// (as they are made here and as prepared off the thread), removals and restarts leaves the store
+// reading as a plain document of the same changes does, and the file holding its dump.
+TEST_F(PreferencesStoreTest, AnyRunOfChangesReadsAsThePlainDocument) {
+  const std::vector<std::string> texts = {
+      "",           "0a", std::string(100, 'f'), std::string(40, 'b') + "\"quoted\"", "line\nbreak",
+      "caf\xc3\xa9"};
+  const std::vector<std::string> keys = {"dashboard", "token", "flag"};
+  constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+  std::mt19937 random(20261218);
+  for (int run = 0; run < 40; ++run) {
+    ASSERT_TRUE(!QFile::exists(path()) || QFile::remove(path()));
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    std::optional<PreferencesStore> s;
+    s.emplace(path());
+    s->open();
+    for (int step = 0; step < 30; ++step) {
+      const std::string& key = keys[random() % keys.size()];
+      const std::string& text = texts[random() % texts.size()];
+      const std::string name = "prefs." + key;
+      switch (random() % 6) {
+        case 0:
+          ASSERT_TRUE(s->setString(key, text));
+          expected[name] = text;
+          break;
+        case 1:
+          ASSERT_TRUE(s->setPrepared(key, PreferencesStore::prepare(key, text)));
+          expected[name] = text;
+          break;
+        case 2: {
+          const std::int64_t number = random() % 3;
+          ASSERT_TRUE(s->setInt(key, number));
+          expected[name] = number;
+          break;
+        }
+        case 3:
+          ASSERT_TRUE(s->setBool(key, true));
+          expected[name] = true;
+          break;
+        case 4:
+          ASSERT_TRUE(s->remove(key));
+          expected.erase(name);
+          break;
+        case 5:
+          ASSERT_TRUE(s->flush());
+          s.reset();
+          s.emplace(path());
+          s->open();
+          break;
+      }
+      const std::string trace = "run " + std::to_string(run) + " step " + std::to_string(step);
+      for (const std::string& k : keys) {
+        const auto it = expected.find("prefs." + k);
+        const bool held = it != expected.end();
+        ASSERT_EQ(s->contains(k), held) << trace << " " << k;
+        if (!held) {
+          EXPECT_FALSE(s->getString(k)) << trace;
+          EXPECT_FALSE(s->sharedString(k)) << trace;
+        } else if (it->is_string()) {
+          EXPECT_EQ(s->getString(k), it->get<std::string>()) << trace << " " << k;
+          const auto shared = s->sharedString(k);
+          ASSERT_TRUE(shared) << trace << " " << k;
+          EXPECT_EQ(shared->text, it->get<std::string>()) << trace << " " << k;
+          EXPECT_EQ(s->value(k), nullptr) << trace << " " << k;
+        } else {
+          EXPECT_FALSE(s->sharedString(k)) << trace << " " << k;
+          ASSERT_NE(s->value(k), nullptr) << trace << " " << k;
+          EXPECT_EQ(*s->value(k), *it) << trace << " " << k;
+        }
+      }
+      std::vector<std::string> order;
+      for (const auto& [name, value] : expected.items()) order.push_back(name.substr(6));
+      EXPECT_EQ(s->keys(), order) << trace;
+      ASSERT_TRUE(s->flush());
+      // Nothing is written before the first change.
+      const std::string file = readFile(path()).toStdString();
+      EXPECT_EQ(file,
+                file.empty() && expected.empty() ? "" : expected.dump(-1, ' ', false, kReplace))
+          << trace;
+    }
+  }
+}
+
+// A prepared text that would take the file past its bound is refused; the key keeps the text it
+// held, in memory and in the next file written.
+TEST_F(PreferencesStoreTest, APreparedTextPastTheFileBoundLeavesTheOneHeldBefore) {
+  auto s = opened();
+  ASSERT_TRUE(s.setString("dashboard", "old"));
+  const std::size_t half = PreferencesStore::kMaxFileBytes / 2 + 1;
+  ASSERT_TRUE(s.setPrepared("other", PreferencesStore::prepare("other", std::string(half, 'a'))));
+  EXPECT_FALSE(
+      s.setPrepared("dashboard", PreferencesStore::prepare("dashboard", std::string(half, 'b'))));
+  EXPECT_EQ(s.getString("dashboard"), "old");
+  const auto shared = s.sharedString("dashboard");
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->text, "old");
+  ASSERT_TRUE(s.remove("other"));
+  ASSERT_TRUE(s.flush());
+  EXPECT_EQ(readFile(path()), R"({"prefs.dashboard":"old"})");
 }
 
 TEST_F(PreferencesStoreTest, CreatesFoldersOnFirstWrite) {
