@@ -28,8 +28,12 @@ start_backend_and_display() {
 }
 
 # Starts the program; further NAME=value arguments go into its environment. Sets `program_pid`.
+# Its temporary folder is its own too: the single-instance name lives there, and a program of
+# another test or a benchmark running beside it would otherwise take this start's hand-over.
 start_program() {
+  mkdir -p "$work/tmp"
   env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local" \
+    TMPDIR="$work/tmp" \
     ORVANTA_EXTRA_CA_FILE="$work/ca.pem" ORVANTA_CONFIG_HOST="$origin" "$@" \
     "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
