@@ -223,16 +223,17 @@ void addLine(const QWidget* widget, const QString& name, const QRect& area, cons
 }
 
 // ":loading" or ":failed" for a network picture that does not show yet or will not; none for
-// any other view. The cache does not tell a raster picture's failure: it stays loading.
+// any other view.
 std::optional<QString> pictureState(const QWidget* widget) {
-  if (auto* svg = qobject_cast<const CachedNetworkSVGImage*>(widget)) {
-    if (svg->state() == CachedNetworkSVGImage::State::loading) return QStringLiteral(":loading");
-    if (svg->state() == CachedNetworkSVGImage::State::failed) return QStringLiteral(":failed");
-  }
+  std::optional<bool> failed;
+  if (auto* svg = qobject_cast<const CachedNetworkSVGImage*>(widget);
+      svg && svg->state() != CachedNetworkSVGImage::State::shown)
+    failed = svg->state() == CachedNetworkSVGImage::State::failed;
   if (auto* raster = qobject_cast<const CachedNetworkImage*>(widget);
-      raster && !raster->hasPicture())
-    return QStringLiteral(":loading");
-  return std::nullopt;
+      raster && raster->state() != CachedNetworkImage::State::shown)
+    failed = raster->state() == CachedNetworkImage::State::failed;
+  if (!failed) return std::nullopt;
+  return *failed ? QStringLiteral(":failed") : QStringLiteral(":loading");
 }
 
 void collect(const QWidget* widget, QString& out) {
