@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +13,8 @@
 #include <QTextDocument>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "app/core/constant/enums.h"
@@ -157,48 +158,95 @@ QString shownPart(const QWidget* widget, const QRect& area, Toasts toasts) {
       .arg(onScreen.height());
 }
 
-// How a text is laid out in a view: its font, the area and the alignment it is drawn with.
-struct TextLayout {
+// Where a text's strokes stand in its view, and its font.
+struct Extent {
+  QRect box;
   QFont font;
-  QRect area;
-  int flags = 0;
 };
 
-// A label's plain text as the label draws it; none for a rich text or a picture.
-std::optional<TextLayout> layoutOf(const QWidget* widget, const QString& text) {
-  auto* label = qobject_cast<const QLabel*>(widget);
-  if (!label || text.isEmpty()) return std::nullopt;
-  const Qt::TextFormat format = label->textFormat();
-  if (format == Qt::RichText || format == Qt::MarkdownText ||
-      (format == Qt::AutoText && Qt::mightBeRichText(text)))
-    return std::nullopt;
-  const int margin = label->margin();
-  int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
-  if (label->wordWrap()) flags |= Qt::TextWordWrap;
-  return TextLayout{label->font(), label->contentsRect().adjusted(margin, margin, -margin, -margin),
-                    flags};
+Extent laidOut(const QFont& font, const QRect& area, int flags, const QString& text) {
+  return {inkExtent(font, area, flags, text), font};
 }
 
-// "<x>,<y>,<width>,<height>\t<pixel size>,<weight>": where the text's font metrics place it in
-// `widget`'s window, and its font; "-\t-" without a layout.
-QString extentFields(const QWidget* widget, const QString& text,
-                     const std::optional<TextLayout>& layout) {
-  if (!layout || text.trimmed().isEmpty()) return QStringLiteral("-\t-");
-  const QFontMetrics metrics(layout->font);
-  QRect needed = metrics.boundingRect(layout->area, layout->flags, text);
-  // Lines stand as wide as they advance, but only as tall as their ink: a script's tall line
-  // box may leave its box while no stroke does.
-  const QRect ink = metrics.tightBoundingRect(text);
-  needed.setTop(needed.top() + metrics.ascent() + ink.top());
-  needed.setBottom(needed.bottom() - metrics.descent() + ink.bottom());
-  const QPoint at = widget->mapTo(widget->window(), needed.topLeft());
+// A label's rich text (the program writes no Markdown) as its document lays it out: as wide as
+// its widest line (at most the label's width where it wraps), as tall as its lines.
+Extent richExtent(const QLabel* label, const QString& text, const QRect& area) {
+  QTextDocument document;
+  document.setDefaultFont(label->font());
+  document.setDocumentMargin(0);
+  QTextOption option = document.defaultTextOption();
+  option.setTextDirection(label->layoutDirection());
+  option.setWrapMode(label->wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                       : QTextOption::NoWrap);
+  document.setDefaultTextOption(option);
+  document.setHtml(text);
+  if (label->wordWrap()) document.setTextWidth(area.width());
+  const QSize size(static_cast<int>(std::ceil(
+                       label->wordWrap() ? std::min<qreal>(document.idealWidth(), area.width())
+                                         : document.idealWidth())),
+                   static_cast<int>(std::ceil(document.size().height())));
+  const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+  return {QStyle::alignedRect(Qt::LeftToRight, align, size, area), label->font()};
+}
+
+// A menu entry stands in a row as wide as the menu: the menu asks for the width its widest
+// entry needs with the style's columns and margins, and an entry needs no more than that.
+Extent menuEntryExtent(const QMenu* menu, const QRect& row, const QString& entry) {
+  const int needed = menu->sizeHint().width() - (menu->width() - row.width());
+  const Extent ink = laidOut(menu->font(), row, Qt::AlignVCenter | Qt::AlignLeft, entry);
+  const int left =
+      menu->layoutDirection() == Qt::RightToLeft ? row.right() + 1 - needed : row.left();
+  return {QRect(left, ink.box.top(), needed, ink.box.height()), ink.font};
+}
+
+// Where the view draws its own text (the text of its line): as it named it at its last paint,
+// as a label or a field lays it out, or centred in a button; none for a view not drawn yet.
+std::optional<Extent> extentOf(const QWidget* widget, const QString& text) {
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  if (const auto drawn = drawnText(*widget)) return Extent{drawn->extent, drawn->font};
+  if (auto* label = qobject_cast<const QLabel*>(widget)) {
+    const int margin = label->margin();
+    const QRect area = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const Qt::TextFormat format = label->textFormat();
+    if (format == Qt::RichText || format == Qt::MarkdownText ||
+        (format == Qt::AutoText && Qt::mightBeRichText(text)))
+      return richExtent(label, text, area);
+    int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+    if (label->wordWrap()) flags |= Qt::TextWordWrap;
+    return laidOut(label->font(), area, flags, text);
+  }
+  if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+    const QRect area = edit->contentsRect().marginsRemoved(edit->textMargins());
+    return laidOut(edit->font(), area,
+                   int(QStyle::visualAlignment(edit->layoutDirection(), edit->alignment())), text);
+  }
+  if (qobject_cast<const QAbstractButton*>(widget))
+    return laidOut(widget->font(), widget->rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text);
+  return std::nullopt;
+}
+
+// "<x>,<y>,<width>,<height>\t<pixel size>,<weight>": where the text's strokes stand in
+// `widget`'s window, and its font; "-\t-" without an extent.
+QString extentFields(const QWidget* widget, const std::optional<Extent>& extent) {
+  if (!extent) return QStringLiteral("-\t-");
+  const QPoint at = widget->mapTo(widget->window(), extent->box.topLeft());
   return QStringLiteral("%1,%2,%3,%4\t%5,%6")
       .arg(at.x())
       .arg(at.y())
-      .arg(needed.width())
-      .arg(needed.height())
-      .arg(QFontInfo(layout->font).pixelSize())
-      .arg(layout->font.weight());
+      .arg(extent->box.width())
+      .arg(extent->box.height())
+      .arg(QFontInfo(extent->font).pixelSize())
+      .arg(extent->font.weight());
+}
+
+// For a view marked as showing a name: its letters and digits in the order they stand on the
+// screen from left to right, as the view draws it (a label draws its line in its direction).
+std::optional<QString> readingOf(const QWidget* widget, const QString& text) {
+  if (!showsName(*widget) || text.trimmed().isEmpty()) return std::nullopt;
+  if (const auto drawn = drawnText(*widget)) return drawn->reading;
+  if (auto* label = qobject_cast<const QLabel*>(widget))
+    return leftToRight(standingLetters(text, label->font(), label->layoutDirection(), 0));
+  return std::nullopt;
 }
 
 QString oneLine(QString text) {
@@ -210,7 +258,8 @@ QString oneLine(QString text) {
 
 void addLine(const QWidget* widget, const QString& name, const QRect& area, const QString& text,
              const std::optional<QString>& color, QString& out,
-             const std::optional<TextLayout>& layout = std::nullopt, Toasts toasts = Toasts::hide) {
+             const std::optional<Extent>& extent = std::nullopt, Toasts toasts = Toasts::hide,
+             const std::optional<QString>& reading = std::nullopt) {
   const QPoint at = widget->mapTo(widget->window(), area.topLeft());
   // Joined, not filled into a pattern: a view's text may itself hold "%1".
   const QChar tab = QLatin1Char('\t');
@@ -218,32 +267,37 @@ void addLine(const QWidget* widget, const QString& name, const QRect& area, cons
       oneLine(name) + tab +
       QStringLiteral("%1,%2,%3,%4").arg(at.x()).arg(at.y()).arg(area.width()).arg(area.height()) +
       tab + oneLine(text) + tab + color.value_or(QStringLiteral("-")) + tab +
-      shownPart(widget, area, toasts) + tab + extentFields(widget, text, layout) +
-      QLatin1Char('\n');
+      shownPart(widget, area, toasts) + tab + extentFields(widget, extent);
+  if (reading) out += tab + oneLine(*reading);
+  out += QLatin1Char('\n');
 }
 
 // ":loading" or ":failed" for a network picture that does not show yet or will not; none for
-// any other view. The cache does not tell a raster picture's failure: it stays loading.
+// any other view.
 std::optional<QString> pictureState(const QWidget* widget) {
-  if (auto* svg = qobject_cast<const CachedNetworkSVGImage*>(widget)) {
-    if (svg->state() == CachedNetworkSVGImage::State::loading) return QStringLiteral(":loading");
-    if (svg->state() == CachedNetworkSVGImage::State::failed) return QStringLiteral(":failed");
-  }
+  std::optional<bool> failed;
+  if (auto* svg = qobject_cast<const CachedNetworkSVGImage*>(widget);
+      svg && svg->state() != CachedNetworkSVGImage::State::shown)
+    failed = svg->state() == CachedNetworkSVGImage::State::failed;
   if (auto* raster = qobject_cast<const CachedNetworkImage*>(widget);
-      raster && !raster->hasPicture())
-    return QStringLiteral(":loading");
-  return std::nullopt;
+      raster && raster->state() != CachedNetworkImage::State::shown)
+    failed = raster->state() == CachedNetworkImage::State::failed;
+  if (!failed) return std::nullopt;
+  return *failed ? QStringLiteral(":failed") : QStringLiteral(":loading");
 }
 
 void collect(const QWidget* widget, QString& out) {
   if (!widget->isVisible()) return;
-  const QString text = textOf(widget);
+  // A view that draws its own text names what it drew: the text as drawn (cut short, if it was).
+  const std::optional<DrawnText> drawn = drawnText(*widget);
+  const QString text = drawn ? drawn->text : textOf(widget);
   const std::vector<PaintedText> painted = paintedTexts(*widget);
   // A view that names the texts it draws is measured by those lines, each over its own area.
   const std::optional<QString> color = painted.empty() ? textColorOf(widget, text) : std::nullopt;
   if (!widget->objectName().isEmpty() || !text.isEmpty())
     addLine(widget, widget->objectName(), widget->rect(), text, color, out,
-            painted.empty() ? layoutOf(widget, text) : std::nullopt);
+            painted.empty() ? extentOf(widget, text) : std::nullopt, Toasts::hide,
+            readingOf(widget, text));
   if (const auto state = pictureState(widget))
     addLine(widget, widget->objectName() + *state, widget->rect(), {}, std::nullopt, out);
   if (keepsClearOfToasts(*widget))
@@ -252,11 +306,12 @@ void collect(const QWidget* widget, QString& out) {
   // Texts the view draws itself: a line each, named "<view>:painted".
   for (const PaintedText& one : painted) {
     if (one.area.isEmpty()) continue;
-    const std::optional<QString> drawn = one.text.trimmed().isEmpty()
+    const std::optional<QString> shown = one.text.trimmed().isEmpty()
                                              ? std::nullopt
                                              : std::optional(one.color.name(QColor::HexArgb));
-    addLine(widget, widget->objectName() + QStringLiteral(":painted"), one.area, one.text, drawn,
-            out, TextLayout{one.font, one.area, one.flags});
+    addLine(widget, widget->objectName() + QStringLiteral(":painted"), one.area, one.text, shown,
+            out,
+            shown ? std::optional(laidOut(one.font, one.area, one.flags, one.text)) : std::nullopt);
   }
   // A menu's entries are drawn by the menu: a line each, named "<menu>:entry".
   if (auto* menu = qobject_cast<const QMenu*>(widget)) {
@@ -266,8 +321,9 @@ void collect(const QWidget* widget, QString& out) {
       entry.remove(QLatin1Char('&'));
       const std::optional<QString> color =
           action->isEnabled() ? textColorOf(widget, entry) : std::nullopt;
-      addLine(widget, widget->objectName() + QStringLiteral(":entry"), menu->actionGeometry(action),
-              entry, color, out);
+      const QRect row = menu->actionGeometry(action);
+      addLine(widget, widget->objectName() + QStringLiteral(":entry"), row, entry, color, out,
+              menuEntryExtent(menu, row, entry));
     }
   }
   for (const QObject* child : widget->children())

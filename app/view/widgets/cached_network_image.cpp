@@ -4,9 +4,11 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include "app/core/context.h"
 #include "app/view/widgets/network_image_cache.h"
+#include "app/view/widgets/picture_placeholder.h"
 
 namespace app {
 
@@ -21,6 +23,9 @@ CachedNetworkImage::CachedNetworkImage(Context& context, QString url, QWidget* p
   connect(&cache, &NetworkImageCache::loaded, this, [this](const QString& key) {
     if (key == cacheKey_) takeBytes();
   });
+  connect(&cache, &NetworkImageCache::failed, this, [this](const QString& key) {
+    if (key == cacheKey_) fail();
+  });
   rebuild();
 }
 
@@ -32,7 +37,22 @@ void CachedNetworkImage::setCircular(bool circular) {
 void CachedNetworkImage::rebuild() {
   if (!image_.isNull()) return;
   takeBytes();
-  if (image_.isNull()) context_.get<NetworkImageCache>().preCache(url_, NetworkImageKind::raster);
+  if (!image_.isNull()) return;
+  // A load the cache refuses at once (backing off, not fetchable) has failed as well.
+  context_.get<NetworkImageCache>().preCache(
+      url_, NetworkImageKind::raster, [view = QPointer<CachedNetworkImage>(this)](bool loaded) {
+        if (view && !loaded && view->image_.isNull()) view->fail();
+      });
+}
+
+CachedNetworkImage::State CachedNetworkImage::state() const {
+  if (!image_.isNull()) return State::shown;
+  return failed_ ? State::failed : State::loading;
+}
+
+void CachedNetworkImage::fail() {
+  failed_ = true;
+  update();
 }
 
 void CachedNetworkImage::takeBytes() {
@@ -44,11 +64,13 @@ void CachedNetworkImage::takeBytes() {
   // A small icon: anything that would decode into a huge bitmap is refused.
   reader.setAllocationLimit(64);
   image_ = reader.read();
+  if (image_.isNull()) return fail();
+  failed_ = false;
   update();
 }
 
 void CachedNetworkImage::paintEvent(QPaintEvent*) {
-  if (image_.isNull()) return;
+  if (image_.isNull() && !failed_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -58,6 +80,7 @@ void CachedNetworkImage::paintEvent(QPaintEvent*) {
     clip.addEllipse(box);
     painter.setClipPath(clip);
   }
+  if (image_.isNull()) return paintFailedPicture(painter, box, kSize);
   painter.drawImage(box, image_);
 }
 

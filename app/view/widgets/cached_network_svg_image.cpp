@@ -6,6 +6,7 @@
 
 #include "app/core/context.h"
 #include "app/view/widgets/network_image_cache.h"
+#include "app/view/widgets/picture_placeholder.h"
 #include "app/view/widgets/svg_picture.h"
 
 namespace app {
@@ -99,7 +100,7 @@ void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
                       QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
     return;
   }
-  if (failed_) return paintFailed(painter, box);
+  if (failed_) return paintFailedPicture(painter, box, kSize);
   // The progress circle, 20 by 20 in the middle of 30 by 30, in proportion in another box.
   const double unit = std::min(box.width(), box.height()) / kSize;
   QPen pen(QColor(255, 255, 255, 160), 2 * unit);
@@ -107,28 +108,6 @@ void CachedNetworkSVGImage::paintEvent(QPaintEvent*) {
   painter.setPen(pen);
   painter.drawArc(QRectF(box.center() - QPointF(9, 9) * unit, QSizeF(18, 18) * unit), 90 * 16,
                   270 * 16);
-}
-
-// A faint disc holding a small framed picture: nothing turns, nothing reads as loading.
-void CachedNetworkSVGImage::paintFailed(QPainter& painter, const QRectF& box) const {
-  const double unit = std::min(box.width(), box.height()) / kSize;
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(255, 255, 255, 40));
-  painter.drawEllipse(box.center(), 15 * unit, 15 * unit);
-  const QPointF c = box.center();
-  QPen pen(QColor(255, 255, 255, 170), 1.5 * unit);
-  pen.setJoinStyle(Qt::RoundJoin);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(QRectF(c - QPointF(7, 6) * unit, QSizeF(14, 12) * unit), 2 * unit,
-                          2 * unit);
-  const QPointF hills[] = {c + QPointF(-5, 4) * unit, c + QPointF(-1, 0) * unit,
-                           c + QPointF(1, 2) * unit, c + QPointF(3, 0) * unit,
-                           c + QPointF(5, 4) * unit};
-  painter.drawPolyline(hills, 5);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(255, 255, 255, 170));
-  painter.drawEllipse(c + QPointF(2.5, -2.5) * unit, 1.3 * unit, 1.3 * unit);
 }
 
 }  // namespace app

@@ -6,8 +6,6 @@
 #include <QWidget>
 #include <memory>
 
-class QPainter;
-
 namespace app {
 
 class Context;
@@ -48,7 +46,6 @@ class CachedNetworkSVGImage : public QWidget {
   void loadImage();
   void takeBytes();
   void fail();
-  void paintFailed(QPainter& painter, const QRectF& box) const;
 
   Context& context_;
   QString url_;

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/asset_picture.h"
 
 namespace app {
@@ -113,14 +115,34 @@ void CustomEmojiText::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setFont(font_);
   const Layout layout = layoutFor(width());
+  // What is drawn, named for the view dump: the words as written (a chip by its tag), the box
+  // the text words' strokes take, and where their letters stand.
+  const QStringList written = text_.split(QLatin1Char(' '));
+  QStringList drawn;
+  QRect extent;
+  StandingLetters letters;
+  constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+  // The painter turns the start side round in a right-to-left line: a word a little wider than
+  // its place spills over its start, which is where it is measured.
+  const int measured =
+      int(QStyle::visualAlignment(painter.layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)) |
+      Qt::TextSingleLine;
   for (size_t i = 0; i < words_.size(); ++i) {
     const EmojiWord& word = words_[i];
     const QRect r = layout.rects[i];
     if (!word.isChip) {
       painter.setPen(color_);
-      painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, word.text);
+      painter.drawText(r, kFlags, word.text);
+      drawn << word.text;
+      if (!word.text.trimmed().isEmpty()) {
+        extent |= inkExtent(font_, r, measured, word.text);
+        const StandingLetters standing =
+            standingLetters(word.text, font_, painter.layoutDirection(), r.left());
+        letters.insert(letters.end(), standing.begin(), standing.end());
+      }
       continue;
     }
+    drawn << (i < size_t(written.size()) ? written[qsizetype(i)] : QString());
     QPainterPath clip;
     clip.addRoundedRect(r, 5, 5);
     painter.save();
@@ -130,6 +152,8 @@ void CustomEmojiText::paintEvent(QPaintEvent*) {
     if (!picture.isNull()) painter.drawPixmap(r, picture);
     painter.restore();
   }
+  noteDrawnText(*this, {drawn.join(QLatin1Char(' ')), extent, font_,
+                        showsName(*this) ? leftToRight(std::move(letters)) : QString()});
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/kit_style.h"
 
 namespace app {
@@ -47,6 +48,14 @@ void LinearGradientText::paintEvent(QPaintEvent*) {
   if (colors_.empty()) g.setColorAt(0, Qt::white);
   kit::setEvenStops(g, colors_);
   p.fillPath(path, g);
+  // As wide as the text advances, as tall as its strokes; a path's text takes its direction from
+  // its own letters.
+  noteDrawnText(
+      *this,
+      {shownText, QRectF(x, bounds.top(), textWidth, bounds.height()).toAlignedRect(), shownFont,
+       showsName(*this)
+           ? leftToRight(standingLetters(shownText, shownFont, Qt::LayoutDirectionAuto, x))
+           : QString()});
 }
 
 }  // namespace app

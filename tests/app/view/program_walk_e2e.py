@@ -15,9 +15,10 @@ enough of it shows to be read (the window probe's bound: three quarters of its h
 its width), and a picture waits for the screen's network pictures to load; one still loading or
 failed then is named in the findings of that picture. Each screen's own texts,
 read from the program's translation tables in the walk's language, must be seen there, and its
-title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. No text seen may leave its
-box as its font lays it out, no toast may lie over a view the screen marks for toasts to keep
-clear of, no text may be cut short with an ellipsis, be a raw translation key or be smaller
+title must not be empty. Large text (18 pt, or 14 pt bold) needs 3:1. Every text seen has the box
+its strokes take as its view draws it, and may not leave its view's box; a name's Latin letters
+and digits stand on the screen in the name's own order from left to right. No toast may lie
+over a view the screen marks for toasts to keep clear of, no text may be cut short with an ellipsis, be a raw translation key or be smaller
 than 10 px, and no screen shows another language's text of a key its own table writes
 otherwise. At most one
 toast shows at a time, and none of a moment that has
@@ -39,6 +40,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 import zlib
 
 import walk_launchers
@@ -137,6 +139,8 @@ class View:
         # The font's pixel size, where the dump knows it.
         font = fields[6].split(",") if len(fields) > 6 else []
         self.pixels = int(font[0]) if len(font) == 2 and font[0].isdigit() else None
+        # For a view that shows a name: its letters and digits as they stand from left to right.
+        self.reading = fields[7] if len(fields) > 7 else None
 
 
 def views():
@@ -324,8 +328,25 @@ def clipped(view):
 TEXT_FLOOR_PX = 10
 
 
+def name_letters(text):
+    """A name's left-to-right letters and its digits, in the order given: a Latin name with a
+    number ("Frankfurt 1") reads from left to right in every language."""
+    return "".join(c for c in text
+                   if unicodedata.category(c) == "Nd"
+                   or (c.isalpha() and unicodedata.bidirectional(c) == "L"))
+
+
 def check_clipped(name):
     for v in views():
+        # Every text judged here has the box its strokes take as the view draws it: a text
+        # without one could be cut at its box's edge unseen.
+        if v.shown and v.color != "-" and v.text.strip() and not v.extent:
+            clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} has no painted extent")
+        # A name's number stands where its own reading puts it, whatever the line's direction.
+        if v.shown and v.reading is not None and \
+                name_letters(v.reading) != name_letters(v.text):
+            clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} stands as"
+                                 f" {v.reading!r} from left to right")
         if v.shown and clipped(v):
             clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} needs {v.extent}, its box is"
                                  f" {v.box}")
@@ -1266,7 +1287,7 @@ def main():
         for line in low_contrast:
             print("  " + line)
         code = 1
-    for found, what in ((clipped_texts, "texts that do not fit their box or are too small"),
+    for found, what in ((clipped_texts, "texts without a box, out of it, out of order or too small"),
                         (covered_controls, "toasts over a control they must keep clear of"),
                         (menu_gaps, "menu texts beside an empty column"),
                         (foreign_texts, "raw keys or English texts"),

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 
+#include "app/core/utils/number_text.h"
 #include "app/logic/controllers/account_display.h"
 
 namespace app {
@@ -67,9 +68,9 @@ std::vector<DrawerRow> drawerRows(const Data* data, bool updateAvailable) {
   return rows;
 }
 
-std::optional<std::string> bellBadgeText(int unread) {
+std::optional<std::string> bellBadgeText(int unread, std::string_view language) {
   if (unread <= 0) return std::nullopt;
-  return std::to_string(unread);
+  return localNumber(std::to_string(unread), language);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/data/models/dashboard_items.h"
@@ -48,7 +49,7 @@ struct DrawerRow {
 // the dashboard links, update (when one is offered), about, logout.
 std::vector<DrawerRow> drawerRows(const Data* data, bool updateAvailable);
 
-// The bell's badge text: none at 0, else the count in plain digits.
-std::optional<std::string> bellBadgeText(int unread);
+// The bell's badge text: none at 0, else the count in the language's digits.
+std::optional<std::string> bellBadgeText(int unread, std::string_view language);
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
 #include "app/core/utils/util_services.h"
+#include "app/data/storage/shared_store.h"
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/account_controller.h"
 #include "app/logic/controllers/account_display.h"
@@ -370,7 +371,8 @@ NotificationButton::NotificationButton(Context& context, QWidget* parent)
 }
 
 void NotificationButton::refresh() {
-  badge_ = bellBadgeText(context_.get<NotificationController>().unreadMessagesCount());
+  badge_ = bellBadgeText(context_.get<NotificationController>().unreadMessagesCount(),
+                         context_.get<SharedStore>().getLanguage());
   setProperty("badge", badge_ ? QString::fromStdString(*badge_) : QString());
   update();
 }

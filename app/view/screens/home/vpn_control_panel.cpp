@@ -14,6 +14,7 @@
 #include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/tunnel_bridge/dns_presets.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/translations.h"
 #include "app/view/routes/route_names.h"
 #include "app/view/screens/home/home_logic.h"
@@ -157,6 +158,7 @@ void VpnControlPanel::refresh() {
   connection_->setContent(leading, QString::fromStdString(tr.tr("homeConnection")),
                           QString::fromStdString(connectionText(in)),
                           QStringLiteral("selectedServerName"), balancer);
+  if (!balancer) markAsName(*connection_->subtitleView());
 
   const auto& rp = context_.get<AccountController>().loginRp();
   std::optional<bool> child;

@@ -24,6 +24,7 @@ class PanelListTile : public CardSurface {
   void setContent(QWidget* leading, const QString& title, const QString& subtitle,
                   const QString& subtitleName, bool upperCaseImages);
   const QString& subtitle() const { return subtitle_; }
+  QWidget* subtitleView() const { return subtitleView_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

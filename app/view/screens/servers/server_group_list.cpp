@@ -17,6 +17,7 @@
 #include "app/data/storage/stored_settings_helpers.h"
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/screens/servers/server_rules.h"
@@ -80,6 +81,7 @@ ServerGroupHeader::ServerGroupHeader(Context& context, CountryServices group, bo
   auto* title = new QLabel(
       QString::fromStdString(lineForLanguage(nameForLanguage(name, language), language)), header);
   title->setObjectName(QStringLiteral("groupTitle"));
+  markAsName(*title);
   title->setFont(kit::font(fonts.families().appFont_sora_regular, fonts.s17(), 600));
   headerRow->addWidget(title, 1);
   auto* ping = new QToolButton(header);

@@ -15,6 +15,7 @@
 #include "app/logic/controllers/fast_connect_controller.h"
 #include "app/logic/controllers/server_selection_controller.h"
 #include "app/logic/ui/ui_services.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/l10n/bidi_text.h"
 #include "app/view/l10n/tr_key.h"
 #include "app/view/l10n/translations.h"
@@ -183,6 +184,7 @@ ServerRow::ServerRow(Context& context, VpnService server, QWidget* parent)
   QWidget* label =
       makeEmojiText(context_, QString::fromStdString(name), kit::fonts(context_).s13(), this);
   label->setObjectName(QStringLiteral("serverName"));
+  markAsName(*label);
   middle->addWidget(label);
   const Json tags = server_.tags ? server_.tags->value() : Json();
   if (tags.is_array() && !tags.empty()) {

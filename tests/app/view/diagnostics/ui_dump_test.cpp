@@ -8,9 +8,16 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <functional>
 
+#include "app/view/diagnostics/painted_texts.h"
+#include "app/view/widgets/custom_emoji_text.h"
 #include "app/view/widgets/dialog_buttons.h"
 #include "app/view/widgets/glyph_picture.h"
+#include "app/view/widgets/linear_gradient_text.h"
 #include "app/view/widgets/loading_overlay.h"
 #include "app/view/widgets/toast_host.h"
 #include "tests/app/view/widgets/kit_fixture.h"
@@ -71,6 +78,139 @@ TEST_F(UiDumpTest, ATextsExtentLeavesItsBoxOnlyWhenItDoesNotFit) {
     EXPECT_EQ(fields[6], QStringLiteral("%1,%2").arg(c.pixelSize).arg(font.weight()));
     delete label;
   }
+}
+
+// Every kind of view that shows a text names where its strokes stand: a rich text, a button, a
+// field, a text of words and pictures, a gradient text, a menu's entry. Roomy, each lies in its
+// box; too narrow, each leaves it, but for a view that cuts its text short and says so.
+TEST_F(UiDumpTest, EveryTextHasTheExtentItIsDrawnIn) {
+  const QString words = QStringLiteral("Frankfurt Amsterdam");
+  QFont font;
+  font.setPixelSize(16);
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> make;
+    int width;
+    bool fits;
+    bool cut;  // drawn ending in "…"
+  };
+  const auto rich = [&](QWidget* parent) {
+    auto* label = new QLabel(
+        QStringLiteral("<span>48</span><span style=\"color:#aaa\"> %1</span>").arg(words), parent);
+    label->setTextFormat(Qt::RichText);
+    return label;
+  };
+  const auto button = [&](QWidget* parent) { return new QPushButton(words, parent); };
+  const auto field = [&](QWidget* parent) { return new QLineEdit(words, parent); };
+  const auto emoji = [&](QWidget* parent) {
+    auto* view = new CustomEmojiText(ctx(), parent);
+    view->setTextStyle(font, Qt::white);
+    view->setText(QStringLiteral(":mci ") + QString(words).replace(' ', QChar(0xA0)));
+    return view;
+  };
+  const auto gradient = [&](QWidget* parent) {
+    return new LinearGradientText(words, font, {0xFF0094FF, 0xFF00AFAF}, parent);
+  };
+  for (const Case& c : {
+           Case{"rich", rich, 400, true, false},
+           Case{"richNarrow", rich, 60, false, false},
+           Case{"button", button, 400, true, false},
+           Case{"buttonNarrow", button, 60, false, false},
+           Case{"field", field, 400, true, false},
+           Case{"fieldNarrow", field, 60, false, false},
+           Case{"emoji", emoji, 400, true, false},
+           Case{"emojiNarrow", emoji, 60, false, false},
+           Case{"gradient", gradient, 400, true, false},
+           Case{"gradientNarrow", gradient, 60, true, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    QWidget* view = c.make(navigator->currentScreen());
+    view->setObjectName(QString::fromLatin1(c.name));
+    view->setFont(font);
+    view->setGeometry(10, 10, c.width, 40);
+    view->show();
+    view->repaint();
+    processEvents();
+    const QStringList fields = fieldsOf(QString::fromLatin1(c.name));
+    ASSERT_GE(fields.size(), 7);
+    const QRect extent = rectOf(fields[5]);
+    ASSERT_FALSE(extent.isNull()) << fields.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(rectOf(fields[1]).contains(extent), c.fits)
+        << fields.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(fields[2].endsWith(QChar(0x2026)), c.cut) << fields[2].toStdString();
+    delete view;
+  }
+
+  // A menu's entries: the menu is as wide as it asks to be, or narrower.
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "narrow menu" : "menu");
+    QMenu menu(navigator->currentScreen());
+    menu.setObjectName(QStringLiteral("menu"));
+    menu.addAction(words);
+    menu.popup(QPoint(20, 20));
+    if (narrow) menu.resize(60, menu.height());
+    processEvents();
+    QStringList fields;
+    for (const QString& line : UiDump::snapshot().split(QLatin1Char('\n')))
+      if (line.startsWith(QStringLiteral("menu:entry\t"))) fields = line.split(QLatin1Char('\t'));
+    ASSERT_GE(fields.size(), 7);
+    EXPECT_EQ(rectOf(fields[1]).contains(rectOf(fields[5])), !narrow)
+        << fields.join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+// A view marked as showing a name says in which order the name's letters and digits stand from
+// left to right: a Latin name with its number keeps its order in a right-to-left line only where
+// it is isolated as one run.
+TEST_F(UiDumpTest, ANamesLettersAreDumpedInTheOrderTheyStand) {
+  const QString isolated = QChar(0x2068) + QStringLiteral("Frankfurt") + QChar(0xA0) +
+                           QStringLiteral("1") + QChar(0x2069);
+  struct Case {
+    const char* name;
+    bool label;
+    Qt::LayoutDirection direction;
+    QString text;
+    QString reading;
+  };
+  for (const Case& c : {
+           Case{"ltr", false, Qt::LeftToRight, QStringLiteral("Frankfurt 1"), "Frankfurt1"},
+           Case{"isolated", false, Qt::RightToLeft, isolated, "Frankfurt1"},
+           Case{"words", false, Qt::RightToLeft, QStringLiteral("Frankfurt 1"), "1Frankfurt"},
+           Case{"persian digit", false, Qt::RightToLeft,
+                QStringLiteral("Frankfurt ") + QChar(0x06F1),
+                QChar(0x06F1) + QStringLiteral("Frankfurt")},
+           Case{"label", true, Qt::RightToLeft, QChar(0x200F) + isolated, "Frankfurt1"},
+           Case{"label words", true, Qt::RightToLeft, QStringLiteral("Frankfurt 1"), "Frankfurt1"},
+       }) {
+    SCOPED_TRACE(c.name);
+    QWidget* view;
+    if (c.label) {
+      view = new QLabel(c.text, navigator->currentScreen());
+    } else {
+      auto* emoji = new CustomEmojiText(ctx(), navigator->currentScreen());
+      emoji->setText(c.text);
+      view = emoji;
+    }
+    view->setObjectName(QStringLiteral("serverName"));
+    view->setLayoutDirection(c.direction);
+    view->setGeometry(10, 10, 300, 40);
+    markAsName(*view);
+    view->show();
+    view->repaint();
+    processEvents();
+    const QStringList fields = fieldsOf(QStringLiteral("serverName"));
+    ASSERT_EQ(fields.size(), 8) << fields.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(fields[7], c.reading);
+    delete view;
+  }
+  // A view not marked has no such field.
+  auto* plain = new QLabel(QStringLiteral("Frankfurt 1"), navigator->currentScreen());
+  plain->setObjectName(QStringLiteral("plain"));
+  plain->setGeometry(10, 10, 300, 40);
+  plain->show();
+  processEvents();
+  EXPECT_EQ(fieldsOf(QStringLiteral("plain")).size(), 7);
+  delete plain;
 }
 
 // A figure that grows (a traffic value from "0" to "250") is dumped in the box its layout gives

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 #include <thread>
+#include <type_traits>
 
 #include "app/data/network/api_session.h"
 #include "app/data/network/http_transport.h"
@@ -279,66 +280,104 @@ QImage grabbed(QWidget& view) {
   return image;
 }
 
-// A picture that truly fails (a download that fails, bytes that are no SVG, a load the cache
-// refuses) shows a still placeholder, never the progress circle of a picture on its way.
-TEST_F(NetworkImageCacheTest, AFailedPictureShowsAPlaceholderUnlikeTheProgressCircle) {
-  backend.answer("/loading.svg", svgAnswer(kSvg));
-  backend.answer("/gone.svg", testing::CannedAnswer::json(404, "{}"));
-  backend.answer("/html.svg", svgAnswer("<html><body>not found</body></html>"));
-  backend.answer("/cut.svg", svgAnswer(kSvg.left(kSvg.size() / 2)));
+// What the tests of both kinds of network picture need of each: the bytes of a picture, how
+// they are served and a name of the kind's own.
+template <class View>
+struct PictureKind;
+template <>
+struct PictureKind<CachedNetworkSVGImage> {
+  static QByteArray picture() { return kSvg; }
+  static constexpr const char* kExtension = ".svg";
+  static constexpr const char* kContentType = "image/svg+xml";
+};
+template <>
+struct PictureKind<CachedNetworkImage> {
+  static QByteArray picture() { return pngBytes(); }
+  static constexpr const char* kExtension = ".png";
+  static constexpr const char* kContentType = "image/png";
+};
 
-  CachedNetworkSVGImage loading(ctx(), url("/loading.svg"));
-  ASSERT_EQ(loading.state(), CachedNetworkSVGImage::State::loading);
+template <class View>
+class NetworkPictureTest : public NetworkImageCacheTest {
+ protected:
+  using Kind = PictureKind<View>;
+  using State = typename View::State;
+  QString path(const char* name) const { return QString(name) + Kind::kExtension; }
+  void serve(const char* name, const QByteArray& body, int status = 200) {
+    testing::CannedAnswer a = testing::CannedAnswer::json(status, body);
+    if (status == 200) a.contentType = Kind::kContentType;
+    backend.answer(path(name), a);
+  }
+  QString urlOf(const char* name) const { return url(path(name)); }
+};
+using NetworkPictureViews = ::testing::Types<CachedNetworkSVGImage, CachedNetworkImage>;
+TYPED_TEST_SUITE(NetworkPictureTest, NetworkPictureViews);
+
+// A picture that truly fails (a download that fails, bytes that are no picture, a load the cache
+// refuses) shows a still placeholder, never what one on its way shows (the SVG's progress
+// circle, nothing for a raster picture).
+TYPED_TEST(NetworkPictureTest, AFailedPictureShowsAPlaceholderUnlikeOneOnItsWay) {
+  using State = typename TestFixture::State;
+  const QByteArray picture = TestFixture::Kind::picture();
+  this->serve("/loading", picture);
+  this->serve("/gone", "{}", 404);
+  this->serve("/html", "<html><body>not found</body></html>");
+  this->serve("/cut", picture.left(picture.size() / 2));
+
+  TypeParam loading(this->ctx(), this->urlOf("/loading"));
+  ASSERT_EQ(loading.state(), State::loading);
   const QImage progress = grabbed(loading);
-  ASSERT_TRUE(waitFor([&] { return loading.hasPicture(); }));
-  EXPECT_EQ(loading.state(), CachedNetworkSVGImage::State::shown);
+  ASSERT_TRUE(this->waitFor([&] { return loading.hasPicture(); }));
+  EXPECT_EQ(loading.state(), State::shown);
   EXPECT_NE(grabbed(loading), progress);
 
-  for (const char* path : {"/gone.svg", "/html.svg", "/cut.svg"}) {
-    SCOPED_TRACE(path);
-    CachedNetworkSVGImage view(ctx(), url(path));
-    ASSERT_TRUE(waitFor([&] { return view.state() == CachedNetworkSVGImage::State::failed; }));
+  for (const char* name : {"/gone", "/html", "/cut"}) {
+    SCOPED_TRACE(name);
+    TypeParam view(this->ctx(), this->urlOf(name));
+    ASSERT_TRUE(this->waitFor([&] { return view.state() == State::failed; }));
     const QImage placeholder = grabbed(view);
     EXPECT_NE(placeholder, progress);
-    // A rebuild tries again without bringing the progress circle back.
+    // A rebuild tries again without bringing back what a picture on its way shows.
     view.rebuild();
-    EXPECT_EQ(view.state(), CachedNetworkSVGImage::State::failed);
+    EXPECT_EQ(view.state(), State::failed);
     EXPECT_EQ(grabbed(view), placeholder);
   }
-  // A view of a key the cache is backing off from fails at once.
-  CachedNetworkSVGImage again(ctx(), url("/gone.svg?v=2"));
-  EXPECT_EQ(again.state(), CachedNetworkSVGImage::State::failed);
+  // A view of a key the cache is backing off from fails at once (an SVG's key leaves out the
+  // query, a raster picture's is its whole address).
+  const bool svg = std::is_same_v<TypeParam, CachedNetworkSVGImage>;
+  TypeParam again(this->ctx(), this->urlOf("/gone") + (svg ? "?v=2" : ""));
+  EXPECT_EQ(again.state(), State::failed);
 }
 
 // The view dump names each picture on its way and each that failed, so that a walk waits for the
 // first and says so of the second; a picture shown has no such line.
-TEST_F(NetworkImageCacheTest, TheDumpNamesPicturesLoadingAndFailed) {
-  backend.answer("/shown.svg", svgAnswer(kSvg));
-  backend.answer("/gone.svg", testing::CannedAnswer::json(404, "{}"));
+TYPED_TEST(NetworkPictureTest, TheDumpNamesPicturesLoadingAndFailed) {
+  using State = typename TestFixture::State;
+  this->serve("/shown", TestFixture::Kind::picture());
+  this->serve("/gone", "{}", 404);
+  this->serve("/broken", "not a picture at all");
   const auto lines = [](const QString& name) {
     QStringList found;
     for (const QString& line : UiDump::snapshot().split(QLatin1Char('\n')))
       if (line.section(QLatin1Char('\t'), 0, 0) == name) found << line;
     return found.size();
   };
-  CachedNetworkSVGImage shown(ctx(), url("/shown.svg"));
+  TypeParam shown(this->ctx(), this->urlOf("/shown"));
   shown.setObjectName("flag");
   shown.show();
   EXPECT_EQ(lines("flag:loading"), 1);
-  ASSERT_TRUE(waitFor([&] { return shown.hasPicture(); }));
+  ASSERT_TRUE(this->waitFor([&] { return shown.hasPicture(); }));
   EXPECT_EQ(lines("flag:loading") + lines("flag:failed"), 0);
 
-  CachedNetworkSVGImage gone(ctx(), url("/gone.svg"));
-  gone.setObjectName("protocol");
-  gone.show();
-  ASSERT_TRUE(waitFor([&] { return gone.state() == CachedNetworkSVGImage::State::failed; }));
-  EXPECT_EQ(lines("protocol:failed"), 1);
-  EXPECT_EQ(lines("protocol:loading"), 0);
-
-  CachedNetworkImage raster(ctx(), url("/raster.png"));
-  raster.setObjectName("server");
-  raster.show();
-  EXPECT_EQ(lines("server:loading"), 1);
+  for (const char* name : {"/gone", "/broken"}) {
+    SCOPED_TRACE(name);
+    TypeParam gone(this->ctx(), this->urlOf(name));
+    gone.setObjectName("protocol");
+    gone.show();
+    ASSERT_TRUE(this->waitFor([&] { return gone.state() == State::failed; }));
+    EXPECT_EQ(lines("protocol:failed"), 1);
+    EXPECT_EQ(lines("protocol:loading"), 0);
+  }
 }
 
 TEST_F(NetworkImageCacheTest, ThePreCacheHookLoadsOnTheUiThreadWhateverThreadCallsIt) {

@@ -137,11 +137,24 @@ TEST(DrawerRows, MenuIcons) {
   EXPECT_EQ(getDrawerMenuIcon(std::string("")).kind, Icon::none);
 }
 
+// The count is a number like any other the program shows: in the language's own digits.
 TEST(Bell, BadgeText) {
-  EXPECT_EQ(bellBadgeText(0), std::nullopt);
-  EXPECT_EQ(bellBadgeText(1), "1");
-  EXPECT_EQ(bellBadgeText(12), "12");
-  EXPECT_EQ(bellBadgeText(-3), std::nullopt);
+  struct Case {
+    int unread;
+    const char* language;
+    std::optional<std::string> badge;
+  };
+  for (const Case& c : {
+           Case{0, "en", std::nullopt},
+           Case{-3, "fa", std::nullopt},
+           Case{1, "en", "1"},
+           Case{12, "tr", "12"},
+           Case{12, "fa", "\u06F1\u06F2"},
+           Case{305, "ar", "\u0663\u0660\u0665"},
+           Case{7, "zh", "7"},
+       }) {
+    EXPECT_EQ(bellBadgeText(c.unread, c.language), c.badge) << c.unread << " " << c.language;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/core/utils/detached_task.h"
 #include "app/logic/settings/settings_controller.h"
+#include "app/view/diagnostics/painted_texts.h"
 #include "app/view/widgets/app_dialogs.h"
 #include "app/view/widgets/dialog_buttons.h"
 #include "app/view/widgets/modal_route.h"
@@ -282,6 +283,23 @@ TEST_F(Drawer, BellBadgeFollowsTheUnreadCount) {
   EXPECT_EQ(ctx().get<NotificationController>().notificationListStatus, ReqStatus::LOADING);
   EXPECT_EQ(ui.routes.back(), "/NOTIFICATIONS_ROUTE");
   ASSERT_TRUE(test::runUntil([&] { return backend.requestsTo(kList).size() > before; }));
+}
+
+// The count is drawn in the language's digits, as every other number of the program.
+TEST_F(Drawer, BellBadgeCountsInTheLanguagesDigits) {
+  for (const auto& [language, badge] :
+       {std::pair{"en", "12"}, std::pair{"fa", "\u06F1\u06F2"}, std::pair{"ar", "\u0661\u0662"}}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    auto* bell = show(new NotificationButton(ctx()));
+    loadList(12);
+    EXPECT_EQ(bell->badgeText(), QString::fromUtf8(badge));
+    bell->grab();
+    const auto painted = paintedTexts(*bell);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].text, QString::fromUtf8(badge));
+    shot(QString("bell_%1").arg(language));
+  }
 }
 
 }  // namespace
