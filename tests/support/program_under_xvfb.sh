@@ -6,7 +6,7 @@
 start_backend_and_display() {
   "$backend" --port 0 --ca-file "$work/ca.pem" >"$work/backend.log" 2>&1 &
   pids="$pids $!"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
   pids="$pids $!"
   # Each ends its wait as soon as it is up, or has ended; the bound is generous for a loaded
   # machine.

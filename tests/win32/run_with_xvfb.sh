@@ -4,7 +4,7 @@
 set -eu
 command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (scripts/setup)"; exit 0; }
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 # Xvfb ends with the run, also when a signal ends it.
 trap 'kill $xvfb 2>/dev/null || true; wait $xvfb || true; rm -rf "$work"' EXIT

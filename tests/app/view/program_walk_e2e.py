@@ -935,7 +935,7 @@ def expired_home():
 def walk():
     global shown_language
     display_r, display_w = os.pipe()
-    start(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    start(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
           pass_fds=(display_w,), stderr=subprocess.DEVNULL)
     os.close(display_w)
     with os.fdopen(display_r) as f:
