@@ -290,22 +290,26 @@ TEST_F(FastConnect, NoMarkedServerShowsTheProviderName) {
   EXPECT_EQ(measured(), 0u);
 }
 
-// Balancer mode through the controller: the connect request the Windows program receives, with
-// the connectivity address (a loopback port) written as CHECK_URL. The fallback outbound is
-// drawn from a seeded source.
+// Balancer mode through the controller: the connect request the Windows program receives. The
+// observatory's addresses are public ones (the core fetches them itself, and the tests'
+// connectivity check is a loopback port, which the document refuses); the rest of the first
+// case's ping settings are the defaults. The fallback outbound is drawn from a seeded source.
 TEST_F(FastConnect, BalancerConnectGoldens) {
   struct Case {
     const char* golden;
     std::size_t candidates;
-    std::optional<PingConfig> ping;  // none: the defaults
+    PingConfig ping;
     unsigned seed;
   };
-  PingConfig ping;
+  PingConfig addresses;
+  addresses.destination = "https://check.example/generate_204";
+  addresses.connectivity = "https://check.example/generate_204";
+  PingConfig ping = addresses;
   ping.destination = "https://d.example/";
   ping.interval = "1m";
   ping.balancerStrategyType = "random";
   ping.sampling = 5;
-  const Case cases[] = {{"balancer_connect_1.json", 1, std::nullopt, 7},
+  const Case cases[] = {{"balancer_connect_1.json", 1, addresses, 7},
                         {"balancer_connect_3.json", 3, ping, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -339,12 +343,7 @@ TEST_F(FastConnect, BalancerConnectGoldens) {
     EXPECT_EQ(store().getIsCurrentConfigBalancerFastest(), "1");
     EXPECT_EQ(ui.routes, std::vector<std::string>{"/HOME_ROUTE"});
     ASSERT_EQ(peer.engines.xray.envelopes.size(), before + 1);
-    std::string envelope = peer.engines.xray.envelopes.back();
-    const std::string check =
-        ctx().get<ConnectedEndpoints>().connectivityCheckUrl.toString().toStdString();
-    for (auto at = envelope.find(check); at != std::string::npos; at = envelope.find(check))
-      envelope.replace(at, check.size(), "CHECK_URL");
-    EXPECT_EQ(envelope, test::golden(c.golden));
+    EXPECT_EQ(peer.engines.xray.envelopes.back(), test::golden(c.golden));
     // Back to idle before the next case.
     ASSERT_TRUE(test::runUntil([&] {
       settle();
