@@ -105,6 +105,8 @@ QCoro::Task<> SessionController::logout() {
   co_await std::move(request);
   if (!self || !succeeded) co_return;
   auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
+  // The old account's dashboard and selection go with it, as at any end of a session.
+  releaseAccountData();
   // After the clear, which returns every status to its start.
   shown.succeeded();
   showSignedOut();
