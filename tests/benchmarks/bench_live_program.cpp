@@ -9,7 +9,11 @@
 // waits for what it brings (a view in the program's view dump) and then for the program to come
 // to rest (its dump unchanged and its threads using under 5 % of a CPU for half a second); it
 // never sleeps a fixed time. Then the targets, MET or NOT MET. Run by hand:
-//   bench_live_program [--keep]   (--keep leaves the run's folder, with the program's logs)
+//   bench_live_program [--keep] [--hold] [--perf <folder>]
+// --keep leaves the run's folder, with the program's logs; --hold keeps each account's program
+// signed out until the file it names is removed (to look at it with gdb); --perf records each
+// start of the program with `perf record -e sched:sched_switch --call-graph dwarf` into
+// <folder>/<n>.data, where the stacks of the UI thread's sleeps are (perf script).
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
@@ -18,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -25,9 +30,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -91,8 +98,22 @@ long long backgroundCpuNs(qint64 pid) {
 
 volatile sig_atomic_t interrupted = 0;
 
+// The program's stored files (its home but the picture cache), by path: when each last changed
+// and its size.
+std::map<QString, std::pair<QDateTime, qint64>> storedFiles(const QString& home) {
+  std::map<QString, std::pair<QDateTime, qint64>> files;
+  QDirIterator it(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.contains("/.cache/") || path.contains("/runtime/")) continue;
+    files[path] = {it.fileInfo().lastModified(), it.fileInfo().size()};
+  }
+  return files;
+}
+
 struct StepResult {
   std::string step;
+  std::string wrote;  // the stored files the step wrote, with their sizes
   bench::UiGaps gaps;
   Memory memory;
   double ms = 0;  // from its action to rest
@@ -160,6 +181,7 @@ class Walk {
   StepResult start(const std::string& step, const QString& home,
                    const std::function<bool()>& first) {
     QFile::remove(dump());
+    home_ = home;
     QDir().mkpath(home + "/runtime");
     QFile(home + "/runtime")
         .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -181,6 +203,14 @@ class Walk {
     t.start();
     programProcess_->start(program_, {});
     if (!programProcess_->waitForStarted(30000)) throw Failed("the program did not start");
+    if (!perfFolder_.isEmpty()) {
+      // Each switch of the program's threads off a CPU, with its stack: where a sleep was.
+      perf_ = std::make_unique<QProcess>();
+      perf_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      perf_->start("perf", {"record", "-q", "-e", "sched:sched_switch", "--call-graph", "dwarf",
+                            "-p", QString::number(programProcess_->processId()), "-o",
+                            QStringLiteral("%1/%2.data").arg(perfFolder_).arg(++perfRuns_)});
+    }
     if (!meter_.attach(programProcess_->processId())) throw Failed("the program showed no window");
     return measure(
         step, [] {}, first);
@@ -189,6 +219,11 @@ class Walk {
   void stopProgram() {
     if (!programProcess_) return;
     meter_.detach();
+    if (perf_) {
+      kill(static_cast<pid_t>(perf_->processId()), SIGINT);
+      perf_->waitForFinished(60000);
+      perf_.reset();
+    }
     programProcess_->terminate();
     if (!programProcess_->waitForFinished(30000)) {
       programProcess_->kill();
@@ -202,6 +237,7 @@ class Walk {
                      const std::function<bool()>& done) {
     StepResult result;
     result.step = step;
+    const auto filesBefore = storedFiles(home_);
     meter_.begin();
     QElapsedTimer t;
     t.start();
@@ -212,6 +248,14 @@ class Walk {
     result.gaps = meter_.end();
     result.memory = memoryOf(programProcess_->processId());
     result.load = bench::loadAverage();
+    for (const auto& [path, stamp] : storedFiles(home_)) {
+      const auto before = filesBefore.find(path);
+      if (before != filesBefore.end() && before->second == stamp) continue;
+      char size[32];
+      std::snprintf(size, sizeof size, " %.1f MB", static_cast<double>(stamp.second) / 1e6);
+      result.wrote +=
+          (result.wrote.empty() ? "" : ", ") + QFileInfo(path).fileName().toStdString() + size;
+    }
     std::printf("  %s: done in %.0f ms%s\n", step.c_str(), result.ms,
                 result.rested ? "" : " (the program did not come to rest within 60 s)");
     std::fflush(stdout);
@@ -283,6 +327,11 @@ class Walk {
   }
 
   qint64 pid() const { return programProcess_->processId(); }
+  // With --hold, the file whose removal lets a signed-out program go, to look at it first.
+  // With --perf <folder>, each start of the program is recorded there by perf.
+  void setPerfFolder(QString folder) { perfFolder_ = std::move(folder); }
+  QString holdFile() const { return hold_ ? work_ + "/hold" : QString(); }
+  void setHold(bool hold) { hold_ = hold; }
 
  private:
   QString dump() const { return work_ + "/ui.txt"; }
@@ -311,9 +360,12 @@ class Walk {
     return false;
   }
 
-  QString program_, backend_, work_, display_, origin_;
+  QString program_, backend_, work_, display_, origin_, home_;
   pid_t xvfb_ = -1;
-  std::unique_ptr<QProcess> backendProcess_, programProcess_;
+  bool hold_ = false;
+  std::unique_ptr<QProcess> backendProcess_, programProcess_, perf_;
+  QString perfFolder_;
+  int perfRuns_ = 0;
   bench::PingMeter meter_;
 };
 
@@ -378,6 +430,39 @@ std::vector<StepResult> walkAccount(Walk& walk, const QString& home, const QStri
   steps.push_back(walk.measure(
       "sign-out", [&] { walk.click("dialogPositiveButton"); },
       [&] { return walk.seen("signInUsername") && !walk.listed("loadingOverlay"); }));
+  // What the program lets go of later: until its resident memory has not moved by 1 MB for 10 s.
+  {
+    QElapsedTimer t, still;
+    t.start();
+    still.start();
+    double last = memoryOf(walk.pid()).rssMb;
+    double lastChangeMs = 0;
+    while (still.elapsed() < 10000 && t.elapsed() < 90000) {
+      QThread::msleep(100);
+      const double now = memoryOf(walk.pid()).rssMb;
+      if (std::abs(now - last) >= 1) {
+        last = now;
+        lastChangeMs = msSince(t);
+        still.restart();
+      }
+    }
+    StepResult settled = steps.back();
+    settled.step = "signed out, settled";
+    settled.memory = memoryOf(walk.pid());
+    settled.gaps = {};
+    settled.wrote.clear();
+    settled.ms = lastChangeMs;
+    std::printf("  signed out: resident %.1f MB at rest, %.1f MB once settled, %.0f ms later\n",
+                steps.back().memory.rssMb, settled.memory.rssMb, lastChangeMs);
+    steps.push_back(settled);
+  }
+  if (const QString hold = walk.holdFile(); !hold.isEmpty()) {
+    QFile(hold).open(QIODevice::WriteOnly);
+    std::printf("  holding the signed-out program (pid %lld) until %s is removed\n",
+                static_cast<long long>(walk.pid()), qPrintable(hold));
+    std::fflush(stdout);
+    walk.waitUntil([&] { return !QFile::exists(hold); }, "the hold was not let go", 3600);
+  }
   walk.stopProgram();
   return steps;
 }
@@ -415,6 +500,11 @@ void printTable(const std::vector<StepResult>& demo, const std::vector<StepResul
     std::printf("%-34s | %-44s | %-44s load %s\n", step.c_str(), cell(demo[i]).c_str(),
                 cell(large[i]).c_str(), large[i].load.c_str());
   }
+  std::printf("\nwhat each step stored (the files it changed, demo | large):\n");
+  for (std::size_t i = 0; i < demo.size() && i < large.size(); ++i)
+    std::printf("  %s: %s | %s\n", large[i].step.c_str(),
+                demo[i].wrote.empty() ? "nothing" : demo[i].wrote.c_str(),
+                large[i].wrote.empty() ? "nothing" : large[i].wrote.c_str());
 }
 
 const char* verdict(bool met) { return met ? "MET" : "NOT MET"; }
@@ -439,6 +529,10 @@ int main(int argc, char** argv) {
         servers, large.size() / 1e6, largeModelMb, demoModelMb);
 
     Walk walk(ORVANTA_PROGRAM, TEST_BACKEND, work.path());
+    walk.setHold(application.arguments().contains("--hold"));
+    if (const auto at = application.arguments().indexOf("--perf");
+        at > 0 && at + 1 < application.arguments().size())
+      walk.setPerfFolder(application.arguments().at(at + 1));
     walk.startDisplay();
     walk.startBackend();
     const auto demo = walkAccount(walk, work.path() + "/demo-home", "demo", "OpenVPN");
@@ -448,6 +542,7 @@ int main(int argc, char** argv) {
     std::printf("\ntargets at %d servers (load %s):\n", servers, bench::loadAverage().c_str());
     bool allOwn = true, allSleep = true;
     for (const StepResult& r : big) {
+      if (r.step == "signed out, settled") continue;
       const bool own = r.gaps.mostRunningMs <= kOwnWorkGoalMs && r.gaps.pings > 0;
       const bool sleep = r.gaps.mostSleptMs <= kSleepGoalMs && r.gaps.pings > 0;
       allOwn = allOwn && own;
@@ -455,6 +550,13 @@ int main(int argc, char** argv) {
       if (!own || !sleep)
         std::printf("  %s: most own work in a gap %.1f ms, longest sleep in a gap %.1f ms\n",
                     r.step.c_str(), r.gaps.mostRunningMs, r.gaps.mostSleptMs);
+    }
+    for (const auto* steps : {&demo, &big}) {
+      for (const StepResult& r : *steps)
+        if (r.gaps.mostSleptMs > kSleepGoalMs)
+          std::printf("  %s, %s: the UI thread slept %.1f ms in: %s\n",
+                      steps == &demo ? "demo" : "large", r.step.c_str(), r.gaps.mostSleptMs,
+                      r.gaps.sleptIn.empty() ? "(not caught asleep)" : r.gaps.sleptIn.c_str());
     }
     std::printf("  every step <= %.0f ms of own work in a UI gap: %s\n", kOwnWorkGoalMs,
                 verdict(allOwn));
@@ -469,11 +571,13 @@ int main(int argc, char** argv) {
         "  peak memory %.1f MB within 2 x (model %.1f MB + the demo's peak %.1f MB) = "
         "%.1f MB: %s\n",
         peak(big), largeModelMb, peak(demo), bound, verdict(peak(big) <= bound));
+    // Once settled; the figure at the sign-out's rest is in the table's step before.
     const double afterDemo = demo.back().memory.rssMb, afterLarge = big.back().memory.rssMb;
     std::printf(
-        "  resident after sign-out %.1f MB within the demo's %.1f MB + 10 %% = %.1f MB: "
-        "%s\n",
-        afterLarge, afterDemo, afterDemo * 1.1, verdict(afterLarge <= afterDemo * 1.1));
+        "  resident after sign-out, settled, %.1f MB (%.0f ms after the sign-out's rest) "
+        "within the demo's %.1f MB + 10 %% = %.1f MB: %s\n",
+        afterLarge, big.back().ms, afterDemo, afterDemo * 1.1,
+        verdict(afterLarge <= afterDemo * 1.1));
   } catch (const Failed& failure) {
     std::printf("FAILED: %s (the run's folder: %s)\n", failure.what(), qPrintable(work.path()));
     work.setAutoRemove(false);

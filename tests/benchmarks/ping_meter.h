@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,7 +36,10 @@ struct UiGaps {
   UiGap largest;             // the largest gap, and how it was spent
   double mostRunningMs = 0;  // the most own work of any one gap
   double mostSleptMs = 0;    // the longest sleep of any one gap
-  long pings = 0;            // answered pings (0: nothing was measured)
+  // Where the UI thread was seen sleeping in that gap: the system call and the kernel function
+  // it waited in, with how many of the 5 ms samples found it there.
+  std::string sleptIn;
+  long pings = 0;  // answered pings (0: nothing was measured)
 };
 
 class PingMeter {
@@ -161,10 +167,73 @@ class PingMeter {
     return gaps;
   }
 
-  static void add(UiGaps& gaps, const UiGap& gap) {
+  void add(UiGaps& gaps, const UiGap& gap) const {
     if (gap.ms > gaps.largest.ms) gaps.largest = gap;
     if (gap.runningMs > gaps.mostRunningMs) gaps.mostRunningMs = gap.runningMs;
-    if (gap.sleptMs() > gaps.mostSleptMs) gaps.mostSleptMs = gap.sleptMs();
+    if (gap.sleptMs() > gaps.mostSleptMs) {
+      gaps.mostSleptMs = gap.sleptMs();
+      gaps.sleptIn.clear();
+      for (const auto& [where, count] : sleptIn_)
+        gaps.sleptIn += (gaps.sleptIn.empty() ? "" : ", ") + where + " " + std::to_string(count);
+    }
+  }
+
+  static std::string firstWord(const std::string& path) {
+    std::string word;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+      char buffer[128] = {};
+      if (std::fscanf(file, "%127s", buffer) == 1) word = buffer;
+      std::fclose(file);
+    }
+    return word;
+  }
+
+  // Notes where the UI thread is now, when it is not running: its system call, the kernel
+  // function it waits in and its state.
+  void sampleSleep() {
+    const std::string task = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_);
+    FILE* file = std::fopen((task + "/stat").c_str(), "r");
+    if (!file) return;
+    char state = 0;
+    const int read = std::fscanf(file, "%*d (%*[^)]) %c", &state);
+    std::fclose(file);
+    if (read != 1 || state == 'R') return;
+    const std::string call = firstWord(task + "/syscall");
+    static const std::map<std::string, std::string> names = {{"0", "read"},
+                                                             {"1", "write"},
+                                                             {"3", "close"},
+                                                             {"7", "poll"},
+                                                             {"9", "mmap"},
+                                                             {"11", "munmap"},
+                                                             {"35", "nanosleep"},
+                                                             {"74", "fsync"},
+                                                             {"75", "fdatasync"},
+                                                             {"82", "rename"},
+                                                             {"87", "unlink"},
+                                                             {"202", "futex"},
+                                                             {"230", "clock_nanosleep"},
+                                                             {"232", "epoll_wait"},
+                                                             {"257", "openat"},
+                                                             {"270", "pselect6"},
+                                                             {"271", "ppoll"}};
+    const auto name = names.find(call);
+    std::string where = (name != names.end() ? name->second : "call " + call) + "/" +
+                        firstWord(task + "/wchan") + "(" + state + ")";
+    // A call on a file descriptor: which file.
+    if (call == "0" || call == "1" || call == "74" || call == "75") {
+      std::ifstream args(task + "/syscall");
+      std::string callNumber, fd;
+      args >> callNumber >> fd;
+      // The call may have ended meanwhile ("running"): then no number reads.
+      char* end = nullptr;
+      const long long number = std::strtoll(fd.c_str(), &end, 16);
+      std::error_code error;
+      const auto file = std::filesystem::read_symlink(
+          "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(number), error);
+      if (!fd.empty() && end && *end == 0 && !error) where += " on " + file.filename().string();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++sleptIn_[where];
   }
 
   void send(uint32_t sequence) {
@@ -199,7 +268,8 @@ class PingMeter {
           std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
       if (left <= 0 || !running_) return false;
       pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-      poll(&fd, 1, std::min(left, 50));
+      poll(&fd, 1, std::min(left, 5));
+      sampleSleep();
     }
   }
 
@@ -211,6 +281,7 @@ class PingMeter {
         std::lock_guard<std::mutex> lock(mutex_);
         sentTimes_ = threadTimes();
         sentAt_ = Clock::now();
+        sleptIn_.clear();
       }
       send(sequence);
       // An unanswered ping keeps counting (end() reads it) until its answer or the end.
@@ -240,6 +311,7 @@ class PingMeter {
   std::thread thread_;
   std::mutex mutex_;
   UiGaps gaps_, quiet_;
+  std::map<std::string, int> sleptIn_;  // of the ping on its way
   Clock::time_point sentAt_{};
   Times sentTimes_;
 };
