@@ -340,9 +340,10 @@ class Walk {
     if (QProcess::execute("xdotool", args) != 0) throw Failed("xdotool failed");
   }
 
-  // Until, for half a second, the dump has not changed, the UI thread has worked under 10 ms
-  // before any ping's answer (a wait for a CPU on a loaded machine aside) and the other threads
-  // have used under 5 % of a CPU; false if that never came within 60 s.
+  // Until, for half a second, the dump has not changed, the UI thread has worked under 25 ms
+  // before any ping's answer (the view dump looks at the whole screen every 250 ms, which at
+  // 10 ms kept some programs from ever resting; a wait for a CPU on a loaded machine aside) and
+  // the other threads have used under 5 % of a CPU; false if that never came within 60 s.
   bool rest() {
     QElapsedTimer t;
     t.start();
@@ -354,7 +355,7 @@ class Walk {
       QThread::msleep(500);
       const bench::UiGaps quiet = meter_.endQuiet();
       if (QFileInfo(dump()).lastModified() == changed && quiet.pings > 0 &&
-          quiet.mostRunningMs < 10 && backgroundCpuNs(pid) - cpu < 25'000'000)
+          quiet.mostRunningMs < 25 && backgroundCpuNs(pid) - cpu < 25'000'000)
         return true;
     }
     return false;
