@@ -6,7 +6,26 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include "app/core/utils/freed_memory.h"
+
 namespace app {
+
+namespace {
+
+// What the allocator keeps after the writer let go of this much stored text (an account's
+// dashboard, its chosen group) goes back to the system: nothing of that size may come again soon.
+constexpr std::size_t kReturnAfterBytes = 4u << 20;
+
+// Lets go of the parts, off the caller's thread; the bytes of those no one else held.
+std::size_t letGo(FileWriter::Parts& parts) {
+  std::size_t freed = 0;
+  for (const auto& part : parts)
+    if (part.use_count() == 1) freed += part->size();
+  parts.clear();
+  return freed;
+}
+
+}  // namespace
 
 FileWriter::FileWriter(QString path) : path_(std::move(path)), thread_([this] { run(); }) {}
 
@@ -67,7 +86,7 @@ void FileWriter::run() {
       Parts retired = std::move(retired_);
       retired_.clear();
       lock.unlock();
-      retired.clear();
+      if (letGo(retired) >= kReturnAfterBytes) returnFreedMemory();
       lock.lock();
       continue;
     }
@@ -78,7 +97,8 @@ void FileWriter::run() {
     busy_ = true;
     lock.unlock();
     const StorageFailure failure = writeFile(parts);
-    parts.clear();  // the parts no later content shares go here, off the caller's thread
+    // The parts no later content shares go here, off the caller's thread.
+    if (letGo(parts) >= kReturnAfterBytes) returnFreedMemory();
     lock.lock();
     lastFailure_ = failure;
     lock.unlock();

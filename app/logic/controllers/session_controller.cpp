@@ -5,7 +5,9 @@
 
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
+#include "app/core/utils/freed_memory.h"
 #include "app/core/utils/util_services.h"
+#include "app/core/utils/worker.h"
 #include "app/data/models/requests.h"
 #include "app/data/network/api_ports.h"
 #include "app/data/network/api_session.h"
@@ -105,6 +107,8 @@ QCoro::Task<> SessionController::logout() {
   co_await std::move(request);
   if (!self || !succeeded) co_return;
   auto cleared = ctx_.get<ConnectionController>().stopTunnelAndClearCache();
+  // The old account's dashboard and selection go with it, as at any end of a session.
+  releaseAccountData();
   // After the clear, which returns every status to its start.
   shown.succeeded();
   showSignedOut();
@@ -202,6 +206,15 @@ void SessionController::sessionExpired() {
 void SessionController::releaseAccountData() {
   ctx_.get<ServerSelectionController>().clear();
   ctx_.get<AccountController>().releaseDashboard();
+  // After the Worker has freed them (it runs one job at a time, in order), their pages go back
+  // to the system: the allocator would keep them for a dashboard that no longer comes.
+  ctx_.get<Worker>().post<bool>(
+      *this,
+      [] {
+        returnFreedMemory();
+        return true;
+      },
+      [](bool) {});
 }
 
 void SessionController::showSignedOut() {

@@ -3,11 +3,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStringList>
 #include <QStyle>
 #include <QTextDocument>
@@ -15,7 +15,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "app/core/constant/enums.h"
 #include "app/core/context.h"
@@ -362,10 +364,22 @@ void UiDump::write() {
                .arg(QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size())));
   }
   if (now == last_) return;
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) return;
+  // Whole or not at all for its reader, by a rename over the last dump; never synced to disk
+  // (QSaveFile syncs on commit): it is read at once and worthless after a crash, and a sync
+  // held the UI thread for a third of a second on a busy disk, in the middle of what the
+  // dump's reader measures.
+  const QString next = path_ + QStringLiteral(".next");
+  QFile file(next);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   const QByteArray bytes = now.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) return;
+  const bool written = file.write(bytes) == bytes.size() && file.flush();
+  file.close();
+  std::error_code error;
+  if (written) std::filesystem::rename(next.toStdWString(), path_.toStdWString(), error);
+  if (!written || error) {
+    QFile::remove(next);
+    return;
+  }
   last_ = now;
 }
 

@@ -713,12 +713,18 @@ TEST_F(SessionEnd, TheStartRouteAfterARefusedSessionFindsNoToken) {
   EXPECT_EQ(calls("stopVpnTunnel"), 1);
 }
 
-TEST_F(SessionEnd, ASignOutFreesTheOldAccountsDashboardAndItsSelection) {
+// Each way an account ends: the user's sign-out, and the tray's clear that signs out.
+class AccountEnd : public SessionEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccountEnd, FreesTheOldAccountsDashboardAndItsSelection) {
+  const bool byTheUser = GetParam();
   signInThroughTheForm();
   ASSERT_TRUE(test::runUntil(
       [&] { return account().loginRp().has_value() && selection().selectedProtocol(); }));
   const std::weak_ptr<const LoginRp> dashboard = account().loginRp().share();
-  startDetached(session().clearCacheAndSignOut());
+  backend.answer(api("/logout"), CannedAnswer::json(200, R"({"message":"bye"})"));
+  backend.answer(api("/update-traffic-usage"), CannedAnswer::json(200, R"({"message":"ok"})"));
+  startDetached(byTheUser ? session().logout() : session().clearCacheAndSignOut());
   // Freed, not hidden: no one holds the old account's dashboard any more.
   EXPECT_TRUE(test::runUntil([&] {
     settle();
@@ -728,7 +734,11 @@ TEST_F(SessionEnd, ASignOutFreesTheOldAccountsDashboardAndItsSelection) {
   EXPECT_FALSE(selection().selectedProtocol());
   EXPECT_FALSE(selection().selectedVpnService());
   EXPECT_EQ(store().get(storage_keys::kLoginRp, ""), "");
+  EXPECT_EQ(ui.routes.back(), "/SIGN_IN_ROUTE");
 }
+
+INSTANTIATE_TEST_SUITE_P(SignOutAndClear, AccountEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SignOut" : "Clear"; });
 
 TEST_F(SessionEnd, ASignInWhileTheOldStopIsPendingKeepsTheNewSession) {
   signIn();

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "app/view/diagnostics/painted_texts.h"
@@ -21,6 +24,7 @@
 #include "app/view/widgets/loading_overlay.h"
 #include "app/view/widgets/toast_host.h"
 #include "tests/app/view/widgets/kit_fixture.h"
+#include "tests/support/event_loop.h"
 
 namespace app {
 namespace {
@@ -336,6 +340,32 @@ TEST_F(UiDumpTest, AMarkedViewUnderAToastIsSeenThroughIt) {
   EXPECT_NE(shownOf(QStringLiteral("errorToast")), QStringLiteral("-"));
   EXPECT_EQ(shownOf(QStringLiteral("panel")), QStringLiteral("-"));
   EXPECT_NE(shownOf(QStringLiteral("panel:keepClear")), QStringLiteral("-"));
+}
+
+// The file the walks read: written as the screen changes, each dump replacing the last whole,
+// nothing left beside it.
+TEST_F(UiDumpTest, TheFileFollowsTheScreenAndIsReplacedWhole) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("ui.txt"));
+  auto* label = new QLabel(QStringLiteral("first"), root.get());
+  label->setObjectName(QStringLiteral("dumpProbe"));
+  label->show();
+  root->show();
+  UiDump dump(ctx(), path, nullptr);
+  // Whether the file's line for the probe shows `text`.
+  const auto fileHolds = [&path](const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+      if (line.startsWith(QStringLiteral("dumpProbe\t")) &&
+          line.section(QLatin1Char('\t'), 2, 2) == text)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(test_support::runUntil([&] { return fileHolds(QStringLiteral("first")); }));
+  label->setText(QStringLiteral("second"));
+  ASSERT_TRUE(test_support::runUntil([&] { return fileHolds(QStringLiteral("second")); }));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("ui.txt")});
 }
 
 }  // namespace
