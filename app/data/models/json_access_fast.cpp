@@ -34,6 +34,13 @@ const char* kindName(const simdjson::dom::element& v) {
 
 }  // namespace
 
+std::optional<RawJson> detail::raw(const std::optional<FastValue>& value) {
+  if (!value) return std::nullopt;
+  // A value known without its document is converted, as nothing would keep it alive.
+  if (!value->document || !*value->document) return RawJson(toOrdered(value->element));
+  return RawJson(*value->document, value->element);
+}
+
 [[noreturn]] void detail::wrongKind(std::string_view key, std::string_view wanted,
                                     const simdjson::dom::element& v) {
   throw JsonTypeError("\"" + std::string(key) + "\" should be " + std::string(wanted) + " but is " +
@@ -61,6 +68,12 @@ const FastObject& requireObject(const FastObject& object, std::string_view what)
   return object;
 }
 
+const detail::MemberValues& requireObject(const detail::MemberValues& object,
+                                          std::string_view what) {
+  requireObject(object.value(), what);
+  return object;
+}
+
 std::optional<FastValue> member(const FastValue& object, std::string_view key) {
   if (!object.element.is_object()) detail::wrongKind("document", "an object", object.element);
   std::optional<simdjson::dom::element> found;
@@ -76,7 +89,6 @@ namespace {
 
 // The key's text, to name it in an error.
 std::string_view textOf(std::string_view key) { return key; }
-std::string_view textOf(const FastKey& key) { return key.text; }
 
 // The accessors, written once for both kinds of object.
 template <class O, class K>
@@ -127,13 +139,6 @@ std::optional<FastValue> listOf(const O& object, const K& key) {
 std::optional<Json> converted(const std::optional<FastValue>& value) {
   if (!value) return std::nullopt;
   return toJson(*value);
-}
-
-std::optional<RawJson> raw(const std::optional<FastValue>& value) {
-  if (!value) return std::nullopt;
-  // A value known without its document is converted, as nothing would keep it alive.
-  if (!value->document || !*value->document) return RawJson(toOrdered(value->element));
-  return RawJson(*value->document, value->element);
 }
 
 }  // namespace
@@ -189,6 +194,35 @@ std::optional<FastValue> FastObject::findLarge(const FastKey& key) const {
   }
 }
 
+detail::MemberValues::MemberValues(const FastValue& value, const KeyTable& keys)
+    : value_(value), isObject_(value.element.is_object()) {
+  if (!isObject_) return;
+  const simdjson::dom::object fields = value.element.get_object().value_unsafe();
+  // The key and value taken from the iterator, not as a pair: the pair's value, written to
+  // memory in halves and read back whole, would stall each copy.
+  for (auto at = fields.begin(), end = fields.end(); at != end; ++at) {
+    const std::string_view key = at.key();
+    const std::size_t number = keys.numberOf(key, keyHash(key));
+    if (number >= KeyTable::kMaxKeys) continue;
+    // A key given again: its last value wins, a null one as absent.
+    const simdjson::dom::element member = at.value();
+    values_.at[number] = member;
+    if (member.type() == simdjson::dom::element_type::NULL_VALUE) {
+      found_ &= ~(1u << number);
+    } else {
+      found_ |= 1u << number;
+    }
+  }
+}
+
+std::optional<FastValue> detail::MemberValues::findOutside(const FastKey& key) const {
+  return member(value_, key.text);
+}
+
+void detail::MemberValues::notAnObject() const {
+  detail::wrongKind("document", "an object", value_.element);
+}
+
 void FastObject::notAnObject() const { detail::wrongKind("document", "an object", value_.element); }
 
 Json toJson(const FastValue& value) { return toOrdered(value.element); }
@@ -214,25 +248,13 @@ std::optional<Json> optAny(const FastValue& o, std::string_view k) {
 }
 
 std::optional<RawJson> optRawObject(const FastValue& o, std::string_view k) {
-  return raw(objectOf(o, k));
-}
-std::optional<RawJson> optRawObject(const FastObject& o, const FastKey& k) {
-  return raw(objectOf(o, k));
+  return detail::raw(objectOf(o, k));
 }
 std::optional<RawJson> optRawList(const FastValue& o, std::string_view k) {
-  return raw(listOf(o, k));
-}
-std::optional<RawJson> optRawList(const FastObject& o, const FastKey& k) {
-  return raw(listOf(o, k));
+  return detail::raw(listOf(o, k));
 }
 std::optional<RawJson> optRawAny(const FastValue& o, std::string_view k) {
-  return raw(member(o, k));
-}
-std::optional<RawJson> optRawAny(const FastObject& o, const FastKey& k) {
-  return raw(member(o, k));
-}
-std::optional<RawJson> optEncodable(const FastObject& o, const FastKey& k) {
-  return optRawAny(o, k);
+  return detail::raw(member(o, k));
 }
 
 std::string dumpStrict(const FastValue& value) { return dumpCompact(value.element); }
