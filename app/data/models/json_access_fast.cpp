@@ -1,6 +1,5 @@
 #include "app/data/models/json_access_fast.h"
 
-#include <bit>
 #include <cstring>
 
 #include "app/core/utils/fast_json.h"
@@ -61,11 +60,6 @@ std::size_t size(const FastValue& value) {
 const FastValue& requireObject(const FastValue& value, std::string_view what) {
   if (!value.element.is_object()) detail::wrongKind(what, "an object", value.element);
   return value;
-}
-
-const FastObject& requireObject(const FastObject& object, std::string_view what) {
-  requireObject(object.value(), what);
-  return object;
 }
 
 const detail::MemberValues& requireObject(const detail::MemberValues& object,
@@ -143,57 +137,6 @@ std::optional<Json> converted(const std::optional<FastValue>& value) {
 
 }  // namespace
 
-FastObject::FastObject(const FastValue& value)
-    : value_(value), isObject_(value.element.is_object()) {
-  if (!isObject_) return;
-  const simdjson::dom::object fields = value.element.get_object().value_unsafe();
-  const std::size_t size = fields.size();
-  Entry* out = inline_.entries;
-  if (size > kInline) {
-    more_.resize(size);
-    out = more_.data();
-  }
-  for (const auto field : fields) out[count_++] = Entry{keyHash(field.key), field.key, field.value};
-  index(out, count_);
-}
-
-void FastObject::index(Entry* entries, std::size_t count) {
-  std::size_t slots = kInlineSlots;
-  if (count > kInline) {
-    // At most half full, so that a search soon meets an empty slot.
-    slots = std::bit_ceil(2 * count);
-    moreSlots_.assign(slots, 0);
-  }
-  mask_ = slots - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Entry& entry = entries[i];
-    std::size_t at = entry.hash & mask_;
-    for (;; at = (at + 1) & mask_) {
-      const std::uint32_t held = slot(at);
-      // A key given again takes the slot over: its last value wins, as nlohmann keeps it.
-      if (held == 0 || (entries[held - 1].hash == entry.hash &&
-                        detail::sameKey(entries[held - 1].key, entry.key)))
-        break;
-    }
-    if (count <= kInline) {
-      inlineSlots_[at] = static_cast<std::uint8_t>(i + 1);
-    } else {
-      moreSlots_[at] = static_cast<std::uint32_t>(i + 1);
-    }
-  }
-}
-
-std::optional<FastValue> FastObject::findLarge(const FastKey& key) const {
-  for (std::size_t at = key.hash & mask_;; at = (at + 1) & mask_) {
-    const std::uint32_t held = moreSlots_[at];
-    if (held == 0) return std::nullopt;
-    const Entry& entry = more_[held - 1];
-    if (entry.hash != key.hash || !detail::sameKey(entry.key, key.text)) continue;
-    if (entry.value.is_null()) return std::nullopt;
-    return FastValue{entry.value, value_.document};
-  }
-}
-
 detail::MemberValues::MemberValues(const FastValue& value, const KeyTable& keys)
     : value_(value), isObject_(value.element.is_object()) {
   if (!isObject_) return;
@@ -222,8 +165,6 @@ std::optional<FastValue> detail::MemberValues::findOutside(const FastKey& key) c
 void detail::MemberValues::notAnObject() const {
   detail::wrongKind("document", "an object", value_.element);
 }
-
-void FastObject::notAnObject() const { detail::wrongKind("document", "an object", value_.element); }
 
 Json toJson(const FastValue& value) { return toOrdered(value.element); }
 

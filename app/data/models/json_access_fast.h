@@ -124,67 +124,6 @@ std::optional<RawJson> raw(const std::optional<FastValue>& value);
 
 }  // namespace detail
 
-// An object whose members are looked up many times, as a model reader does: its members are
-// put once into a small hash table, so that each lookup compares one or two keys instead of
-// walking the object.
-class FastObject {
- public:
-  explicit FastObject(const FastValue& value);
-  FastObject(const FastObject&) = delete;
-  FastObject& operator=(const FastObject&) = delete;
-
-  const FastValue& value() const { return value_; }
-  // The member's last value, as member() gives it; throws JsonTypeError for a non-object.
-  std::optional<FastValue> find(const FastKey& key) const;
-
- private:
-  struct Entry {
-    std::uint32_t hash;
-    std::string_view key;
-    simdjson::dom::element value;
-  };
-  // Objects up to this many members (nearly all) need no allocation.
-  static constexpr std::size_t kInline = 32;
-  static constexpr std::size_t kInlineSlots = 2 * kInline;
-
-  // Slot i holds the index + 1 of the entry found there, 0 when empty.
-  std::uint32_t slot(std::size_t i) const {
-    return count_ <= kInline ? inlineSlots_[i] : moreSlots_[i];
-  }
-  void index(Entry* entries, std::size_t count);
-  std::optional<FastValue> findLarge(const FastKey& key) const;
-  [[noreturn]] void notAnObject() const;
-
-  FastValue value_;
-  bool isObject_ = false;
-  std::size_t count_ = 0;
-  std::size_t mask_ = 0;
-  std::array<std::uint8_t, kInlineSlots> inlineSlots_{};
-  // Left uninitialised: only the first count_ entries are ever written or read.
-  union InlineEntries {
-    InlineEntries() {}
-    Entry entries[kInline];
-  } inline_;
-  std::vector<Entry> more_;
-  std::vector<std::uint32_t> moreSlots_;
-};
-
-inline std::optional<FastValue> FastObject::find(const FastKey& key) const {
-  if (!isObject_) [[unlikely]]
-    notAnObject();
-  if (count_ > kInline) [[unlikely]]
-    return findLarge(key);
-  // Inlined where the key is written in the code, its hash, first slot and length are constants.
-  for (std::size_t at = key.hash & (kInlineSlots - 1);; at = (at + 1) & (kInlineSlots - 1)) {
-    const std::uint32_t held = inlineSlots_[at];
-    if (held == 0) return std::nullopt;
-    const Entry& entry = inline_.entries[held - 1];
-    if (entry.hash != key.hash || !detail::sameKey(entry.key, key.text)) continue;
-    if (entry.value.is_null()) return std::nullopt;
-    return FastValue{entry.value, value_.document};
-  }
-}
-
 // The keys a model reader looks up, each with its place in a small table worked out when the
 // program is compiled, so that a FastMembers of them is filled in one pass over an object.
 class KeyTable {
@@ -257,7 +196,8 @@ class MemberValues {
  protected:
   MemberValues(const FastValue& value, const KeyTable& keys);
 
-  // As FastObject::find, for the key numbered `number` in the table (kMaxKeys: none of them).
+  // The member's last value, absent when it is null; throws JsonTypeError for a non-object. For
+  // the key numbered `number` in the table (kMaxKeys: none of them).
   [[gnu::always_inline]] std::optional<FastValue> find(std::size_t number,
                                                        const FastKey& key) const {
     if (!isObject_) [[unlikely]]
@@ -300,7 +240,7 @@ class FastMembers : public detail::MemberValues {
 
 // The objects whose members are looked up by FastKey.
 template <class O>
-concept IndexedObject = std::same_as<O, FastObject> || std::derived_from<O, detail::MemberValues>;
+concept IndexedObject = std::derived_from<O, detail::MemberValues>;
 
 const FastValue& requireObject(const FastValue& value, std::string_view what);
 std::optional<FastValue> member(const FastValue& object, std::string_view key);
@@ -319,7 +259,6 @@ std::optional<RawJson> optRawList(const FastValue& object, std::string_view key)
 std::optional<RawJson> optRawAny(const FastValue& object, std::string_view key);
 
 // The same accessors for an indexed object.
-const FastObject& requireObject(const FastObject& object, std::string_view what);
 const detail::MemberValues& requireObject(const detail::MemberValues& object,
                                           std::string_view what);
 // Defined here so that a reader's lookups are inlined with their keys. Each value's kind is
@@ -402,7 +341,6 @@ Json toJson(const FastValue& value);
 // Compact JSON text, as dumpStrict of the converted value, written without converting.
 std::string dumpStrict(const FastValue& value);
 
-inline FastObject indexed(const FastValue& object) { return FastObject(object); }
 // An object about to be searched for the keys of `Keys` (a Json one is searched as it is).
 template <const KeyTable& Keys>
 FastMembers<Keys> indexed(const FastValue& object) {
