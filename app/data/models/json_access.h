@@ -21,7 +21,6 @@ namespace json {
 // A value of a document parsed by simdjson (app/core/utils/fast_json.h). The model readers take
 // it as well as Json; json_access_fast.h defines it and holds the same accessors for it.
 struct FastValue;
-class FastObject;
 }  // namespace json
 
 // Strict readers over a JSON object: a missing or null member is absent; a member of another
@@ -70,8 +69,6 @@ inline bool isObject(const Json& value) { return value.is_object(); }
 inline bool isArray(const Json& value) { return value.is_array(); }
 inline const Json& items(const Json& list) { return list; }
 inline std::size_t size(const Json& value) { return value.size(); }
-// An object about to be searched for many members (a simdjson one is indexed first).
-inline const Json& indexed(const Json& object) { return object; }
 
 // A list whose items must all be objects, each read with `read`.
 template <class T, class Read>

@@ -1,6 +1,5 @@
 #include "app/data/models/json_access_fast.h"
 
-#include <bit>
 #include <cstring>
 
 #include "app/core/utils/fast_json.h"
@@ -34,6 +33,13 @@ const char* kindName(const simdjson::dom::element& v) {
 
 }  // namespace
 
+std::optional<RawJson> detail::raw(const std::optional<FastValue>& value) {
+  if (!value) return std::nullopt;
+  // A value known without its document is converted, as nothing would keep it alive.
+  if (!value->document || !*value->document) return RawJson(toOrdered(value->element));
+  return RawJson(*value->document, value->element);
+}
+
 [[noreturn]] void detail::wrongKind(std::string_view key, std::string_view wanted,
                                     const simdjson::dom::element& v) {
   throw JsonTypeError("\"" + std::string(key) + "\" should be " + std::string(wanted) + " but is " +
@@ -56,7 +62,8 @@ const FastValue& requireObject(const FastValue& value, std::string_view what) {
   return value;
 }
 
-const FastObject& requireObject(const FastObject& object, std::string_view what) {
+const detail::MemberValues& requireObject(const detail::MemberValues& object,
+                                          std::string_view what) {
   requireObject(object.value(), what);
   return object;
 }
@@ -76,7 +83,6 @@ namespace {
 
 // The key's text, to name it in an error.
 std::string_view textOf(std::string_view key) { return key; }
-std::string_view textOf(const FastKey& key) { return key.text; }
 
 // The accessors, written once for both kinds of object.
 template <class O, class K>
@@ -129,67 +135,36 @@ std::optional<Json> converted(const std::optional<FastValue>& value) {
   return toJson(*value);
 }
 
-std::optional<RawJson> raw(const std::optional<FastValue>& value) {
-  if (!value) return std::nullopt;
-  // A value known without its document is converted, as nothing would keep it alive.
-  if (!value->document || !*value->document) return RawJson(toOrdered(value->element));
-  return RawJson(*value->document, value->element);
-}
-
 }  // namespace
 
-FastObject::FastObject(const FastValue& value)
+detail::MemberValues::MemberValues(const FastValue& value, const KeyTable& keys)
     : value_(value), isObject_(value.element.is_object()) {
   if (!isObject_) return;
   const simdjson::dom::object fields = value.element.get_object().value_unsafe();
-  const std::size_t size = fields.size();
-  Entry* out = inline_.entries;
-  if (size > kInline) {
-    more_.resize(size);
-    out = more_.data();
-  }
-  for (const auto field : fields) out[count_++] = Entry{keyHash(field.key), field.key, field.value};
-  index(out, count_);
-}
-
-void FastObject::index(Entry* entries, std::size_t count) {
-  std::size_t slots = kInlineSlots;
-  if (count > kInline) {
-    // At most half full, so that a search soon meets an empty slot.
-    slots = std::bit_ceil(2 * count);
-    moreSlots_.assign(slots, 0);
-  }
-  mask_ = slots - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Entry& entry = entries[i];
-    std::size_t at = entry.hash & mask_;
-    for (;; at = (at + 1) & mask_) {
-      const std::uint32_t held = slot(at);
-      // A key given again takes the slot over: its last value wins, as nlohmann keeps it.
-      if (held == 0 || (entries[held - 1].hash == entry.hash &&
-                        detail::sameKey(entries[held - 1].key, entry.key)))
-        break;
-    }
-    if (count <= kInline) {
-      inlineSlots_[at] = static_cast<std::uint8_t>(i + 1);
+  // The key and value taken from the iterator, not as a pair: the pair's value, written to
+  // memory in halves and read back whole, would stall each copy.
+  for (auto at = fields.begin(), end = fields.end(); at != end; ++at) {
+    const std::string_view key = at.key();
+    const std::size_t number = keys.numberOf(key, keyHash(key));
+    if (number >= KeyTable::kMaxKeys) continue;
+    // A key given again: its last value wins, a null one as absent.
+    const simdjson::dom::element member = at.value();
+    values_.at[number] = member;
+    if (member.type() == simdjson::dom::element_type::NULL_VALUE) {
+      found_ &= ~(1u << number);
     } else {
-      moreSlots_[at] = static_cast<std::uint32_t>(i + 1);
+      found_ |= 1u << number;
     }
   }
 }
 
-std::optional<FastValue> FastObject::findLarge(const FastKey& key) const {
-  for (std::size_t at = key.hash & mask_;; at = (at + 1) & mask_) {
-    const std::uint32_t held = moreSlots_[at];
-    if (held == 0) return std::nullopt;
-    const Entry& entry = more_[held - 1];
-    if (entry.hash != key.hash || !detail::sameKey(entry.key, key.text)) continue;
-    if (entry.value.is_null()) return std::nullopt;
-    return FastValue{entry.value, value_.document};
-  }
+std::optional<FastValue> detail::MemberValues::findOutside(const FastKey& key) const {
+  return member(value_, key.text);
 }
 
-void FastObject::notAnObject() const { detail::wrongKind("document", "an object", value_.element); }
+void detail::MemberValues::notAnObject() const {
+  detail::wrongKind("document", "an object", value_.element);
+}
 
 Json toJson(const FastValue& value) { return toOrdered(value.element); }
 
@@ -214,25 +189,13 @@ std::optional<Json> optAny(const FastValue& o, std::string_view k) {
 }
 
 std::optional<RawJson> optRawObject(const FastValue& o, std::string_view k) {
-  return raw(objectOf(o, k));
-}
-std::optional<RawJson> optRawObject(const FastObject& o, const FastKey& k) {
-  return raw(objectOf(o, k));
+  return detail::raw(objectOf(o, k));
 }
 std::optional<RawJson> optRawList(const FastValue& o, std::string_view k) {
-  return raw(listOf(o, k));
-}
-std::optional<RawJson> optRawList(const FastObject& o, const FastKey& k) {
-  return raw(listOf(o, k));
+  return detail::raw(listOf(o, k));
 }
 std::optional<RawJson> optRawAny(const FastValue& o, std::string_view k) {
-  return raw(member(o, k));
-}
-std::optional<RawJson> optRawAny(const FastObject& o, const FastKey& k) {
-  return raw(member(o, k));
-}
-std::optional<RawJson> optEncodable(const FastObject& o, const FastKey& k) {
-  return optRawAny(o, k);
+  return detail::raw(member(o, k));
 }
 
 std::string dumpStrict(const FastValue& value) { return dumpCompact(value.element); }

@@ -6,8 +6,10 @@
 #include <simdjson.h>
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "app/core/utils/fast_json.h"
@@ -92,7 +94,7 @@ struct FastKey {
 namespace detail {
 
 // Whether two keys are equal. Keys are short: compared eight bytes at a time, without a call.
-inline bool sameKey(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool sameKey(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   if (n < 8) {
@@ -113,72 +115,132 @@ inline bool sameKey(std::string_view a, std::string_view b) {
   return x == y;
 }
 
+// The value kept as a RawJson of its document.
+std::optional<RawJson> raw(const std::optional<FastValue>& value);
+
 // Throws the JsonTypeError of a member of the wrong kind.
 [[noreturn]] void wrongKind(std::string_view key, std::string_view wanted,
                             const simdjson::dom::element& v);
 
 }  // namespace detail
 
-// An object whose members are looked up many times, as a model reader does: its members are
-// put once into a small hash table, so that each lookup compares one or two keys instead of
-// walking the object.
-class FastObject {
+// The keys a model reader looks up, each with its place in a small table worked out when the
+// program is compiled, so that a FastMembers of them is filled in one pass over an object.
+class KeyTable {
  public:
-  explicit FastObject(const FastValue& value);
-  FastObject(const FastObject&) = delete;
-  FastObject& operator=(const FastObject&) = delete;
+  static constexpr std::size_t kMaxKeys = 32;
 
-  const FastValue& value() const { return value_; }
-  // The member's last value, as member() gives it; throws JsonTypeError for a non-object.
-  std::optional<FastValue> find(const FastKey& key) const;
+  consteval KeyTable(std::initializer_list<FastKey> keys) : count_(keys.size()) {
+    if (keys.size() > kMaxKeys) throw "too many keys for a table";
+    std::size_t i = 0;
+    for (const FastKey& key : keys) {
+      texts_[i] = key.text;
+      hashes_[i++] = key.hash;
+    }
+    for (std::size_t a = 0; a < count_; ++a) {
+      for (std::size_t b = a + 1; b < count_; ++b) {
+        if (texts_[a] == texts_[b]) throw "a key given twice";
+      }
+    }
+    // The first multiplier that gives each key a place of its own.
+    for (std::uint32_t m = 0x9E3779B1u;; m += 2) {
+      if (m < 0x9E3779B1u) throw "keys whose hashes cannot be told apart";
+      std::array<std::uint8_t, kSlots> places{};
+      bool apart = true;
+      for (std::size_t k = 0; k < count_ && apart; ++k) {
+        std::uint8_t& held = places[slotOf(hashes_[k], m)];
+        apart = held == 0;
+        held = static_cast<std::uint8_t>(k + 1);
+      }
+      if (apart) {
+        multiplier_ = m;
+        slots_ = places;
+        return;
+      }
+    }
+  }
+
+  std::size_t count() const { return count_; }
+  // The key's number in the table, or kMaxKeys when it is none of them.
+  [[gnu::always_inline]] std::size_t numberOf(std::string_view key, std::uint32_t hash) const {
+    const std::uint8_t held = slots_[slotOf(hash, multiplier_)];
+    if (held == 0) return kMaxKeys;
+    const std::size_t number = held - 1u;
+    if (hashes_[number] != hash || !detail::sameKey(texts_[number], key)) return kMaxKeys;
+    return number;
+  }
 
  private:
-  struct Entry {
-    std::uint32_t hash;
-    std::string_view key;
-    simdjson::dom::element value;
-  };
-  // Objects up to this many members (nearly all) need no allocation.
-  static constexpr std::size_t kInline = 32;
-  static constexpr std::size_t kInlineSlots = 2 * kInline;
-
-  // Slot i holds the index + 1 of the entry found there, 0 when empty.
-  std::uint32_t slot(std::size_t i) const {
-    return count_ <= kInline ? inlineSlots_[i] : moreSlots_[i];
+  static constexpr std::size_t kSlots = 2 * kMaxKeys;
+  static constexpr std::size_t slotOf(std::uint32_t hash, std::uint32_t multiplier) {
+    return (hash * multiplier) >> 26;  // the top six bits: one of 64 places
   }
-  void index(Entry* entries, std::size_t count);
-  std::optional<FastValue> findLarge(const FastKey& key) const;
+
+  std::array<std::string_view, kMaxKeys> texts_{};
+  std::array<std::uint32_t, kMaxKeys> hashes_{};
+  std::size_t count_;
+  std::uint32_t multiplier_ = 0;
+  std::array<std::uint8_t, kSlots> slots_{};
+};
+
+namespace detail {
+
+// The values of FastMembers, apart from its lookups.
+class MemberValues {
+ public:
+  MemberValues(const MemberValues&) = delete;
+  MemberValues& operator=(const MemberValues&) = delete;
+
+  const FastValue& value() const { return value_; }
+
+ protected:
+  MemberValues(const FastValue& value, const KeyTable& keys);
+
+  // The member's last value, absent when it is null; throws JsonTypeError for a non-object. For
+  // the key numbered `number` in the table (kMaxKeys: none of them).
+  [[gnu::always_inline]] std::optional<FastValue> find(std::size_t number,
+                                                       const FastKey& key) const {
+    if (!isObject_) [[unlikely]]
+      notAnObject();
+    if (number >= KeyTable::kMaxKeys) [[unlikely]]
+      return findOutside(key);
+    if ((found_ >> number & 1) == 0) return std::nullopt;
+    return FastValue{values_.at[number], value_.document};
+  }
+
+ private:
+  std::optional<FastValue> findOutside(const FastKey& key) const;
   [[noreturn]] void notAnObject() const;
 
   FastValue value_;
   bool isObject_ = false;
-  std::size_t count_ = 0;
-  std::size_t mask_ = 0;
-  std::array<std::uint8_t, kInlineSlots> inlineSlots_{};
-  // Left uninitialised: only the first count_ entries are ever written or read.
-  union InlineEntries {
-    InlineEntries() {}
-    Entry entries[kInline];
-  } inline_;
-  std::vector<Entry> more_;
-  std::vector<std::uint32_t> moreSlots_;
+  std::uint32_t found_ = 0;  // bit n: the key numbered n has a value other than null
+  // Left uninitialised: only the values of the keys met are written or read.
+  union Values {
+    Values() {}
+    simdjson::dom::element at[KeyTable::kMaxKeys];
+  } values_;
 };
 
-inline std::optional<FastValue> FastObject::find(const FastKey& key) const {
-  if (!isObject_) [[unlikely]]
-    notAnObject();
-  if (count_ > kInline) [[unlikely]]
-    return findLarge(key);
-  // Inlined where the key is written in the code, its hash, first slot and length are constants.
-  for (std::size_t at = key.hash & (kInlineSlots - 1);; at = (at + 1) & (kInlineSlots - 1)) {
-    const std::uint32_t held = inlineSlots_[at];
-    if (held == 0) return std::nullopt;
-    const Entry& entry = inline_.entries[held - 1];
-    if (entry.hash != key.hash || !detail::sameKey(entry.key, key.text)) continue;
-    if (entry.value.is_null()) return std::nullopt;
-    return FastValue{entry.value, value_.document};
+}  // namespace detail
+
+// The members of an object whose keys are in the table `Keys`, found in one pass over the
+// object that keeps, for each such key, its last value, as nlohmann's parse keeps a repeated
+// key. A key outside the table is still found, by a walk over the object. Where the table's
+// contents are known, a lookup of a key written in the code comes down to a test of one bit.
+template <const KeyTable& Keys>
+class FastMembers : public detail::MemberValues {
+ public:
+  explicit FastMembers(const FastValue& value) : MemberValues(value, Keys) {}
+
+  [[gnu::always_inline]] std::optional<FastValue> find(const FastKey& key) const {
+    return MemberValues::find(Keys.numberOf(key.text, key.hash), key);
   }
-}
+};
+
+// The objects whose members are looked up by FastKey.
+template <class O>
+concept IndexedObject = std::derived_from<O, detail::MemberValues>;
 
 const FastValue& requireObject(const FastValue& value, std::string_view what);
 std::optional<FastValue> member(const FastValue& object, std::string_view key);
@@ -197,55 +259,97 @@ std::optional<RawJson> optRawList(const FastValue& object, std::string_view key)
 std::optional<RawJson> optRawAny(const FastValue& object, std::string_view key);
 
 // The same accessors for an indexed object.
-const FastObject& requireObject(const FastObject& object, std::string_view what);
-// Defined here so that a reader's lookups are inlined with their keys.
-inline std::optional<FastValue> member(const FastObject& object, const FastKey& key) {
+const detail::MemberValues& requireObject(const detail::MemberValues& object,
+                                          std::string_view what);
+// Defined here so that a reader's lookups are inlined with their keys. Each value's kind is
+// tested once, by taking it as that kind.
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<FastValue> member(const O& object, const FastKey& key) {
   return object.find(key);
 }
-inline std::optional<std::string_view> optStringView(const FastObject& object, const FastKey& key) {
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<std::string_view> optStringView(const O& object,
+                                                                            const FastKey& key) {
   const auto v = object.find(key);
   if (!v) return std::nullopt;
-  if (!v->element.is_string()) [[unlikely]]
+  std::string_view text;
+  if (v->element.get_string().get(text)) [[unlikely]]
     detail::wrongKind(key.text, "a text", v->element);
-  return v->element.get_string().value_unsafe();
+  return text;
 }
-inline std::optional<std::string> optString(const FastObject& object, const FastKey& key) {
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<std::string> optString(const O& object,
+                                                                   const FastKey& key) {
   const auto text = optStringView(object, key);
   if (!text) return std::nullopt;
   return std::optional<std::string>(std::in_place, text->data(), text->size());
 }
-inline std::optional<std::int64_t> optInt(const FastObject& object, const FastKey& key) {
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<std::int64_t> optInt(const O& object,
+                                                                 const FastKey& key) {
   const auto v = object.find(key);
   if (!v) return std::nullopt;
-  if (!v->element.is_int64()) [[unlikely]]
+  std::int64_t n = 0;
+  if (v->element.get_int64().get(n)) [[unlikely]]
     detail::wrongKind(key.text, "an integer", v->element);
-  return v->element.get_int64().value_unsafe();
+  return n;
 }
-inline std::optional<bool> optBool(const FastObject& object, const FastKey& key) {
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<bool> optBool(const O& object, const FastKey& key) {
   const auto v = object.find(key);
   if (!v) return std::nullopt;
-  if (!v->element.is_bool()) [[unlikely]]
+  bool b = false;
+  if (v->element.get_bool().get(b)) [[unlikely]]
     detail::wrongKind(key.text, "a boolean", v->element);
-  return v->element.get_bool().value_unsafe();
+  return b;
 }
-inline std::optional<FastValue> objectMember(const FastObject& object, const FastKey& key) {
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<FastValue> objectMember(const O& object,
+                                                                    const FastKey& key) {
   const auto v = object.find(key);
   if (v && !v->element.is_object()) [[unlikely]]
     detail::wrongKind(key.text, "an object", v->element);
   return v;
 }
-std::optional<RawJson> optRawObject(const FastObject& object, const FastKey& key);
-std::optional<RawJson> optRawList(const FastObject& object, const FastKey& key);
-std::optional<RawJson> optRawAny(const FastObject& object, const FastKey& key);
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<RawJson> optRawObject(const O& object,
+                                                                  const FastKey& key) {
+  return detail::raw(objectMember(object, key));
+}
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<RawJson> optRawList(const O& object,
+                                                                const FastKey& key) {
+  const auto v = object.find(key);
+  if (v && !v->element.is_array()) [[unlikely]]
+    detail::wrongKind(key.text, "a list", v->element);
+  return detail::raw(v);
+}
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<RawJson> optRawAny(const O& object,
+                                                               const FastKey& key) {
+  return detail::raw(object.find(key));
+}
 // optRawAny: a parsed document's values can always be written as JSON text.
-std::optional<RawJson> optEncodable(const FastObject& object, const FastKey& key);
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<RawJson> optEncodable(const O& object,
+                                                                  const FastKey& key) {
+  return optRawAny(object, key);
+}
 
 // The value converted to Json.
 Json toJson(const FastValue& value);
 // Compact JSON text, as dumpStrict of the converted value, written without converting.
 std::string dumpStrict(const FastValue& value);
 
-inline FastObject indexed(const FastValue& object) { return FastObject(object); }
+// An object about to be searched for the keys of `Keys` (a Json one is searched as it is).
+template <const KeyTable& Keys>
+FastMembers<Keys> indexed(const FastValue& object) {
+  return FastMembers<Keys>(object);
+}
+template <const KeyTable& Keys>
+const Json& indexed(const Json& object) {
+  return object;
+}
 bool isObject(const FastValue& value);
 bool isArray(const FastValue& value);
 FastItems items(const FastValue& list);
@@ -283,8 +387,8 @@ template <class T, class... Args>
 T readModel(const FastValue& value, Args&&... args) {
   return T::fromFast(value, std::forward<Args>(args)...);
 }
-template <class T, class... Args>
-T readModel(const FastObject& object, Args&&... args) {
+template <class T, IndexedObject O, class... Args>
+T readModel(const O& object, Args&&... args) {
   return T::fromFast(object, std::forward<Args>(args)...);
 }
 

@@ -20,8 +20,8 @@ static CountryServices readCountryServices(const V& object, ModelReading& readin
     servers.reserve(json::size(*list));
     for (const auto& item : json::items(*list)) {
       if (!json::isObject(item)) throw JsonTypeError("an item of \"servers\" is not an object");
-      // About thirty lookups in one server object: indexed once.
-      const auto& server = json::indexed(item);
+      // About thirty lookups in one server object: its members found in one pass.
+      const auto& server = json::indexed<VpnService::kMembers>(item);
       if (!json::member(server, "authorization_string") || !json::member(server, "protocol_type")) {
         continue;
       }

@@ -16,7 +16,9 @@ std::optional<bool> boolOrInt(const Json& object, std::string_view key) {
   throw JsonTypeError("\"" + std::string(key) + "\" should be a boolean or an integer");
 }
 
-std::optional<bool> boolOrInt(const json::FastObject& object, const json::FastKey& key) {
+template <json::IndexedObject O>
+[[gnu::always_inline]] inline std::optional<bool> boolOrInt(const O& object,
+                                                            const json::FastKey& key) {
   const auto v = json::member(object, key);
   if (!v) return std::nullopt;
   if (v->element.is_bool()) return v->element.get_bool().value_unsafe();
@@ -25,7 +27,35 @@ std::optional<bool> boolOrInt(const json::FastObject& object, const json::FastKe
   throw JsonTypeError("\"" + std::string(key.text) + "\" should be a boolean or an integer");
 }
 
+// The members readConfig looks up.
+constexpr json::KeyTable kConfigMembers{"required_pfs", "sni",           "rule_id", "memory_limit",
+                                        "host",         "serverCertKey", "routing"};
+
 }  // namespace
+
+constinit const json::KeyTable VpnService::kMembers{"id",
+                                                    "name",
+                                                    "type",
+                                                    "ip_type",
+                                                    "status_color",
+                                                    "is_recommended",
+                                                    "index",
+                                                    "ping",
+                                                    "address",
+                                                    "icon_path",
+                                                    "code",
+                                                    "protocol_type",
+                                                    "config",
+                                                    "authorization_string",
+                                                    "country_name_translations",
+                                                    "status_color_translations",
+                                                    "memory_limit",
+                                                    "is_ready_to_apply",
+                                                    "need_to_send_traffic_usage",
+                                                    "isps",
+                                                    "test_isps",
+                                                    "tags",
+                                                    "ip_type_translations"};
 
 template <class V>
 static Config readConfig(const V& object) {
@@ -156,7 +186,7 @@ Json VpnService::toJson() const {
 Config Config::fromJson(const Json& object) { return readConfig(object); }
 
 Config Config::fromFast(const json::FastValue& object) {
-  return readConfig(json::FastObject(object));
+  return readConfig(json::FastMembers<kConfigMembers>(object));
 }
 
 VpnService VpnService::fromJson(const Json& object, const ModelReading& reading,
@@ -164,8 +194,8 @@ VpnService VpnService::fromJson(const Json& object, const ModelReading& reading,
   return readVpnService(object, reading, country);
 }
 
-VpnService VpnService::fromFast(const json::FastObject& object, const ModelReading& reading,
-                                const CountryValues& country) {
+VpnService VpnService::fromFast(const json::FastMembers<kMembers>& object,
+                                const ModelReading& reading, const CountryValues& country) {
   return readVpnService(object, reading, country);
 }
 

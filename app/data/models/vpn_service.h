@@ -11,6 +11,12 @@
 
 namespace app {
 
+namespace json {
+class KeyTable;
+template <const KeyTable& Keys>
+class FastMembers;
+}  // namespace json
+
 // TLS server name used when a server gives none.
 inline constexpr const char* kDefaultSni = "www.speedtest.net";
 
@@ -69,7 +75,9 @@ struct VpnService {
   // server gets its Xray configuration from "authorization_string" and the routing text.
   static VpnService fromJson(const Json& object, const ModelReading& reading,
                              const CountryValues& country = {});
-  static VpnService fromFast(const json::FastObject& object, const ModelReading& reading,
+  // The members the reader looks up: a server object is indexed by them (json::indexed).
+  static const json::KeyTable kMembers;
+  static VpnService fromFast(const json::FastMembers<kMembers>& object, const ModelReading& reading,
                              const CountryValues& country = {});
   Json toJson() const;
   bool operator==(const VpnService&) const = default;

@@ -95,41 +95,90 @@ TEST(JsonAccess, DumpReplacesInvalidUtf8AndStrictDumpRefusesIt) {
   EXPECT_THROW(json::dumpStrict(bad), JsonFormatError);
 }
 
-TEST(FastObjectIndex, KeysAlikeInLengthAndEndsAreToldApart) {
-  // Same length, first, middle and last byte: the same hash, told apart by their bytes. A
-  // repeated key reads as its last value; a null one as absent.
-  const std::string text =
-      R"({"axbyc":1,"azbwc":2,"aXXXbYYYc":3,"aZZZbWWWc":4,"axbyc":5,"n":6,"n":null,)"
-      R"("k0000000b1234567":7,"k0000000b9234567":8})";
-  json::FastDocument document;
-  ASSERT_TRUE(document.parse(text));
-  const json::FastObject object(json::FastValue::root(document));
-  const std::pair<std::string_view, std::optional<std::int64_t>> cases[] = {
-      {"axbyc", 5},
-      {"azbwc", 2},
-      {"aXXXbYYYc", 3},
-      {"aZZZbWWWc", 4},
-      {"aYYYbYYYc", std::nullopt},
-      {"n", std::nullopt},
-      {"", std::nullopt},
-      {"k0000000b1234567", 7},
-      {"k0000000b9234567", 8}};
-  for (const auto& [key, value] : cases) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(json::optInt(object, json::FastKey(key)), value);
-  }
+// The keys of the table the tests below read by.
+constexpr json::KeyTable kTestKeys{"v", "axbyc", "n", "aXXXbYYYc", "k0000000b1234567"};
 
-  // An object beyond the members kept inline is searched the same way.
-  std::string large = "{";
-  for (int i = 0; i < 40; ++i) large += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-  large += R"("k5":50,"k7":null})";
-  ASSERT_TRUE(document.parse(large));
-  const json::FastObject many(json::FastValue::root(document));
-  const std::pair<std::string_view, std::optional<std::int64_t>> manyCases[] = {
-      {"k0", 0}, {"k39", 39}, {"k5", 50}, {"k7", std::nullopt}, {"k40", std::nullopt}};
-  for (const auto& [key, value] : manyCases) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(json::optInt(many, json::FastKey(key)), value);
+// What a reader gives for `key`: the value as text, "absent" or "wrong kind".
+template <class O, class K>
+std::string readAs(const O& object, std::string_view reader, K key) {
+  const auto shown = [](const auto& value) -> std::string {
+    if (!value) return "absent";
+    using T = std::decay_t<decltype(*value)>;
+    if constexpr (std::is_same_v<T, RawJson>) {
+      return value->dump();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return "\"" + *value + "\"";
+    } else {
+      return std::to_string(*value);
+    }
+  };
+  try {
+    if (reader == "string") return shown(json::optString(object, key));
+    if (reader == "int") return shown(json::optInt(object, key));
+    if (reader == "bool") return shown(json::optBool(object, key));
+    if (reader == "object") return shown(json::optRawObject(object, key));
+    if (reader == "list") return shown(json::optRawList(object, key));
+    return shown(json::optRawAny(object, key));
+  } catch (const JsonTypeError&) {
+    return "wrong kind";
+  }
+}
+
+// An object read in one pass by the keys of a table gives, for every reader and key (in the
+// table or not), what the reader of nlohmann's parse gives: the last of a repeated key, null as
+// absent, a key that only looks like one of the table's told apart, the kind checked.
+TEST(FastMembers, ReadsWhatTheJsonReadersRead) {
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  many += R"("v":"last","w":7})";
+  const std::string documents[] = {
+      R"({"v": 5})",
+      R"({"v": "x"})",
+      R"({"v": true})",
+      R"({"v": {"a": [1]}})",
+      R"({"v": [1, "b"]})",
+      R"({"v": null})",
+      R"({})",
+      R"({"v": 5.0})",
+      R"({"v": 18446744073709551615})",
+      R"({"v": 1, "v": "x"})",
+      R"({"v": 1, "v": null})",
+      R"({"v": null, "v": 2})",
+      R"({"n": 1, "w": 2, "n": 3, "w": null})",
+      R"({"axbyc": 1, "azbwc": 2})",
+      R"({"azbwc": 2})",
+      R"({"azbwc": 2, "axbyc": "a"})",
+      R"({"aXXXbYYYc": 3, "aZZZbWWWc": 4, "k0000000b1234567": 7, "k0000000b9234567": 8})",
+      R"({"aZZZbWWWc": 4, "k0000000b9234567": 8, "": 9})",
+      R"([{"v": 1}])",
+      R"("v")",
+      many};
+  const std::string_view readers[] = {"string", "int", "bool", "object", "list", "any"};
+  const std::string_view keys[] = {"v",
+                                   "axbyc",
+                                   "n",
+                                   "w",
+                                   "azbwc",
+                                   "k39",
+                                   "aXXXbYYYc",
+                                   "aZZZbWWWc",
+                                   "aYYYbYYYc",
+                                   "",
+                                   "k0000000b1234567",
+                                   "k0000000b9234567"};
+  for (const std::string& text : documents) {
+    json::FastDocument document;
+    ASSERT_TRUE(document.parse(text)) << text;
+    const Json parsed = json::parse(text);
+    const json::FastMembers<kTestKeys> members(json::FastValue::root(document));
+    for (const std::string_view reader : readers) {
+      for (const std::string_view key : keys) {
+        SCOPED_TRACE(text + " as " + std::string(reader) + " of " + std::string(key));
+        const std::string expected =
+            parsed.is_object() ? readAs(parsed, reader, key) : std::string("wrong kind");
+        EXPECT_EQ(readAs(members, reader, json::FastKey(key)), expected);
+      }
+    }
   }
 }
 
