@@ -57,6 +57,22 @@ TEST(SvgPicture, DrawsTheDemoFlagsAndProtocolPicture) {
       {"/icons/openvpn.svg",
        {48, 48},
        {{{0.5, 0.5}, clear}, {{24, 6}, qRgb(0xEA, 0x7E, 0x20)}, {{24, 20}, qRgb(255, 255, 255)}}},
+      // The large account's group, country and server pictures.
+      {"/large/g.svg",
+       {60, 42},
+       {{{5, 21}, qRgb(0x5B, 0x3F, 0xC8)},
+        {{30, 21}, qRgb(0xFF, 0xFF, 0xFF)},
+        {{55, 21}, qRgb(0x5B, 0x3F, 0xC8)}}},
+      {"/large/c.svg",
+       {60, 42},
+       {{{30, 7}, qRgb(0x21, 0x46, 0x8B)},
+        {{30, 21}, qRgb(0xFF, 0xFF, 0xFF)},
+        {{30, 35}, qRgb(0x21, 0x46, 0x8B)}}},
+      {"/large/s.svg",
+       {60, 42},
+       {{{5, 21}, qRgb(0x3C, 0xA5, 0x5C)},
+        {{30, 21}, qRgb(0xFF, 0xFF, 0xFF)},
+        {{55, 21}, qRgb(0x3C, 0xA5, 0x5C)}}},
   };
   const auto& pictures = app::testing::demoPictures();
   ASSERT_EQ(pictures.size(), std::size(cases)) << "a demo picture this test does not look at";
