@@ -336,11 +336,21 @@ def name_letters(text):
                    or (c.isalpha() and unicodedata.bidirectional(c) == "L"))
 
 
+def without_extent(v):
+    return v.shown and v.color != "-" and v.text.strip() and not v.extent
+
+
 def check_clipped(name):
+    # A view that draws its own text knows its box once it has painted: on a loaded machine the
+    # dump may name it a moment before that, so the judgement waits for its paint (as the
+    # picture waits for every text to show), within the same bound.
+    deadline = time.monotonic() + 5 * launcher.slowness
+    while any(without_extent(v) for v in views()) and time.monotonic() < deadline:
+        time.sleep(0.05)
     for v in views():
         # Every text judged here has the box its strokes take as the view draws it: a text
         # without one could be cut at its box's edge unseen.
-        if v.shown and v.color != "-" and v.text.strip() and not v.extent:
+        if without_extent(v):
             clipped_texts.append(f"{name}: {v.name} {v.text[:60]!r} has no painted extent")
         # A name's number stands where its own reading puts it, whatever the line's direction.
         if v.shown and v.reading is not None and \
