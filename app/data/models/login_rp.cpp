@@ -110,6 +110,12 @@ Json Data::toJson() const {
   return out;
 }
 
+static bool isDigest(const std::string& text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 template <class V>
 static LoginRp readLoginRp(const V& object, ModelReading& reading) {
   json::requireObject(object, "LoginRp");
@@ -123,12 +129,16 @@ static LoginRp readLoginRp(const V& object, ModelReading& reading) {
   if (const auto data = json::objectMember(object, "data"))
     rp.data = json::readModel<Data>(*data, reading);
   rp.token = json::optString(object, "token");
+  // A digest of another form is not one this program wrote: the next refresh reads in full.
+  if (const auto digest = json::optString(object, "answerDigest"); digest && isDigest(*digest))
+    rp.answerDigest = *digest;
   return rp;
 }
 
 Json LoginRp::toJson() const {
   Json out = Json::object();
   if (data) out["data"] = data->toJson();
+  if (data && !answerDigest.empty()) out["answerDigest"] = answerDigest;
   return out;
 }
 
