@@ -90,8 +90,16 @@ static Data readData(const V& object, ModelReading& reading,
 }
 
 Json Data::toJson() const {
+  Json head = headJson();
+  if (!services) return head;
+  Json out = json::objectWithRoom(head.size() + 1);
+  out["Services"] = listJson(*services);
+  for (auto& [key, value] : head.get_ref<Json::object_t&>()) out[key] = std::move(value);
+  return out;
+}
+
+Json Data::headJson() const {
   Json out = json::objectWithRoom(16);
-  if (services) out["Services"] = listJson(*services);
   if (user) out["User"] = user->toJson();
   if (appColors) out["appColors"] = appColors->toJson();
   if (plans) out["Plans"] = listJson(*plans);

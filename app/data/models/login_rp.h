@@ -57,6 +57,8 @@ struct Data {
   static Data fromDocument(const json::FastDocument& document, ModelReading& reading,
                            const TokenCallback& onGetToken = {});
   Json toJson() const;
+  // toJson() without "Services", which toJson() writes first.
+  Json headJson() const;
   bool operator==(const Data&) const = default;
 };
 
