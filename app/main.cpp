@@ -10,6 +10,7 @@
 #include "app/core/config/api_environment.h"
 #include "app/core/context.h"
 #include "app/core/utils/detached_task.h"
+#include "app/core/utils/freed_memory.h"
 #include "app/core/utils/util_services.h"
 #include "app/logic/tunnel_bridge/channel_messenger.h"
 #include "app/logic/utils/desktop_screen_size.h"
@@ -100,6 +101,7 @@ class AppProcess : public QObject {
 
 extern "C" Q_DECL_EXPORT int orvanta_app_entry(messaging::EngineHost* engine) {
   if (!engine || !engine->view()) return 1;
+  app::returnLargeBlocksWhenFreed();
   auto* process = new app::AppProcess(*engine);
   try {
     process->prepare();

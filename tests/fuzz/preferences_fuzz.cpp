@@ -53,6 +53,22 @@ Content reference(std::string_view text) {
   return out;
 }
 
+// The document with the texts its written members hold put back in their places; each member
+// written as the store would write it.
+Content restored(Content content) {
+  for (auto& [name, value] : content.document.items()) {
+    const auto written = content.written.find(name);
+    same(written != content.written.end());
+    if (written->second.holdsText) {
+      same(value.is_null());
+      value = std::string(app::preferences_file::textWithin(*written->second.text));
+    }
+    same(*written->second.text == *app::preferences_file::memberText(name, value).text);
+  }
+  same(content.written.size() == content.document.size());
+  return content;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   buffer.assign(reinterpret_cast<const char*>(data), size);
   const std::string_view text(buffer);
 
-  const Content read = app::preferences_file::read(text, /*padded=*/true);
+  const Content read = restored(app::preferences_file::read(text, /*padded=*/true));
   const Content expected = reference(text);
   same(read.kind == expected.kind);
   if (read.kind != Kind::kObject) return 0;
@@ -77,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   written += '}';
   same(written == whole);
-  const Content again = app::preferences_file::read(written, /*padded=*/false);
+  const Content again = restored(app::preferences_file::read(written, /*padded=*/false));
   same(again.kind == Kind::kObject && dumped(again.document) == whole);
   return 0;
 }

@@ -8,4 +8,10 @@ namespace app {
 // milliseconds with a large heap: for the Worker, not the UI thread.
 void returnFreedMemory();
 
+// From now on, a block of 128 KB or more is handed back to the system the moment it is freed,
+// as the Windows heap does with its large blocks: the dashboard's texts and lists come and go in
+// blocks of megabytes, and the allocator's own threshold, which rises with every such block it
+// frees, would keep them as resident memory for the rest of the run. Once, at the start.
+void returnLargeBlocksWhenFreed();
+
 }  // namespace app

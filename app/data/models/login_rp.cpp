@@ -90,8 +90,16 @@ static Data readData(const V& object, ModelReading& reading,
 }
 
 Json Data::toJson() const {
+  Json head = headJson();
+  if (!services) return head;
+  Json out = json::objectWithRoom(head.size() + 1);
+  out["Services"] = listJson(*services);
+  for (auto& [key, value] : head.get_ref<Json::object_t&>()) out[key] = std::move(value);
+  return out;
+}
+
+Json Data::headJson() const {
   Json out = json::objectWithRoom(16);
-  if (services) out["Services"] = listJson(*services);
   if (user) out["User"] = user->toJson();
   if (appColors) out["appColors"] = appColors->toJson();
   if (plans) out["Plans"] = listJson(*plans);
@@ -110,6 +118,12 @@ Json Data::toJson() const {
   return out;
 }
 
+static bool isDigest(const std::string& text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 template <class V>
 static LoginRp readLoginRp(const V& object, ModelReading& reading) {
   json::requireObject(object, "LoginRp");
@@ -123,12 +137,16 @@ static LoginRp readLoginRp(const V& object, ModelReading& reading) {
   if (const auto data = json::objectMember(object, "data"))
     rp.data = json::readModel<Data>(*data, reading);
   rp.token = json::optString(object, "token");
+  // A digest of another form is not one this program wrote: the next refresh reads in full.
+  if (const auto digest = json::optString(object, "answerDigest"); digest && isDigest(*digest))
+    rp.answerDigest = *digest;
   return rp;
 }
 
 Json LoginRp::toJson() const {
   Json out = Json::object();
   if (data) out["data"] = data->toJson();
+  if (data && !answerDigest.empty()) out["answerDigest"] = answerDigest;
   return out;
 }
 

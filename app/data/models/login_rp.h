@@ -57,6 +57,8 @@ struct Data {
   static Data fromDocument(const json::FastDocument& document, ModelReading& reading,
                            const TokenCallback& onGetToken = {});
   Json toJson() const;
+  // toJson() without "Services", which toJson() writes first.
+  Json headJson() const;
   bool operator==(const Data&) const = default;
 };
 
@@ -64,12 +66,19 @@ struct Data {
 struct LoginRp : BaseModel {
   std::optional<Data> data;
   std::optional<std::string> token;
+  // The SHA-256 (lowercase hex) of the answer's text this dashboard was read from; empty once it
+  // is changed here, or when not known. Stored with it, so that a refresh that brings the same
+  // text again is known without reading it.
+  std::string answerDigest;
+  // The answer was the text of the dashboard held, whose digest the request named: nothing was
+  // read, and `data` is empty.
+  bool sameAsHeld = false;
 
   // The stored form: a non-null "error" makes an error result with "message" as its message.
   static LoginRp fromJson(const Json& object, ModelReading& reading);
   static LoginRp fromFast(const json::FastValue& object, ModelReading& reading);
   static LoginRp fromDocument(const json::FastDocument& document, ModelReading& reading);
-  // {"data": ...} when there is a dashboard, else {}.
+  // {"data": ...} when there is a dashboard, else {}; "answerDigest" beside it when known.
   Json toJson() const;
 };
 

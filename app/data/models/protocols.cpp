@@ -38,7 +38,7 @@ static CountryServices readCountryServices(const V& object, ModelReading& readin
   return c;
 }
 
-Json CountryServices::toJson() const {
+Json CountryServices::headJson() const {
   Json out = Json::object();
   json::put(out, "id", id);
   json::put(out, "code", code);
@@ -46,6 +46,11 @@ Json CountryServices::toJson() const {
   json::put(out, "icon", icon);
   json::put(out, "icon_path", iconPath);
   json::put(out, "country_name_translations", countryNameTranslations);
+  return out;
+}
+
+Json CountryServices::toJson() const {
+  Json out = headJson();
   if (servers) {
     out["servers"] = json::listToJson(*servers, [](const VpnService& s) { return s.toJson(); });
   }
@@ -68,13 +73,18 @@ static Protocols readProtocols(const V& object, ModelReading& reading) {
   return p;
 }
 
-Json Protocols::toJson() const {
+Json Protocols::headJson() const {
   Json out = Json::object();
   json::put(out, "id", id);
   json::put(out, "name", name);
   json::put(out, "index", index);
   json::put(out, "icon", icon);
   json::put(out, "icon_path", iconPath);
+  return out;
+}
+
+Json Protocols::toJson() const {
+  Json out = headJson();
   if (countries) {
     out["countries"] =
         json::listToJson(*countries, [](const CountryServices& c) { return c.toJson(); });

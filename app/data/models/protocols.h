@@ -26,6 +26,8 @@ struct CountryServices {
   static CountryServices fromJson(const Json& object, ModelReading& reading);
   static CountryServices fromFast(const json::FastValue& object, ModelReading& reading);
   Json toJson() const;
+  // toJson() without "servers", which toJson() writes last.
+  Json headJson() const;
   bool operator==(const CountryServices&) const = default;
 };
 
@@ -41,6 +43,8 @@ struct Protocols {
   static Protocols fromJson(const Json& object, ModelReading& reading);
   static Protocols fromFast(const json::FastValue& object, ModelReading& reading);
   Json toJson() const;
+  // toJson() without "countries", which toJson() writes last.
+  Json headJson() const;
   bool operator==(const Protocols&) const = default;
 };
 

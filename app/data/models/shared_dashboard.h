@@ -15,8 +15,20 @@ class SharedDashboard : public SharedOptional<LoginRp> {
   using SharedOptional<LoginRp>::operator*;
   using SharedOptional<LoginRp>::operator->;
 
-  LoginRp& operator*() { return *own(); }
-  LoginRp* operator->() { return own(); }
+  LoginRp& operator*() { return *changed(); }
+  LoginRp* operator->() { return changed(); }
+  LoginRp& mutate() {
+    if (!has_value()) throw std::bad_optional_access();
+    return *changed();
+  }
+
+ private:
+  // A dashboard changed here is no longer the answer it was read from.
+  LoginRp* changed() {
+    LoginRp* held = own();
+    if (held) held->answerDigest.clear();
+    return held;
+  }
 };
 
 }  // namespace app

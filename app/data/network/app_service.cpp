@@ -129,7 +129,7 @@ QCoro::Task<LoginRp> AppService::login(LoginRq request) {
   co_return result;
 }
 
-QCoro::Task<LoginRp> AppService::fetchDashboard() {
+QCoro::Task<LoginRp> AppService::fetchDashboard(std::string heldDigest) {
   Context& ctx = ctx_;  // The service may go during an await; only this is read after.
   QUrlQuery query;
   query.addQueryItem("fcm_token", ctx.get<ApiEnvironment>().fcmToken);
@@ -139,7 +139,8 @@ QCoro::Task<LoginRp> AppService::fetchDashboard() {
   HttpResponse response = co_await std::move(calling);
   if (response.tooLarge) co_return tooLarge<LoginRp>(ctx);
   if (response.isSuccess()) {
-    QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx, std::move(response.body), stop);
+    QCoro::Task<LoginRp> reading =
+        readDashboardAnswer(ctx, std::move(response.body), stop, std::move(heldDigest));
     co_return co_await std::move(reading);
   }
   if (response.status == 403) {

@@ -29,7 +29,9 @@ class AppService {
   explicit AppService(Context& ctx) : ctx_(ctx) {}
 
   QCoro::Task<LoginRp> login(LoginRq request);
-  QCoro::Task<LoginRp> fetchDashboard();
+  // `heldDigest`: the digest of the dashboard held, whose text is not read again (see
+  // decodeDashboardAnswer).
+  QCoro::Task<LoginRp> fetchDashboard(std::string heldDigest = {});
   QCoro::Task<JustMessageRp> logout();
   QCoro::Task<AppUpdateRp> appUpdate(AppUpdateRq request);
   QCoro::Task<ChangePasswordRp> changePassword(ChangePasswordRq request);

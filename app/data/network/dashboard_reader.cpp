@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/core/context.h"
+#include "app/core/utils/crypto.h"
 #include "app/core/utils/fast_json.h"
 #include "app/core/utils/util_services.h"
 #include "app/core/utils/worker.h"
@@ -45,7 +46,7 @@ std::optional<std::string> dataMember(const QByteArray& body) {
 }  // namespace
 
 LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelReading& reading,
-                              const ReadStop& stop) {
+                              const ReadStop& stop, std::string_view heldDigest) {
   try {
     std::optional<QByteArray> text;
     bool overBound = false;
@@ -60,6 +61,16 @@ LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, Mod
       return tooLarge;
     }
     if (!text || stop.stale()) return failure();
+    const std::string digest = crypto::toHexLower(crypto::sha256(
+        std::string_view(text->constData(), static_cast<std::size_t>(text->size()))));
+    if (!heldDigest.empty() && digest == heldDigest) {
+      LoginRp same;
+      same.error = false;
+      same.message = "";
+      same.answerDigest = digest;
+      same.sameAsHeld = true;
+      return same;
+    }
     const bool padded =
         text->capacity() - text->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
     json::FastDocument document;
@@ -76,13 +87,15 @@ LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, Mod
     result.message = "";
     result.data = Data::fromDocument(document, reading,
                                      [&result](const std::string& token) { result.token = token; });
+    result.answerDigest = digest;
     return result;
   } catch (const std::exception&) {
     return failure();
   }
 }
 
-QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body, ReadStop stop) {
+QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body, ReadStop stop,
+                                         std::string heldDigest) {
   PayloadKey key;
   try {
     key = ctx.get<PayloadKeySource>().current();
@@ -94,9 +107,9 @@ QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body, ReadStop
     ReadEffects effects;
   };
   // Coroutine rule: see the README, "Developers".
-  std::function<Read()> work = [reading = modelReading(ctx), key, body = std::move(body),
-                                stop]() mutable {
-    Read read{decodeDashboardAnswer(body, key, reading, stop), {}};
+  std::function<Read()> work = [reading = modelReading(ctx), key, body = std::move(body), stop,
+                                heldDigest = std::move(heldDigest)]() mutable {
+    Read read{decodeDashboardAnswer(body, key, reading, stop, heldDigest), {}};
     body = QByteArray();
     read.effects = std::move(reading.effects);
     return read;

@@ -3,6 +3,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <string>
+#include <string_view>
 
 #include "app/data/models/login_rp.h"
 #include "app/data/models/model_reading.h"
@@ -19,8 +21,11 @@ class Context;
 // payload whose text passes the dashboard's bound gives a failure whose message is the key
 // kAnswerTooLarge. A read that `stop` finds stale between its steps ends as a generic failure.
 // Any thread.
+// Each dashboard read carries the digest of the text it was read from (LoginRp::answerDigest);
+// when that digest is `heldDigest`, the text is the held dashboard's own and is not read again:
+// the result says so (LoginRp::sameAsHeld) and holds no dashboard.
 LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelReading& reading,
-                              const ReadStop& stop = {});
+                              const ReadStop& stop = {}, std::string_view heldDigest = {});
 
 // The translation key of an answer larger than its bound.
 inline constexpr const char* kAnswerTooLarge = "answerTooLarge";
@@ -30,6 +35,7 @@ inline constexpr const char* kAnswerTooLarge = "answerTooLarge";
 // (the process-wide values, the app name and traffic interval writes, the image pre-cache, the
 // crash reporter's user) is made on the awaiting thread once it is done (applyReadEffects),
 // unless the read went stale meanwhile. The body is freed on the worker.
-QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body, ReadStop stop = {});
+QCoro::Task<LoginRp> readDashboardAnswer(Context& ctx, QByteArray body, ReadStop stop = {},
+                                         std::string heldDigest = {});
 
 }  // namespace app

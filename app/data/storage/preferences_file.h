@@ -26,15 +26,6 @@ enum class Kind {
   kTooLarge,  // more than kMaxFileBytes: not a file the store wrote, so it is kept as it is
 };
 
-struct Content {
-  Kind kind = Kind::kEmpty;
-  nlohmann::ordered_json document = nlohmann::ordered_json::object();  // the object, for kObject
-};
-
-// The content of a file's bytes. Pure: no file and no thread, so the store's open() and the
-// fuzzer read the same way. `padded` says that SIMDJSON_PADDING bytes may be read past the end.
-Content read(std::string_view bytes, bool padded);
-
 // The compact text `"name":value` of a member, as dumping the whole object writes it (invalid
 // UTF-8 replaced). `holdsText`: the value is a text that stands in it as it is, between the
 // quotes after the name (nothing in it or the name needed an escape); textWithin gives it.
@@ -51,6 +42,18 @@ std::string_view textWithin(const std::string& member);
 // Pure: any thread.
 using WrittenMembers = std::unordered_map<std::string, WrittenMember>;
 WrittenMembers takeWrittenMembers(nlohmann::ordered_json& document);
+
+// For kObject: the object, each text that its written member holds taken out of it (null in its
+// place, see takeWrittenMembers), and the written text of each member.
+struct Content {
+  Kind kind = Kind::kEmpty;
+  nlohmann::ordered_json document = nlohmann::ordered_json::object();
+  WrittenMembers written;
+};
+
+// The content of a file's bytes. Pure: no file and no thread, so the store's open() and the
+// fuzzer read the same way. `padded` says that SIMDJSON_PADDING bytes may be read past the end.
+Content read(std::string_view bytes, bool padded);
 
 // Sets the member `name` of an object. A new member grows the object by moving its values: the
 // vector under nlohmann's ordered map copies every member when it grows (its keys are const), a

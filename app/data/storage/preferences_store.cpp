@@ -101,7 +101,7 @@ PreferencesStore::Loaded PreferencesStore::load(const QString& path) {
       case preferences_file::Kind::kObject:
         out.document = std::move(content.document);
         // Kept as the file holds them, so that the first write does not make them again.
-        out.written = preferences_file::takeWrittenMembers(out.document);
+        out.written = std::move(content.written);
         break;
       case preferences_file::Kind::kTooLarge:
         out.keepUnusableFile = true;  // it grew past the limit while it was read

@@ -7,6 +7,7 @@
 #include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
 #include "app/data/models/json_access_fast.h"
+#include "app/data/models/model_text.h"
 #include "app/data/storage/dashboard_bound.h"
 #include "app/data/storage/read_effects.h"
 #include "app/data/storage/shared_store.h"
@@ -95,7 +96,7 @@ struct PreparedDashboard {
 PreparedDashboard prepareDashboard(const LoginRp& dashboard, const std::string& key,
                                    const std::string& iv) {
   PreparedDashboard out;
-  std::string text = json::dump(dashboard.toJson());
+  std::string text = loginRpText(dashboard);
   if (text.size() > dashboard_bound::kStoredTextBytes) {
     out.tooLarge = true;
     return out;
@@ -260,7 +261,7 @@ void storeSelectedProtocol(Context& context, QObject& owner,
   const KeyProvider keys;
   std::function<Prepared()> work = [protocol = std::move(protocol), key = keys.ENCRYPT_KEY(),
                                     iv = keys.ENCRYPT_KEY_IV()]() mutable -> Prepared {
-    const std::string text = json::dump(protocol->toJson());
+    const std::string text = protocolsText(*protocol);
     protocol.reset();  // the last holder of an earlier dashboard frees it here
     std::optional<std::string> hex = stored_value_cipher::encrypt(text, key, iv);
     if (!hex || hex->empty()) return std::nullopt;  // no usable key pair

@@ -65,6 +65,8 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
   QPointer<AccountController> self(this);
   Feedback* feedback = ctx_.find<Feedback>();
   const std::uint64_t request = ++dashboardRequests_;
+  // The text of the dashboard held is not read again.
+  std::string heldDigest = loginRp() ? loginRp()->answerDigest : std::string();
   auto fetching = repository.fetchDashboard(
       [=, this] {
         if (!self) return;
@@ -77,10 +79,26 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
       },
       [=, this](LoginRp&& result) {
         if (!self) return;
+        if (result.sameAsHeld) {
+          // The held dashboard changed or went meanwhile: the answer is asked for again and read.
+          if (!loginRp() || loginRp()->answerDigest != result.answerDigest) {
+            FetchDataArgs again = args;
+            again.forceFetch = true;
+            startDetached(fetchData(again));
+            return;
+          }
+        }
         if (args.showToast) {
           refreshToastStatus_ = ReqStatus::SUCCESS;
           if (args.showToastSuccess && feedback)
             feedback->showSuccess(ctx_.get<UtilServices>().translate("successRefresh"));
+        }
+        if (result.sameAsHeld) {
+          // What the store holds already: applied as it is, not stored again.
+          applyingStoredDashboard_ = true;
+          handleDashboardStates(args.showLoading, args.navigate, args.refreshServers,
+                                args.reconnectIfPossible, loginRp());
+          return;
         }
         handleDashboardStates(args.showLoading, args.navigate, args.refreshServers,
                               args.reconnectIfPossible, std::move(result));
@@ -89,7 +107,8 @@ QCoro::Task<> AccountController::fetchData(FetchDataArgs args) {
         // A newer request made this one's read stale: it decides, and this one ends quietly.
         if (!self || request != dashboardRequests_) return;
         onDashboardFailure(args, result);
-      });
+      },
+      std::move(heldDigest));
   co_await std::move(fetching);
 }
 

@@ -160,7 +160,8 @@ class AccountController : public QObject {
   bool appUpdateChecked_ = false;
   bool initialised_ = false;
   bool readingCachedDashboard_ = false;
-  // While the dashboard read from the store at start is applied: the store already holds it.
+  // While a dashboard the store already holds is applied (the one read from it at start, or the
+  // held one that a refresh brought again): it is not stored again.
   bool applyingStoredDashboard_ = false;
 
   Context& ctx_;

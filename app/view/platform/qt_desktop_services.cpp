@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -10,17 +11,19 @@
 #include <QIcon>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QWidget>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "app/core/context.h"
+#include "app/data/storage/box/file_lock.h"
 #include "app/logic/controllers/app_lifecycle.h"
 #include "app/view/platform/desktop_services.h"
 
@@ -185,6 +188,17 @@ class QtTrayIcon final : public TrayIcon {
 // Bounds what a later instance may hand over.
 constexpr qint64 kMaxHandOverBytes = 64 * 1024;
 
+// Waits up to ten seconds for a start before this one to listen and let go of the lock.
+bool takeStartLock(FileLock& lock, const QString& path) {
+  const std::filesystem::path file(path.toStdU16String());
+  QDeadlineTimer deadline(10000);
+  while (!lock.acquire(file)) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(5);
+  }
+  return true;
+}
+
 class QtSingleInstance final : public SingleInstance {
  public:
   QCoro::Task<bool> ensureSingleInstance(std::vector<std::string> args, QString name,
@@ -197,9 +211,11 @@ class QtSingleInstance final : public SingleInstance {
              std::function<void()> onSecondInstance) {
     // Two starts at once must not both find nobody and both listen (the second would remove
     // the first's name): the probe and the listen happen under a lock file, so the later start
-    // finds the earlier one listening. A lock left by a process that died is taken over.
-    QLockFile lock(QDir::temp().filePath(name + QStringLiteral(".lock")));
-    if (!lock.tryLock(10000))
+    // finds the earlier one listening. The system lets go of the lock when its holder ends,
+    // however it ends, and taking it writes nothing that must reach the disk (a lock that
+    // syncs its file kept every start waiting on a busy disk).
+    FileLock lock;
+    if (!takeStartLock(lock, QDir::temp().filePath(name + QStringLiteral(".lock"))))
       qWarning("[orvanta/instance] cannot lock %s; guarding without the lock", qPrintable(name));
     {
       // A local connection is made or refused at once; the short blocking waits are bounded.

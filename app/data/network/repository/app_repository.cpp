@@ -46,9 +46,9 @@ QCoro::Task<> AppRepository::login(LoginRq request, OnLoading onLoading,
 }
 
 QCoro::Task<> AppRepository::fetchDashboard(OnLoading onLoading, OnSuccess<LoginRp> onSuccess,
-                                            OnError onError) {
+                                            OnError onError, std::string heldDigest) {
   loading(onLoading);
-  QCoro::Task<LoginRp> calling = service_.fetchDashboard();
+  QCoro::Task<LoginRp> calling = service_.fetchDashboard(std::move(heldDigest));
   LoginRp result = co_await std::move(calling);
   dispatch(std::move(result), onSuccess, onError);
 }

@@ -20,7 +20,8 @@ class AppRepository {
   // On success also keeps the new session token and re-arms the session-expiry handling.
   QCoro::Task<> login(LoginRq request, OnLoading onLoading, OnSuccess<LoginRp> onSuccess,
                       OnError onError);
-  QCoro::Task<> fetchDashboard(OnLoading onLoading, OnSuccess<LoginRp> onSuccess, OnError onError);
+  QCoro::Task<> fetchDashboard(OnLoading onLoading, OnSuccess<LoginRp> onSuccess, OnError onError,
+                               std::string heldDigest = {});
   QCoro::Task<> logout(OnLoading onLoading, OnSuccess<JustMessageRp> onSuccess, OnError onError);
   QCoro::Task<> appUpdate(AppUpdateRq request, OnLoading onLoading,
                           OnSuccess<AppUpdateRp> onSuccess, OnError onError);

@@ -17,7 +17,8 @@ constexpr auto kClearCacheButtonAfter = 13s;
 
 }  // namespace
 
-SplashScreenState::SplashScreenState(Context& ctx, QWidget* screen) : ctx_(ctx), screen_(screen) {
+SplashScreenState::SplashScreenState(Context& ctx, QWidget* screen)
+    : ctx_(ctx), screen_(screen), fontWarmUp_(ctx, nullptr) {
   clearCacheTimer_ = ctx_.get<Scheduler>().callAfter(kClearCacheButtonAfter, [this] {
     showClearCacheButton_ = true;
     emit changed();
@@ -33,6 +34,8 @@ SplashScreenState::~SplashScreenState() {
 void SplashScreenState::firstBuild() {
   if (decisionScheduled_) return;
   decisionScheduled_ = true;
+  // The next screen's faces load while the splash waits.
+  fontWarmUp_.start();
   const auto delay = autoDecisionDelay(ctx_.get<SharedStore>().getAppDescription());
   autoDecision_ = ctx_.get<Scheduler>().callAfter(delay, [this] {
     if (!enteredByButton_) enterToApp();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/core/time/scheduler.h"
+#include "app/view/theme/font_warm_up.h"
 
 namespace app {
 
@@ -51,6 +52,7 @@ class SplashScreenState : public QObject {
   ScheduledCall autoDecision_;
   bool decisionWaiting_ = false;
   ScheduledCall decision_;
+  FontWarmUp fontWarmUp_;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "app/core/context.h"
+#include "app/core/utils/crypto.h"
 #include "app/core/utils/util_services.h"
 #include "app/core/utils/worker.h"
 #include "app/data/models/dashboard_values.h"
@@ -202,6 +203,44 @@ TEST_F(DashboardReaderTest, WhatCannotBeReadIsAFailureAndKeepsTheEffectsMadeBefo
   }
   EXPECT_EQ(ctx.get<SharedStore>().getAppName(), "X");
   EXPECT_EQ(ctx.get<DashboardValues>().currentAppName, "X");
+}
+
+TEST_F(DashboardReaderTest, TheHeldDashboardsTextIsKnownByItsDigestAndNotReadAgain) {
+  int servers = 0;
+  const QByteArray json = dashboardOf(3, &servers);
+  ModelReading reading = modelReading(ctx);
+  const LoginRp read = decodeDashboardAnswer(answerBody(json), kKey, reading);
+  ASSERT_FALSE(read.error);
+  EXPECT_EQ(read.answerDigest, crypto::toHexLower(crypto::sha256(json.toStdString())));
+  EXPECT_FALSE(read.sameAsHeld);
+
+  ModelReading again = modelReading(ctx);
+  const LoginRp same = decodeDashboardAnswer(answerBody(json), kKey, again, {}, read.answerDigest);
+  EXPECT_FALSE(same.error);
+  EXPECT_TRUE(same.sameAsHeld);
+  EXPECT_FALSE(same.data);
+  EXPECT_EQ(same.answerDigest, read.answerDigest);
+  EXPECT_TRUE(again.effects == ModelReading{}.effects);
+
+  // One byte else is another text: read in full.
+  QByteArray changed = json;
+  changed.replace("Server 1:", "Server 9:");
+  ModelReading other = modelReading(ctx);
+  const LoginRp otherRead =
+      decodeDashboardAnswer(answerBody(changed), kKey, other, {}, read.answerDigest);
+  EXPECT_FALSE(otherRead.sameAsHeld);
+  ASSERT_TRUE(otherRead.data);
+  EXPECT_NE(otherRead.answerDigest, read.answerDigest);
+
+  // The stored form keeps the digest; a digest of another form is read as none.
+  ModelReading stored;
+  EXPECT_EQ(LoginRp::fromJson(read.toJson(), stored).answerDigest, read.answerDigest);
+  for (const std::string& bad : {std::string("abc"), read.answerDigest.substr(1) + "G",
+                                 crypto::toHexLower(std::string(32, '\xff')).replace(0, 1, "F")}) {
+    Json form = read.toJson();
+    form["answerDigest"] = bad;
+    EXPECT_TRUE(LoginRp::fromJson(form, stored).answerDigest.empty()) << bad;
+  }
 }
 
 TEST_F(DashboardReaderTest, AReadIsPureAndItsEffectsAreMadeOnlyWhenApplied) {

@@ -11,6 +11,7 @@
 #include "app/data/storage/local_storage_provider.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/data/storage/storage_keys.h"
+#include "app/logic/tunnel_bridge/connection_values.h"
 #include "tests/app/data/network/payload_sealing.h"
 #include "tests/app/logic/controllers/account_fixture.h"
 #include "tests/support/controllers_access.h"
@@ -111,6 +112,35 @@ TEST_F(AccountFlows, ASignInStoppedByTheDeviceLimitSaysNothingOverItsScreen) {
   EXPECT_EQ(std::find(ui.events.begin(), ui.events.end(), "error:t:failedRefresh"),
             ui.events.end());
   EXPECT_FALSE(ui.loadingShown);
+}
+
+TEST_F(AccountFlows, ARefreshThatBringsTheHeldTextAgainKeepsTheHeldDashboard) {
+  signIn();
+  answerPayload("/dashboard", "demo_dashboard.payload");
+  startDetached(account().fetchData());
+  settleFetch();
+  const std::shared_ptr<const LoginRp> held = account().loginRp().share();
+  ASSERT_TRUE(held);
+  ASSERT_EQ(held->answerDigest.size(), 64u);
+
+  // The same text: nothing is read, and the screens keep the very dashboard they show.
+  startDetached(account().fetchData({.forceFetch = true}));
+  settleFetch();
+  EXPECT_EQ(requests("/dashboard"), 2u);
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
+  EXPECT_EQ(account().loginRp().share(), held);
+
+  // Changed here while the answer was on its way (a device signed out): the held dashboard is no
+  // longer that text, so the answer is asked for again and read.
+  startDetached(account().fetchData({.forceFetch = true}));
+  ctx().get<ConnectionValues>().dashboard->token = "changed here";
+  EXPECT_TRUE(account().loginRp()->answerDigest.empty());
+  ASSERT_TRUE(test::runUntil([&] { return requests("/dashboard") == 4u; }));
+  settleFetch();
+  EXPECT_EQ(account().dashboardStatus(), ReqStatus::SUCCESS);
+  EXPECT_NE(account().loginRp().share(), held);
+  EXPECT_EQ(account().loginRp()->answerDigest, held->answerDigest);
+  EXPECT_EQ(account().loginRp()->token, held->token);
 }
 
 TEST_F(AccountFlows, FetchDataGuardAndForce) {

@@ -8,6 +8,9 @@
 #include "app/core/utils/worker.h"
 #include "app/data/storage/shared_store_models.h"
 #include "app/view/screens/splash/splash_decision.h"
+#include "app/view/theme/app_fonts.h"
+#include "app/view/theme/font_warm_up.h"
+#include "app/view/widgets/kit_style.h"
 #include "tests/app/view/screens/splash/entry_fixture.h"
 #include "tests/support/controllers_access.h"
 #include "tests/support/gate.h"
@@ -285,6 +288,40 @@ TEST_F(SplashAtStart, TheDecisionWaitsForTheCachedDashboardRead) {
   EXPECT_EQ(navigation(), std::vector<std::string>{"offAllNamed:/HOME_ROUTE"});
   EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "loading"), 0);
   EXPECT_EQ(requests("/dashboard"), 1u);
+}
+
+}  // namespace
+}  // namespace app::test
+
+namespace app::test {
+namespace {
+
+TEST_F(SplashDecision, TheTextStylesFacesInEachFamilyLoadWhileTheSplashWaits) {
+  for (const char* language : {"en", "fa"}) {
+    SCOPED_TRACE(language);
+    ctx().get<SharedStore>().setLanguage(language);
+    kit::fonts(ctx()).toggleFonts();
+    const std::vector<QFont> faces = facesToWarm(ctx());
+    const CustomTextTheme theme = kit::textTheme(ctx());
+    const auto warmed = [&](const QFont& face) {
+      return std::any_of(faces.begin(), faces.end(), [&](const QFont& f) {
+        return f.family() == face.family() && f.pixelSize() == face.pixelSize() &&
+               f.weight() == face.weight();
+      });
+    };
+    const AppFonts::Families& names = kit::fonts(ctx()).families();
+    for (const std::string& family : {names.appFont, names.appFont2, names.appFont_nunito_extra,
+                                      names.appFont_nunito_bold, names.appFont_sora_regular}) {
+      for (const AppTextStyle& style : {theme.bold18, theme.semiBold25, theme.light12,
+                                        theme.heavy10, theme.semiBold12, theme.regular14})
+        EXPECT_TRUE(warmed(kit::font(family, style.size, style.weight))) << family << style.size;
+    }
+  }
+  // In slices, each a call of its own, with no time passing.
+  FontWarmUp warmUp(ctx(), nullptr);
+  warmUp.start();
+  advance(0ms);
+  EXPECT_TRUE(warmUp.done());
 }
 
 }  // namespace
