@@ -43,6 +43,14 @@ bool blank(std::string_view bytes) {
   return true;
 }
 
+// The member `"name":"text"` of a name and a text that need no escape.
+WrittenMember memberHoldingText(std::string_view name, std::string_view text) {
+  std::string whole;
+  whole.reserve(name.size() + text.size() + 5);
+  whole.append(1, '"').append(name).append("\":\"").append(text).append(1, '"');
+  return {std::make_shared<const std::string>(std::move(whole)), true};
+}
+
 // The members of the file's object as the store keeps them: a text that its written member holds
 // is copied once, from the parsed text into that member (null in the document), never through a
 // JSON value first: the dashboard's texts are tens of megabytes. Members named twice keep the
@@ -62,10 +70,7 @@ void takeObject(simdjson::dom::object object, nlohmann::ordered_json& document,
     std::string_view text;
     if (field.value.is_string() && writtenAsIs(name) &&
         writtenAsIs(text = field.value.get_string().value_unsafe())) {
-      std::string whole;
-      whole.reserve(name.size() + text.size() + 5);
-      whole.append(1, '"').append(name).append("\":\"").append(text).append(1, '"');
-      member = {std::make_shared<const std::string>(std::move(whole)), true};
+      member = memberHoldingText(name, text);
     } else {
       value = json::toOrdered(field.value);
       member = memberText(name, value);
@@ -133,19 +138,12 @@ Content read(std::string_view bytes, bool padded) {
 
 WrittenMember memberText(const std::string& name, const nlohmann::ordered_json& value) {
   constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
-  std::string text;
-  bool holdsText = false;
-  if (value.is_string() && writtenAsIs(name) && writtenAsIs(value.get_ref<const std::string&>())) {
-    const std::string& v = value.get_ref<const std::string&>();
-    text.reserve(name.size() + v.size() + 5);
-    text.append(1, '"').append(name).append("\":\"").append(v).append(1, '"');
-    holdsText = true;
-  } else {
-    text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
-    text += ':';
-    text += value.dump(-1, ' ', false, kReplace);
-  }
-  return {std::make_shared<const std::string>(std::move(text)), holdsText};
+  if (value.is_string() && writtenAsIs(name) && writtenAsIs(value.get_ref<const std::string&>()))
+    return memberHoldingText(name, value.get_ref<const std::string&>());
+  std::string text = nlohmann::ordered_json(name).dump(-1, ' ', false, kReplace);
+  text += ':';
+  text += value.dump(-1, ' ', false, kReplace);
+  return {std::make_shared<const std::string>(std::move(text)), false};
 }
 
 std::string_view textWithin(const std::string& member) {
