@@ -277,7 +277,8 @@ BENCHMARK(BM_StoredReadFloor)
     ->ReportAggregatesOnly();
 
 // The same floor with the hex decoded 32 digits at a time with SSE2, as the read decodes it (and,
-// like the table above, without looking for bytes that are no digits): for comparison.
+// like the table above, without looking for bytes that are no digits): the faster of the two,
+// the one the read is held to.
 void BM_StoredReadFloorSse2(benchmark::State& state) {
   const std::string& hex = storedHex();
   for (auto _ : state) {
@@ -464,8 +465,8 @@ int main(int argc, char** argv) {
   reportPeakMemory();
   return bench::runSideBySide(argc, argv,
                               {{"BM_ReadDashboardAnswer", "BM_RawDecodeAndParseFloor", 2.0},
-                               {"BM_ReadStoredDashboard", "BM_StoredReadFloor", 2.0},
-                               {"BM_ReadStoredDashboard", "BM_StoredReadFloorSse2"},
+                               {"BM_ReadStoredDashboard", "BM_StoredReadFloorSse2", 2.0},
+                               {"BM_ReadStoredDashboard", "BM_StoredReadFloor"},
                                {"BM_DecodeAndParse", "BM_RawDecodeAndParseFloor"},
                                {"BM_ReadLargeDashboard", "BM_SimdjsonParseFloor", 3.0},
                                {"BM_ReadThroughNlohmann", "BM_SimdjsonParseFloor"}});

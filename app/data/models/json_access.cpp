@@ -71,6 +71,12 @@ std::optional<std::string> optString(const Json& object, std::string_view key) {
   return std::string(*text);
 }
 
+std::optional<CompactText> optText(const Json& object, std::string_view key) {
+  const auto text = optStringView(object, key);
+  if (!text) return std::nullopt;
+  return CompactText(*text);
+}
+
 std::optional<std::string_view> optStringView(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/utils/compact_text.h"
 #include "app/core/utils/json_errors.h"
 #include "app/core/utils/made_in_place.h"
 #include "app/core/utils/raw_json.h"
@@ -46,6 +47,8 @@ const Json* member(const Json& object, std::string_view key);
 std::optional<std::string> optString(const Json& object, std::string_view key);
 // optString without copying: valid while `object` is.
 std::optional<std::string_view> optStringView(const Json& object, std::string_view key);
+// optString as the texts a server keeps.
+std::optional<CompactText> optText(const Json& object, std::string_view key);
 std::optional<std::int64_t> optInt(const Json& object, std::string_view key);
 std::optional<bool> optBool(const Json& object, std::string_view key);
 // An object member, kept as read.
@@ -96,6 +99,10 @@ void put(Json& object, const char* key, const std::optional<T>& value) {
   } else {
     object[key] = nullptr;
   }
+}
+
+inline void put(Json& object, const char* key, const std::optional<CompactText>& value) {
+  object[key] = value ? Json(value->str()) : Json(nullptr);
 }
 
 inline void put(Json& object, const char* key, const std::optional<RawJson>& value) {

@@ -93,26 +93,39 @@ struct FastKey {
 
 namespace detail {
 
-// Whether two keys are equal. Keys are short: compared eight bytes at a time, without a call.
-[[gnu::always_inline]] inline bool sameKey(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n < 8) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
+// The longest key a KeyTable holds.
+inline constexpr std::size_t kMaxKeyLength = 32;
+
+[[gnu::always_inline]] inline std::uint64_t load64(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+[[gnu::always_inline]] inline std::uint32_t load32(const char* at) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Whether `key` is `known`, a key of at most kMaxKeyLength bytes. Compared in a few overlapping
+// loads chosen from the length, with no loop: an object's keys come in many lengths, and a
+// loop's end was mispredicted at nearly every key of every server.
+[[gnu::always_inline]] inline bool sameKey(std::string_view known, std::string_view key) {
+  const std::size_t n = known.size();
+  if (n != key.size()) return false;
+  const char* a = known.data();
+  const char* b = key.data();
+  if (n >= 8) {
+    // Eight bytes at 0, at 8 (or less), at n - 16 (or 0) and at n - 8 cover up to 32.
+    const std::size_t second = n < 16 ? n - 8 : 8;
+    const std::size_t third = n > 16 ? n - 16 : 0;
+    return ((load64(a) ^ load64(b)) | (load64(a + second) ^ load64(b + second)) |
+            (load64(a + third) ^ load64(b + third)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
   }
-  std::uint64_t x = 0;
-  std::uint64_t y = 0;
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
-  }
-  std::memcpy(&x, a.data() + n - 8, 8);  // the last eight, overlapping what was compared
-  std::memcpy(&y, b.data() + n - 8, 8);
-  return x == y;
+  if (n >= 4) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
+  if (n == 0) return true;
+  // One to three bytes: the first, the middle and the last are all of them.
+  return ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
 }
 
 // The value kept as a RawJson of its document.
@@ -134,6 +147,7 @@ class KeyTable {
     if (keys.size() > kMaxKeys) throw "too many keys for a table";
     std::size_t i = 0;
     for (const FastKey& key : keys) {
+      if (key.text.size() > detail::kMaxKeyLength) throw "a key too long for a table";
       texts_[i] = key.text;
       hashes_[i++] = key.hash;
     }
@@ -283,6 +297,13 @@ template <IndexedObject O>
   const auto text = optStringView(object, key);
   if (!text) return std::nullopt;
   return std::optional<std::string>(std::in_place, text->data(), text->size());
+}
+template <IndexedObject O>
+[[gnu::always_inline]] inline std::optional<CompactText> optText(const O& object,
+                                                                 const FastKey& key) {
+  const auto text = optStringView(object, key);
+  if (!text) return std::nullopt;
+  return CompactText(*text);
 }
 template <IndexedObject O>
 [[gnu::always_inline]] inline std::optional<std::int64_t> optInt(const O& object,

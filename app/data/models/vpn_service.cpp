@@ -63,11 +63,11 @@ static Config readConfig(const V& object) {
   // Each field is read straight into its place, in the order the fields are declared.
   return Config{
       .requiredPfs = json::optBool(object, "required_pfs"),
-      .sni = json::optString(object, "sni").value_or(kDefaultSni),
-      .ruleId = json::optString(object, "rule_id"),
+      .sni = json::optText(object, "sni").value_or(kDefaultSni),
+      .ruleId = json::optText(object, "rule_id"),
       .memoryLimit = json::optBool(object, "memory_limit"),
-      .host = json::optString(object, "host"),
-      .serverCertKey = json::optString(object, "serverCertKey"),
+      .host = json::optText(object, "host"),
+      .serverCertKey = json::optText(object, "serverCertKey"),
       .routing = json::optEncodable(object, "routing"),
       .coreConfig = std::nullopt,
   };
@@ -92,27 +92,25 @@ static VpnService readVpnService(const V& object, const ModelReading& reading,
   // Each field is read straight into its place, in the order the fields are declared. Where the
   // country has a value, it wins and the server's own is only checked.
   VpnService s{
-      .id = json::optString(object, "id"),
-      .name =
-          [&] {
-            auto name = json::optString(object, "name");
-            if (name && reading.cutsServerNames()) {
-              if (auto colon = name->find(':'); colon != std::string::npos) name->resize(colon);
-            }
-            return name;
-          }(),
-      .type = json::optString(object, "type"),
-      .ipType = json::optString(object, "ip_type"),
-      .statusColor = json::optString(object, "status_color"),
+      .id = json::optText(object, "id"),
+      .name = [&]() -> std::optional<CompactText> {
+        auto name = json::optStringView(object, "name");
+        if (!name) return std::nullopt;
+        if (reading.cutsServerNames()) name = name->substr(0, name->find(':'));
+        return CompactText(*name);
+      }(),
+      .type = json::optText(object, "type"),
+      .ipType = json::optText(object, "ip_type"),
+      .statusColor = json::optText(object, "status_color"),
       .isRecommended = json::optInt(object, "is_recommended"),
       .index = json::optInt(object, "index"),
       .ping = json::optInt(object, "ping"),
-      .address = json::optString(object, "address"),
+      .address = json::optText(object, "address"),
       .iconPath = country.iconPath
                       ? ((void)json::optStringView(object, "icon_path"), country.iconPath)
-                      : json::optString(object, "icon_path"),
+                      : json::optText(object, "icon_path"),
       .code = country.code ? ((void)json::optStringView(object, "code"), country.code)
-                           : json::optString(object, "code"),
+                           : json::optText(object, "code"),
       .protocolType = [&]() -> std::optional<ProtocolType> {
         const auto protocol = json::optStringView(object, "protocol_type");
         if (!protocol) return std::nullopt;

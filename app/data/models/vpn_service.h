@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/constant/enums.h"
+#include "app/core/utils/compact_text.h"
 #include "app/data/models/json_access.h"
 #include "app/data/models/model_reading.h"
 #include "app/data/models/v2ray_core_config.h"
@@ -20,14 +21,15 @@ class FastMembers;
 // TLS server name used when a server gives none.
 inline constexpr const char* kDefaultSni = "www.speedtest.net";
 
-// A server's transport settings.
+// A server's transport settings. A server's texts are CompactText: thousands of servers keep
+// them.
 struct Config {
   std::optional<bool> requiredPfs;
-  std::optional<std::string> sni;  // kDefaultSni when the server gives none
-  std::optional<std::string> ruleId;
+  std::optional<CompactText> sni;  // kDefaultSni when the server gives none
+  std::optional<CompactText> ruleId;
   std::optional<bool> memoryLimit;
-  std::optional<std::string> host;
-  std::optional<std::string> serverCertKey;
+  std::optional<CompactText> host;
+  std::optional<CompactText> serverCertKey;
   std::optional<RawJson> routing;  // absent when it cannot be written as JSON text
   // The server's Xray configuration, made while a V2Ray server is read; never read from or
   // written to JSON.
@@ -41,24 +43,24 @@ struct Config {
 
 // The country values that a country group hands to its servers; they win over the server's own.
 struct CountryValues {
-  std::optional<std::string> iconPath;
-  std::optional<std::string> code;
+  std::optional<CompactText> iconPath;
+  std::optional<CompactText> code;
   std::optional<RawJson> countryNameTranslations;
 };
 
 // One server.
 struct VpnService {
-  std::optional<std::string> id;
-  std::optional<std::string> name;
-  std::optional<std::string> type;
-  std::optional<std::string> ipType;
-  std::optional<std::string> statusColor;
+  std::optional<CompactText> id;
+  std::optional<CompactText> name;
+  std::optional<CompactText> type;
+  std::optional<CompactText> ipType;
+  std::optional<CompactText> statusColor;
   std::optional<std::int64_t> isRecommended;
   std::optional<std::int64_t> index;
   std::optional<std::int64_t> ping;
-  std::optional<std::string> address;
-  std::optional<std::string> iconPath;
-  std::optional<std::string> code;
+  std::optional<CompactText> address;
+  std::optional<CompactText> iconPath;
+  std::optional<CompactText> code;
   std::optional<ProtocolType> protocolType;
   Config config;
   std::optional<RawJson> authorizationString;

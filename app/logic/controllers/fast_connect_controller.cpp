@@ -207,8 +207,9 @@ QCoro::Task<> FastConnectController::getRealPing(std::size_t next,
     co_await std::move(task);
     if (!self) co_return;
     // A measurement that fails inside the application shows as failed, not as measuring.
-    const std::string key =
-        *reported && !(*reported)->first.empty() ? (*reported)->first : vpnService->id.value_or("");
+    const std::string key = *reported && !(*reported)->first.empty()
+                                ? (*reported)->first
+                                : vpnService->id.value_or("").str();
     if (!key.empty()) servicePings_[key] = *reported ? static_cast<int>((*reported)->second) : -1;
     emit delaysChanged();
     co_return;

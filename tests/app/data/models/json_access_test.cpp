@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "app/data/models/json_access_fast.h"
 
 namespace app {
@@ -178,6 +181,28 @@ TEST(FastMembers, ReadsWhatTheJsonReadersRead) {
             parsed.is_object() ? readAs(parsed, reader, key) : std::string("wrong kind");
         EXPECT_EQ(readAs(members, reader, json::FastKey(key)), expected);
       }
+    }
+  }
+}
+
+// Keys are compared in a few overlapping words chosen from their length: for every length a
+// table allows, a copy of the key elsewhere is the same key, and a change to any one of its
+// bytes, or one byte more or less, makes another.
+TEST(FastMembers, KeysOfEveryLengthAreToldApartAtEachByte) {
+  std::mt19937 random(11);
+  for (std::size_t n = 0; n <= json::detail::kMaxKeyLength; ++n) {
+    std::string key(n, '\0');
+    for (char& c : key) c = static_cast<char>('a' + random() % 26);
+    const std::string copy = key + "#";  // another buffer, with a byte after the key
+    EXPECT_TRUE(json::detail::sameKey(key, std::string_view(copy).substr(0, n))) << key;
+    EXPECT_FALSE(json::detail::sameKey(key, copy)) << key;
+    if (n > 0) {
+      EXPECT_FALSE(json::detail::sameKey(key, std::string_view(key).substr(1))) << key;
+    }
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string changed = key;
+      changed[at] = static_cast<char>(changed[at] ^ (1 << (random() % 8)));
+      EXPECT_FALSE(json::detail::sameKey(key, changed)) << key << " changed at " << at;
     }
   }
 }

@@ -342,7 +342,7 @@ std::vector<std::string> runSequence(const std::vector<Step>& steps) {
   if (running && !force && status == ReqStatus::SUCCESS) {
     const auto& selected = w.ctx().get<ServerSelectionController>().selectedVpnService();
     if (selected && selected->address && w.runningHost() != *selected->address)
-      faults.push_back("connected to " + w.runningHost() + " while " + *selected->address +
+      faults.push_back("connected to " + w.runningHost() + " while " + selected->address->str() +
                        " is selected");
   }
   if ((status == ReqStatus::INITIAL || status == ReqStatus::FAILED) &&
