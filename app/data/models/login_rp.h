@@ -66,12 +66,13 @@ struct Data {
 struct LoginRp : BaseModel {
   std::optional<Data> data;
   std::optional<std::string> token;
-  // The SHA-256 (lowercase hex) of the answer's text this dashboard was read from; empty once it
-  // is changed here, or when not known. Stored with it, so that a refresh that brings the same
-  // text again is known without reading it.
+  // The SHA-256 (lowercase hex) of the answer's gzip bytes this dashboard was inflated from, with
+  // the gzip header's time counted as zero (gzipDigest); empty once it is changed here, or when
+  // not known. Stored with it, so that a refresh that brings the same payload again is known
+  // without inflating or reading it.
   std::string answerDigest;
-  // The answer was the text of the dashboard held, whose digest the request named: nothing was
-  // read, and `data` is empty.
+  // The answer was the payload of the dashboard held, whose digest the request named: nothing
+  // was inflated or read, and `data` is empty.
   bool sameAsHeld = false;
 
   // The stored form: a non-null "error" makes an error result with "message" as its message.

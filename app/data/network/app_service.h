@@ -29,7 +29,7 @@ class AppService {
   explicit AppService(Context& ctx) : ctx_(ctx) {}
 
   QCoro::Task<LoginRp> login(LoginRq request);
-  // `heldDigest`: the digest of the dashboard held, whose text is not read again (see
+  // `heldDigest`: the digest of the dashboard held, whose payload is not read again (see
   // decodeDashboardAnswer).
   QCoro::Task<LoginRp> fetchDashboard(std::string heldDigest = {});
   QCoro::Task<JustMessageRp> logout();

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/core/context.h"
-#include "app/core/utils/crypto.h"
 #include "app/core/utils/fast_json.h"
 #include "app/core/utils/util_services.h"
 #include "app/core/utils/worker.h"
@@ -48,21 +47,15 @@ std::optional<std::string> dataMember(const QByteArray& body) {
 LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelReading& reading,
                               const ReadStop& stop, std::string_view heldDigest) {
   try {
-    std::optional<QByteArray> text;
-    bool overBound = false;
+    std::optional<QByteArray> zipped;
     {
       const std::optional<std::string> data = dataMember(body);
       if (!data || stop.stale()) return failure();
-      text = decodePayloadText(*data, key, &overBound);
+      zipped = decodePayloadGzip(*data, key);
     }
-    if (overBound) {
-      LoginRp tooLarge = failure();
-      tooLarge.message = kAnswerTooLarge;
-      return tooLarge;
-    }
-    if (!text || stop.stale()) return failure();
-    const std::string digest = crypto::toHexLower(crypto::sha256(
-        std::string_view(text->constData(), static_cast<std::size_t>(text->size()))));
+    if (!zipped || stop.stale()) return failure();
+    // Told before inflating: the held dashboard's answer is neither inflated nor parsed again.
+    const std::string digest = gzipDigest(*zipped);
     if (!heldDigest.empty() && digest == heldDigest) {
       LoginRp same;
       same.error = false;
@@ -71,6 +64,15 @@ LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, Mod
       same.sameAsHeld = true;
       return same;
     }
+    bool overBound = false;
+    std::optional<QByteArray> text = inflatePayloadGzip(*zipped, &overBound);
+    zipped.reset();
+    if (overBound) {
+      LoginRp tooLarge = failure();
+      tooLarge.message = kAnswerTooLarge;
+      return tooLarge;
+    }
+    if (!text || stop.stale()) return failure();
     const bool padded =
         text->capacity() - text->size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
     json::FastDocument document;

@@ -21,9 +21,10 @@ class Context;
 // payload whose text passes the dashboard's bound gives a failure whose message is the key
 // kAnswerTooLarge. A read that `stop` finds stale between its steps ends as a generic failure.
 // Any thread.
-// Each dashboard read carries the digest of the text it was read from (LoginRp::answerDigest);
-// when that digest is `heldDigest`, the text is the held dashboard's own and is not read again:
-// the result says so (LoginRp::sameAsHeld) and holds no dashboard.
+// Each dashboard read carries the digest of the compressed payload it was read from, its gzip
+// bytes (gzipDigest, LoginRp::answerDigest); when that digest is `heldDigest`, the payload is the
+// held dashboard's own and is neither inflated nor read again: the result says so
+// (LoginRp::sameAsHeld) and holds no dashboard. The same text compressed otherwise is read in full.
 LoginRp decodeDashboardAnswer(const QByteArray& body, const PayloadKey& key, ModelReading& reading,
                               const ReadStop& stop = {}, std::string_view heldDigest = {});
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/core/utils/crypto.h"
 #include "app/core/utils/json_limits.h"
 #include "app/core/utils/strict_base64.h"
 
@@ -162,10 +163,16 @@ constexpr qsizetype kPadding = static_cast<qsizetype>(simdjson::SIMDJSON_PADDING
 // Base64 of Latin-1 text as strictBase64 reads it, without copying the text first.
 std::optional<QByteArray> base64OfText(std::string_view text) { return strictBase64(text); }
 
+// The gzip bytes of a decrypted text: Base64 after an optional byte-order mark. Characters
+// beyond Latin-1 are no Base64 either way.
+std::optional<QByteArray> gzipOfDecrypted(std::string_view decrypted) {
+  if (decrypted.substr(0, 3) == "\xEF\xBB\xBF") decrypted.remove_prefix(3);
+  return base64OfText(decrypted);
+}
+
 }  // namespace
 
-std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key,
-                                            bool* overBound) {
+std::optional<QByteArray> decodePayloadGzip(std::string_view text, const PayloadKey& key) {
   std::optional<QByteArray> plain;
   {
     const auto encrypted = base64OfText(text);
@@ -176,19 +183,34 @@ std::optional<QByteArray> decodePayloadText(std::string_view text, const Payload
   // The decrypted text must be UTF-8; decryptPayload's decoder drops a leading byte-order mark.
   if (!simdjson::validate_utf8(plain->constData(), static_cast<std::size_t>(plain->size())))
     return std::nullopt;
-  return inflatePayloadText(
-      std::string_view(plain->constData(), static_cast<std::size_t>(plain->size())), overBound);
+  return gzipOfDecrypted(
+      std::string_view(plain->constData(), static_cast<std::size_t>(plain->size())));
+}
+
+std::optional<QByteArray> inflatePayloadGzip(const QByteArray& zipped, bool* overBound) {
+  std::optional<QByteArray> bytes = gunzip(zipped, kPadding, overBound);
+  if (!bytes) return std::nullopt;
+  return validUtf8(std::move(*bytes), kPadding);
+}
+
+std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key,
+                                            bool* overBound) {
+  const std::optional<QByteArray> zipped = decodePayloadGzip(text, key);
+  if (!zipped) return std::nullopt;
+  return inflatePayloadGzip(*zipped, overBound);
 }
 
 std::optional<QByteArray> inflatePayloadText(std::string_view decrypted, bool* overBound) {
-  if (decrypted.substr(0, 3) == "\xEF\xBB\xBF") decrypted.remove_prefix(3);
-  // Characters beyond Latin-1 are no Base64 either way.
-  std::optional<QByteArray> zipped = base64OfText(decrypted);
+  const std::optional<QByteArray> zipped = gzipOfDecrypted(decrypted);
   if (!zipped) return std::nullopt;
-  std::optional<QByteArray> bytes = gunzip(*zipped, kPadding, overBound);
-  zipped.reset();
-  if (!bytes) return std::nullopt;
-  return validUtf8(std::move(*bytes), kPadding);
+  return inflatePayloadGzip(*zipped, overBound);
+}
+
+std::string gzipDigest(const QByteArray& zipped) {
+  // A copy: the bytes are small, and the original still inflates with its own header.
+  std::string bytes(zipped.constData(), static_cast<std::size_t>(zipped.size()));
+  if (bytes.size() >= 8) bytes.replace(4, 4, 4, '\0');
+  return crypto::toHexLower(crypto::sha256(bytes));
 }
 
 std::optional<nlohmann::ordered_json> decompressDashboard(const QString& text) {

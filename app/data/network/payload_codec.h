@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/data/network/answer_bounds.h"
@@ -34,8 +35,19 @@ std::optional<nlohmann::ordered_json> decodePayload(const QString& text, const P
 // `overBound`, when given, is set when the text would pass kMaxInflatedBytes.
 std::optional<QByteArray> decodePayloadText(std::string_view text, const PayloadKey& key,
                                             bool* overBound = nullptr);
-// Its second half: the decrypted UTF-8 text (Base64 of gzip) to the padded JSON text.
+// Its first steps: the Base64 text -> AES-CBC -> (UTF-8 checked) Base64 -> the gzip bytes, still
+// compressed (tens of kilobytes where the text is megabytes). None when any step fails.
+std::optional<QByteArray> decodePayloadGzip(std::string_view text, const PayloadKey& key);
+// Its last steps: the gzip bytes -> gunzip -> the padded JSON text, invalid UTF-8 replaced.
+// `overBound` as for decodePayloadText.
+std::optional<QByteArray> inflatePayloadGzip(const QByteArray& zipped, bool* overBound = nullptr);
+// The second half from the decrypted UTF-8 text (Base64 of gzip) to the padded JSON text.
 std::optional<QByteArray> inflatePayloadText(std::string_view decrypted, bool* overBound = nullptr);
+
+// The SHA-256 (64 lowercase hex digits) of gzip bytes with the header's modification time
+// (bytes 4 to 7) counted as zero: the same bytes always inflate to the same text, also when the
+// server stamps each compression with its time.
+std::string gzipDigest(const QByteArray& zipped);
 
 // Building blocks, exposed for their own tests.
 std::optional<QByteArray> strictBase64(const QByteArray& text);

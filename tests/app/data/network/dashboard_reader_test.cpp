@@ -73,6 +73,21 @@ QByteArray answerBody(const QByteArray& json) {
   return R"({"data":")" + test::sealPayload(json, kKey.key.toUtf8(), kKey.iv.toUtf8()) + R"("})";
 }
 
+// An answer whose payload is these gzip bytes, as they are.
+QByteArray answerOfGzip(const QByteArray& zipped) {
+  return R"({"data":")" + test::sealGzip(zipped, kKey.key.toUtf8(), kKey.iv.toUtf8()) + R"("})";
+}
+
+// The gzip bytes with `time` as the header's modification time, as a server stamps it.
+QByteArray stampedAt(QByteArray zipped, quint32 time) {
+  for (int i = 0; i < 4; ++i) zipped[4 + i] = static_cast<char>(time >> (8 * i));
+  return zipped;
+}
+
+std::string sha256Hex(const QByteArray& bytes) {
+  return crypto::toHexLower(crypto::sha256(bytes.toStdString()));
+}
+
 QCoro::Task<> readInto(Context& ctx, QByteArray body, LoginRp& out, bool& done,
                        ReadStop stop = {}) {
   QCoro::Task<LoginRp> reading = readDashboardAnswer(ctx, std::move(body), std::move(stop));
@@ -205,32 +220,43 @@ TEST_F(DashboardReaderTest, WhatCannotBeReadIsAFailureAndKeepsTheEffectsMadeBefo
   EXPECT_EQ(ctx.get<DashboardValues>().currentAppName, "X");
 }
 
-TEST_F(DashboardReaderTest, TheHeldDashboardsTextIsKnownByItsDigestAndNotReadAgain) {
+TEST_F(DashboardReaderTest, TheHeldDashboardsPayloadIsKnownByItsDigestAndNotReadAgain) {
   int servers = 0;
   const QByteArray json = dashboardOf(3, &servers);
+  const QByteArray zipped = test::gzipBytes(json);
+  ASSERT_EQ(zipped.mid(4, 4), QByteArray(4, '\0'));
   ModelReading reading = modelReading(ctx);
-  const LoginRp read = decodeDashboardAnswer(answerBody(json), kKey, reading);
+  const LoginRp read =
+      decodeDashboardAnswer(answerOfGzip(stampedAt(zipped, 1700000000)), kKey, reading);
   ASSERT_FALSE(read.error);
-  EXPECT_EQ(read.answerDigest, crypto::toHexLower(crypto::sha256(json.toStdString())));
+  ASSERT_TRUE(read.data);
+  // Of the gzip bytes, their time counted as zero.
+  EXPECT_EQ(read.answerDigest, sha256Hex(zipped));
   EXPECT_FALSE(read.sameAsHeld);
 
+  // The same text compressed again at another time: the same payload.
   ModelReading again = modelReading(ctx);
-  const LoginRp same = decodeDashboardAnswer(answerBody(json), kKey, again, {}, read.answerDigest);
+  const LoginRp same = decodeDashboardAnswer(answerOfGzip(stampedAt(zipped, 1700000060)), kKey,
+                                             again, {}, read.answerDigest);
   EXPECT_FALSE(same.error);
   EXPECT_TRUE(same.sameAsHeld);
   EXPECT_FALSE(same.data);
   EXPECT_EQ(same.answerDigest, read.answerDigest);
   EXPECT_TRUE(again.effects == ModelReading{}.effects);
 
-  // One byte else is another text: read in full.
+  // One byte else is another text, and the same text compressed otherwise other bytes: both
+  // read in full.
   QByteArray changed = json;
   changed.replace("Server 1:", "Server 9:");
-  ModelReading other = modelReading(ctx);
-  const LoginRp otherRead =
-      decodeDashboardAnswer(answerBody(changed), kKey, other, {}, read.answerDigest);
-  EXPECT_FALSE(otherRead.sameAsHeld);
-  ASSERT_TRUE(otherRead.data);
-  EXPECT_NE(otherRead.answerDigest, read.answerDigest);
+  for (const QByteArray& other : {test::gzipBytes(changed), test::gzipBytes(json, 1)}) {
+    ModelReading otherReading = modelReading(ctx);
+    const LoginRp otherRead =
+        decodeDashboardAnswer(answerOfGzip(other), kKey, otherReading, {}, read.answerDigest);
+    EXPECT_FALSE(otherRead.sameAsHeld);
+    ASSERT_TRUE(otherRead.data);
+    EXPECT_EQ(otherRead.answerDigest, sha256Hex(other));
+    EXPECT_NE(otherRead.answerDigest, read.answerDigest);
+  }
 
   // The stored form keeps the digest; a digest of another form is read as none.
   ModelReading stored;
@@ -240,6 +266,37 @@ TEST_F(DashboardReaderTest, TheHeldDashboardsTextIsKnownByItsDigestAndNotReadAga
     Json form = read.toJson();
     form["answerDigest"] = bad;
     EXPECT_TRUE(LoginRp::fromJson(form, stored).answerDigest.empty()) << bad;
+  }
+}
+
+// The held dashboard's payload is told from its gzip bytes alone: gzip bytes that could not be
+// inflated, or only past the bound, are still the held payload when their digest is the held one.
+TEST_F(DashboardReaderTest, TheHeldDashboardsPayloadIsNotInflated) {
+  QByteArray badCheck = test::gzipBytes(R"({"a":1})");
+  badCheck[badCheck.size() - 8] = static_cast<char>(badCheck[badCheck.size() - 8] ^ 1);
+  const struct {
+    const char* name;
+    QByteArray zipped;
+    std::string message;  // read without a held digest: "" for none
+  } cases[] = {
+      {"the trailer's check is wrong", badCheck, ""},
+      {"past the bound",
+       test::gzipBytes(QByteArray(static_cast<qsizetype>(kMaxInflatedBytes) + 1, ' '), 9),
+       kAnswerTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelReading reading = modelReading(ctx);
+    const LoginRp read = decodeDashboardAnswer(answerOfGzip(c.zipped), kKey, reading);
+    EXPECT_TRUE(read.error);
+    EXPECT_EQ(read.message.value_or(""), c.message);
+    EXPECT_TRUE(read.answerDigest.empty());
+
+    const LoginRp held =
+        decodeDashboardAnswer(answerOfGzip(c.zipped), kKey, reading, {}, sha256Hex(c.zipped));
+    EXPECT_FALSE(held.error);
+    EXPECT_TRUE(held.sameAsHeld);
+    EXPECT_FALSE(held.data);
   }
 }
 

@@ -10,9 +10,10 @@
 
 namespace app::test {
 
-inline QByteArray gzipBytes(const QByteArray& bytes) {
+// zlib's gzip header: no name, the time (bytes 4 to 7) zero.
+inline QByteArray gzipBytes(const QByteArray& bytes, int level = 6) {
   z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
   QByteArray out(static_cast<qsizetype>(deflateBound(&stream, bytes.size())), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
   stream.avail_in = static_cast<uInt>(bytes.size());
@@ -43,6 +44,11 @@ inline QByteArray sealText(const QByteArray& plain, const QByteArray& key, const
   EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last);
   out.resize(written + last);
   return out.toBase64();
+}
+
+// The payload of gzip bytes as they are.
+inline QByteArray sealGzip(const QByteArray& zipped, const QByteArray& key, const QByteArray& iv) {
+  return sealText(zipped.toBase64(), key, iv);
 }
 
 // The payload of a JSON text; `beforeBase64` goes in front of the inner Base64 text.
