@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/core/constant/enums.h"
 #include "app/core/context.h"
@@ -68,21 +70,19 @@ std::optional<QString> textColorOf(const QWidget* widget, const QString& text) {
 // covers that would be seen without it).
 enum class Toasts { hide, lookedThrough };
 
-// The view drawn on top at `global`, a point inside `widget`: the last child there, and within it
-// its last child there, and so on. A view that takes no input, shows no text of its own and fills
-// its parent (a layer for toasts, a background picture) is looked through; the loading overlay
-// never is while it shows.
-QWidget* viewAt(QWidget* widget, const QPoint& global, Toasts toasts) {
+// The view drawn on top at `at`, a point inside `widget` in its own coordinates: the last child
+// there, and within it its last child there, and so on. A view that takes no input, shows no text
+// of its own and fills its parent (a layer for toasts, a background picture) is looked through;
+// the loading overlay never is while it shows.
+QWidget* viewAt(QWidget* widget, const QPoint& at, Toasts toasts) {
   const QObjectList& children = widget->children();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     if (!(*it)->isWidgetType()) continue;
     auto* child = static_cast<QWidget*>(*it);
-    if (!child->isVisible() || child->isWindow() ||
-        !child->rect().contains(child->mapFromGlobal(global)))
-      continue;
+    if (!child->isVisible() || child->isWindow() || !child->geometry().contains(at)) continue;
     if (toasts == Toasts::lookedThrough && child->objectName() == QLatin1String("toastLayer"))
       continue;
-    if (QWidget* found = viewAt(child, global, toasts)) return found;
+    if (QWidget* found = viewAt(child, at - child->pos(), toasts)) return found;
   }
   // The loading overlay lets input through as it shrinks away, but its mask and box are still
   // drawn over what lies under it until it hides.
@@ -98,24 +98,38 @@ bool leavesSeen(const QWidget* top, const QWidget* widget) {
   return top && (top == widget || widget->isAncestorOf(top) || top->isAncestorOf(widget));
 }
 
+// The application's visible windows, found once a dump: Qt finds its top-level windows by a
+// walk over every widget of the application, and a dump asks for thousands of points.
+struct Windows {
+  std::vector<std::pair<QWidget*, QRect>> shown;  // each with its frame on the screen
+  bool embedded = false;  // one of them is a native child of another program's window
+
+  static Windows now() {
+    Windows windows;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      const QWindow* native = top->windowHandle();
+      windows.embedded = windows.embedded || (native && native->parent());
+      windows.shown.emplace_back(top, top->frameGeometry());
+    }
+    return windows;
+  }
+};
+
 // The window of the application on top at `global`, a point inside `widget`'s window. A window
 // whose native window is a child of another program's (the Windows program's view in its host
 // window) is none of Qt's top-level windows there: it is on top where it lies.
 // When only one of the application's windows lies at the point, it is the answer without asking
 // the window system: a dump asks for thousands of points, and each question is a round trip.
-QWidget* windowAt(const QWidget* widget, const QPoint& global) {
+QWidget* windowAt(const QWidget* widget, const QPoint& global, const Windows& windows) {
   QWidget* only = nullptr;
   int count = 0;
-  bool embedded = false;
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    const QWindow* native = top->windowHandle();
-    embedded = embedded || (native && native->parent());
-    if (!top->frameGeometry().contains(global)) continue;
+  for (const auto& [top, frame] : windows.shown) {
+    if (!frame.contains(global)) continue;
     only = top;
     ++count;
   }
-  if (count == 1 && !embedded) return only;
+  if (count == 1 && !windows.embedded) return only;
   if (QWidget* window = QApplication::topLevelAt(global)) return window;
   QWidget* own = widget->window();
   const QWindow* native = own ? own->windowHandle() : nullptr;
@@ -123,16 +137,16 @@ QWidget* windowAt(const QWidget* widget, const QPoint& global) {
   return own->rect().contains(own->mapFromGlobal(global)) ? own : nullptr;
 }
 
-bool seenAt(const QWidget* widget, const QPoint& global, Toasts toasts) {
-  QWidget* window = windowAt(widget, global);
-  return window && leavesSeen(viewAt(window, global, toasts), widget);
+bool seenAt(const QWidget* widget, const QPoint& global, Toasts toasts, const Windows& windows) {
+  QWidget* window = windowAt(widget, global, windows);
+  return window && leavesSeen(viewAt(window, window->mapFromGlobal(global), toasts), widget);
 }
 
 // The part of `area` (in `widget`) seen on the screen, or "-": from its middle, as far along
 // each axis as no other view lies over it (a toast over half of a text leaves the other half).
-QString shownPart(const QWidget* widget, const QRect& area, Toasts toasts) {
-  const auto seen = [toasts](const QWidget* view, const QPoint& global) {
-    return seenAt(view, global, toasts);
+QString shownPart(const QWidget* widget, const QRect& area, Toasts toasts, const Windows& windows) {
+  const auto seen = [toasts, &windows](const QWidget* view, const QPoint& global) {
+    return seenAt(view, global, toasts, windows);
   };
   const QRect visible = widget->visibleRegion().boundingRect() & area;
   if (visible.isEmpty()) return QStringLiteral("-");
@@ -258,20 +272,26 @@ QString oneLine(QString text) {
   return text.left(kMaxTextChars);
 }
 
+// A dump as it is written, and the windows it looks at.
+struct Dump {
+  QString text;
+  Windows windows;
+};
+
 void addLine(const QWidget* widget, const QString& name, const QRect& area, const QString& text,
-             const std::optional<QString>& color, QString& out,
+             const std::optional<QString>& color, Dump& out,
              const std::optional<Extent>& extent = std::nullopt, Toasts toasts = Toasts::hide,
              const std::optional<QString>& reading = std::nullopt) {
   const QPoint at = widget->mapTo(widget->window(), area.topLeft());
   // Joined, not filled into a pattern: a view's text may itself hold "%1".
   const QChar tab = QLatin1Char('\t');
-  out +=
+  out.text +=
       oneLine(name) + tab +
       QStringLiteral("%1,%2,%3,%4").arg(at.x()).arg(at.y()).arg(area.width()).arg(area.height()) +
       tab + oneLine(text) + tab + color.value_or(QStringLiteral("-")) + tab +
-      shownPart(widget, area, toasts) + tab + extentFields(widget, extent);
-  if (reading) out += tab + oneLine(*reading);
-  out += QLatin1Char('\n');
+      shownPart(widget, area, toasts, out.windows) + tab + extentFields(widget, extent);
+  if (reading) out.text += tab + oneLine(*reading);
+  out.text += QLatin1Char('\n');
 }
 
 // ":loading" or ":failed" for a network picture that does not show yet or will not; none for
@@ -288,7 +308,7 @@ std::optional<QString> pictureState(const QWidget* widget) {
   return *failed ? QStringLiteral(":failed") : QStringLiteral(":loading");
 }
 
-void collect(const QWidget* widget, QString& out) {
+void collect(const QWidget* widget, Dump& out) {
   if (!widget->isVisible()) return;
   // A view that draws its own text names what it drew: the text as drawn (cut short, if it was).
   const std::optional<DrawnText> drawn = drawnText(*widget);
@@ -346,9 +366,9 @@ QString UiDump::snapshot() {
   // the views where the next paint puts them. A layout done may ask its parent's in turn.
   for (int depth = 0; depth < 8; ++depth)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  QString out;
+  Dump out{{}, Windows::now()};
   for (const QWidget* top : QApplication::topLevelWidgets()) collect(top, out);
-  return out;
+  return out.text;
 }
 
 void UiDump::installFromEnvironment(Context& context, QObject* parent) {
