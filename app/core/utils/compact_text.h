@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -8,6 +9,13 @@
 #include <string_view>
 
 namespace app {
+
+class CompactText;
+
+// A text of another type than CompactText: a string, a view, a literal.
+template <class T>
+concept OtherText =
+    std::convertible_to<const T&, std::string_view> && !std::same_as<T, CompactText>;
 
 // A text that thousands of servers each keep: a name, an address, a picture's address. Up to
 // kInline bytes are held in place, so the common short texts ask nothing of the heap when a
@@ -38,11 +46,21 @@ class CompactText {
   operator std::string_view() const noexcept { return view(); }  // NOLINT
   operator std::string() const { return str(); }                 // NOLINT
 
-  friend bool operator==(const CompactText& a, std::string_view b) noexcept {
-    return a.view() == b;
+  // Compared as their texts. Another kind of text matches the template exactly, so that no
+  // conversion of either side is left to choose between.
+  friend bool operator==(const CompactText& a, const CompactText& b) noexcept {
+    return a.view() == b.view();
   }
-  friend std::strong_ordering operator<=>(const CompactText& a, std::string_view b) noexcept {
-    return a.view() <=> b;
+  friend std::strong_ordering operator<=>(const CompactText& a, const CompactText& b) noexcept {
+    return a.view() <=> b.view();
+  }
+  template <OtherText Text>
+  friend bool operator==(const CompactText& a, const Text& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  template <OtherText Text>
+  friend std::strong_ordering operator<=>(const CompactText& a, const Text& b) noexcept {
+    return a.view() <=> std::string_view(b);
   }
   friend std::ostream& operator<<(std::ostream& out, const CompactText& text);
 
